@@ -1,0 +1,364 @@
+#include "platform/Registry.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/XdgFolders.h"
+
+namespace vantrel::platform {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE IF NOT EXISTS reg_key("
+    "  id INTEGER PRIMARY KEY,"
+    "  path TEXT NOT NULL UNIQUE COLLATE NOCASE);"
+    "CREATE TABLE IF NOT EXISTS reg_value("
+    "  key_id INTEGER NOT NULL REFERENCES reg_key(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  seq INTEGER NOT NULL,"
+    "  PRIMARY KEY(key_id, name));";
+
+const char* HiveFileName(RegistryRoot root) {
+    switch (root) {
+        case RegistryRoot::LocalMachine:
+            return "hklm.db";
+        case RegistryRoot::CurrentUser:
+            return "hkcu.db";
+        case RegistryRoot::ClassesRoot:
+            return "hkcr.db";
+    }
+    return "hklm.db";
+}
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// One connection per hive, reopened when the hive's path changes (the
+// environment decides where hives live). One process-wide lock serialises
+// every operation, so a transaction never interleaves with another thread's.
+struct Hive {
+    std::filesystem::path path;
+    DbPtr db;
+};
+
+std::mutex g_lock;
+Hive g_hives[3];
+
+StmtPtr Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    return StmtPtr(stmt);
+}
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3* OpenHive(RegistryRoot root) {
+    Hive& hive = g_hives[static_cast<int>(root)];
+    std::filesystem::path path = HivePath(root);
+    if (hive.db && hive.path == path && std::filesystem::exists(path)) {
+        return hive.db.get();
+    }
+    hive.db.reset();
+    if (path.empty()) {
+        return nullptr;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    DbPtr db(raw);
+    if (rc != SQLITE_OK) {
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (!Exec(db.get(), kSchema) || !Exec(db.get(), "PRAGMA foreign_keys=ON;")) {
+        return nullptr;
+    }
+    hive.path = std::move(path);
+    hive.db = std::move(db);
+    return hive.db.get();
+}
+
+// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it fails.
+template <typename Body>
+RegistryStatus InWriteTransaction(sqlite3* db, Body&& body) {
+    if (!Exec(db, "BEGIN IMMEDIATE;")) {
+        return RegistryStatus::Failed;
+    }
+    RegistryStatus status = body();
+    if (status == RegistryStatus::Ok) {
+        if (Exec(db, "COMMIT;")) {
+            return RegistryStatus::Ok;
+        }
+        status = RegistryStatus::Failed;
+    }
+    Exec(db, "ROLLBACK;");
+    return status;
+}
+
+bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+// The id of an existing key, or 0.
+sqlite3_int64 FindKey(sqlite3* db, const std::string& path) {
+    StmtPtr stmt = Prepare(db, "SELECT id FROM reg_key WHERE path = ?1;");
+    if (!stmt || !BindText(stmt.get(), 1, path)) {
+        return -1;
+    }
+    int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        return sqlite3_column_int64(stmt.get(), 0);
+    }
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+// Creates the key and each of its parents; the id of the key, or -1.
+sqlite3_int64 CreateKeyPath(sqlite3* db, const std::string& path) {
+    StmtPtr insert = Prepare(db, "INSERT OR IGNORE INTO reg_key(path) VALUES(?1);");
+    if (!insert) {
+        return -1;
+    }
+    size_t pos = 0;
+    while (true) {
+        size_t next = path.find('\\', pos);
+        std::string prefix = path.substr(0, next);
+        sqlite3_reset(insert.get());
+        if (!BindText(insert.get(), 1, prefix) || sqlite3_step(insert.get()) != SQLITE_DONE) {
+            return -1;
+        }
+        if (next == std::string::npos) {
+            break;
+        }
+        pos = next + 1;
+    }
+    return FindKey(db, path);
+}
+
+}  // namespace
+
+std::filesystem::path HivePath(RegistryRoot root) {
+    std::filesystem::path folder = VantrelConfigFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    return folder / HiveFileName(root);
+}
+
+std::string NormaliseKeyPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    std::string component;
+    auto flush = [&] {
+        if (!component.empty()) {
+            if (!out.empty()) {
+                out += '\\';
+            }
+            out += component;
+            component.clear();
+        }
+    };
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            flush();
+        } else {
+            component += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::vector<uint8_t> RegStringData(std::string_view text) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return data;
+}
+
+RegistryStatus RegQueryValue(RegistryRoot root, std::string_view key, std::string_view name,
+                             RegistryValue& out) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    const std::string path = NormaliseKeyPath(key);
+    sqlite3_int64 id = FindKey(db, path);
+    if (id < 0) {
+        return RegistryStatus::Failed;
+    }
+    if (id == 0) {
+        return RegistryStatus::KeyMissing;
+    }
+    StmtPtr stmt = Prepare(db, "SELECT type, data FROM reg_value WHERE key_id = ?1 AND name = ?2;");
+    if (!stmt || sqlite3_bind_int64(stmt.get(), 1, id) != SQLITE_OK ||
+        !BindText(stmt.get(), 2, name)) {
+        return RegistryStatus::Failed;
+    }
+    int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) {
+        return RegistryStatus::ValueMissing;
+    }
+    if (rc != SQLITE_ROW) {
+        return RegistryStatus::Failed;
+    }
+    out.type = static_cast<RegistryType>(sqlite3_column_int(stmt.get(), 0));
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt.get(), 1));
+    const int size = sqlite3_column_bytes(stmt.get(), 1);
+    out.data.assign(bytes, bytes + size);
+    return RegistryStatus::Ok;
+}
+
+RegistryStatus RegSetValue(RegistryRoot root, std::string_view key, std::string_view name,
+                           RegistryType type, std::span<const uint8_t> data) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    const std::string path = NormaliseKeyPath(key);
+    return InWriteTransaction(db, [&] {
+        sqlite3_int64 id = CreateKeyPath(db, path);
+        if (id <= 0) {
+            return RegistryStatus::Failed;
+        }
+        // A rewritten value keeps its place in the enumeration order.
+        StmtPtr stmt = Prepare(
+            db,
+            "INSERT INTO reg_value(key_id, name, type, data, seq) VALUES(?1, ?2, ?3, ?4,"
+            " (SELECT IFNULL(MAX(seq), 0) + 1 FROM reg_value WHERE key_id = ?1))"
+            " ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data;");
+        static const uint8_t kEmpty = 0;
+        const void* blob = data.empty() ? &kEmpty : data.data();
+        if (!stmt || sqlite3_bind_int64(stmt.get(), 1, id) != SQLITE_OK ||
+            !BindText(stmt.get(), 2, name) ||
+            sqlite3_bind_int(stmt.get(), 3, static_cast<int>(type)) != SQLITE_OK ||
+            sqlite3_bind_blob(stmt.get(), 4, blob, static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK ||
+            sqlite3_step(stmt.get()) != SQLITE_DONE) {
+            return RegistryStatus::Failed;
+        }
+        return RegistryStatus::Ok;
+    });
+}
+
+RegistryStatus RegCreateKey(RegistryRoot root, std::string_view key) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    const std::string path = NormaliseKeyPath(key);
+    return InWriteTransaction(db, [&] {
+        return CreateKeyPath(db, path) > 0 ? RegistryStatus::Ok : RegistryStatus::Failed;
+    });
+}
+
+bool RegKeyExists(RegistryRoot root, std::string_view key) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    return db && FindKey(db, NormaliseKeyPath(key)) > 0;
+}
+
+RegistryStatus RegDeleteValue(RegistryRoot root, std::string_view key, std::string_view name) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    const std::string path = NormaliseKeyPath(key);
+    return InWriteTransaction(db, [&] {
+        sqlite3_int64 id = FindKey(db, path);
+        if (id < 0) {
+            return RegistryStatus::Failed;
+        }
+        if (id == 0) {
+            return RegistryStatus::KeyMissing;
+        }
+        StmtPtr stmt = Prepare(db, "DELETE FROM reg_value WHERE key_id = ?1 AND name = ?2;");
+        if (!stmt || sqlite3_bind_int64(stmt.get(), 1, id) != SQLITE_OK ||
+            !BindText(stmt.get(), 2, name) || sqlite3_step(stmt.get()) != SQLITE_DONE) {
+            return RegistryStatus::Failed;
+        }
+        return sqlite3_changes(db) > 0 ? RegistryStatus::Ok : RegistryStatus::ValueMissing;
+    });
+}
+
+RegistryStatus RegDeleteKeyTree(RegistryRoot root, std::string_view key) {
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    const std::string path = NormaliseKeyPath(key);
+    if (path.empty()) {
+        return RegistryStatus::Failed;  // the hive's root cannot be deleted
+    }
+    return InWriteTransaction(db, [&] {
+        sqlite3_int64 id = FindKey(db, path);
+        if (id < 0) {
+            return RegistryStatus::Failed;
+        }
+        if (id == 0) {
+            return RegistryStatus::KeyMissing;
+        }
+        // The key itself and every key below it ("path\..."), compared by
+        // prefix rather than LIKE so that no character of the path is a pattern.
+        StmtPtr stmt = Prepare(db,
+                               "DELETE FROM reg_key WHERE path = ?1 OR "
+                               "(length(path) > length(?1) + 1 AND "
+                               " lower(substr(path, 1, length(?1) + 1)) = lower(?1 || '\\'));");
+        if (!stmt || !BindText(stmt.get(), 1, path) || sqlite3_step(stmt.get()) != SQLITE_DONE) {
+            return RegistryStatus::Failed;
+        }
+        return RegistryStatus::Ok;
+    });
+}
+
+RegistryStatus RegEnumValueNames(RegistryRoot root, std::string_view key,
+                                 std::vector<std::string>& names) {
+    names.clear();
+    std::lock_guard guard(g_lock);
+    sqlite3* db = OpenHive(root);
+    if (!db) {
+        return RegistryStatus::Failed;
+    }
+    sqlite3_int64 id = FindKey(db, NormaliseKeyPath(key));
+    if (id < 0) {
+        return RegistryStatus::Failed;
+    }
+    if (id == 0) {
+        return RegistryStatus::KeyMissing;
+    }
+    StmtPtr stmt = Prepare(db, "SELECT name FROM reg_value WHERE key_id = ?1 ORDER BY seq;");
+    if (!stmt || sqlite3_bind_int64(stmt.get(), 1, id) != SQLITE_OK) {
+        return RegistryStatus::Failed;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        names.emplace_back(text ? text : "");
+    }
+    return rc == SQLITE_DONE ? RegistryStatus::Ok : RegistryStatus::Failed;
+}
+
+}  // namespace vantrel::platform

@@ -1,0 +1,25 @@
+// Helper process for the registry tests: writes COUNT values named PREFIX0,
+// PREFIX1, ... into HKCU "shared", one transaction each.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Registry.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    using namespace vantrel::platform;
+    const std::string prefix = argv[1];
+    const int count = std::atoi(argv[2]);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t data[4] = {static_cast<uint8_t>(i), 0, 0, 0};
+        if (RegSetValue(RegistryRoot::CurrentUser, "shared", prefix + std::to_string(i),
+                        RegistryType::Dword, data) != RegistryStatus::Ok) {
+            std::fprintf(stderr, "write %d failed\n", i);
+            return 1;
+        }
+    }
+    return 0;
+}
