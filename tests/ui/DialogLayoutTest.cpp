@@ -1,0 +1,333 @@
+// The layout helpers on widgets that are never shown: exclusive right and
+// bottom edges, references nested in other widgets, missing controls.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
+#include "foundation/ui/layout/LayoutFont.h"
+
+using namespace vantrel;
+
+namespace {
+
+constexpr int kControl = 1;
+constexpr int kReference = 2;
+constexpr int kNested = 3;
+constexpr int kMissing = 99;
+
+QString Describe(const Rect& r) {
+    return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+}
+
+// A 400 x 300 parent with the control at (10, 20) sized 30 x 15, the reference
+// at (50, 10) sized 40 x 20, and a second reference at (5, 7) sized 20 x 10
+// inside a group box placed at (100, 100).
+struct Fixture {
+    QWidget parent;
+    QWidget* control;
+    QWidget* reference;
+    QWidget* nested;
+
+    Fixture() {
+        parent.resize(400, 300);
+        control = new QPushButton(QStringLiteral("OK"), &parent);
+        control->setGeometry(10, 20, 30, 15);
+        SetControlId(control, kControl);
+        reference = new QLabel(QStringLiteral("Reference"), &parent);
+        reference->setGeometry(50, 10, 40, 20);
+        SetControlId(reference, kReference);
+        auto* group = new QGroupBox(&parent);
+        group->setGeometry(100, 100, 200, 100);
+        nested = new QLabel(QStringLiteral("Nested"), group);
+        nested->setGeometry(5, 7, 20, 10);
+        SetControlId(nested, kNested);
+    }
+
+    Rect ControlRect() const {
+        Rect r;
+        GetControlRect(&parent, kControl, r);
+        return r;
+    }
+};
+
+struct EdgeCase {
+    const char* name;
+    std::function<void(QWidget*)> apply;
+    Rect expected;  // of the control, in the parent's coordinates
+};
+
+}  // namespace
+
+class DialogLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void edgeTable() {
+        const EdgeCase cases[] = {
+            {"align left", [](QWidget* p) { AlignControlLeft(p, kControl, kReference); },
+             {50, 20, 80, 35}},
+            {"align right", [](QWidget* p) { AlignControlRight(p, kControl, kReference); },
+             {60, 20, 90, 35}},
+            {"align top", [](QWidget* p) { AlignControlTop(p, kControl, kReference); },
+             {10, 10, 40, 25}},
+            {"align bottom", [](QWidget* p) { AlignControlBottom(p, kControl, kReference); },
+             {10, 15, 40, 30}},
+            // 10 + 20 / 2 - 15 / 2 = 13
+            {"centre vertically",
+             [](QWidget* p) { CenterControlVertically(p, kControl, kReference); },
+             {10, 13, 40, 28}},
+            {"centre horizontally",
+             [](QWidget* p) { CenterControlHorizontally(p, kControl, kReference); },
+             {55, 20, 85, 35}},
+            {"right of, gap 3",
+             [](QWidget* p) { PlaceControlRightOf(p, kControl, kReference, 3); },
+             {94, 20, 124, 35}},
+            // The reference's bottom edge is 30 (exclusive): 30 + 1 + 5.
+            {"below, gap 5", [](QWidget* p) { PlaceControlBelow(p, kControl, kReference, 5); },
+             {10, 36, 40, 51}},
+            // Bottom = 10 - 5 - 1 = 4, so the top is 4 - 15.
+            {"above, gap 5", [](QWidget* p) { PlaceControlAbove(p, kControl, kReference, 5); },
+             {10, -11, 40, 4}},
+            {"below aligned",
+             [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kReference, 0); },
+             {50, 31, 80, 46}},
+            {"above aligned",
+             [](QWidget* p) { PlaceControlAboveAligned(p, kControl, kReference, 2); },
+             {50, -8, 80, 7}},
+            {"move to", [](QWidget* p) { MoveControlTo(p, kControl, 7, 9); }, {7, 9, 37, 24}},
+            {"top right to", [](QWidget* p) { MoveControlTopRightTo(p, kControl, 200, 50); },
+             {170, 50, 200, 65}},
+            {"top to", [](QWidget* p) { MoveControlTopTo(p, kControl, 60); }, {10, 60, 40, 75}},
+            {"bottom to", [](QWidget* p) { MoveControlBottomTo(p, kControl, 60); },
+             {10, 45, 40, 60}},
+            {"left to", [](QWidget* p) { MoveControlLeftTo(p, kControl, 3); }, {3, 20, 33, 35}},
+            {"offset", [](QWidget* p) { OffsetControl(p, kControl, -4, 6); }, {6, 26, 36, 41}},
+            {"offset horizontally", [](QWidget* p) { OffsetControlHorizontally(p, kControl, 5); },
+             {15, 20, 45, 35}},
+            {"width", [](QWidget* p) { SetControlWidth(p, kControl, 50); }, {10, 20, 60, 35}},
+            {"height", [](QWidget* p) { SetControlHeight(p, kControl, 5); }, {10, 20, 40, 25}},
+            {"right", [](QWidget* p) { SetControlRight(p, kControl, 100); }, {10, 20, 100, 35}},
+            {"bottom", [](QWidget* p) { SetControlBottom(p, kControl, 100); },
+             {10, 20, 40, 100}},
+            // A reference inside a group box counts in the parent's coordinates:
+            // it sits at (105, 107) to (125, 117).
+            {"below a nested reference",
+             [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kNested, 0); },
+             {105, 118, 135, 133}},
+            {"indent other",
+             [](QWidget* p) { IndentControl(p, FindControl(p, kReference), kControl, true); },
+             {68, 20, 98, 35}},
+            {"indent self",
+             [](QWidget* p) { IndentControl(p, FindControl(p, kControl), kReference, false); },
+             {32, 20, 62, 35}},
+        };
+        for (const EdgeCase& c : cases) {
+            Fixture f;
+            c.apply(&f.parent);
+            QVERIFY2(f.ControlRect() == c.expected,
+                     qPrintable(QStringLiteral("%1: got %2, want %3")
+                                    .arg(QLatin1String(c.name), Describe(f.ControlRect()),
+                                         Describe(c.expected))));
+            QVERIFY(!f.parent.isVisible());
+        }
+    }
+
+    void movingANestedControlKeepsItInItsOwnParent() {
+        Fixture f;
+        MoveControlTo(&f.parent, kNested, 120, 130);
+        QCOMPARE(f.nested->pos(), QPoint(20, 30));
+        Rect r;
+        QVERIFY(GetControlRect(&f.parent, kNested, r));
+        QCOMPARE(r, (Rect{120, 130, 140, 140}));
+    }
+
+    void missingControlsMoveNothing() {
+        const std::function<void(QWidget*)> calls[] = {
+            [](QWidget* p) { AlignControlLeft(p, kMissing, kReference); },
+            [](QWidget* p) { AlignControlLeft(p, kControl, kMissing); },
+            [](QWidget* p) { AlignControlRight(p, kControl, kMissing); },
+            [](QWidget* p) { AlignControlTop(p, kControl, kMissing); },
+            [](QWidget* p) { AlignControlBottom(p, kControl, kMissing); },
+            [](QWidget* p) { CenterControlVertically(p, kControl, kMissing); },
+            [](QWidget* p) { CenterControlHorizontally(p, kMissing, kReference); },
+            [](QWidget* p) { PlaceControlRightOf(p, kControl, kMissing, 1); },
+            [](QWidget* p) { PlaceControlBelow(p, kMissing, kReference, 1); },
+            [](QWidget* p) { PlaceControlAbove(p, kControl, kMissing, 1); },
+            [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kMissing, 1); },
+            [](QWidget* p) { PlaceControlAboveAligned(p, kMissing, kReference, 1); },
+            [](QWidget* p) { MoveControlTo(p, kMissing, 0, 0); },
+            [](QWidget* p) { MoveControlTopRightTo(p, kMissing, 0, 0); },
+            [](QWidget* p) { MoveControlTopTo(p, kMissing, 0); },
+            [](QWidget* p) { MoveControlBottomTo(p, kMissing, 0); },
+            [](QWidget* p) { MoveControlLeftTo(p, kMissing, 0); },
+            [](QWidget* p) { OffsetControl(p, kMissing, 1, 1); },
+            [](QWidget* p) { SetControlWidth(p, kMissing, 1); },
+            [](QWidget* p) { SetControlHeight(p, kMissing, 1); },
+            [](QWidget* p) { SetControlRight(p, kMissing, 1); },
+            [](QWidget* p) { SetControlBottom(p, kMissing, 1); },
+            [](QWidget* p) {
+                QSize size(-1, -1);
+                FitControlToText(p, kMissing, 0, size, 0);
+                QCOMPARE(size, QSize(-1, -1));
+            },
+            [](QWidget* p) { IndentControl(p, FindControl(p, kControl), kMissing, true); },
+            [](QWidget* p) { IndentControl(p, nullptr, kControl, true); },
+            [](QWidget* p) {
+                AlignBaselineWithEdit(p, FindControl(p, kControl), 4, kMissing, 0, 1);
+            },
+            [](QWidget* p) { AlignBaselineWithControl(p, nullptr, 4, kReference, 0, 2); },
+            [](QWidget*) { AlignControlLeft(nullptr, kControl, kReference); },
+        };
+        for (const auto& call : calls) {
+            Fixture f;
+            const QRect control = f.control->geometry();
+            const QRect reference = f.reference->geometry();
+            const QRect nested = f.nested->geometry();
+            call(&f.parent);
+            QCOMPARE(f.control->geometry(), control);
+            QCOMPARE(f.reference->geometry(), reference);
+            QCOMPARE(f.nested->geometry(), nested);
+        }
+    }
+
+    void cornersAreExclusive() {
+        Fixture f;
+        QPoint p(-1, -1);
+        GetControlTopLeft(&f.parent, kControl, p);
+        QCOMPARE(p, QPoint(10, 20));
+        GetControlTopRight(&f.parent, kControl, p);
+        QCOMPARE(p, QPoint(40, 20));
+        QVERIFY(GetControlBottomRight(&f.parent, kControl, p));
+        QCOMPARE(p, QPoint(40, 35));
+        QVERIFY(GetControlBottomLeft(&f.parent, kControl, p));
+        QCOMPARE(p, QPoint(10, 35));
+
+        QPoint untouched(-7, -7);
+        GetControlTopLeft(&f.parent, kMissing, untouched);
+        GetControlTopRight(&f.parent, kMissing, untouched);
+        QVERIFY(!GetControlBottomRight(&f.parent, kMissing, untouched));
+        QVERIFY(!GetControlBottomLeft(&f.parent, kMissing, untouched));
+        QCOMPARE(untouched, QPoint(-7, -7));
+    }
+
+    void fitToTextWrapsWithinTheLimit() {
+        QWidget parent;
+        auto* label = new QLabel(
+            QStringLiteral("A sentence long enough to need several lines when it is narrow"),
+            &parent);
+        label->setGeometry(12, 34, 5, 5);
+        SetControlId(label, kControl);
+
+        QSize wide;
+        FitControlToText(&parent, kControl, 4, wide, 0);
+        QCOMPARE(label->geometry(), QRect(QPoint(12, 34), wide));
+        const int lineHeight = QFontMetrics(LayoutFont(4)).height();
+        QCOMPARE(wide.height(), lineHeight);
+
+        QSize narrow;
+        FitControlToText(&parent, kControl, 4, narrow, 120);
+        QVERIFY(narrow.width() <= 120);
+        QVERIFY(narrow.height() >= 3 * lineHeight);
+        QCOMPARE(label->geometry(), QRect(QPoint(12, 34), narrow));
+    }
+
+    void baselineOfALabelFollowsTheEdit() {
+        QWidget parent;
+        parent.resize(300, 100);
+        auto* edit = new QLineEdit(&parent);
+        edit->setFont(LayoutFont(4));
+        edit->setGeometry(80, 40, 150, 24);
+        auto* label = new QLabel(QStringLiteral("Name:"), &parent);
+        label->setGeometry(10, 0, 60, 15);
+        SetControlId(label, kReference);
+
+        const int editAscent = QFontMetrics(LayoutFont(4)).ascent();
+        const int labelAscent = QFontMetrics(LayoutFont(1)).ascent();
+        const int top = EditFormattingTop(edit);
+        QVERIFY(top > 0 && top < 24);
+
+        AlignBaselineWithEdit(&parent, edit, 4, kReference, 1, 1);
+        QCOMPARE(label->geometry(), QRect(10, 40 + top + editAscent - labelAscent + 2, 60, 15));
+        QCOMPARE(edit->geometry(), QRect(80, 40, 150, 24));
+
+        // The other way the edit moves and the two come back to the same
+        // relative place.
+        label->move(10, 100);
+        AlignBaselineWithEdit(&parent, edit, 4, kReference, 1, 0);
+        QCOMPARE(edit->geometry(), QRect(80, 100 + labelAscent - editAscent - top - 2, 150, 24));
+        QCOMPARE(label->geometry(), QRect(10, 100, 60, 15));
+    }
+
+    void baselineWithAControl() {
+        QWidget parent;
+        auto* box = new QPushButton(QStringLiteral("Box"), &parent);
+        box->setGeometry(5, 50, 80, 20);
+        auto* label = new QLabel(QStringLiteral("Label"), &parent);
+        label->setGeometry(100, 0, 60, 15);
+        SetControlId(label, kReference);
+        const int boxAscent = QFontMetrics(LayoutFont(0)).ascent();
+        const int labelAscent = QFontMetrics(LayoutFont(5)).ascent();
+
+        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 1);
+        QCOMPARE(label->y(), 50 + boxAscent - labelAscent + 4);
+        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 2);
+        QCOMPARE(box->y(), label->y() + labelAscent - boxAscent - 4);
+        QCOMPARE(box->x(), 5);
+    }
+
+    void heightFittersUseTheBorderOfTheStyle() {
+        const QFont font = LayoutFont(4);
+        const int line = QFontMetrics(font).height();
+        struct Row {
+            int style;
+            int border;
+        } rows[] = {
+            {kBorderNone, kCyFrame},
+            {kBorderWindowEdge, kCyEdge},
+            {kBorderClientEdge, kCyBorder},
+            {kBorderWindowEdge | kBorderClientEdge, kCyEdge},
+            {kBorderFrame, kCyFrame},
+        };
+        for (const Row& row : rows) {
+            QWidget control;
+            control.setGeometry(3, 4, 70, 10);
+            SetControlBorderStyle(&control, row.style);
+            FitControlHeightToFont(&control, font, 3);
+            QCOMPARE(control.geometry(), QRect(3, 4, 70, line + 2 * row.border + 3));
+            FitControlHeightToLines(&control, font, 2, 1);
+            QCOMPARE(control.geometry(), QRect(3, 4, 70, 3 * line + 2 * row.border + 1));
+            FitControlHeightToLines(&control, font, 0, 50);
+            QCOMPARE(control.geometry(), QRect(3, 4, 70, 3 * line + 2 * row.border + 1));
+        }
+    }
+
+    void standardHeightIsMeasuredOnce() {
+        const int first = GetStandardControlHeight();
+        QCOMPARE(first, QFontMetrics(LayoutFont(4)).height() + 2 * kCyBorder + 5);
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+        QCOMPARE(GetStandardControlHeight(), first);
+    }
+
+    void idsAreFoundDirectChildFirst() {
+        QWidget parent;
+        auto* group = new QGroupBox(&parent);
+        auto* deep = new QLabel(group);
+        SetControlId(deep, 5);
+        auto* direct = new QLabel(&parent);
+        SetControlId(direct, 5);
+        QCOMPARE(FindControl(&parent, 5), direct);
+        QCOMPARE(FindControl(group, 5), deep);
+        QCOMPARE(FindControl(&parent, 6), nullptr);
+        QCOMPARE(GetControlId(direct), 5);
+        QCOMPARE(GetControlId(group), 0);
+        QCOMPARE(direct->objectName(), QStringLiteral("control5"));
+    }
+};
+
+QTEST_MAIN(DialogLayoutTest)
+#include "DialogLayoutTest.moc"
