@@ -1,0 +1,72 @@
+// A console reporter that also prints, for each pair of benchmarks named
+// "<name>" and "<name>_Reference", how the first compares with its reference
+// measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantrel::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        // The median of repeated runs where there is one, else the run itself.
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                single_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    // Prints each ratio as the reference's time over ours: above 1 means
+    // we are faster (a throughput ratio).
+    void PrintRatios() {
+        std::map<std::string, double> times = single_;
+        for (const auto& [name, time] : medians_) {
+            times[name] = time;
+        }
+        const std::string suffix = "_Reference";
+        for (const auto& [name, time] : times) {
+            const auto pos = name.find(suffix);
+            if (pos == std::string::npos) {
+                continue;
+            }
+            const std::string ours = name.substr(0, pos) + name.substr(pos + suffix.size());
+            const auto found = times.find(ours);
+            if (found == times.end() || found->second <= 0) {
+                continue;
+            }
+            std::printf("%-40s throughput ratio to reference: %.3f\n", ours.c_str(),
+                        time / found->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> single_;
+};
+
+inline int RunWithRatios(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace vantrel::bench
