@@ -69,13 +69,17 @@ class DialogLayoutTest : public QObject {
 private slots:
     void edgeTable() {
         const EdgeCase cases[] = {
-            {"align left", [](QWidget* p) { AlignControlLeft(p, kControl, kReference); },
+            {"align left",
+             [](QWidget* p) { AlignControlLeft(p, kControl, kReference); },
              {50, 20, 80, 35}},
-            {"align right", [](QWidget* p) { AlignControlRight(p, kControl, kReference); },
+            {"align right",
+             [](QWidget* p) { AlignControlRight(p, kControl, kReference); },
              {60, 20, 90, 35}},
-            {"align top", [](QWidget* p) { AlignControlTop(p, kControl, kReference); },
+            {"align top",
+             [](QWidget* p) { AlignControlTop(p, kControl, kReference); },
              {10, 10, 40, 25}},
-            {"align bottom", [](QWidget* p) { AlignControlBottom(p, kControl, kReference); },
+            {"align bottom",
+             [](QWidget* p) { AlignControlBottom(p, kControl, kReference); },
              {10, 15, 40, 30}},
             // 10 + 20 / 2 - 15 / 2 = 13
             {"centre vertically",
@@ -88,10 +92,12 @@ private slots:
              [](QWidget* p) { PlaceControlRightOf(p, kControl, kReference, 3); },
              {94, 20, 124, 35}},
             // The reference's bottom edge is 30 (exclusive): 30 + 1 + 5.
-            {"below, gap 5", [](QWidget* p) { PlaceControlBelow(p, kControl, kReference, 5); },
+            {"below, gap 5",
+             [](QWidget* p) { PlaceControlBelow(p, kControl, kReference, 5); },
              {10, 36, 40, 51}},
             // Bottom = 10 - 5 - 1 = 4, so the top is 4 - 15.
-            {"above, gap 5", [](QWidget* p) { PlaceControlAbove(p, kControl, kReference, 5); },
+            {"above, gap 5",
+             [](QWidget* p) { PlaceControlAbove(p, kControl, kReference, 5); },
              {10, -11, 40, 4}},
             {"below aligned",
              [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kReference, 0); },
@@ -100,20 +106,22 @@ private slots:
              [](QWidget* p) { PlaceControlAboveAligned(p, kControl, kReference, 2); },
              {50, -8, 80, 7}},
             {"move to", [](QWidget* p) { MoveControlTo(p, kControl, 7, 9); }, {7, 9, 37, 24}},
-            {"top right to", [](QWidget* p) { MoveControlTopRightTo(p, kControl, 200, 50); },
+            {"top right to",
+             [](QWidget* p) { MoveControlTopRightTo(p, kControl, 200, 50); },
              {170, 50, 200, 65}},
             {"top to", [](QWidget* p) { MoveControlTopTo(p, kControl, 60); }, {10, 60, 40, 75}},
-            {"bottom to", [](QWidget* p) { MoveControlBottomTo(p, kControl, 60); },
+            {"bottom to",
+             [](QWidget* p) { MoveControlBottomTo(p, kControl, 60); },
              {10, 45, 40, 60}},
             {"left to", [](QWidget* p) { MoveControlLeftTo(p, kControl, 3); }, {3, 20, 33, 35}},
             {"offset", [](QWidget* p) { OffsetControl(p, kControl, -4, 6); }, {6, 26, 36, 41}},
-            {"offset horizontally", [](QWidget* p) { OffsetControlHorizontally(p, kControl, 5); },
+            {"offset horizontally",
+             [](QWidget* p) { OffsetControlHorizontally(p, kControl, 5); },
              {15, 20, 45, 35}},
             {"width", [](QWidget* p) { SetControlWidth(p, kControl, 50); }, {10, 20, 60, 35}},
             {"height", [](QWidget* p) { SetControlHeight(p, kControl, 5); }, {10, 20, 40, 25}},
             {"right", [](QWidget* p) { SetControlRight(p, kControl, 100); }, {10, 20, 100, 35}},
-            {"bottom", [](QWidget* p) { SetControlBottom(p, kControl, 100); },
-             {10, 20, 40, 100}},
+            {"bottom", [](QWidget* p) { SetControlBottom(p, kControl, 100); }, {10, 20, 40, 100}},
             // A reference inside a group box counts in the parent's coordinates:
             // it sits at (105, 107) to (125, 117).
             {"below a nested reference",
@@ -287,10 +295,8 @@ private slots:
             int style;
             int border;
         } rows[] = {
-            {kBorderNone, kCyFrame},
-            {kBorderWindowEdge, kCyEdge},
-            {kBorderClientEdge, kCyBorder},
-            {kBorderWindowEdge | kBorderClientEdge, kCyEdge},
+            {kBorderNone, kCyFrame},        {kBorderWindowEdge, kCyEdge},
+            {kBorderClientEdge, kCyBorder}, {kBorderWindowEdge | kBorderClientEdge, kCyEdge},
             {kBorderFrame, kCyFrame},
         };
         for (const Row& row : rows) {

@@ -345,8 +345,8 @@ void AlignBaselineWithEdit(QWidget* parent, QWidget* edit, int editFontIndex, in
     }
 }
 
-void AlignBaselineWithControl(QWidget* parent, QWidget* control, int controlFontIndex,
-                              int labelId, int labelFontIndex, int mode) {
+void AlignBaselineWithControl(QWidget* parent, QWidget* control, int controlFontIndex, int labelId,
+                              int labelFontIndex, int mode) {
     QWidget* label = FindControl(parent, labelId);
     if (parent == nullptr || control == nullptr || label == nullptr) {
         return;
@@ -390,8 +390,7 @@ int EditFormattingTop(const QWidget* edit) {
         option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(
                                                   QStyle::PM_DefaultFrameWidth, &option, line)
                                             : 0;
-        QRect contents =
-            line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+        QRect contents = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
         contents = contents.marginsRemoved(line->textMargins());
         const int lineHeight = QFontMetrics(line->font()).height();
         return contents.y() + (contents.height() - lineHeight + 1) / 2;

@@ -69,8 +69,8 @@ void IndentControl(QWidget* parent, QWidget* control, int otherId, bool indentOt
 void AlignBaselineWithEdit(QWidget* parent, QWidget* edit, int editFontIndex, int labelId,
                            int labelFontIndex, int mode);
 // The same for a control that is not an edit (no formatting rectangle).
-void AlignBaselineWithControl(QWidget* parent, QWidget* control, int controlFontIndex,
-                              int labelId, int labelFontIndex, int mode);
+void AlignBaselineWithControl(QWidget* parent, QWidget* control, int controlFontIndex, int labelId,
+                              int labelFontIndex, int mode);
 
 // Height = the font's line height + 2 x the border of the control's style +
 // extra; width and position stay.

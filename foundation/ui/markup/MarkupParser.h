@@ -1,0 +1,85 @@
+// Layout of a marked-up text (see Markup.h) into words, lines and colours.
+//
+// The parser knows nothing of fonts or windows: a surface measures and draws
+// words. The label draws through a QPainter; tests use a fixed-width surface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// A colour as the theme gives it: 0x02BBGGRR.
+using MarkupColour = uint32_t;
+
+class IMarkupSurface {
+public:
+    virtual ~IMarkupSurface() = default;
+    // Width of `word` (UTF-8, blanks included) in the normal or bold font.
+    virtual int MeasureWord(std::string_view word, bool bold) = 0;
+    // The height of every line: that of the bold font.
+    virtual int LineHeight() = 0;
+    // Draws `word` with its top-left corner at (x, y).
+    virtual void DrawWord(int x, int y, std::string_view word, bool bold, MarkupColour colour) = 0;
+    // The colour of a colour tag's name.
+    virtual MarkupColour ColourByName(std::string_view name) = 0;
+};
+
+struct MarkupExtent {
+    int width = 0;
+    int height = 0;
+};
+
+class CMarkupParser {
+public:
+    static constexpr int kDefaultTabWidth = 25;
+
+    // One layout pass over `markup`. Words wrap when they would pass
+    // `wrapWidth`; a tab that would pass `clientWidth` starts a new line.
+    // With `measureOnly` nothing is drawn. Every pass starts from the same
+    // state (normal font, `baseColour`), so what one text leaves open never
+    // reaches the next text, nor the drawing pass of the same one.
+    MarkupExtent Layout(IMarkupSurface& surface, std::string_view markup, bool measureOnly,
+                        int wrapWidth, int clientWidth, MarkupColour baseColour);
+
+    void SetOrigin(int x, int y) {
+        m_originX = x;
+        m_originY = y;
+    }
+    void SetTabWidth(int width) { m_tabWidth = width; }
+    int TabWidth() const { return m_tabWidth; }
+
+private:
+    enum State : int {
+        kStart = 0,       // nothing read yet
+        kText = 1,        // in text
+        kTagOpen = 2,     // after "<"
+        kInTag = 3,       // up to ">"
+        kColourName = 5,  // the name of a colour tag
+    };
+
+    void Flush();
+    void NewLine();
+    void Tab();
+
+    IMarkupSurface* m_surface = nullptr;
+    bool m_measureOnly = true;
+    int m_wrapWidth = -1;
+    int m_clientWidth = 0;
+
+    std::string m_word;
+    std::string m_colourName;
+    bool m_bold = false;
+    bool m_colourTag = false;
+    int m_state = kStart;
+    int m_widest = 0;
+    int m_penX = 0;
+    int m_penY = 0;
+    int m_originX = 0;
+    int m_originY = 0;
+    MarkupColour m_colour = 0x02000000;
+    int m_tabWidth = kDefaultTabWidth;
+};
+
+}  // namespace vantrel
