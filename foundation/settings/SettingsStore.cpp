@@ -7,11 +7,12 @@
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/RegistryAccess.h"
 #include "platform/UserName.h"
+#include "platform/strings/StringTable.h"
 
 namespace vantrel {
 namespace {
 
-constexpr std::string_view kDefaultUserName = "Default";  // string 49248
+constexpr uint32_t kDefaultUserNameString = 49248;  // "Default"
 constexpr std::string_view kDefaultSafeHandoffAddress = "safehandoff@vantrel.localhost";
 
 struct ItemKey {
@@ -266,8 +267,9 @@ void GetWindowsUserName(std::string& out, size_t bufferSize) {
         out = std::move(name);
         return;
     }
-    if (kDefaultUserName.size() + 1 <= bufferSize) {
-        out = kDefaultUserName;
+    const std::string_view fallback = LoadStringText(kDefaultUserNameString);
+    if (fallback.size() + 1 <= bufferSize) {
+        out = fallback;
     }
 }
 
