@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Writes the hex fixtures of whole tag-length-value elements.
+
+Independent of the C++ code: every element is put together here from the
+wire forms (big-endian tag, length, value; containers with a child count;
+root messages with 8 filler bytes, type, version and count). Run it from any
+folder; it rewrites the .hex files next to itself.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def leaf(tag, value):
+    assert len(value) <= 0xFFFF
+    return struct.pack(">HH", tag, len(value)) + value
+
+
+def u16(tag, v):
+    return leaf(tag, struct.pack(">H", v))
+
+
+def i32(tag, v):
+    return leaf(tag, struct.pack(">i", v))
+
+
+def time(tag, seconds, millis=0):
+    return leaf(tag, struct.pack(">Q", seconds * 1000 + millis))
+
+
+def text(tag, s):
+    return leaf(tag, s.encode("utf-8"))
+
+
+def number(tag, words, width):
+    """A number in byte form: 32-bit words from the least significant, each
+    word's bytes most significant first."""
+    assert len(words) == width // 32
+    return leaf(tag, b"".join(struct.pack(">I", w) for w in words))
+
+
+def container(tag, children):
+    body = struct.pack(">H", len(children)) + b"".join(children)
+    return struct.pack(">HH", tag, len(body)) + body
+
+
+def root(msg_type, children, filler=0):
+    return (struct.pack(">QHHH", filler, msg_type, 1, len(children)) +
+            b"".join(children))
+
+
+def write(name, data, comment):
+    with open(os.path.join(HERE, name), "w") as f:
+        f.write("# " + comment + "\n")
+        hexed = data.hex()
+        for i in range(0, len(hexed), 64):
+            f.write(hexed[i:i + 64] + "\n")
+
+
+def named_list():
+    item1 = container(4010, [text(4011, "ann@example.org"), i32(4012, 3),
+                             time(4013, 86400)])
+    item2 = container(4010, [text(4011, "bob@example.org"), i32(4012, -2),
+                             time(4013, 0)])
+    bag = container(4100, [u16(4101, 1),
+                           container(4110, [text(4111, "report.pdf"),
+                                            text(4112, "application/pdf")])])
+    return container(4000, [u16(4001, 0), text(4003, "pickup"), u16(4002, 2),
+                            item1, item2, bag])
+
+
+def server_error():
+    return root(2000, [u16(2001, 7), text(2002, "Key not registered")])
+
+
+def main():
+    write("named_list.hex", named_list(),
+          "4000 named list \"pickup\": two items and one property pair")
+    write("server_error.hex", server_error(),
+          "root message 2000: code 7, text \"Key not registered\" (filler zero)")
+
+
+if __name__ == "__main__":
+    main()
