@@ -1,0 +1,224 @@
+#include "security/codec/Base64Codec.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace vantrel {
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+enum class ReadOutcome { kRead, kEnd, kError };
+
+// Reads exactly `size` bytes at `offset`.
+ReadOutcome ReadAt(int fd, uint8_t* buffer, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return ReadOutcome::kError;
+        }
+        if (n == 0) {
+            return ReadOutcome::kEnd;
+        }
+        buffer += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return ReadOutcome::kRead;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+CBase64Codec::CBase64Codec() {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::memcpy(alphabet_, kAlphabet, 64);
+    std::memset(reverse_, 0xFF, sizeof reverse_);
+    for (int i = 0; i < 64; ++i) {
+        reverse_[static_cast<uint8_t>(alphabet_[i])] = static_cast<uint8_t>(i);
+    }
+}
+
+void CBase64Codec::EncodeGroup(uint32_t group, char out[5], int padCount) const {
+    out[0] = alphabet_[(group >> 18) & 0x3F];
+    out[1] = alphabet_[(group >> 12) & 0x3F];
+    out[2] = padCount >= 2 ? '=' : alphabet_[(group >> 6) & 0x3F];
+    out[3] = padCount >= 1 ? '=' : alphabet_[group & 0x3F];
+    out[4] = '\0';
+}
+
+void CBase64Codec::AppendEncoded(const uint8_t* data, size_t length, std::string& out) const {
+    char group[5];
+    size_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        EncodeGroup((uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8) | data[i + 2],
+                    group, 0);
+        out.append(group, 4);
+    }
+    if (length - i == 1) {
+        EncodeGroup(uint32_t {data[i]} << 16, group, 2);
+        out.append(group, 4);
+    } else if (length - i == 2) {
+        EncodeGroup((uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8), group, 1);
+        out.append(group, 4);
+    }
+}
+
+Result CBase64Codec::EncodeBlock(const uint8_t* data, int length, std::string& out) const {
+    if (length < 0 || (data == nullptr && length > 0)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    try {
+        std::string text;
+        text.reserve((static_cast<size_t>(length) + 2) / 3 * 4);
+        AppendEncoded(data, static_cast<size_t>(length), text);
+        out = std::move(text);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+Result CBase64Codec::Decode(const char* text, int length, std::vector<uint8_t>& out,
+                            const std::atomic<bool>* cancel) const {
+    if (length < 0 || (text == nullptr && length > 0)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    size_t expected = (static_cast<size_t>(length) + 3) / 4 * 3;
+    if (length >= 1 && text[length - 1] == '=') {
+        --expected;
+        if (length >= 2 && text[length - 2] == '=') {
+            --expected;
+        }
+    }
+    try {
+        out.assign(expected, 0);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return E_OUTOFMEMORY;
+    }
+
+    size_t produced = 0;
+    bool overflow = false;
+    uint32_t bits = 0;
+    int held = 0;
+    for (int i = 0; i < length; ++i) {
+        const uint8_t value = reverse_[static_cast<uint8_t>(text[i])];
+        if (value != 0xFF) {
+            bits = (bits << 6) | value;
+            held += 6;
+            if (held >= 8) {
+                held -= 8;
+                if (produced < expected) {
+                    out[produced] = static_cast<uint8_t>(bits >> held);
+                } else {
+                    overflow = true;
+                }
+                ++produced;
+                bits &= (1u << held) - 1;
+            }
+        }
+        if (Cancelled(cancel)) {
+            out.clear();
+            return E_CANCELLED;
+        }
+    }
+    if (overflow || produced != expected) {
+        return E_BASE64_LENGTH;
+    }
+    return 0;
+}
+
+Result CBase64Codec::EncodeFile(int source, const uint32_t* length, int dest, uint32_t* written,
+                                const std::atomic<bool>* cancel) const {
+    if (source < 0 || dest < 0 || length == nullptr || written == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    struct stat st {};
+    if (::fstat(source, &st) != 0) {
+        return E_BASE64_EXCEPTION;
+    }
+    if (st.st_size < static_cast<off_t>(*length)) {
+        return E_BASE64_BUFFER;
+    }
+    try {
+        std::vector<uint8_t> chunk(kBase64Chunk);
+        std::string text;
+        text.reserve(kBase64Chunk / 3 * 4);
+        off_t offset = 0;
+        uint32_t left = *length;
+        while (left > 0) {
+            const uint32_t take = left < kBase64Chunk ? left : kBase64Chunk;
+            const ReadOutcome read = ReadAt(source, chunk.data(), take, offset);
+            if (read != ReadOutcome::kRead) {
+                // Shrunk since it was measured, or unreadable.
+                return read == ReadOutcome::kEnd ? E_BASE64_BUFFER : E_BASE64_EXCEPTION;
+            }
+            text.clear();
+            AppendEncoded(chunk.data(), take, text);
+            if (!WriteAll(dest, text.data(), text.size())) {
+                return E_BASE64_EXCEPTION;
+            }
+            *written += static_cast<uint32_t>(text.size());
+            offset += take;
+            left -= take;
+            if (Cancelled(cancel)) {
+                return E_CANCELLED;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+Result CBase64Codec::Encode(const void* data, int length, std::string& out,
+                            const std::atomic<bool>* cancel) const {
+    if (length < 0 || (data == nullptr && length > 0)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    try {
+        std::string text;
+        text.reserve((static_cast<size_t>(length) + 2) / 3 * 4);
+        for (size_t at = 0; at < static_cast<size_t>(length); at += kBase64Chunk) {
+            const size_t take = std::min<size_t>(kBase64Chunk, static_cast<size_t>(length) - at);
+            AppendEncoded(bytes + at, take, text);
+            if (Cancelled(cancel)) {
+                out.clear();
+                return E_CANCELLED;
+            }
+        }
+        out = std::move(text);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+}  // namespace vantrel
