@@ -1,0 +1,131 @@
+#include "security/messages/RevocationList.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+#include "platform/XdgFolders.h"
+
+namespace vantrel {
+namespace {
+
+struct LoadedList {
+    bool present = false;
+    uint16_t declared = 0;
+    std::vector<uint8_t> records;  // whole records only, at most `declared`
+};
+
+LoadedList LoadList() {
+    LoadedList list;
+    const auto path = RevocationListPath();
+    if (path.empty()) {
+        return list;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return list;
+    }
+    list.present = true;
+    uint8_t head[2];
+    if (!in.read(reinterpret_cast<char*>(head), 2)) {
+        return list;
+    }
+    list.declared = static_cast<uint16_t>(head[0] | (head[1] << 8));
+    list.records.resize(size_t{list.declared} * kRevocationRecordSize);
+    in.read(reinterpret_cast<char*>(list.records.data()),
+            static_cast<std::streamsize>(list.records.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    list.records.resize(got - got % kRevocationRecordSize);
+    return list;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path RevocationListPath() {
+    const auto folder = platform::ProfileFolder(static_cast<int>(platform::ProfileFolderKind::Data));
+    if (folder.empty()) {
+        return {};
+    }
+    return folder / "Revocation.lis";
+}
+
+int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count) {
+    if (count != nullptr) {
+        *count = 0;
+    }
+    const LoadedList list = LoadList();
+    if (count != nullptr &&
+        list.records.size() == size_t{list.declared} * kRevocationRecordSize && list.present) {
+        *count = list.declared;
+    }
+    for (size_t at = 0; at < list.records.size(); at += kRevocationRecordSize) {
+        const uint8_t* record = list.records.data() + at;
+        if (std::memcmp(record, keyId, 16) == 0) {
+            if (time != nullptr) {
+                *time = (static_cast<uint32_t>(record[16]) << 24) |
+                        (static_cast<uint32_t>(record[17]) << 16) |
+                        (static_cast<uint32_t>(record[18]) << 8) | record[19];
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+size_t HeldRevocationRecords() { return LoadList().records.size() / kRevocationRecordSize; }
+
+Result UpdateRevocationList(std::span<const uint8_t> records) {
+    if (records.size() % kRevocationRecordSize != 0 ||
+        records.size() / kRevocationRecordSize > 0xFFFF) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const size_t offered = records.size() / kRevocationRecordSize;
+    if (offered <= HeldRevocationRecords()) {
+        return S_OK;
+    }
+    const auto path = RevocationListPath();
+    if (path.empty()) {
+        return E_FAIL;
+    }
+    std::vector<uint8_t> bytes(2 + records.size());
+    bytes[0] = static_cast<uint8_t>(offered & 0xFF);
+    bytes[1] = static_cast<uint8_t>(offered >> 8);
+    std::memcpy(bytes.data() + 2, records.data(), records.size());
+
+    std::string temp = path.string() + ".XXXXXX";
+    platform::UniqueFd fd(::mkstemp(temp.data()));
+    if (!fd.valid()) {
+        return E_FAIL;
+    }
+    bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
+    written = fd.reset() && written;
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+}  // namespace vantrel
