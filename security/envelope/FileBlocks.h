@@ -1,0 +1,41 @@
+// Whole-block reads and writes on file descriptors for the stream and envelope
+// code, and the cancel check between blocks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/UniqueFd.h"
+
+namespace vantrel {
+
+// Files are streamed in blocks of this size.
+inline constexpr size_t kFileBlockSize = 64 * 1024;
+
+// The send wizard's cancel event: set from another thread, polled between
+// blocks. Null means "cannot be cancelled".
+using CancelFlag = std::atomic<bool>;
+
+inline bool IsCancelled(const CancelFlag* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// Reads exactly `size` bytes; false on an error or an early end of file.
+bool ReadExact(int fd, uint8_t* data, size_t size);
+// Writes all `size` bytes; false on any error.
+bool WriteExact(int fd, const uint8_t* data, size_t size);
+
+// Opens for reading (never creating).
+platform::UniqueFd OpenForReading(const std::string& path);
+// Opens a file to write into: created 0600 or truncated, or appended to.
+// Links are not followed.
+platform::UniqueFd OpenForWriting(const std::string& path, bool append);
+
+// The file's length, or -1.
+off_t FileLength(int fd);
+
+}  // namespace vantrel
