@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
-#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
 
 namespace vantrel {
 namespace {
@@ -63,14 +63,6 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::filesystem::path RevocationListPath() {
-    const auto folder = platform::ProfileFolder(static_cast<int>(platform::ProfileFolderKind::Data));
-    if (folder.empty()) {
-        return {};
-    }
-    return folder / "Revocation.lis";
-}
-
 int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count) {
     if (count != nullptr) {
         *count = 0;
@@ -114,7 +106,7 @@ Result UpdateRevocationList(std::span<const uint8_t> records) {
     bytes[1] = static_cast<uint8_t>(offered >> 8);
     std::memcpy(bytes.data() + 2, records.data(), records.size());
 
-    std::string temp = path.string() + ".XXXXXX";
+    std::string temp = path + ".XXXXXX";
     platform::UniqueFd fd(::mkstemp(temp.data()));
     if (!fd.valid()) {
         return E_FAIL;

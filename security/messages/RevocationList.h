@@ -1,5 +1,6 @@
-// The local revocation list "Revocation.lis" in the data folder: keys of the
-// signature server withdrawn from a given time on.
+// The local revocation list "Revocation.lis" in the data folder (at
+// RevocationListPath, set at library start): keys of the signature server
+// withdrawn from a given time on.
 //
 //   offset 0   u16 little-endian  record count N
 //   offset 2   20 x N             16-byte key id (byte form), u32 big-endian time
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 
 #include "foundation/ResultCodes.h"
@@ -17,10 +17,6 @@
 namespace vantrel {
 
 inline constexpr size_t kRevocationRecordSize = 20;
-
-// "Revocation.lis" in the data folder (profile folder kind 1); empty when the
-// folder is not known.
-std::filesystem::path RevocationListPath();
 
 // 1 when `keyId` is listed (its withdrawal time in *time), else 0. *count is N
 // when the file was read whole, else 0. A file cut short is searched in the

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -12,6 +14,16 @@ namespace {
 
 using test::ReadFileBytes;
 using test::WriteFileBytes;
+
+// The list in this test's data folder, as library start sets it.
+class RevocationList : public testing::Test {
+protected:
+    void SetUp() override {
+        SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
+    }
+    void TearDown() override { SetRevocationListPath(""); }
+    static std::filesystem::path ListPath() { return RevocationListPath(); }
+};
 
 std::vector<uint8_t> Record(uint8_t idByte, uint32_t time) {
     std::vector<uint8_t> r(16, idByte);
@@ -39,19 +51,26 @@ std::vector<uint8_t> FileOf(uint16_t count, const std::vector<uint8_t>& records)
     return file;
 }
 
-TEST(RevocationList, MissingFileListsNothing) {
+TEST_F(RevocationList, MissingFileListsNothing) {
     const std::vector<uint8_t> id(16, 0xAA);
     uint32_t time = 77;
     uint16_t count = 5;
     EXPECT_EQ(ReadRevocationList(id.data(), &time, &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(time, 77u);
-    EXPECT_EQ(RevocationListPath().filename(), "Revocation.lis");
+    EXPECT_EQ(ListPath().filename(), "Revocation.lis");
 }
 
-TEST(RevocationList, ListedKeyGivesItsTime) {
+TEST_F(RevocationList, UnknownDataFolderListsNothingAndWritesNothing) {
+    SetRevocationListPath("");
+    const std::vector<uint8_t> id(16, 1);
+    EXPECT_EQ(ReadRevocationList(id.data(), nullptr, nullptr), 0);
+    EXPECT_EQ(UpdateRevocationList(std::vector<uint8_t>(20, 1)), E_FAIL);
+}
+
+TEST_F(RevocationList, ListedKeyGivesItsTime) {
     ASSERT_EQ(UpdateRevocationList(Records({{1, 100}, {2, 0x01020304}, {3, 300}})), S_OK);
-    EXPECT_EQ(ReadFileBytes(RevocationListPath()),
+    EXPECT_EQ(ReadFileBytes(ListPath()),
               FileOf(3, Records({{1, 100}, {2, 0x01020304}, {3, 300}})));
     const std::vector<uint8_t> two(16, 2), four(16, 4);
     uint32_t time = 0;
@@ -63,24 +82,24 @@ TEST(RevocationList, ListedKeyGivesItsTime) {
     EXPECT_EQ(count, 3);
 }
 
-TEST(RevocationList, GrowsButNeverShrinks) {
+TEST_F(RevocationList, GrowsButNeverShrinks) {
     ASSERT_EQ(UpdateRevocationList(Records({{1, 1}, {2, 2}, {3, 3}})), S_OK);
-    const auto three = ReadFileBytes(RevocationListPath());
+    const auto three = ReadFileBytes(ListPath());
     ASSERT_EQ(UpdateRevocationList(Records({{9, 9}, {8, 8}})), S_OK);
-    EXPECT_EQ(ReadFileBytes(RevocationListPath()), three);
+    EXPECT_EQ(ReadFileBytes(ListPath()), three);
     ASSERT_EQ(UpdateRevocationList(Records({{7, 7}, {6, 6}, {5, 5}})), S_OK);
-    EXPECT_EQ(ReadFileBytes(RevocationListPath()), three);
+    EXPECT_EQ(ReadFileBytes(ListPath()), three);
     ASSERT_EQ(UpdateRevocationList(Records({{1, 1}, {2, 2}, {3, 3}, {4, 4}})), S_OK);
     EXPECT_EQ(HeldRevocationRecords(), 4u);
     EXPECT_EQ(UpdateRevocationList(std::vector<uint8_t>(21)), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(HeldRevocationRecords(), 4u);
 }
 
-TEST(RevocationList, FileCutShortIsSearchedButNotCounted) {
+TEST_F(RevocationList, FileCutShortIsSearchedButNotCounted) {
     // Declares three records, holds two and a half.
     auto file = FileOf(3, Records({{1, 10}, {2, 20}, {3, 30}}));
     file.resize(file.size() - 10);
-    WriteFileBytes(RevocationListPath(), file);
+    WriteFileBytes(ListPath(), file);
     const std::vector<uint8_t> two(16, 2), three(16, 3);
     uint32_t time = 0;
     uint16_t count = 9;
@@ -90,21 +109,21 @@ TEST(RevocationList, FileCutShortIsSearchedButNotCounted) {
     EXPECT_EQ(ReadRevocationList(three.data(), &time, &count), 0);
     // Two whole records are held: a list of two does not replace them.
     ASSERT_EQ(UpdateRevocationList(Records({{5, 5}, {6, 6}})), S_OK);
-    EXPECT_EQ(ReadFileBytes(RevocationListPath()), file);
+    EXPECT_EQ(ReadFileBytes(ListPath()), file);
 }
 
-TEST(RevocationList, UnwritableFolderLeavesTheOldList) {
+TEST_F(RevocationList, UnwritableFolderLeavesTheOldList) {
     ASSERT_EQ(UpdateRevocationList(Records({{1, 1}})), S_OK);
-    const auto before = ReadFileBytes(RevocationListPath());
+    const auto before = ReadFileBytes(ListPath());
     // A folder where the new file would be renamed to makes the rename fail.
-    std::filesystem::remove(RevocationListPath());
-    std::filesystem::create_directory(RevocationListPath());
-    std::filesystem::create_directory(RevocationListPath() / "inside");
+    std::filesystem::remove(ListPath());
+    std::filesystem::create_directory(ListPath());
+    std::filesystem::create_directory(ListPath() / "inside");
     EXPECT_EQ(UpdateRevocationList(Records({{1, 1}, {2, 2}})), E_FAIL);
-    EXPECT_TRUE(std::filesystem::is_directory(RevocationListPath() / "inside"));
+    EXPECT_TRUE(std::filesystem::is_directory(ListPath() / "inside"));
     std::size_t leftovers = 0;
     for (const auto& entry :
-         std::filesystem::directory_iterator(RevocationListPath().parent_path())) {
+         std::filesystem::directory_iterator(ListPath().parent_path())) {
         leftovers += entry.path().filename().string().starts_with("Revocation.lis.") ? 1 : 0;
     }
     EXPECT_EQ(leftovers, 0u);
