@@ -74,11 +74,45 @@ def server_error():
     return root(2000, [u16(2001, 7), text(2002, "Key not registered")])
 
 
+def words_of(seed, count):
+    """Deterministic test words."""
+    return [(seed * 0x01010101 + i * 0x11111111) & 0xFFFFFFFF for i in range(count)]
+
+
+def sender_entry():
+    return container(10080, [number(10081, words_of(1, 4), 128),
+                             number(10082, words_of(2, 4), 128),
+                             number(10083, words_of(3, 4), 128)])
+
+
+def recipient_entry(status=1):
+    return container(10100, [number(10101, words_of(4, 4), 128),
+                             number(10102, words_of(5, 4), 128),
+                             number(10103, words_of(6, 4), 128),
+                             u16(10104, status)])
+
+
+def cover_text():
+    return container(10120, [text(10121, "This mail carries a secure document."),
+                             u16(10122, 3)])
+
+
+def request_context():
+    return container(10140, [u16(10141, 0), text(10142, ""), i32(10143, 80)])
+
+
 def main():
     write("named_list.hex", named_list(),
           "4000 named list \"pickup\": two items and one property pair")
     write("server_error.hex", server_error(),
           "root message 2000: code 7, text \"Key not registered\" (filler zero)")
+    write("sender_entry.hex", sender_entry(),
+          "10080 sender entry: three 128-bit values (words of seeds 1, 2, 3)")
+    write("recipient_entry.hex", recipient_entry(),
+          "10100 recipient entry: three 128-bit values (seeds 4, 5, 6), status 1")
+    write("cover_text.hex", cover_text(), "10120 cover text with number 3")
+    write("request_context.hex", request_context(),
+          "10140 request context 0, empty text, 80")
 
 
 if __name__ == "__main__":
