@@ -1,0 +1,54 @@
+// One resource pack: a Qt binary resource file (made by rcc --binary) that
+// holds theme bitmaps as "bmp/<id>.png".
+//
+// The file is read into memory, its header checked, and the data registered
+// with Qt under a root of its own, so two packs never shadow each other.
+// Bitmaps are decoded by Qt's PNG reader only, with a bound on their size; a
+// file that is not a pack, or an image that does not decode, counts as
+// missing.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+namespace vantrel {
+
+class CResourcePack {
+public:
+    // Largest pack file and largest bitmap side accepted.
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+    static constexpr int kMaxBitmapSide = 4096;
+
+    CResourcePack() = default;
+    ~CResourcePack();
+    CResourcePack(const CResourcePack&) = delete;
+    CResourcePack& operator=(const CResourcePack&) = delete;
+
+    // Loads the pack at `path` and registers it under ":`root`" (for example
+    // "/qelres"). False with a message for the user in `error` (the system's
+    // text for a file that cannot be read).
+    bool Load(const QString& path, const QString& root, QString& error);
+    void Unload();
+    bool IsLoaded() const { return m_registered; }
+    const QString& FilePath() const { return m_path; }
+
+    // The resource path of bitmap `id`, or empty when the pack has none.
+    QString FindBitmap(uint32_t id) const;
+    // The decoded bitmap, or a null image when it is missing or not a
+    // readable PNG within the size bound.
+    QImage ReadBitmap(uint32_t id) const;
+
+    // True when `data` starts with a binary resource header whose offsets lie
+    // inside it.
+    static bool HasValidHeader(const QByteArray& data);
+
+private:
+    QByteArray m_data;
+    QString m_root;
+    QString m_path;
+    bool m_registered = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,298 @@
+#include "foundation/ui/theme/Theme.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "foundation/ui/theme/ThemePaths.h"
+#include "platform/qt/QtStrings.h"
+
+namespace vantrel {
+namespace {
+
+constexpr uint32_t kErrorLoadingText = 10003;     // "Error loading %s.\n%s"
+constexpr uint32_t kErrorLoadingCaption = 10005;  // "Error Loading Resources"
+constexpr uint32_t kPaletteBitmap = 6208;
+constexpr uint32_t kLabelBitmap = 6037;
+constexpr std::array<uint32_t, 7> kSharedBitmaps = {6000, 6001, 6002, 6018, 6030, 6031, 6037};
+constexpr std::array<uint32_t, kThemeBrushCount> kBrushPatterns = {6018, 6039, 6018,
+                                                                   6207, 6018, 6039};
+constexpr std::array<ColorRef, kThemePenCount> kPenColours = {0x02CC6666u, 0x02CC6666u,
+                                                              0x020099CCu};
+
+struct FontSpec {
+    double points;  // 0 for a font of a given pixel height (printing)
+    int pixels;
+    int weight;
+    bool italic;
+};
+constexpr std::array<FontSpec, kThemeFontCount> kFonts = {{
+    {8.3, 0, 400, false},
+    {8.3, 0, 800, false},
+    {8.3, 0, 400, true},
+    {8.3, 0, 800, false},
+    {8.3, 0, 400, false},
+    {8.3, 0, 800, false},
+    {0, 240, 700, false},
+    {0, 160, 400, false},
+    {0, 160, 700, false},
+}};
+
+struct ThemeState {
+    bool loaded = false;
+    std::unique_ptr<CResourcePack> packs[2];
+    QList<QRgb> palette;
+    std::map<uint32_t, QPixmap> shared;
+    std::array<QBrush, kThemeBrushCount> brushes;
+    std::array<bool, kThemeBrushCount> hasBrush{};
+    std::array<QPen, kThemePenCount> pens;
+    std::array<QFont, kThemeFontCount> fonts;
+    int labelColumnWidth = 0;
+    int labelBitmapWidth = 0;
+};
+
+ThemeState& State() {
+    static ThemeState state;
+    return state;
+}
+
+QString& ProgramFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+void ShowErrorBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+ThemeErrorReporter& Reporter() {
+    static ThemeErrorReporter reporter = ShowErrorBox;
+    return reporter;
+}
+
+void Report(const QString& fileName, const QString& reason) {
+    const QString text = FormatQString(kErrorLoadingText, {fileName, reason});
+    if (Reporter()) {
+        Reporter()(LoadQString(kErrorLoadingCaption), text);
+    }
+}
+
+QFont MakeFont(const FontSpec& spec) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    if (spec.points > 0) {
+        font.setPointSizeF(spec.points);
+    } else {
+        font.setPixelSize(spec.pixels);
+    }
+    font.setWeight(static_cast<QFont::Weight>(spec.weight));
+    font.setItalic(spec.italic);
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
+void BuildTables(ThemeState& s) {
+    s.palette.clear();
+    BuildThemePalette(LoadThemeImage(kPaletteBitmap), s.palette);
+    for (const uint32_t id : kSharedBitmaps) {
+        s.shared[id] = CreateThemeBitmap(id);
+    }
+    for (size_t i = 0; i < kBrushPatterns.size(); ++i) {
+        const QPixmap pattern = CreateThemeBitmap(kBrushPatterns[i]);
+        s.hasBrush[i] = !pattern.isNull();
+        s.brushes[i] = s.hasBrush[i] ? QBrush(pattern) : QBrush();
+    }
+    for (size_t i = 0; i < kFonts.size(); ++i) {
+        s.fonts[i] = MakeFont(kFonts[i]);
+    }
+    for (size_t i = 0; i < kPenColours.size(); ++i) {
+        s.pens[i] = QPen(ResolveColorRef(kPenColours[i], s.palette), 1);
+    }
+    const QFontMetrics metrics(s.fonts[0]);
+    int widest = 0;
+    for (const uint32_t id : {10000u, 10001u, 10002u}) {
+        widest = std::max(widest, metrics.horizontalAdvance(LoadQString(id)));
+    }
+    s.labelColumnWidth = widest + 10;
+    const QPixmap label = s.shared[kLabelBitmap];
+    s.labelBitmapWidth = label.isNull() ? 0 : label.width();
+}
+
+}  // namespace
+
+QString ThemeProgramFolder() {
+    if (!ProgramFolderOverride().isEmpty()) {
+        return ProgramFolderOverride();
+    }
+    // The running program's own file (from /proc/self/exe), never the
+    // current folder.
+    std::string folder = QCoreApplication::applicationFilePath().toStdString();
+    RemoveFileSpec(folder);
+    return QString::fromStdString(folder);
+}
+
+std::unique_ptr<CResourcePack> LoadResourceLibrary(const QString& fileName, const QString& root,
+                                                   QString& error) {
+    std::string path = ThemeProgramFolder().toStdString();
+    if (path.empty()) {
+        error = QStringLiteral("The program's folder is not known.");
+        return nullptr;
+    }
+    AppendToPath(path, fileName.toStdString());
+    auto pack = std::make_unique<CResourcePack>();
+    if (!pack->Load(QString::fromStdString(path), root, error)) {
+        return nullptr;
+    }
+    return pack;
+}
+
+bool LoadTheme() {
+    ThemeState& s = State();
+    if (s.loaded) {
+        return false;  // already loaded: nothing is loaded twice
+    }
+    const struct {
+        const char* file;
+        const char* root;
+    } packs[2] = {{"QelRes.rcc", "/qelres"}, {"VantrelRes.rcc", "/vantrelres"}};
+    for (int i = 0; i < 2; ++i) {
+        if (s.packs[i]) {
+            continue;  // loaded by an earlier call that failed on the other pack
+        }
+        QString error;
+        s.packs[i] = LoadResourceLibrary(QString::fromLatin1(packs[i].file),
+                                         QString::fromLatin1(packs[i].root), error);
+        if (!s.packs[i]) {
+            Report(QString::fromLatin1(packs[i].file), error);
+            return false;
+        }
+    }
+    s.loaded = true;
+    BuildTables(s);
+    return true;
+}
+
+bool ReleaseTheme() {
+    ThemeState& s = State();
+    const bool wasLoaded = s.loaded;
+    s.loaded = false;
+    s.shared.clear();
+    s.brushes.fill(QBrush());
+    s.hasBrush.fill(false);
+    s.pens.fill(QPen());
+    s.fonts.fill(QFont());
+    s.palette.clear();
+    s.labelColumnWidth = 0;
+    s.labelBitmapWidth = 0;
+    for (auto& pack : s.packs) {
+        pack.reset();
+    }
+    return wasLoaded;
+}
+
+bool IsThemeLoaded() { return State().loaded; }
+
+QString ThemePackFile(int pack) {
+    if ((pack != kThemePackQelRes && pack != kThemePackVantrelRes) || !State().packs[pack - 1]) {
+        return {};
+    }
+    return State().packs[pack - 1]->FilePath();
+}
+
+QString FindThemeBitmap(uint32_t id, int* pack) {
+    ThemeState& s = State();
+    for (int i = 0; i < 2; ++i) {
+        if (s.packs[i]) {
+            QString path = s.packs[i]->FindBitmap(id);
+            if (!path.isEmpty()) {
+                if (pack) {
+                    *pack = i + 1;
+                }
+                return path;
+            }
+        }
+    }
+    if (pack) {
+        *pack = kThemePackNone;
+    }
+    return {};
+}
+
+QImage LoadThemeImage(uint32_t id) {
+    int pack = kThemePackNone;
+    if (FindThemeBitmap(id, &pack).isEmpty()) {
+        return {};
+    }
+    return State().packs[pack - 1]->ReadBitmap(id);
+}
+
+QPixmap CreateThemeBitmap(uint32_t id) {
+    const QImage image = LoadThemeImage(id);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QPixmap LoadThemeBitmap(uint32_t id) { return CreateThemeBitmap(id); }
+
+bool AttachThemeBitmap(uint32_t id, QPixmap& bitmap) {
+    bitmap = CreateThemeBitmap(id);
+    return !bitmap.isNull();
+}
+
+QBrush ThemeBrush(int index) {
+    if (index < 0 || index >= kThemeBrushCount) {
+        return {};
+    }
+    return State().brushes[static_cast<size_t>(index)];
+}
+
+bool HasThemeBrush(int index) {
+    return index >= 0 && index < kThemeBrushCount && State().hasBrush[static_cast<size_t>(index)];
+}
+
+QPen ThemePen(int index) {
+    if (index < 0 || index >= kThemePenCount) {
+        return {};
+    }
+    return State().pens[static_cast<size_t>(index)];
+}
+
+QFont ThemeFont(int index) {
+    if (index < 0 || index >= kThemeFontCount || !State().loaded) {
+        return {};
+    }
+    return State().fonts[static_cast<size_t>(index)];
+}
+
+QColor ThemeColour(int index) { return ThemeColourOf(ThemeColourRef(index)); }
+
+QColor ThemeColourOf(ColorRef colour) { return ResolveColorRef(colour, State().palette); }
+
+QPixmap ThemeSharedBitmap(uint32_t id) {
+    const auto& shared = State().shared;
+    const auto it = shared.find(id);
+    return it == shared.end() ? QPixmap() : it->second;
+}
+
+const QList<QRgb>& ThemePalette() { return State().palette; }
+
+int SelectThemePalette(bool, QPainter*) { return static_cast<int>(State().palette.size()); }
+
+int LabelColumnWidth() { return State().labelColumnWidth; }
+
+int LabelBitmapWidth() { return State().labelBitmapWidth; }
+
+QString SetThemeProgramFolderForTesting(const QString& folder) {
+    return std::exchange(ProgramFolderOverride(), folder);
+}
+
+ThemeErrorReporter SetThemeErrorReporter(ThemeErrorReporter reporter) {
+    return std::exchange(Reporter(), std::move(reporter));
+}
+
+}  // namespace vantrel

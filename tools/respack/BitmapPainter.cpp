@@ -1,0 +1,251 @@
+#include "tools/respack/BitmapPainter.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QStringList>
+
+namespace vantrel::respack {
+namespace {
+
+// The theme's own colours (they match entries of the colour table).
+const QColor kBlue(0x66, 0x66, 0xCC);
+const QColor kDarkBlue(0x33, 0x33, 0x99);
+const QColor kOrange(0xCC, 0x99, 0x00);
+const QColor kGrey(0x99, 0x99, 0x99);
+const QColor kDialogBase(0xF4, 0xF4, 0xFA);  // base of pattern 6018
+const QColor kWizardBase(0xEA, 0xEA, 0xF4);  // base of pattern 6207
+
+QFont CaptionFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixelSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QImage Blank(const BitmapEntry& e, const QColor& fill) {
+    QImage image(e.width, e.height, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+QImage Button(const BitmapEntry& e) {
+    QImage image = Blank(e, kDialogBase);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = QRectF(image.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient face(0, 0, 0, e.height);
+    QColor border = kBlue;
+    QColor text = Qt::black;
+    QPointF shift(0, 0);
+    if (e.kind == QLatin1String("button-pressed")) {
+        face.setColorAt(0, QColor(0xB8, 0xB8, 0xDC));
+        face.setColorAt(1, QColor(0xE6, 0xE6, 0xF2));
+        border = kDarkBlue;
+        shift = QPointF(1, 1);
+    } else if (e.kind == QLatin1String("button-disabled")) {
+        face.setColorAt(0, QColor(0xEE, 0xEE, 0xEE));
+        face.setColorAt(1, QColor(0xE4, 0xE4, 0xE4));
+        border = kGrey;
+        text = kGrey;
+    } else {
+        face.setColorAt(0, Qt::white);
+        face.setColorAt(1, QColor(0xD6, 0xD6, 0xEB));
+    }
+    p.setPen(QPen(border, 1));
+    p.setBrush(face);
+    p.drawRoundedRect(outer, 3, 3);
+    if (e.kind == QLatin1String("button-focused")) {
+        p.setPen(QPen(kOrange, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 2, 2);
+    }
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(text);
+    p.setFont(CaptionFont(11, true));
+    p.drawText(QRectF(image.rect()).translated(shift), Qt::AlignCenter, e.caption);
+    return image;
+}
+
+QImage Corner(const BitmapEntry& e) {
+    QImage image = Blank(e, kDialogBase);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kBlue, 1));
+    const qreal w = e.width;
+    const qreal h = e.height;
+    QRectF circle;
+    int start = 0;
+    if (e.kind == QLatin1String("corner-top-left")) {
+        circle = QRectF(0.5, 0.5, 2 * w, 2 * h);
+        start = 90;
+    } else if (e.kind == QLatin1String("corner-top-right")) {
+        circle = QRectF(-w - 0.5, 0.5, 2 * w, 2 * h);
+        start = 0;
+    } else {
+        circle = QRectF(0.5, -h - 0.5, 2 * w, 2 * h);
+        start = 180;
+    }
+    p.drawArc(circle, start * 16, 90 * 16);
+    return image;
+}
+
+QImage Pattern(const BitmapEntry& e) {
+    if (e.kind == QLatin1String("pattern-dots")) {
+        QImage image = Blank(e, kDialogBase);
+        for (int y = 0; y < e.height; y += 4) {
+            for (int x = (y / 4 % 2) * 2; x < e.width; x += 4) {
+                image.setPixelColor(x, y, QColor(0xE4, 0xE4, 0xF0));
+            }
+        }
+        return image;
+    }
+    if (e.kind == QLatin1String("pattern-paper")) {
+        QImage image = Blank(e, Qt::white);
+        for (int x = 0; x < e.width; ++x) {
+            image.setPixelColor(x, e.height - 1, QColor(0xF2, 0xF2, 0xF6));
+        }
+        return image;
+    }
+    QImage image = Blank(e, kWizardBase);  // pattern-hatch
+    for (int y = 0; y < e.height; ++y) {
+        for (int x = 0; x < e.width; ++x) {
+            if ((x + y) % 8 == 0) {
+                image.setPixelColor(x, y, QColor(0xDC, 0xDC, 0xEC));
+            }
+        }
+    }
+    return image;
+}
+
+QImage Mark(const BitmapEntry& e) {
+    QImage image = Blank(e, kWizardBase);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    if (e.kind == QLatin1String("mark-pending")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGrey);
+        p.drawPolygon(QPolygonF({QPointF(w * 0.25, h * 0.15), QPointF(w * 0.85, h * 0.5),
+                                 QPointF(w * 0.25, h * 0.85)}));
+    } else {
+        p.setPen(QPen(kBlue, w / 6.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(w * 0.18, h * 0.52), QPointF(w * 0.42, h * 0.78),
+                                  QPointF(w * 0.84, h * 0.22)}));
+    }
+    return image;
+}
+
+QImage Label(const BitmapEntry& e) {
+    QImage image = Blank(e, kDarkBlue);
+    QPainter p(&image);
+    QLinearGradient band(0, 0, e.width, 0);
+    band.setColorAt(0, kBlue);
+    band.setColorAt(1, kDarkBlue);
+    p.fillRect(image.rect(), band);
+    p.fillRect(QRect(0, e.height - 3, e.width, 3), kOrange);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    p.setFont(CaptionFont(qMax(8, e.height * 2 / 5), true));
+    p.drawText(QRect(0, 0, e.width, e.height - 3), Qt::AlignCenter, e.caption);
+    return image;
+}
+
+QImage PaletteImage(const BitmapEntry& e, const QList<QRgb>& palette) {
+    QImage image(e.width, e.height, QImage::Format_Indexed8);
+    image.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
+    for (int y = 0; y < e.height; ++y) {
+        for (int x = 0; x < e.width; ++x) {
+            image.setPixel(x, y, static_cast<uint>((y * e.width + x) % palette.size()));
+        }
+    }
+    return image;
+}
+
+QImage Icon(const BitmapEntry& e) {
+    QImage image = Blank(e, kDialogBase);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (e.kind == QLatin1String("icon-info")) {
+        p.setPen(QPen(kDarkBlue, 1));
+        p.setBrush(kBlue);
+        p.drawEllipse(box);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont font = CaptionFont(e.height * 2 / 3, true);
+        font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Times New Roman")});
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(image.rect(), Qt::AlignCenter, e.caption);
+        return image;
+    }
+    // icon-wait: an hourglass with sand in both bulbs.
+    const qreal w = e.width;
+    const qreal h = e.height;
+    p.setPen(QPen(kDarkBlue, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(w * 0.2, h * 0.1), QPointF(w * 0.8, h * 0.1));
+    p.drawLine(QPointF(w * 0.2, h * 0.9), QPointF(w * 0.8, h * 0.9));
+    QPainterPath glass;
+    glass.moveTo(w * 0.27, h * 0.12);
+    glass.lineTo(w * 0.73, h * 0.12);
+    glass.lineTo(w * 0.53, h * 0.5);
+    glass.lineTo(w * 0.73, h * 0.88);
+    glass.lineTo(w * 0.27, h * 0.88);
+    glass.lineTo(w * 0.47, h * 0.5);
+    glass.closeSubpath();
+    p.setPen(QPen(kDarkBlue, 1.5));
+    p.setBrush(Qt::white);
+    p.drawPath(glass);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOrange);
+    p.drawPolygon(QPolygonF({QPointF(w * 0.38, h * 0.3), QPointF(w * 0.62, h * 0.3),
+                             QPointF(w * 0.5, h * 0.48)}));
+    p.drawPolygon(QPolygonF({QPointF(w * 0.5, h * 0.7), QPointF(w * 0.7, h * 0.86),
+                             QPointF(w * 0.3, h * 0.86)}));
+    return image;
+}
+
+}  // namespace
+
+QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
+    static const QStringList kKinds = {
+        "button-normal",    "button-pressed",   "button-focused",     "button-disabled",
+        "corner-top-left",  "corner-top-right", "corner-bottom-left", "pattern-dots",
+        "pattern-paper",    "pattern-hatch",    "mark-pending",       "mark-done",
+        "label",            "palette",          "icon-info",          "icon-wait"};
+    if (!kKinds.contains(e.kind)) {
+        error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
+        return {};
+    }
+    if (e.kind.startsWith(QLatin1String("button-"))) {
+        return Button(e);
+    }
+    if (e.kind.startsWith(QLatin1String("corner-"))) {
+        return Corner(e);
+    }
+    if (e.kind.startsWith(QLatin1String("pattern-"))) {
+        return Pattern(e);
+    }
+    if (e.kind.startsWith(QLatin1String("mark-"))) {
+        return Mark(e);
+    }
+    if (e.kind == QLatin1String("label")) {
+        return Label(e);
+    }
+    if (e.kind == QLatin1String("palette")) {
+        return PaletteImage(e, palette);
+    }
+    if (e.kind.startsWith(QLatin1String("icon-"))) {
+        return Icon(e);
+    }
+    error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
+    return {};
+}
+
+}  // namespace vantrel::respack
