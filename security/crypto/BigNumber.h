@@ -111,6 +111,10 @@ public:
     // when m is 0, E_SIG_VERIFY_FAILED when m is even; this unchanged then.
     Result ModExp(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent);
 
+    // Fills each in-width word, least significant first, with the random
+    // pool's next word (defined with the pool, RandomPool.cpp).
+    void Randomize();
+
 private:
     void ClearAll();
 

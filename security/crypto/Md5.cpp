@@ -1,8 +1,16 @@
 #include "security/crypto/Md5.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+#include "security/crypto/BigNumber.h"
 
 namespace vantrel {
 namespace {
@@ -192,6 +200,55 @@ void DigestBuffer(uint32_t length, const void* data, uint8_t digest[kMd5DigestSi
     Md5Init(context);
     Md5Update(context, static_cast<const uint8_t*>(data), length);
     Md5Final(digest, context);
+}
+
+Result DigestString(std::string_view text, CBigNumber128& out) {
+    uint8_t digest[kMd5DigestSize];
+    Md5Context context;
+    Md5Init(context);
+    // Fed in pieces so that texts beyond 4 GiB are digested whole too.
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    size_t left = text.size();
+    while (left > 0) {
+        const uint32_t take = static_cast<uint32_t>(std::min<size_t>(left, 1u << 30));
+        Md5Update(context, data, take);
+        data += take;
+        left -= take;
+    }
+    Md5Final(digest, context);
+    return out.FromBytes(digest);
+}
+
+Result DigestFile(const char* path, CBigNumber128& out) {
+    out.SetZero();
+    if (path == nullptr) {
+        return E_KEY_READ;
+    }
+    platform::UniqueFd file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return E_KEY_READ;
+    }
+    Md5Context context;
+    Md5Init(context);
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            explicit_bzero(&context, sizeof context);
+            return E_KEY_READ;
+        }
+        if (n == 0) {
+            break;
+        }
+        Md5Update(context, buffer.data(), static_cast<uint32_t>(n));
+    }
+    uint8_t digest[kMd5DigestSize];
+    Md5Final(digest, context);
+    out.FromBytes(digest);
+    return 0;
 }
 
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "security/codec/Base64Codec.h"
+#include "security/crypto/BigNumber.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
@@ -218,6 +219,12 @@ void SaveRandomSeed() {
         WriteConfigString(kConfigRandomNumber, text);
     }
     explicit_bzero(bytes, sizeof bytes);
+}
+
+void CBigNumber::Randomize() {
+    for (uint32_t i = 0; i < WordCount(); ++i) {
+        words_[i] = NextRandomWord();
+    }
 }
 
 RandomPoolState SnapshotRandomPool() {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "security/crypto/BigNumber.h"
 #include "tests/security/crypto/TestHex.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
 namespace {
@@ -72,6 +75,53 @@ TEST(Md5, FinalZeroesTheContext) {
     for (size_t i = 0; i < sizeof context; ++i) {
         ASSERT_EQ(bytes[i], 0) << "byte " << i;
     }
+}
+
+std::string BytesOf(const CBigNumber128& number) {
+    uint8_t bytes[16];
+    number.WriteBytes(bytes);
+    return ToHex(bytes, sizeof bytes);
+}
+
+// The number's byte form is the digest, byte for byte.
+TEST(Md5, DigestStringLoadsTheDigestBytes) {
+    CBigNumber128 number;
+    ASSERT_EQ(DigestString("abc", number), 0);
+    EXPECT_EQ(BytesOf(number), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(number.Word(0), 0x90015098u);
+    ASSERT_EQ(DigestString("", number), 0);
+    EXPECT_EQ(BytesOf(number), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(Md5, DigestFileReadsTheWholeFile) {
+    std::vector<uint8_t> data(70001);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(i * 31 + 7);
+    }
+    const auto path = test::TestRoot() / "data.bin";
+    test::WriteFileBytes(path, data);
+    uint8_t digest[kMd5DigestSize];
+    DigestBuffer(static_cast<uint32_t>(data.size()), data.data(), digest);
+
+    CBigNumber128 number;
+    ASSERT_EQ(DigestFile(path.c_str(), number), 0);
+    EXPECT_EQ(BytesOf(number), ToHex(digest, sizeof digest));
+
+    test::WriteFileBytes(path, {});
+    ASSERT_EQ(DigestFile(path.c_str(), number), 0);
+    EXPECT_EQ(BytesOf(number), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(Md5, DigestFileFailuresLeaveZero) {
+    CBigNumber128 number;
+    ASSERT_EQ(DigestString("abc", number), 0);
+    EXPECT_EQ(DigestFile((test::TestRoot() / "missing").c_str(), number), E_KEY_READ);
+    EXPECT_TRUE(number.IsZero());
+
+    // A folder opens but cannot be read: no digest of nothing for it.
+    ASSERT_EQ(DigestString("abc", number), 0);
+    EXPECT_EQ(DigestFile(test::TestRoot().c_str(), number), E_KEY_READ);
+    EXPECT_TRUE(number.IsZero());
 }
 
 }  // namespace

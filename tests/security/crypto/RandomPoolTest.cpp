@@ -12,6 +12,7 @@
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "security/codec/Base64Codec.h"
+#include "security/crypto/BigNumber.h"
 #include "security/crypto/CryptoLibrary.h"
 
 namespace vantrel {
@@ -148,6 +149,18 @@ TEST_F(RandomPoolTest, SafeFromSeveralThreads) {
     // Collisions among 16,000 random 32-bit words are rare (expected 0.03).
     EXPECT_GE(all.size(), static_cast<size_t>(kThreads * kDraws - 3));
     EXPECT_EQ(SnapshotRandomPool().index, (kThreads * kDraws * 5) % kRandomPoolWords);
+}
+
+TEST_F(RandomPoolTest, RandomizeFillsOnlyTheInWidthWords) {
+    CBigNumber1024 wide;
+    wide.Randomize();
+    EXPECT_GT(wide.BitLength(), 1000u);
+    CBigNumber128 narrow;
+    narrow.Randomize();
+    EXPECT_FALSE(narrow.IsZero());
+    for (uint32_t i = narrow.WordCount(); i < CBigNumber::kMaxWords; ++i) {
+        ASSERT_EQ(narrow.Words()[i], 0u) << "word " << i;
+    }
 }
 
 }  // namespace
