@@ -286,4 +286,22 @@ void DecryptBlocks3Des(const uint8_t key[kTripleDesKeySize], uint8_t* data, int 
     cipher.DecryptCbc(data, static_cast<size_t>(blockCount), chain);
 }
 
+Result EncryptFileWithKey(const std::string& source, const std::string& dest,
+                          const CBigNumber192& key, int append) {
+    uint8_t bytes[kTripleDesKeySize];
+    key.WriteBytes(bytes);
+    const Result result = EncryptFile3Des(bytes, source, dest, append, nullptr);
+    explicit_bzero(bytes, sizeof bytes);
+    return result;
+}
+
+Result DecryptFileWithKey(const std::string& dest, const std::string& source,
+                          const CBigNumber192& key, int64_t offset) {
+    uint8_t bytes[kTripleDesKeySize];
+    key.WriteBytes(bytes);
+    const Result result = DecryptFile3Des(bytes, source, dest, offset, nullptr);
+    explicit_bzero(bytes, sizeof bytes);
+    return result;
+}
+
 }  // namespace vantrel

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "foundation/ResultCodes.h"
+#include "security/crypto/BigNumber.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/envelope/StreamFormat.h"
 
@@ -62,5 +63,12 @@ Result DecryptBuffer3Des(const uint8_t key[kTripleDesKeySize], const uint8_t* da
 // CBC decryption in place of blockCount blocks, FirstBlockMask being the
 // chaining block before the first; no header, no check block.
 void DecryptBlocks3Des(const uint8_t key[kTripleDesKeySize], uint8_t* data, int blockCount);
+
+// EncryptFile3Des with the key's 24 bytes (its byte form) and no cancel flag.
+Result EncryptFileWithKey(const std::string& source, const std::string& dest,
+                          const CBigNumber192& key, int append);
+// DecryptFile3Des with the key's 24 bytes; the destination comes first here.
+Result DecryptFileWithKey(const std::string& dest, const std::string& source,
+                          const CBigNumber192& key, int64_t offset);
 
 }  // namespace vantrel

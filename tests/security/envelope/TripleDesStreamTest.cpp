@@ -302,5 +302,17 @@ TEST(TripleDesStream, DecryptBlocksIsCbcFromTheFirstBlockMask) {
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), blocks.begin() + 8));
 }
 
+TEST(TripleDesStream, KeyNumbersSealWithTheirByteForm) {
+    CBigNumber192 key;
+    ASSERT_EQ(key.FromBytes(kKey), 0);
+    const auto plain = PatternBytes(77);
+    WriteFileBytes(PathIn("plain"), plain);
+    ASSERT_EQ(EncryptFileWithKey(PathIn("plain"), PathIn("stream"), key, 0), 0);
+    ASSERT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("out"), 0), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+    ASSERT_EQ(DecryptFileWithKey(PathIn("out2"), PathIn("stream"), key, 0), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out2")), plain);
+}
+
 }  // namespace
 }  // namespace vantrel
