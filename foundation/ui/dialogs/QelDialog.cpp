@@ -1,0 +1,175 @@
+#include "foundation/ui/dialogs/QelDialog.h"
+
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QToolTip>
+
+#include "foundation/ui/dialogs/DialogTheme.h"
+#include "foundation/ui/dialogs/HelpCommand.h"
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
+#include "foundation/ui/messagebox/IconMessageBox.h"
+#include "platform/qt/QtStrings.h"
+
+namespace vantrel {
+
+namespace {
+constexpr uint32_t kHelpErrorCaption = 8000;
+constexpr uint32_t kHelpErrorIcon = 10060;
+}  // namespace
+
+const ControlTableEntry* FindControlEntry(std::span<const ControlTableEntry> table,
+                                          uint32_t controlId) {
+    for (const ControlTableEntry& entry : table) {
+        if (entry.controlId == controlId) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+CQelDialog::CQelDialog(QWidget* parent, int templateId, int brushIndex, bool tooltips)
+    : WindowMessageTarget<QDialog>(parent),
+      m_tooltips(tooltips),
+      m_brushIndex(brushIndex),
+      m_templateId(templateId),
+      m_centringParent(parent) {
+    ApplyBrush();
+}
+
+CQelDialog::CQelDialog(QWidget* parent, int brushIndex, bool tooltips)
+    : CQelDialog(parent, 0, brushIndex, tooltips) {}
+
+CQelDialog::CQelDialog(QWidget* parent) : CQelDialog(parent, 0, 0, true) {}
+
+void CQelDialog::ApplyBrush() {
+    const QBrush brush = DialogBrush(m_brushIndex);
+    if (brush.style() == Qt::NoBrush) {
+        return;
+    }
+    // Labels, check boxes and the like are transparent and show this brush;
+    // edits and lists keep their own base colour.
+    QPalette palette = this->palette();
+    palette.setBrush(QPalette::Window, brush);
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+bool CQelDialog::OnInitDialog() {
+    CenterWindow(m_centringParent);
+    return true;
+}
+
+void CQelDialog::OnOK() {
+    accept();
+}
+
+void CQelDialog::OnCancel() {
+    QDialog::reject();
+}
+
+void CQelDialog::reject() {
+    OnCancel();
+}
+
+void CQelDialog::setVisible(bool visible) {
+    if (visible && !m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    WindowMessageTarget<QDialog>::setVisible(visible);
+}
+
+const ControlTableEntry* CQelDialog::FindToolTip(uint32_t controlId) const {
+    return FindControlEntry(m_controlTable, controlId);
+}
+
+QString CQelDialog::ToolTipText(uint32_t controlId) const {
+    const ControlTableEntry* entry = FindToolTip(controlId);
+    return entry != nullptr ? LoadQString(entry->tooltipStringId & 0xFFFF) : QString();
+}
+
+void CQelDialog::AlignButtonsBottomRight(std::span<const int> controlIds) {
+    if (controlIds.empty()) {
+        return;
+    }
+    Rect placed;
+    bool havePlaced = false;
+    for (size_t i = controlIds.size(); i-- > 0;) {
+        Rect own;
+        if (!GetControlRect(this, controlIds[i], own)) {
+            continue;
+        }
+        if (!havePlaced) {
+            MoveControlTo(this, controlIds[i], width() - 26 - own.Width(),
+                          height() - 14 - own.Height());
+        } else {
+            MoveControlTo(this, controlIds[i], placed.left - 4 - own.Width(), placed.top);
+        }
+        havePlaced = GetControlRect(this, controlIds[i], placed);
+    }
+}
+
+bool CQelDialog::OnHelp() {
+    const int result = OpenHelpFile(m_helpFilePath);
+    const uint32_t textId = HelpErrorStringId(result);
+    if (textId != 0) {
+        CIconMessageBox box(this, kHelpErrorIcon);
+        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+    }
+    return true;
+}
+
+void CQelDialog::CenterWindow(QWidget* over) {
+    if (!isWindow()) {
+        return;
+    }
+    QRect area;
+    if (over != nullptr) {
+        area = over->window()->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+bool CQelDialog::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_tooltips) {
+        // Children without a tooltip of their own pass the request up here;
+        // the control table answers it.
+        auto* help = static_cast<QHelpEvent*>(event);
+        for (QWidget* w = childAt(help->pos()); w != nullptr && w != this; w = w->parentWidget()) {
+            const int id = GetControlId(w);
+            if (id != 0 && FindToolTip(static_cast<uint32_t>(id)) != nullptr) {
+                const QString text = ToolTipText(static_cast<uint32_t>(id));
+                if (!text.isEmpty()) {
+                    QToolTip::showText(help->globalPos(), text, w);
+                    return true;
+                }
+                break;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::ActivationChange) {
+        m_captionActive = isActiveWindow();
+    }
+    return WindowMessageTarget<QDialog>::event(event);
+}
+
+void CQelDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OnHelp();
+        event->accept();
+        return;
+    }
+    WindowMessageTarget<QDialog>::keyPressEvent(event);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,49 @@
+#include "foundation/ui/messagebox/IconMessageBox.h"
+
+#include <string>
+
+#include "foundation/ui/dialogs/BitmapStatic.h"
+#include "foundation/ui/dialogs/DialogTheme.h"
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/MarkupLabel.h"
+
+namespace vantrel {
+
+CIconMessageBox::CIconMessageBox(QWidget* parent, uint32_t iconBitmapId)
+    : CIconMessageBox(parent, iconBitmapId, kIconMessageTemplate) {}
+
+CIconMessageBox::CIconMessageBox(QWidget* parent, uint32_t iconBitmapId, int templateId)
+    : CMessageDialog(parent, templateId, false),
+      m_label(new CMarkupLabel(this)),
+      m_iconControl(new CBitmapStatic(this)),
+      m_iconId(iconBitmapId) {
+    SetControlId(m_label, kMessageTextId);
+    SetControlId(m_iconControl, kMessageIconId);
+    m_label->SetText(QStringLiteral("Message goes here."));
+}
+
+bool CIconMessageBox::OnInitDialog() {
+    m_icon = FindDialogBitmap(m_iconId);
+    const int iconWidth = m_icon.isNull() ? 0 : m_icon.deviceIndependentSize().toSize().width();
+    m_textLeftMargin = iconWidth + 26;
+
+    // The box is sized for the plain text, then shows the marked-up one.
+    const QString marked = m_text;
+    std::string plain;
+    const QByteArray utf8 = marked.toUtf8();
+    StripMarkup(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), plain);
+    m_text = QString::fromStdString(plain);
+    const bool result = CMessageDialog::OnInitDialog();
+    m_text = marked;
+    SetTextControlText(m_text);
+
+    m_label->move(m_label->x() + iconWidth, m_label->y());
+    m_iconControl->move(26, 26);
+    m_iconControl->SetBitmap(m_icon);
+    FitAroundTextControl();
+    CenterWindow(CentringParent());
+    return result;
+}
+
+}  // namespace vantrel

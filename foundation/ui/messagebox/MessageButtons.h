@@ -1,0 +1,41 @@
+// The buttons of the message boxes. A button's flag is its control id and
+// the box's result when it is chosen; a box shows the OR of flags.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel {
+
+inline constexpr unsigned kMessageButtonOk = 0x100;
+inline constexpr unsigned kMessageButtonRetry = 0x200;  // tries again
+inline constexpr unsigned kMessageButtonYes = 0x400;
+inline constexpr unsigned kMessageButtonNo = 0x800;
+inline constexpr unsigned kMessageButtonCancel = 0x1000;
+inline constexpr unsigned kMessageButtonChoiceA = 0x2000;  // a caller's own choice
+inline constexpr unsigned kMessageButtonChoiceB = 0x4000;  // a caller's own choice
+
+// No button takes the focus: it goes to the first tab stop.
+inline constexpr int kNoDefaultButton = -1;
+
+struct MessageButtonRow {
+    unsigned flag;
+    uint32_t normalBitmap;
+    uint32_t selectedBitmap;
+    uint32_t focusedBitmap;
+    uint32_t disabledBitmap;
+    const char* caption;  // null: the faces alone show what it does
+};
+
+// In the order buttons are created (and take the tab order).
+inline constexpr std::array<MessageButtonRow, 7> kMessageButtons = {{
+    {kMessageButtonOk, 256, 257, 258, 259, "OK"},
+    {kMessageButtonRetry, 7114, 7112, 7113, 7115, nullptr},
+    {kMessageButtonYes, 7118, 7116, 7117, 7119, "&Yes"},
+    {kMessageButtonNo, 7122, 7120, 7121, 7123, "&No"},
+    {kMessageButtonCancel, 7000, 7001, 7002, 7003, nullptr},
+    {kMessageButtonChoiceA, 7106, 7104, 7105, 7107, nullptr},
+    {kMessageButtonChoiceB, 7102, 7100, 7101, 7103, nullptr},
+}};
+
+}  // namespace vantrel

@@ -1,0 +1,205 @@
+#include "foundation/ui/messagebox/MessageDialog.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <algorithm>
+
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/markup/MarkupTheme.h"
+#include "platform/qt/QtStrings.h"
+
+namespace vantrel {
+
+CMessageDialog::CMessageDialog(QWidget* parent, int templateId, bool tooltips)
+    : CQelDialog(parent, templateId, 0, tooltips) {}
+
+int CMessageDialog::Show(const QString& text, const QString& caption, unsigned buttons,
+                         int defaultButton) {
+    m_text = text;
+    m_caption = caption;
+    m_buttonMask = buttons;
+    m_defaultButton = defaultButton;
+    m_shownCount = 0;
+    return exec();
+}
+
+int CMessageDialog::ShowById(uint32_t textId, uint32_t captionId, unsigned buttons,
+                             int defaultButton) {
+    const QString text = textId != 0 ? LoadQString(textId) : QString();
+    const QString caption = captionId != 0 ? LoadQString(captionId) : QString();
+    return Show(text, caption, buttons, defaultButton);
+}
+
+int CMessageDialog::ShowWithCaptionId(const QString& text, uint32_t captionId, unsigned buttons,
+                                      int defaultButton) {
+    return Show(text, captionId != 0 ? LoadQString(captionId) : QString(), buttons, defaultButton);
+}
+
+QWidget* CMessageDialog::TextControl() const {
+    return FindControl(this, kMessageTextId);
+}
+
+QelBitmapButton* CMessageDialog::Button(unsigned flag) const {
+    for (size_t i = 0; i < kMessageButtons.size(); ++i) {
+        if (kMessageButtons[i].flag == flag) {
+            return m_buttons[i];
+        }
+    }
+    return nullptr;
+}
+
+bool CMessageDialog::OnInitDialog() {
+    CQelDialog::OnInitDialog();
+    bool focused = false;
+    for (size_t i = 0; i < kMessageButtons.size(); ++i) {
+        const MessageButtonRow& row = kMessageButtons[i];
+        if ((m_buttonMask & row.flag) == 0) {
+            continue;
+        }
+        ++m_shownCount;
+        auto* button = new QelBitmapButton(this, -1);
+        SetControlId(button, static_cast<int>(row.flag));
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->LoadBitmaps(row.normalBitmap, row.selectedBitmap, row.focusedBitmap,
+                            row.disabledBitmap);
+        button->SizeToContent();
+        if (row.caption != nullptr) {
+            button->setText(QString::fromLatin1(row.caption));
+        }
+        button->show();
+        const unsigned flag = row.flag;
+        connect(button, &QAbstractButton::clicked, this, [this, flag] { done(int(flag)); });
+        m_buttons[i] = button;
+        if (m_defaultButton != kNoDefaultButton && static_cast<unsigned>(m_defaultButton) == flag) {
+            button->setFocus(Qt::OtherFocusReason);
+            focused = true;
+        }
+    }
+    setWindowTitle(m_caption);
+    SetTextControlText(m_text);
+    SizeToText();
+    CenterWindow(CentringParent());
+    return !focused;
+}
+
+void CMessageDialog::SetTextControlText(const QString& text) {
+    QWidget* control = TextControl();
+    if (control == nullptr) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFont(MarkupFont(true));
+        SetControlId(label, kMessageTextId);
+        control = label;
+    }
+    if (auto* markup = qobject_cast<CMarkupLabel*>(control)) {
+        markup->SetText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    }
+}
+
+void CMessageDialog::SizeToText() {
+    MessageBoxSizing sizing;
+    sizing.textLeftMargin = m_textLeftMargin;
+    const QString text = m_text;
+    sizing.measureText = [&text](int maxWidth, int& width, int& height) {
+        const QRect r =
+            QFontMetrics(MarkupFont(true))
+                .boundingRect(QRect(0, 0, std::max(maxWidth, 1), 100000), Qt::TextWordWrap, text);
+        width = r.width();
+        height = r.height();
+    };
+    for (size_t i = 0; i < kMessageButtons.size(); ++i) {
+        if (m_buttons[i] != nullptr) {
+            sizing.buttons.push_back(
+                {kMessageButtons[i].flag, m_buttons[i]->width(), m_buttons[i]->height()});
+        }
+    }
+    const MessageBoxGeometry g = ComputeMessageBoxGeometry(sizing);
+    if (QWidget* control = TextControl()) {
+        control->move(g.text.left, g.text.top);
+        if (auto* markup = qobject_cast<CMarkupLabel*>(control)) {
+            markup->SetWrapWidth(g.text.Width());
+        } else {
+            control->resize(g.text.Width(), g.text.Height());
+        }
+    }
+    setFixedSize(g.clientWidth, g.clientHeight);
+    PlaceButtons();
+}
+
+void CMessageDialog::PlaceButtons() {
+    std::vector<MessageBoxButtonSize> sizes;
+    for (size_t i = 0; i < kMessageButtons.size(); ++i) {
+        if (m_buttons[i] != nullptr) {
+            sizes.push_back(
+                {kMessageButtons[i].flag, m_buttons[i]->width(), m_buttons[i]->height()});
+        }
+    }
+    for (const MessageBoxPlacement& p : PlaceMessageBoxButtons(sizes, width(), height())) {
+        if (QelBitmapButton* button = Button(p.flag)) {
+            button->move(p.rect.left, p.rect.top);
+        }
+    }
+}
+
+void CMessageDialog::FitAroundTextControl() {
+    const QWidget* control = TextControl();
+    if (control == nullptr) {
+        return;
+    }
+    int buttonHeight = 0;
+    for (const QelBitmapButton* button : m_buttons) {
+        if (button != nullptr) {
+            buttonHeight = button->height();
+            break;
+        }
+    }
+    const QRect text = control->geometry();
+    const int neededWidth = text.x() + text.width() + 26;
+    const int neededHeight = text.y() + text.height() + 28 + buttonHeight;
+    if (neededWidth > width() || neededHeight > height()) {
+        setFixedSize(std::max(width(), neededWidth), std::max(height(), neededHeight));
+        PlaceButtons();
+    }
+}
+
+void CMessageDialog::OnOK() {
+    const QWidget* focus = focusWidget();
+    for (size_t i = 0; i < kMessageButtons.size(); ++i) {
+        if (m_buttons[i] != nullptr && m_buttons[i] == focus) {
+            done(static_cast<int>(kMessageButtons[i].flag));
+            return;
+        }
+    }
+}
+
+void CMessageDialog::OnCancel() {
+    if (m_shownCount == 1) {
+        done(static_cast<int>(m_buttonMask));
+    } else if (m_buttonMask & kMessageButtonCancel) {
+        done(static_cast<int>(kMessageButtonCancel));
+    }
+}
+
+void CMessageDialog::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        OnOK();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        OnCancel();
+        event->accept();
+        return;
+    }
+    CQelDialog::keyPressEvent(event);
+}
+
+}  // namespace vantrel
