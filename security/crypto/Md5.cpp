@@ -22,7 +22,15 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
 template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t), int S>
 inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a += Fn(b, c, d) + x + t;
+    a += x + t;
+    if constexpr (Fn == G) {
+        // (b & d) | (c & ~d) as a sum of its two disjoint halves: the halves
+        // are computed side by side.
+        a += c & ~d;
+        a += b & d;
+    } else {
+        a += Fn(b, c, d);
+    }
     a = std::rotl(a, S) + b;
 }
 
