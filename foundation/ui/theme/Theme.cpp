@@ -66,8 +66,7 @@ QString& ProgramFolderOverride() {
 }
 
 void ShowErrorBox(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
-    box.exec();
+    MakeThemeErrorBox(caption, text)->exec();
 }
 
 ThemeErrorReporter& Reporter() {
@@ -125,6 +124,13 @@ void BuildTables(ThemeState& s) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeThemeErrorBox(const QString& caption, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text,
+                                             QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);  // the reason comes from outside
+    return box;
+}
 
 QString ThemeProgramFolder() {
     if (!ProgramFolderOverride().isEmpty()) {

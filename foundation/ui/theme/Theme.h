@@ -22,6 +22,7 @@
 #include "foundation/ui/theme/ResourcePack.h"
 #include "foundation/ui/theme/ThemeColours.h"
 
+class QMessageBox;
 class QPainter;
 
 namespace vantrel {
@@ -95,6 +96,10 @@ int SelectThemePalette(bool forceBackground, QPainter* painter);
 int LabelColumnWidth();
 // Width of bitmap 6037 (the main view's decoration); 0 when missing.
 int LabelBitmapWidth();
+
+// The box LoadTheme shows for a pack it cannot load (information icon, OK,
+// no owner); the default reporter runs it modally.
+std::unique_ptr<QMessageBox> MakeThemeErrorBox(const QString& caption, const QString& text);
 
 // Test seams. The program folder defaults to the folder of the running
 // program; the reporter defaults to an information message box without an
