@@ -10,6 +10,7 @@
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/messagebox/WaitMessageBox.h"
+#include "foundation/ui/theme/Theme.h"
 
 using namespace vantrel;
 
@@ -255,6 +256,35 @@ private slots:
         }
         QVERIFY(red > 10);
         QCOMPARE(cyan, 32 * 32);
+    }
+
+    void withTheThemesOwnBitmaps() {
+        SetDialogBitmapSource({});
+        QVERIFY(LoadTheme());
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QImage image;
+        const int got = Run(
+            box,
+            [&] {
+                return box.Show(QStringLiteral("<C>QC_ERROR_TITLE</C>Send failed\n\n"
+                                               "<C>QC_NORMAL_TEXT</C>Try again?"),
+                                QStringLiteral("Sending"), 0x5200, 0x200);
+            },
+            [&](CMessageDialog& b) {
+                for (unsigned flag : {0x200u, 0x1000u, 0x4000u}) {
+                    QVERIFY(!b.Button(flag)->CurrentFace().isNull());
+                    QCOMPARE(b.Button(flag)->size(), QSize(75, 23));
+                }
+                auto& iconBox = static_cast<CIconMessageBox&>(b);
+                QVERIFY(!iconBox.IconControl()->Bitmap().isNull());
+                QCOMPARE(b.Button(0x200)->CurrentFace().toImage(),
+                         LoadThemeBitmap(7113).toImage());  // focused face
+                image = b.grab().toImage();
+                Key(b, Qt::Key_Return);
+            });
+        QCOMPARE(got, 0x200);
+        QVERIFY(!image.isNull());
+        QVERIFY(ReleaseTheme());
     }
 
     void waitNotice() {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foundation/ui/theme/Theme.h"
+
 namespace vantrel {
 
 namespace {
@@ -15,12 +17,11 @@ QPixmap FindDialogBitmap(uint32_t id) {
     if (Source()) {
         return Source()(id);
     }
-    return QPixmap();
+    return LoadThemeBitmap(id);
 }
 
 QBrush DialogBrush(int index) {
-    (void)index;
-    return QBrush(Qt::NoBrush);
+    return HasThemeBrush(index) ? ThemeBrush(index) : QBrush(Qt::NoBrush);
 }
 
 DialogBitmapSource SetDialogBitmapSource(DialogBitmapSource source) {

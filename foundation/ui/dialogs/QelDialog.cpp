@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QToolTip>
 
@@ -11,6 +12,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
+#include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
 
 namespace vantrel {
@@ -159,8 +161,14 @@ bool CQelDialog::event(QEvent* event) {
     }
     if (event->type() == QEvent::ActivationChange) {
         m_captionActive = isActiveWindow();
+        update(0, 0, width(), kThemedBandHeight);
     }
     return WindowMessageTarget<QDialog>::event(event);
+}
+
+void CQelDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintThemedCaption(painter, this, m_captionActive);
 }
 
 void CQelDialog::keyPressEvent(QKeyEvent* event) {

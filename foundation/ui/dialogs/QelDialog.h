@@ -65,6 +65,8 @@ public:
 protected:
     void SetControlTable(std::span<const ControlTableEntry> table) { m_controlTable = table; }
     bool event(QEvent* event) override;
+    // Paints the theme's caption band across the top.
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,5 +1,5 @@
 // The theme font a layout helper measures with, by index of the theme's font
-// table.
+// table (the same fonts when the theme is not loaded).
 #pragma once
 
 #include <QFont>

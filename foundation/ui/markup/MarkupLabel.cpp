@@ -6,6 +6,7 @@
 
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/MarkupTheme.h"
+#include "platform/qt/QtStrings.h"
 
 namespace vantrel {
 
@@ -68,6 +69,10 @@ void CMarkupLabel::SetText(const QString& markup) {
     m_text = markup;
     Measure();
     update();
+}
+
+void CMarkupLabel::SetTextById(uint32_t stringId) {
+    SetText(LoadQString(stringId));
 }
 
 void CMarkupLabel::SetWrapWidth(int width) {

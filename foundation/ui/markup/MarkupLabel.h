@@ -27,6 +27,8 @@ public:
 
     // Shows `markup` and resizes the label to it (top-left corner kept).
     void SetText(const QString& markup);
+    // Shows string `stringId` of the string table.
+    void SetTextById(uint32_t stringId);
     const QString& Text() const { return m_text; }
 
     // Wraps at `width` from now on, re-measures and resizes.

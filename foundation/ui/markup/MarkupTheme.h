@@ -14,7 +14,7 @@ QFont MarkupFont(bool bold);
 // A theme colour by index, and the colour of a colour tag's name.
 MarkupColour MarkupThemeColour(int index);
 MarkupColour MarkupTagColour(std::string_view name);
-// 0x02BBGGRR as a QColor.
+// 0x02BBGGRR as it is drawn with the theme palette.
 QColor ToQColor(MarkupColour colour);
 
 }  // namespace vantrel
