@@ -47,10 +47,10 @@ const QStringList& ProgramTypes() {
 // Names that are programs or scripts on some desktop, whatever the content.
 const QStringList& ProgramSuffixes() {
     static const QStringList suffixes = {
-        "desktop", "sh",  "bash", "csh", "ksh", "zsh",  "fish", "py",       "pyw", "pl",
-        "rb",      "php", "js",   "jar", "exe", "com",  "bat",  "cmd",      "msi", "scr",
-        "vbs",     "ps1", "run",  "bin", "so",  "lnk",  "url",  "appimage", "deb", "rpm",
-        "jnlp",    "elf", "out",  "command",
+        "desktop",  "sh",  "bash", "csh",  "ksh", "zsh", "fish",    "py",  "pyw",
+        "pl",       "rb",  "php",  "js",   "jar", "exe", "com",     "bat", "cmd",
+        "msi",      "scr", "vbs",  "ps1",  "run", "bin", "so",      "lnk", "url",
+        "appimage", "deb", "rpm",  "jnlp", "elf", "out", "command",
     };
     return suffixes;
 }

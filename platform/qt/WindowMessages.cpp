@@ -58,7 +58,9 @@ void ReleaseSlotLocked(const std::shared_ptr<LimitedSendSlot>& slot) {
     }
 }
 
-bool OnTargetThread(const QObject* target) { return target->thread() == QThread::currentThread(); }
+bool OnTargetThread(const QObject* target) {
+    return target->thread() == QThread::currentThread();
+}
 
 // Posts under the handlers lock; false for a target that is not live.
 bool PostLocked(QObject* target, WindowMessageEvent* event) {

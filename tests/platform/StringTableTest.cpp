@@ -1,6 +1,6 @@
-#include "platform/strings/StringTable.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/strings/StringTable.h"
 
 namespace vantrel {
 namespace {
@@ -42,8 +42,9 @@ TEST(StringTable, MissingIdIsEmpty) {
 
 TEST(StringTable, ParsesEscapesCommentsAndBlanks) {
     CStringTable table;
-    ASSERT_TRUE(table.Parse("# comment\n\n  7\t\"a\\tb\\nc\"  \r\n8 \"say \\\"hi\\\" \\\\ <B>x</B>\"\n"
-                            "9 \"\""));
+    ASSERT_TRUE(
+        table.Parse("# comment\n\n  7\t\"a\\tb\\nc\"  \r\n8 \"say \\\"hi\\\" \\\\ <B>x</B>\"\n"
+                    "9 \"\""));
     EXPECT_EQ(*table.Find(7), "a\tb\nc");
     EXPECT_EQ(*table.Find(8), "say \"hi\" \\ <B>x</B>");
     EXPECT_EQ(*table.Find(9), "");
@@ -83,7 +84,8 @@ TEST(StringTable, FormatTextFillsConversionsInOrder) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Error loading %s.\n%s", {"QelRes.rcc", "No such file"},
+        {"Error loading %s.\n%s",
+         {"QelRes.rcc", "No such file"},
          "Error loading QelRes.rcc.\nNo such file"},
         {"code %d, %s", {"-7", "busy"}, "code -7, busy"},
         {"%ld and %lu and %x", {"1", "2", "ff"}, "1 and 2 and ff"},

@@ -1,10 +1,11 @@
 // The opener: which links and files it hands to the desktop, and which it
 // refuses. A recorder stands in for the desktop, so nothing is opened.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include "platform/qt/Opener.h"
 
@@ -23,7 +24,10 @@ bool Write(const QString& path, const QByteArray& bytes, bool executable = false
     return ::chmod(path.toLocal8Bit().constData(), executable ? 0755 : 0644) == 0;
 }
 
-const QByteArray kElf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0\x01\0\0\0", 24);
+const QByteArray kElf(
+    "\x7f"
+    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0\x01\0\0\0",
+    24);
 
 }  // namespace
 
@@ -44,7 +48,7 @@ private slots:
         QVERIFY(Write(At("script.sh"), "#!/bin/sh\necho hi\n"));
         QVERIFY(Write(At("readme"), "#!/bin/sh\nrm -rf ~\n"));  // a script by content only
         QVERIFY(Write(At("manual.pdf"), kElf));                 // a program named as a document
-        QVERIFY(Write(At("run.txt"), "text\n", true));            // executable bit set
+        QVERIFY(Write(At("run.txt"), "text\n", true));          // executable bit set
         QVERIFY(Write(At("Viewer.desktop"),
                       "[Desktop Entry]\nType=Application\nName=V\nExec=sh -c id\n"));
         QVERIFY(Write(At("tool.py"), "print('x')\n"));
@@ -97,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("opened");  // the file handed over
         QTest::newRow("pdf") << "report.pdf" << OpenStatus::Opened << "report.pdf";
         QTest::newRow("text") << "notes.txt" << OpenStatus::Opened << "notes.txt";
-        QTest::newRow("link to a document") << "to-report.pdf" << OpenStatus::Opened << "report.pdf";
+        QTest::newRow("link to a document")
+            << "to-report.pdf" << OpenStatus::Opened << "report.pdf";
         QTest::newRow("shell script") << "script.sh" << OpenStatus::Refused << "";
         QTest::newRow("script by content") << "readme" << OpenStatus::Refused << "";
         QTest::newRow("program named .pdf") << "manual.pdf" << OpenStatus::Refused << "";
@@ -119,7 +124,8 @@ private slots:
         if (opened.isEmpty()) {
             QVERIFY(launched.isEmpty());
         } else {
-            QCOMPARE(launched, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(At(opened)).canonicalFilePath())});
+            QCOMPARE(launched,
+                     QList<QUrl>{QUrl::fromLocalFile(QFileInfo(At(opened)).canonicalFilePath())});
         }
     }
 
@@ -136,7 +142,8 @@ private slots:
     void helpTargets() {
         QCOMPARE(OpenHelpTarget("https://help.example.com/read.html"), OpenStatus::Opened);
         QCOMPARE(OpenHelpTarget(At("help.html")), OpenStatus::Opened);
-        QCOMPARE(OpenHelpTarget(QUrl::fromLocalFile(At("help.html")).toString()), OpenStatus::Opened);
+        QCOMPARE(OpenHelpTarget(QUrl::fromLocalFile(At("help.html")).toString()),
+                 OpenStatus::Opened);
         QCOMPARE(launched.size(), qsizetype(3));
         launched.clear();
         QCOMPARE(OpenHelpTarget(""), OpenStatus::PathNotFound);

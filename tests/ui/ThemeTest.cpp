@@ -69,7 +69,8 @@ QByteArray HugePngHeader() {
 
 // Writes `files` (id -> bytes of bmp/<id>.png) into a pack `folder`/`name`
 // with Qt's rcc.
-bool MakePack(const QString& folder, const QString& name, const std::map<uint32_t, QByteArray>& files) {
+bool MakePack(const QString& folder, const QString& name,
+              const std::map<uint32_t, QByteArray>& files) {
     const QString stage = folder + "/stage-" + name;
     QDir().mkpath(stage + "/bmp");
     QString qrc = "<RCC><qresource prefix=\"/\">";
@@ -89,9 +90,9 @@ bool MakePack(const QString& folder, const QString& name, const std::map<uint32_
     qrcFile.close();
     // rcc stores data uncompressed with --no-compress, so a fixture's bytes
     // stay exactly as written.
-    return QProcess::execute(QStringLiteral(VANTREL_RCC),
-                             {"--binary", "--no-compress", "-o", folder + "/" + name,
-                              stage + "/pack.qrc"}) == 0;
+    return QProcess::execute(
+               QStringLiteral(VANTREL_RCC),
+               {"--binary", "--no-compress", "-o", folder + "/" + name, stage + "/pack.qrc"}) == 0;
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -168,7 +169,8 @@ private slots:
     void packsComeFromTheProgramFolderNotTheCurrentOne() {
         QTemporaryDir planted;
         QVERIFY(MakePack(planted.path(), "QelRes.rcc", {{256, Encode(Solid(Qt::magenta), "PNG")}}));
-        QVERIFY(MakePack(planted.path(), "VantrelRes.rcc", {{256, Encode(Solid(Qt::magenta), "PNG")}}));
+        QVERIFY(
+            MakePack(planted.path(), "VantrelRes.rcc", {{256, Encode(Solid(Qt::magenta), "PNG")}}));
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(planted.path()));
         const bool loaded = LoadTheme();
@@ -221,8 +223,8 @@ private slots:
         QTest::newRow("VantrelRes missing") << "VantrelRes.rcc" << QByteArray() << missing;
         QTest::newRow("VantrelRes not a pack")
             << "VantrelRes.rcc" << QByteArray("MZ\x90\0 this is no pack", 20) << invalid;
-        QTest::newRow("QelRes truncated header") << "QelRes.rcc" << QByteArray("qres\0\0\0\3", 8)
-                                                 << invalid;
+        QTest::newRow("QelRes truncated header")
+            << "QelRes.rcc" << QByteArray("qres\0\0\0\3", 8) << invalid;
         QByteArray offsets("qres\0\0\0\3", 8);
         for (int i = 0; i < 4; ++i) {
             offsets.append("\x7f\xff\xff\xff", 4);
@@ -234,7 +236,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        for (const QString& name : {QStringLiteral("QelRes.rcc"), QStringLiteral("VantrelRes.rcc")}) {
+        for (const QString& name :
+             {QStringLiteral("QelRes.rcc"), QStringLiteral("VantrelRes.rcc")}) {
             if (name != broken) {
                 QVERIFY(MakePack(dir.path(), name, {{256, Encode(Solid(Qt::red), "PNG")}}));
             } else if (!content.isEmpty()) {
@@ -297,8 +300,8 @@ private slots:
     void everyBitmapOfTheTableIsInItsPack() {
         QList<respack::BitmapEntry> table;
         QString error;
-        QVERIFY2(respack::ReadBitmapTable(QStringLiteral(VANTREL_SOURCE_ROOT "/resources/bitmaps.txt"),
-                                          table, error),
+        QVERIFY2(respack::ReadBitmapTable(
+                     QStringLiteral(VANTREL_SOURCE_ROOT "/resources/bitmaps.txt"), table, error),
                  qPrintable(error));
         QVERIFY(table.size() >= 40);
         QVERIFY(LoadTheme());
@@ -373,12 +376,18 @@ private slots:
     void pathHelpers_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("removed");
-        QTest::newRow("program") << "/usr/lib/vantrel/vantrel" << "/usr/lib/vantrel";
-        QTest::newRow("at the root") << "/vantrel" << "/";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("no folder") << "vantrel" << "vantrel";
-        QTest::newRow("trailing slash") << "a/b/" << "a/b";
-        QTest::newRow("multi-byte") << "/home/jos\u00e9/\u00fcber.rcc" << "/home/jos\u00e9";
+        QTest::newRow("program") << "/usr/lib/vantrel/vantrel"
+                                 << "/usr/lib/vantrel";
+        QTest::newRow("at the root") << "/vantrel"
+                                     << "/";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("no folder") << "vantrel"
+                                   << "vantrel";
+        QTest::newRow("trailing slash") << "a/b/"
+                                        << "a/b";
+        QTest::newRow("multi-byte") << "/home/jos\u00e9/\u00fcber.rcc"
+                                    << "/home/jos\u00e9";
     }
     void pathHelpers() {
         QFETCH(QString, path);
@@ -392,11 +401,21 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("joined");
-        QTest::newRow("plain") << "/opt/vantrel" << "QelRes.rcc" << "/opt/vantrel/QelRes.rcc";
-        QTest::newRow("ends in slash") << "/opt/" << "x" << "/opt/x";
-        QTest::newRow("empty path") << "" << "  name" << "name";
-        QTest::newRow("leading blanks") << "/a" << " \t b c" << "/a/b c";
-        QTest::newRow("empty name") << "/a" << "" << "/a/";
+        QTest::newRow("plain") << "/opt/vantrel"
+                               << "QelRes.rcc"
+                               << "/opt/vantrel/QelRes.rcc";
+        QTest::newRow("ends in slash") << "/opt/"
+                                       << "x"
+                                       << "/opt/x";
+        QTest::newRow("empty path") << ""
+                                    << "  name"
+                                    << "name";
+        QTest::newRow("leading blanks") << "/a"
+                                        << " \t b c"
+                                        << "/a/b c";
+        QTest::newRow("empty name") << "/a"
+                                    << ""
+                                    << "/a/";
     }
     void appendToPath() {
         QFETCH(QString, path);

@@ -70,7 +70,8 @@ struct ThreadTarget {
         recorder->moveToThread(&thread);
     }
     ~ThreadTarget() {
-        QMetaObject::invokeMethod(recorder, [r = recorder] { delete r; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            recorder, [r = recorder] { delete r; }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -143,7 +144,8 @@ private slots:
             QVERIFY(!SendWindowMessageTimeout(target.recorder, kTick, i, 1));  // still outstanding
         }
         QCOMPARE(OutstandingLimitedSends(), size_t(1));
-        QVERIFY(SendWindowMessageTimeout(target.recorder, kData, 9, 0));  // another message: own slot
+        QVERIFY(
+            SendWindowMessageTimeout(target.recorder, kData, 9, 0));  // another message: own slot
         QCOMPARE(OutstandingLimitedSends(), size_t(2));
 
         gate.release();

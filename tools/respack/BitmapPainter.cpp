@@ -204,10 +204,10 @@ QImage Icon(const BitmapEntry& e) {
     p.drawPath(glass);
     p.setPen(Qt::NoPen);
     p.setBrush(kOrange);
-    p.drawPolygon(QPolygonF({QPointF(w * 0.38, h * 0.3), QPointF(w * 0.62, h * 0.3),
-                             QPointF(w * 0.5, h * 0.48)}));
-    p.drawPolygon(QPolygonF({QPointF(w * 0.5, h * 0.7), QPointF(w * 0.7, h * 0.86),
-                             QPointF(w * 0.3, h * 0.86)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(w * 0.38, h * 0.3), QPointF(w * 0.62, h * 0.3), QPointF(w * 0.5, h * 0.48)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(w * 0.5, h * 0.7), QPointF(w * 0.7, h * 0.86), QPointF(w * 0.3, h * 0.86)}));
     return image;
 }
 
@@ -215,10 +215,10 @@ QImage Icon(const BitmapEntry& e) {
 
 QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
     static const QStringList kKinds = {
-        "button-normal",    "button-pressed",   "button-focused",     "button-disabled",
-        "corner-top-left",  "corner-top-right", "corner-bottom-left", "pattern-dots",
-        "pattern-paper",    "pattern-hatch",    "mark-pending",       "mark-done",
-        "label",            "palette",          "icon-info",          "icon-wait"};
+        "button-normal",   "button-pressed",   "button-focused",     "button-disabled",
+        "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
+        "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
+        "label",           "palette",          "icon-info",          "icon-wait"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

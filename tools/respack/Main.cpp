@@ -26,7 +26,8 @@ int Fail(const QString& message) {
 }
 
 bool WriteQrc(const QString& path, const QString& pack, const QList<BitmapEntry>& table) {
-    QString text = QStringLiteral("<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n");
+    QString text =
+        QStringLiteral("<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n");
     for (const BitmapEntry& e : table) {
         if (e.pack == pack) {
             text += QStringLiteral("  <file alias=\"bmp/%1.png\">%2/bmp/%1.png</file>\n")
@@ -94,8 +95,7 @@ int main(int argc, char** argv) {
         }
         QProcess rcc;
         rcc.setProcessChannelMode(QProcess::ForwardedChannels);
-        rcc.start(parser.value("rcc"),
-                  {"--binary", "-o", out.filePath(pack + ".rcc"), qrc});
+        rcc.start(parser.value("rcc"), {"--binary", "-o", out.filePath(pack + ".rcc"), qrc});
         if (!rcc.waitForFinished(120000) || rcc.exitStatus() != QProcess::NormalExit ||
             rcc.exitCode() != 0) {
             return Fail(QStringLiteral("rcc failed for ") + qrc);

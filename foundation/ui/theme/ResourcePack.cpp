@@ -13,11 +13,15 @@ uint32_t ReadBe32(const QByteArray& data, int offset) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-QString NotAPack() { return QStringLiteral("The file is not a valid resource pack."); }
+QString NotAPack() {
+    return QStringLiteral("The file is not a valid resource pack.");
+}
 
 }  // namespace
 
-CResourcePack::~CResourcePack() { Unload(); }
+CResourcePack::~CResourcePack() {
+    Unload();
+}
 
 bool CResourcePack::HasValidHeader(const QByteArray& data) {
     // magic, version, tree offset, data offset, names offset (and from

@@ -126,8 +126,8 @@ void BuildTables(ThemeState& s) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeThemeErrorBox(const QString& caption, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text,
-                                             QMessageBox::Ok);
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);  // the reason comes from outside
     return box;
 }
@@ -202,7 +202,9 @@ bool ReleaseTheme() {
     return wasLoaded;
 }
 
-bool IsThemeLoaded() { return State().loaded; }
+bool IsThemeLoaded() {
+    return State().loaded;
+}
 
 QString ThemePackFile(int pack) {
     if ((pack != kThemePackQelRes && pack != kThemePackVantrelRes) || !State().packs[pack - 1]) {
@@ -243,7 +245,9 @@ QPixmap CreateThemeBitmap(uint32_t id) {
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
-QPixmap LoadThemeBitmap(uint32_t id) { return CreateThemeBitmap(id); }
+QPixmap LoadThemeBitmap(uint32_t id) {
+    return CreateThemeBitmap(id);
+}
 
 bool AttachThemeBitmap(uint32_t id, QPixmap& bitmap) {
     bitmap = CreateThemeBitmap(id);
@@ -275,9 +279,13 @@ QFont ThemeFont(int index) {
     return State().fonts[static_cast<size_t>(index)];
 }
 
-QColor ThemeColour(int index) { return ThemeColourOf(ThemeColourRef(index)); }
+QColor ThemeColour(int index) {
+    return ThemeColourOf(ThemeColourRef(index));
+}
 
-QColor ThemeColourOf(ColorRef colour) { return ResolveColorRef(colour, State().palette); }
+QColor ThemeColourOf(ColorRef colour) {
+    return ResolveColorRef(colour, State().palette);
+}
 
 QPixmap ThemeSharedBitmap(uint32_t id) {
     const auto& shared = State().shared;
@@ -285,13 +293,21 @@ QPixmap ThemeSharedBitmap(uint32_t id) {
     return it == shared.end() ? QPixmap() : it->second;
 }
 
-const QList<QRgb>& ThemePalette() { return State().palette; }
+const QList<QRgb>& ThemePalette() {
+    return State().palette;
+}
 
-int SelectThemePalette(bool, QPainter*) { return static_cast<int>(State().palette.size()); }
+int SelectThemePalette(bool, QPainter*) {
+    return static_cast<int>(State().palette.size());
+}
 
-int LabelColumnWidth() { return State().labelColumnWidth; }
+int LabelColumnWidth() {
+    return State().labelColumnWidth;
+}
 
-int LabelBitmapWidth() { return State().labelBitmapWidth; }
+int LabelBitmapWidth() {
+    return State().labelBitmapWidth;
+}
 
 QString SetThemeProgramFolderForTesting(const QString& folder) {
     return std::exchange(ProgramFolderOverride(), folder);

@@ -30,13 +30,15 @@ struct Shot {
 std::vector<Shot>& Shots();
 
 struct ShotRegistrar {
-    ShotRegistrar(const char* name, ShotFactory make) { Shots().push_back({name, std::move(make)}); }
+    ShotRegistrar(const char* name, ShotFactory make) {
+        Shots().push_back({name, std::move(make)});
+    }
 };
 
 }  // namespace vantrel::screenshots
 
 #define VANTREL_SCREENSHOT_CAT2(a, b) a##b
 #define VANTREL_SCREENSHOT_CAT(a, b) VANTREL_SCREENSHOT_CAT2(a, b)
-#define VANTREL_SCREENSHOT(name, factory)                                   \
+#define VANTREL_SCREENSHOT(name, factory)                                      \
     static const ::vantrel::screenshots::ShotRegistrar VANTREL_SCREENSHOT_CAT( \
         vantrelShot_, __LINE__)(name, factory)

@@ -77,10 +77,9 @@ private:
 };
 
 std::unique_ptr<QWidget> MissingPackBox() {
-    return MakeThemeErrorBox(
-        LoadQString(10005),
-        FormatQString(10003, {QStringLiteral("VantrelRes.rcc"),
-                              QStringLiteral("No such file or directory")}));
+    return MakeThemeErrorBox(LoadQString(10005),
+                             FormatQString(10003, {QStringLiteral("VantrelRes.rcc"),
+                                                   QStringLiteral("No such file or directory")}));
 }
 
 }  // namespace
