@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <type_traits>
 #include <utility>
 
 #include "platform/qt/WindowMessageEvent.h"
@@ -45,6 +46,7 @@ template <class Base>
 class WindowMessageTarget : public Base, public WindowMessageHandler {
 public:
     template <class... Args>
+    requires std::is_constructible_v<Base, Args&&...>
     explicit WindowMessageTarget(Args&&... args)
         : Base(std::forward<Args>(args)...), WindowMessageHandler(this) {}
 

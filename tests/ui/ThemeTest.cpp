@@ -255,6 +255,10 @@ private slots:
         QCOMPARE(ThemeFont(5), QFont());
         QVERIFY(!HasThemeBrush(3));
         QCOMPARE(LabelColumnWidth(), 0);
+        // A pack that did load is freed at exit all the same.
+        QCOMPARE(ThemePackFile(kThemePackQelRes).isEmpty(), broken == "QelRes.rcc");
+        QVERIFY(!ReleaseTheme());
+        QVERIFY(ThemePackFile(kThemePackQelRes).isEmpty());
     }
 
     void aSecondLoadThemeLoadsNothing() {

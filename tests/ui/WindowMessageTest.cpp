@@ -62,6 +62,18 @@ public:
     uint32_t last = 0;
 };
 
+// A Q_OBJECT class on the handler base keeps its meta-object and signals.
+class SignallingWidget : public WindowMessageTarget<QWidget> {
+    Q_OBJECT
+public:
+    LResult OnWindowMessage(uint32_t message, WParam wParam, LParam) override {
+        emit received(message, static_cast<int>(wParam));
+        return 1;
+    }
+signals:
+    void received(uint32_t message, int wParam);
+};
+
 // A target living on a thread of its own, ended in the destructor.
 struct ThreadTarget {
     ThreadTarget() {
@@ -92,6 +104,16 @@ private slots:
         LResult result = -1;
         QVERIFY(SendWindowMessageTimeout(&widget, kTick, 7, 0, &result));
         QCOMPARE(result, LResult(107));
+    }
+
+    void qobjectSubclassesKeepTheirSignals() {
+        SignallingWidget widget;
+        QVERIFY(qobject_cast<QWidget*>(&widget));
+        QCOMPARE(widget.metaObject()->className(), "SignallingWidget");
+        QSignalSpy spy(&widget, &SignallingWidget::received);
+        QVERIFY(PostWindowMessage(&widget, kData, 42, 0));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][1].toInt(), 42);
     }
 
     void postedMessagesArriveLaterInOrder() {
