@@ -16,6 +16,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/messagebox/MessageDialog.h"
+#include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessageHandler.h"
 
 using namespace vantrel;
@@ -81,7 +82,7 @@ private slots:
     void init() { SetDialogBitmapSource(TestBitmaps); }
     void cleanup() {
         SetDialogBitmapSource({});
-        SetHelpOpener({});
+        SetOpenerLauncher({});
     }
 
     void buttonRowAtTheBottomRight() {
@@ -265,7 +266,7 @@ private slots:
             {dir.filePath(QStringLiteral("nowhere/missing.pdf")), kHelpPathNotFound},
         };
         std::vector<QUrl> opened;
-        SetHelpOpener([&opened](const QUrl& url) {
+        SetOpenerLauncher([&opened](const QUrl& url) {
             opened.push_back(url);
             return true;
         });
@@ -290,7 +291,7 @@ private slots:
         QDir::setCurrent(cwd);
 
         // An opener that fails is reported as such.
-        SetHelpOpener([](const QUrl&) { return false; });
+        SetOpenerLauncher([](const QUrl&) { return false; });
         QCOMPARE(OpenHelpFile(dir.filePath(QStringLiteral("guide.pdf"))), kHelpNotADocument);
     }
 
@@ -300,7 +301,7 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
         std::vector<QUrl> opened;
-        SetHelpOpener([&opened](const QUrl& url) {
+        SetOpenerLauncher([&opened](const QUrl& url) {
             opened.push_back(url);
             return true;
         });

@@ -17,12 +17,17 @@ CMessageDialog::CMessageDialog(QWidget* parent, int templateId, bool tooltips)
 
 int CMessageDialog::Show(const QString& text, const QString& caption, unsigned buttons,
                          int defaultButton) {
+    SetMessage(text, caption, buttons, defaultButton);
+    return exec();
+}
+
+void CMessageDialog::SetMessage(const QString& text, const QString& caption, unsigned buttons,
+                                int defaultButton) {
     m_text = text;
     m_caption = caption;
     m_buttonMask = buttons;
     m_defaultButton = defaultButton;
     m_shownCount = 0;
-    return exec();
 }
 
 int CMessageDialog::ShowById(uint32_t textId, uint32_t captionId, unsigned buttons,

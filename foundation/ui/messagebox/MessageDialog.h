@@ -35,6 +35,10 @@ public:
     CMessageDialog(QWidget* parent, int templateId, bool tooltips);
 
     int Show(const QString& text, const QString& caption, unsigned buttons, int defaultButton);
+    // Sets what the box shows without running it (for a box opened without
+    // waiting, with open() or show()).
+    void SetMessage(const QString& text, const QString& caption, unsigned buttons,
+                    int defaultButton);
     // A string id of 0 gives an empty text.
     int ShowById(uint32_t textId, uint32_t captionId, unsigned buttons, int defaultButton);
     int ShowWithCaptionId(const QString& text, uint32_t captionId, unsigned buttons,

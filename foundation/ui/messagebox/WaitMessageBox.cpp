@@ -8,11 +8,7 @@ CWaitMessageBox::CWaitMessageBox(QWidget* parent, uint32_t iconBitmapId)
 }
 
 void CWaitMessageBox::Create(const QString& text, const QString& caption) {
-    m_text = text;
-    m_caption = caption;
-    m_buttonMask = 0;
-    m_defaultButton = kNoDefaultButton;
-    m_shownCount = 0;
+    SetMessage(text, caption, 0, kNoDefaultButton);
     show();
 }
 
