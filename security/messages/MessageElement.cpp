@@ -83,6 +83,11 @@ Result CMessageElement::AdoptChild(std::unique_ptr<CElementField> element) {
     if (!element) {
         return ERROR_INVALID_PARAMETER;
     }
+    // A tag of the table goes out only in the form the table gives it.
+    const ElementKind known = ElementKindOf(element->GetTag());
+    if (known != ElementKind::None && known != element->GetKind()) {
+        return E_ELEMENT_STATE;
+    }
     m_children.push_back(std::move(element));
     return S_OK;
 }

@@ -45,9 +45,10 @@ public:
     // within that length.
     Result Read(ReadCursor& in) override;
 
-    // Appends a clone of `element`; the caller keeps what it passed. 0.
+    // Appends a clone of `element`; the caller keeps what it passed. 0, or
+    // E_ELEMENT_STATE when the tag table gives the tag another kind.
     virtual Result AddChild(const CElementField& element);
-    // Appends `element` itself. 0, or 87 for null.
+    // Appends `element` itself. As AddChild; 87 for null.
     Result AdoptChild(std::unique_ptr<CElementField> element);
     // Rebuilds the children from the element's fields and sets the built
     // flag. A plain container has no fields: its children stay.

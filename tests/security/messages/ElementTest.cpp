@@ -50,6 +50,15 @@ TEST(TagTable, IntegerFieldsHaveOneWidth) {
     EXPECT_EQ(FindElementField(kTagSenderEntry, kTagRecipientStatus), nullptr);
 }
 
+TEST(TagTable, ChildrenMustHaveTheFormTheTableGivesTheirTag) {
+    CMessageElement box(kTagSenderEntry);
+    EXPECT_EQ(box.AddChild(CShortField(kTagSenderKeyId, 1)), E_ELEMENT_STATE);
+    EXPECT_EQ(box.AddChild(CStringField(kTagAuthSenderStatus, "1")), E_ELEMENT_STATE);
+    EXPECT_EQ(box.AddChild(CBigValueField(kTagSenderKeyId, {})), S_OK);
+    EXPECT_EQ(box.AddChild(CShortField(0x7777, 1)), S_OK);  // not in the table
+    EXPECT_EQ(box.GetChildCount(), 2u);
+}
+
 TEST(Element, EmptyContainerIsTagLengthTwoCountZero) {
     CMessageElement empty(0x1234);
     EXPECT_EQ(empty.GetSize(), 6u);
