@@ -16,6 +16,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/messagebox/MessageDialog.h"
+#include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessageHandler.h"
 
@@ -347,6 +348,25 @@ private slots:
         QVERIFY(dialog.OnHelp());
         QCOMPARE(opened.size(), size_t(1));
         QCOMPARE(opened[0], QUrl::fromLocalFile(guide.fileName()));
+    }
+
+    void themeBrushBehindStaticsNotEdits() {
+        QVERIFY(LoadTheme());
+        QVERIFY(HasThemeBrush(3));
+        CQelDialog dialog(nullptr, 3, true);
+        auto* label = new QLabel(QStringLiteral("Static"), &dialog);
+        auto* edit = new QLineEdit(&dialog);
+        QCOMPARE(dialog.palette().brush(QPalette::Window), ThemeBrush(3));
+        QVERIFY(dialog.autoFillBackground());
+        QVERIFY(!label->autoFillBackground());  // the static shows the dialog's brush
+        QCOMPARE(edit->palette().color(QPalette::Base),
+                 QLineEdit().palette().color(QPalette::Base));
+        CQelDialog plain(nullptr, 0, true);
+        QCOMPARE(plain.palette().brush(QPalette::Window), ThemeBrush(0));
+        QVERIFY(ReleaseTheme());
+        // Without a theme a dialog keeps the desktop's background.
+        CQelDialog bare(nullptr, 3, true);
+        QVERIFY(!bare.autoFillBackground());
     }
 
     void initRunsOnceAndCentres() {
