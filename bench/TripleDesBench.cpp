@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/RatioReporter.h"
 #include "security/envelope/TripleDes.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-const uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
-                          0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10,
-                          0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
+const uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
+                          0x76, 0x54, 0x32, 0x10, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
 const uint8_t kIv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 std::vector<uint8_t> Buffer() {
@@ -58,10 +56,18 @@ void Reference(benchmark::State& state, bool encrypt) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
 }
 
-void BM_TripleDesCbcEncrypt_1MiB(benchmark::State& state) { Ours(state, true); }
-void BM_TripleDesCbcEncrypt_Reference_1MiB(benchmark::State& state) { Reference(state, true); }
-void BM_TripleDesCbcDecrypt_1MiB(benchmark::State& state) { Ours(state, false); }
-void BM_TripleDesCbcDecrypt_Reference_1MiB(benchmark::State& state) { Reference(state, false); }
+void BM_TripleDesCbcEncrypt_1MiB(benchmark::State& state) {
+    Ours(state, true);
+}
+void BM_TripleDesCbcEncrypt_Reference_1MiB(benchmark::State& state) {
+    Reference(state, true);
+}
+void BM_TripleDesCbcDecrypt_1MiB(benchmark::State& state) {
+    Ours(state, false);
+}
+void BM_TripleDesCbcDecrypt_Reference_1MiB(benchmark::State& state) {
+    Reference(state, false);
+}
 
 // Alternated so that both see the same machine load.
 BENCHMARK(BM_TripleDesCbcEncrypt_1MiB)->Repetitions(3);
@@ -70,5 +76,3 @@ BENCHMARK(BM_TripleDesCbcDecrypt_1MiB)->Repetitions(3);
 BENCHMARK(BM_TripleDesCbcDecrypt_Reference_1MiB)->Repetitions(3);
 
 }  // namespace
-
-int main(int argc, char** argv) { return vantrel::bench::RunWithRatios(argc, argv); }

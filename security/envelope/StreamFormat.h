@@ -39,10 +39,10 @@ inline constexpr uint64_t kMaxStreamPlaintext = 0xFFFFFFFFull;
 // File envelope.
 inline constexpr uint32_t kEnvelopeKindFirst = 0x215D5000;
 inline constexpr uint32_t kEnvelopeKindLast = 0x215D5FFF;
-inline constexpr size_t kFileEnvelopeIdsOffset = 8;         // key id, then address hash
-inline constexpr size_t kFileEnvelopeVersionOffset = 40;    // u16 big-endian
-inline constexpr size_t kFileEnvelopeSecondOffset = 42;     // u16 big-endian
-inline constexpr size_t kFileEnvelopeBlockOffset = 44;      // u32 little-endian B, then B bytes
+inline constexpr size_t kFileEnvelopeIdsOffset = 8;       // key id, then address hash
+inline constexpr size_t kFileEnvelopeVersionOffset = 40;  // u16 big-endian
+inline constexpr size_t kFileEnvelopeSecondOffset = 42;   // u16 big-endian
+inline constexpr size_t kFileEnvelopeBlockOffset = 44;    // u32 little-endian B, then B bytes
 inline constexpr size_t kRabinBlockSize = 128;
 // Stream offset without a block; 176 + B with one.
 inline constexpr size_t kFileEnvelopeStreamOffset = 172;
@@ -71,10 +71,10 @@ constexpr uint64_t BufferEnvelopeLength(uint64_t length) {
 
 // The randomised key block: X = ((K || H) ^ G) || R, read as a big-endian
 // integer below 2^1008.
-inline constexpr size_t kKeyBlockCheckSize = 8;     // H
-inline constexpr size_t kKeyBlockSeedSize = 94;     // R
+inline constexpr size_t kKeyBlockCheckSize = 8;  // H
+inline constexpr size_t kKeyBlockSeedSize = 94;  // R
 inline constexpr size_t kKeyBlockSize = kTripleDesKeySize + kKeyBlockCheckSize + kKeyBlockSeedSize;
 inline constexpr uint8_t kKeyBlockCheckTag = 0x48;  // H = MD5(0x48 || K || R)[0..8)
-inline constexpr uint8_t kKeyBlockMaskTag = 0x47;   // G = MD5(0x47 || 0 || R) || MD5(0x47 || 1 || R)
+inline constexpr uint8_t kKeyBlockMaskTag = 0x47;  // G = MD5(0x47 || 0 || R) || MD5(0x47 || 1 || R)
 
 }  // namespace vantrel

@@ -27,7 +27,9 @@ private:
     std::unique_ptr<uint8_t[]> data_;
 };
 
-uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t Now() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 void StoreBlock(const uint32_t block[2], uint8_t* out) {
     StoreUint32BE(block[0], out);

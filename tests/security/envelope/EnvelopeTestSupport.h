@@ -2,8 +2,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 
 namespace vantrel::test {
 
-inline std::string PathIn(const std::string& name) { return (TestRoot() / name).string(); }
+inline std::string PathIn(const std::string& name) {
+    return (TestRoot() / name).string();
+}
 
 inline bool FileExists(const std::string& path) {
     struct stat st {};
@@ -44,6 +49,24 @@ inline int RunEnvelopeTool(const std::string& arguments) {
     const auto script = SourceDir() / "tests" / "security" / "envelope" / "envelope_tool.py";
     const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments;
     const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same, with the tool's standard output in `output`.
+inline int RunEnvelopeTool(const std::string& arguments, std::string& output) {
+    const auto script = SourceDir() / "tests" / "security" / "envelope" / "envelope_tool.py";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments;
+    output.clear();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char chunk[512];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.append(chunk, n);
+    }
+    const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,5 +1,3 @@
-#include "security/envelope/TripleDesStream.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 
 #include "security/crypto/ByteOrder.h"
 #include "security/envelope/TripleDes.h"
+#include "security/envelope/TripleDesStream.h"
 #include "tests/security/envelope/EnvelopeTestSupport.h"
 
 namespace vantrel {
@@ -22,14 +21,16 @@ using test::RunEnvelopeTool;
 using test::TestRoot;
 using test::WriteFileBytes;
 
-const uint8_t kKey[kTripleDesKeySize] = {
-    0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
-    0x76, 0x54, 0x32, 0x10, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
-const uint8_t kOtherKey[kTripleDesKeySize] = {
-    0x11, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
-    0x76, 0x54, 0x32, 0x10, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
+const uint8_t kKey[kTripleDesKeySize] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                         0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10,
+                                         0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
+const uint8_t kOtherKey[kTripleDesKeySize] = {0x11, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                              0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10,
+                                              0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
 
-std::string KeyHex(const uint8_t* key = kKey) { return test::Hex(key, kTripleDesKeySize); }
+std::string KeyHex(const uint8_t* key = kKey) {
+    return test::Hex(key, kTripleDesKeySize);
+}
 
 TEST(TripleDes, DecryptUndoesEncryptAndMatchesThreeDesBlocks) {
     const CTripleDes cipher(kKey);
@@ -89,7 +90,7 @@ TEST_P(StreamSizes, BufferRoundTripWritesExactlyL) {
 INSTANTIATE_TEST_SUITE_P(Lengths, StreamSizes,
                          testing::Values(0, 1, 7, 8, 9, 16, 17, 65535, 65536, 65537, 200003));
 
-TEST(TripleDesStream, PartsSizeCases) {
+TEST(TripleDesStream, LengthIsHeaderPlusWholeBlocks) {
     EXPECT_EQ(TripleDesStreamLength(0), 24u);
     EXPECT_EQ(TripleDesStreamLength(1), 32u);
     EXPECT_EQ(TripleDesStreamLength(16), 40u);
@@ -166,8 +167,9 @@ TEST_P(StreamDamage, IsRefusedAndLeavesNoPlaintext) {
     } else if (damage.resize < 0) {
         stream.resize(stream.size() - static_cast<size_t>(-damage.resize));
     } else {
-        const size_t at = damage.position >= 0 ? static_cast<size_t>(damage.position)
-                                               : stream.size() - static_cast<size_t>(-damage.position);
+        const size_t at = damage.position >= 0
+                              ? static_cast<size_t>(damage.position)
+                              : stream.size() - static_cast<size_t>(-damage.position);
         stream[at] ^= 0x04;
     }
     WriteFileBytes(PathIn("stream"), stream);
@@ -177,15 +179,16 @@ TEST_P(StreamDamage, IsRefusedAndLeavesNoPlaintext) {
     std::vector<uint8_t> out(stream.size(), 0xAA);
     EXPECT_EQ(DecryptBuffer3Des(kKey, stream.data(), stream.size(), out.data(), out.size()),
               E_KEY_READ);
-    EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](uint8_t b) { return b != 0 && b != 0xAA; }));
+    EXPECT_TRUE(
+        std::none_of(out.begin(), out.end(), [](uint8_t b) { return b != 0 && b != 0xAA; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Format, StreamDamage,
-    testing::Values(Damage {"MagicHigh", 0, 0}, Damage {"MagicLow", 7, 0},
-                    Damage {"HeaderBlock", 12, 0}, Damage {"LastDataBlock", -9, 0},
-                    Damage {"CheckBlock", -1, 0}, Damage {"OneBlockLonger", 0, 8},
-                    Damage {"OneBlockShorter", 0, -8}, Damage {"ByteShorter", 0, -1}),
+    testing::Values(Damage{"MagicHigh", 0, 0}, Damage{"MagicLow", 7, 0},
+                    Damage{"HeaderBlock", 12, 0}, Damage{"LastDataBlock", -9, 0},
+                    Damage{"CheckBlock", -1, 0}, Damage{"OneBlockLonger", 0, 8},
+                    Damage{"OneBlockShorter", 0, -8}, Damage{"ByteShorter", 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TripleDesStream, BufferReaderBoundsEveryReadByTheBytesGiven) {
@@ -250,7 +253,7 @@ TEST(TripleDesStream, RefusesSourcesOf4GiBAndMore) {
 
 TEST(TripleDesStream, CancelSetBeforeStopsTheWriterAndTheReader) {
     WriteFileBytes(PathIn("plain"), PatternBytes(100));
-    CancelFlag cancel {true};
+    CancelFlag cancel{true};
     EXPECT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0, &cancel), E_CANCELLED);
     cancel = false;
     ASSERT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0, &cancel), 0);
@@ -277,7 +280,7 @@ TEST(TripleDesStream, CancelDuringStopsBetweenBlocksAndWipesPlaintext) {
         ASSERT_TRUE(fd);
         ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(size)), 0);
     }
-    CancelFlag cancel {false};
+    CancelFlag cancel{false};
     std::thread watcher(CancelOnceWritten, PathIn("stream"), std::ref(cancel));
     EXPECT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0, &cancel), E_CANCELLED);
     watcher.join();

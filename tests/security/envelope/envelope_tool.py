@@ -9,6 +9,7 @@ our own code did not make:
   open-stream   check and decrypt a triple-DES stream written by our code
   old-file      write a file envelope with the doubled session-key block
   old-buffer    write a memory envelope with the doubled session-key block
+  key-block     print x of the randomised session-key block for a key and seed
   attack        recover the session key of an envelope from the public
                 modulus alone and decrypt its stream
 
@@ -21,6 +22,7 @@ most significant byte first.
 """
 
 import argparse
+import hashlib
 import math
 import os
 import pathlib
@@ -124,6 +126,22 @@ def cmd_stream(args):
     when = args.time if args.time is not None else int(time.time())
     stream = make_stream(read_args_key(args), plain, when, clear=args.clear)
     pathlib.Path(args.output).write_bytes(stream)
+
+
+def randomised_key_block(key, seed):
+    """x = ((K || H) ^ G) || R as a big-endian integer."""
+    check = hashlib.md5(b"\x48" + key + seed).digest()[:8]
+    mask = hashlib.md5(b"\x47\x00" + seed).digest() + hashlib.md5(b"\x47\x01" + seed).digest()
+    masked = bytes(a ^ b for a, b in zip(key + check, mask))
+    return int.from_bytes(masked + seed, "big")
+
+
+def cmd_key_block(args):
+    seed = bytes.fromhex(args.seed)
+    if len(seed) != 94:
+        sys.exit("the seed is 94 bytes")
+    print("%0256x" % randomised_key_block(read_args_key(args), seed))
+    return 0
 
 
 def cmd_open_stream(args):
@@ -235,6 +253,11 @@ def main():
     old_buffer.add_argument("--input", required=True)
     old_buffer.add_argument("--output", required=True)
     old_buffer.set_defaults(run=cmd_old_buffer)
+
+    key_block = sub.add_parser("key-block")
+    key_block.add_argument("--key", required=True)
+    key_block.add_argument("--seed", required=True)
+    key_block.set_defaults(run=cmd_key_block)
 
     attack = sub.add_parser("attack")
     attack.add_argument("--modulus", required=True, help="byte form, hex")
