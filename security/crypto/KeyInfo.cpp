@@ -1,0 +1,181 @@
+#include "security/crypto/KeyInfo.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstring>
+
+#include "security/crypto/ByteOrder.h"
+#include "security/crypto/Md5.h"
+
+namespace vantrel {
+namespace {
+
+void SecureZero(void* data, size_t size) {
+    volatile auto* bytes = static_cast<volatile uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = 0;
+    }
+}
+
+void WipeNumber(CBigNumber& number) {
+    SecureZero(number.Words(), sizeof(uint32_t) * CBigNumber::kMaxWords);
+}
+
+bool IsSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Decodes one UTF-8 sequence at `text`; 0 when the bytes are not one.
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* out) {
+    const auto b0 = static_cast<unsigned char>(text[at]);
+    size_t length;
+    char32_t value;
+    if (b0 < 0x80) {
+        *out = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        value = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        value = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        value = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[at + i]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (b & 0x3F);
+    }
+    static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    *out = value;
+    return length;
+}
+
+void EncodeUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The case mapping of the C.UTF-8 locale, whatever the process's locale.
+locale_t Utf8Locale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return locale;
+}
+
+char32_t ToLower(char32_t c) {
+    if (c < 0x80) {
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    }
+    locale_t locale = Utf8Locale();
+    if (locale == nullptr) {
+        return c;
+    }
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+}
+
+}  // namespace
+
+void CPrivateKeyInfo::Wipe() {
+    WipeNumber(p);
+    WipeNumber(q);
+    WipeNumber(c1);
+    WipeNumber(c2);
+    WipeNumber(n);
+    SecureZero(&creation, sizeof(creation));
+    SecureZero(&expiry, sizeof(expiry));
+    SecureZero(&extra1, sizeof(extra1));
+    SecureZero(&extra2, sizeof(extra2));
+}
+
+CPublicKeyInfo CPrivateKeyInfo::PublicKey() const {
+    CPublicKeyInfo key;
+    key.modulus = n;
+    key.creation = creation;
+    key.expiry = expiry;
+    ComputeKeyId(&key);
+    return key;
+}
+
+Result ComputeKeyId(CPublicKeyInfo* key) {
+    if (key == nullptr) {
+        return E_NO_KEY;
+    }
+    uint8_t input[kKeyIdInputSize];
+    key->modulus.WriteBytes(input);
+    StoreUint32BE(key->creation, input + 128);
+    StoreUint32BE(key->expiry, input + 132);
+    uint8_t digest[kMd5DigestSize];
+    DigestBuffer(sizeof(input), input, digest);
+    key->keyId.SetZero();
+    return key->keyId.FromBytes(digest);
+}
+
+Result GetKeyId(CPublicKeyInfo* key, CBigNumber128* out) {
+    Result rc = ComputeKeyId(key);
+    if (rc == S_OK && out != nullptr) {
+        *out = key->keyId;
+    }
+    return rc;
+}
+
+std::string NormalizeAddressForHash(std::string_view address) {
+    size_t begin = 0;
+    size_t end = address.size();
+    while (begin < end && IsSpace(static_cast<unsigned char>(address[begin]))) {
+        ++begin;
+    }
+    while (end > begin && IsSpace(static_cast<unsigned char>(address[end - 1]))) {
+        --end;
+    }
+    std::string_view trimmed = address.substr(begin, end - begin);
+    std::string out;
+    out.reserve(trimmed.size());
+    for (size_t at = 0; at < trimmed.size();) {
+        char32_t c;
+        size_t length = DecodeUtf8(trimmed, at, &c);
+        if (length == 0) {
+            out += trimmed[at];
+            ++at;
+            continue;
+        }
+        EncodeUtf8(ToLower(c), out);
+        at += length;
+    }
+    return out;
+}
+
+Result ComputeAddressHash(std::string_view address, CBigNumber128* out) {
+    std::string normalized = NormalizeAddressForHash(address);
+    uint8_t digest[kMd5DigestSize];
+    DigestBuffer(static_cast<uint32_t>(normalized.size()), normalized.data(), digest);
+    out->SetZero();
+    return out->FromBytes(digest);
+}
+
+}  // namespace vantrel

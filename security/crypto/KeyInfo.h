@@ -1,0 +1,71 @@
+// Rabin-Williams key records and the identifiers made from them.
+//
+// Every public-key operation of the program works over a 1024-bit modulus
+// n = p * q with p = 3 (mod 8) and q = 7 (mod 8) (so n = 5 (mod 8)), both
+// primes of 512 bits with the top bit set. Keys come from key files, from the
+// signature server and from the deployment's root keys; this program never
+// makes one.
+//
+// Identifiers are MD5 digests held in a CBigNumber128 whose byte form is the
+// digest:
+//  - key id: MD5 of the modulus (byte form, 128 bytes), creation and expiry
+//    (u32 big-endian each);
+//  - address hash: MD5 of the address with surrounding white space removed
+//    and lower-cased.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/ResultCodes.h"
+#include "security/crypto/BigNumber.h"
+
+namespace vantrel {
+
+// A public key. A zero modulus stands for a missing key.
+struct CPublicKeyInfo {
+    CBigNumber1024 modulus;
+    uint32_t creation = 0;  // seconds since 1970-01-01 UTC
+    uint32_t expiry = 0;    // same unit
+    CBigNumber128 keyId;    // ComputeKeyId of the three fields above
+};
+
+// A private key. Wiped when it ends; Wipe() clears it earlier.
+struct CPrivateKeyInfo {
+    CBigNumber512 p;    // p = 3 (mod 8)
+    CBigNumber512 q;    // q = 7 (mod 8)
+    CBigNumber1024 c1;  // q * (q^-1 mod p)
+    CBigNumber1024 c2;  // p * (p^-1 mod q)
+    CBigNumber1024 n;   // p * q
+    uint32_t creation = 0;
+    uint32_t expiry = 0;
+    // Two further values of the key file's private block: kept, not used.
+    uint32_t extra1 = 0;
+    uint32_t extra2 = 0;
+
+    CPrivateKeyInfo() = default;
+    CPrivateKeyInfo(const CPrivateKeyInfo&) = default;
+    CPrivateKeyInfo& operator=(const CPrivateKeyInfo&) = default;
+    ~CPrivateKeyInfo() { Wipe(); }
+
+    void Wipe();
+    // The public half: modulus, times and key id.
+    CPublicKeyInfo PublicKey() const;
+};
+
+// Sets the key's id from its modulus and times. E_NO_KEY for a null key.
+Result ComputeKeyId(CPublicKeyInfo* key);
+// ComputeKeyId, then the id copied out.
+Result GetKeyId(CPublicKeyInfo* key, CBigNumber128* out);
+
+// The address as the address hash sees it: white space trimmed at both ends,
+// lower-cased (UTF-8 aware; bytes that are not UTF-8 stay as they are).
+std::string NormalizeAddressForHash(std::string_view address);
+// MD5 of NormalizeAddressForHash(address). 0.
+Result ComputeAddressHash(std::string_view address, CBigNumber128* out);
+
+// Bytes hashed for a key id: modulus, creation, expiry.
+inline constexpr int kKeyIdInputSize = 136;
+
+}  // namespace vantrel
