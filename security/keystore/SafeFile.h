@@ -1,0 +1,56 @@
+// Crash-safe file replacement and moving files aside.
+//
+// A file that matters is never written in place: the new content goes to a
+// temporary file in the same folder, which is flushed, synced and renamed
+// over the old name, and the folder is synced. Files are never deleted to
+// make room: a file that must leave its place is moved into a side folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/ResultCodes.h"
+#include "platform/UniqueFd.h"
+
+namespace vantrel {
+
+// Creates a new file beside `path` (its name is `path`, ".new" and six
+// random characters), mode 0600, opened for reading and writing.
+bool CreateSiblingTempFile(const std::string& path, std::string& tempPath,
+                           platform::UniqueFd& fd);
+
+// Writes all of `bytes`, retrying after interruptions.
+bool WriteAllBytes(int fd, const uint8_t* data, size_t size);
+
+// Flushes the file's data to the disk and closes it; false on any error.
+bool SyncAndClose(platform::UniqueFd& fd);
+
+// Syncs the folder that holds `path`, so a rename in it is durable.
+bool SyncFolderOf(const std::string& path);
+
+// Renames `from` to `to` only when `to` does not exist.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Replaces the content of `path` with `bytes` through a temporary file (see
+// above). False on any failure; the old file is then untouched and the
+// temporary file removed.
+bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
+
+// Moves `path` into the folder `sideFolder` beside it (made 0700 when
+// missing) under its own name, or with ".1", ".2", ... appended when that is
+// taken; never replaces a file. The new path in `movedTo` when given.
+bool MoveFileAside(const std::string& path, std::string_view sideFolder,
+                   std::string* movedTo = nullptr);
+
+// Reads a whole small file; false when it does not open or is larger than
+// `limit` bytes. errno tells why it did not open.
+bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& out, size_t limit);
+
+bool FileExists(const std::string& path);
+
+}  // namespace vantrel
