@@ -101,6 +101,43 @@ def request_context():
     return container(10140, [u16(10141, 0), text(10142, ""), i32(10143, 80)])
 
 
+def public_key_record(seed=7, creation=1700000000, expiry=1900000000):
+    return container(10060, [number(10061, words_of(seed, 32), 1024),
+                             time(10062, creation), time(10063, expiry)])
+
+
+def certificate():
+    """Keys, validity, stored value and two revocation records, then the four
+    root signatures (test words, not real signatures) as the last 528 bytes."""
+    revoked = (bytes(range(16)) + struct.pack(">I", 1750000000) +
+               bytes(range(16, 32)) + struct.pack(">I", 1760000000))
+    return container(10000, [u16(10001, 2), public_key_record(7), public_key_record(8),
+                             time(10003, 1700000000), time(10004, 1950000000),
+                             u16(10009, 5), leaf(10010, revoked),
+                             number(10005, words_of(21, 32), 1024),
+                             number(10006, words_of(22, 32), 1024),
+                             number(10007, words_of(23, 32), 1024),
+                             number(10008, words_of(24, 32), 1024)])
+
+
+def send_authorization():
+    return container(10020, [time(10021, 1800000000, 125),
+                             number(10022, words_of(9, 4), 128),
+                             sender_entry(), u16(10024, 1), time(10026, 1800000100),
+                             u16(10025, 2), recipient_entry(1), recipient_entry(9),
+                             certificate()])
+
+
+def receipt_request():
+    return container(10240, [number(10241, words_of(11, 6), 192),
+                             text(10242, "ann@example.org"),
+                             text(10243, "bob@example.org"),
+                             text(10244, "Quarterly report"),
+                             time(10245, 1800000000), number(10246, words_of(12, 4), 128),
+                             i32(10247, 0x32), time(10248, 1800010000),
+                             public_key_record(13), number(10250, words_of(14, 32), 1024)])
+
+
 def main():
     write("named_list.hex", named_list(),
           "4000 named list \"pickup\": two items and one property pair")
@@ -113,6 +150,14 @@ def main():
     write("cover_text.hex", cover_text(), "10120 cover text with number 3")
     write("request_context.hex", request_context(),
           "10140 request context 0, empty text, 80")
+    write("public_key_record.hex", public_key_record(),
+          "10060 public key: modulus words of seed 7, created 1700000000, expires 1900000000")
+    write("certificate.hex", certificate(),
+          "10000 certificate: keys of seeds 7 and 8, two revocation records, test signatures")
+    write("send_authorization.hex", send_authorization(),
+          "10020 send authorisation: sender, two recipients (status 1 and 9), certificate")
+    write("receipt_request.hex", receipt_request(),
+          "10240 receipt request from ann@example.org to bob@example.org")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,153 @@
+// A received package checked against the send authorisation it embeds.
+#include "security/messages/AuthorizedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/Md5.h"
+#include "security/crypto/RabinWilliams.h"
+#include "security/messages/ElementCursor.h"
+#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/minter/TrustMinter.h"
+
+namespace vantrel {
+namespace {
+
+using test::ReadFileBytes;
+using test::TestKey;
+using test::WriteFileBytes;
+
+class AuthorizedFile : public testing::Test {
+protected:
+    void SetUp() override {
+        SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
+        roots = {TestKey("root1"), TestKey("root2"), TestKey("root3"), TestKey("root4")};
+        server = TestKey("server");
+        sender = TestKey("sender");
+        ASSERT_TRUE(minter::InstallTrustRoots(roots, server.PublicKey()));
+        content.resize(3000);
+        for (size_t i = 0; i < content.size(); ++i) {
+            content[i] = static_cast<uint8_t>(i * 7 + 3);
+        }
+        packagePath = (test::TestRoot() / "message.pkg").string();
+        payloadPath = (test::TestRoot() / "payload.zip").string();
+    }
+    void TearDown() override { SetRevocationListPath(""); }
+
+    minter::AuthorizationSpec Spec() {
+        minter::CertificateSpec certificate;
+        certificate.serverKeys = {server.PublicKey()};
+        certificate.validFrom = 1700000000;
+        certificate.validTo = 2000000000;
+        minter::AuthorizationSpec a;
+        EXPECT_EQ(minter::MintCertificate(roots, certificate, a.certificate), S_OK);
+        a.time = 1800000000;
+        uint8_t digest[kMd5DigestSize];
+        DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
+        a.contentHash.FromBytes(digest);
+        a.senderAddress = "ann@example.org";
+        a.senderKey = sender.PublicKey();
+        a.recipients.push_back({"bob@example.org", TestKey("other").PublicKey(), 1});
+        return a;
+    }
+
+    void WritePackage(const minter::AuthorizationSpec& a) {
+        minter::MintedAuthorization minted;
+        ASSERT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
+        ASSERT_EQ(minter::MintSignedPackage(packagePath, content, minted.EmbeddedData(), sender),
+                  S_OK);
+    }
+
+    Result Check(uint32_t* signingTime = nullptr) {
+        return VerifyAuthorizedFile(packagePath.c_str(), payloadPath.c_str(), signingTime);
+    }
+
+    std::array<CPrivateKeyInfo, 4> roots;
+    CPrivateKeyInfo server;
+    CPrivateKeyInfo sender;
+    std::vector<uint8_t> content;
+    std::string packagePath;
+    std::string payloadPath;
+};
+
+TEST_F(AuthorizedFile, GoodPackageLeavesExactlyTheProtectedContent) {
+    WritePackage(Spec());
+    const auto package = ReadFileBytes(packagePath);
+    uint32_t signingTime = 0;
+    const uint32_t before = CurrentTime32();
+    ASSERT_EQ(Check(&signingTime), S_OK);
+    EXPECT_EQ(ReadFileBytes(payloadPath), content);
+    EXPECT_GE(signingTime, before - 5);
+    EXPECT_LE(signingTime, CurrentTime32() + 5);
+    EXPECT_EQ(ReadFileBytes(packagePath), package);
+    EXPECT_EQ(VerifySignedFile(packagePath.c_str(), payloadPath.c_str()), S_OK);
+}
+
+TEST_F(AuthorizedFile, ContentChangedAfterSigningFailsTheFileSignature) {
+    WritePackage(Spec());
+    auto package = ReadFileBytes(packagePath);
+    package[100] ^= 0x01;
+    WriteFileBytes(packagePath, package);
+    EXPECT_EQ(Check(), E_FILE_SIGNATURE_BAD);
+}
+
+TEST_F(AuthorizedFile, AuthorisationOfAnotherSenderKeyFails) {
+    auto a = Spec();
+    a.senderKey = TestKey("other").PublicKey();
+    WritePackage(a);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+TEST_F(AuthorizedFile, AuthorisationOfOtherContentFails) {
+    auto a = Spec();
+    a.contentHash.SetUint32(1);
+    WritePackage(a);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+TEST_F(AuthorizedFile, AuthorisationTimeMustLieStrictlyInsideTheSignerKey) {
+    auto a = Spec();
+    a.time = sender.creation;
+    WritePackage(a);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+TEST_F(AuthorizedFile, ServerSignatureMustMatchTheAuthorisation) {
+    auto a = Spec();
+    minter::MintedAuthorization minted;
+    ASSERT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
+    auto embedded = minted.EmbeddedData();
+    embedded[embedded.size() - 5] ^= 0x10;
+    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+TEST_F(AuthorizedFile, MissingOrMalformedFilesAreRefused) {
+    EXPECT_EQ(Check(), E_KEY_NOT_ON_MACHINE);
+
+    WriteFileBytes(packagePath, std::vector<uint8_t>(200, 1));
+    EXPECT_EQ(Check(), E_KEY_READ);
+
+    WritePackage(Spec());
+    const auto good = ReadFileBytes(packagePath);
+    // The trailer's length field (embedded data + 276) sits 140 bytes from the end.
+    for (uint32_t length : {0u, 276u, 400u, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFF0u}) {
+        auto package = good;
+        PutUint32BE(package.data() + package.size() - 140, length);
+        WriteFileBytes(packagePath, package);
+        EXPECT_EQ(Check(), E_KEY_READ) << length;
+    }
+}
+
+TEST_F(AuthorizedFile, EmbeddedDataThatIsNotAnAuthorisationIsRefused) {
+    std::vector<uint8_t> embedded(300, 0x27);
+    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+}  // namespace
+}  // namespace vantrel
