@@ -75,7 +75,9 @@ void SignLoop(benchmark::State& state) {
     }
 }
 
-void BM_RwSign(benchmark::State& state) { SignLoop(state); }
+void BM_RwSign(benchmark::State& state) {
+    SignLoop(state);
+}
 
 void BM_RwSignPortable(benchmark::State& state) {
     detail::SetMulxEnabled(false);
@@ -160,8 +162,12 @@ void PublicLoop(benchmark::State& state) {
     EVP_PKEY_CTX_free(context);
 }
 
-void BM_RwRecover_Reference(benchmark::State& state) { PublicLoop(state); }
-void BM_VerifyBlockSignature_Reference(benchmark::State& state) { PublicLoop(state); }
+void BM_RwRecover_Reference(benchmark::State& state) {
+    PublicLoop(state);
+}
+void BM_VerifyBlockSignature_Reference(benchmark::State& state) {
+    PublicLoop(state);
+}
 
 // Alternated so that both sides see the same machine load.
 BENCHMARK(BM_RwSign)->Repetitions(3);
@@ -174,4 +180,6 @@ BENCHMARK(BM_RwSignPortable);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantrel::bench::RunWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+    return vantrel::bench::RunWithRatios(argc, argv);
+}

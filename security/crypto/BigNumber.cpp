@@ -1,11 +1,11 @@
 #include "security/crypto/BigNumber.h"
 
-#include "security/crypto/MontgomeryMulx.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "security/crypto/MontgomeryMulx.h"
 
 namespace vantrel {
 namespace {
@@ -198,8 +198,8 @@ void ModLimbs(const Limb* u, size_t nu, const Limb* v, size_t nv, Limb* r) {
         } else {
             qhat = DivideWide(un[j + nv], un[j + nv - 1], vTop, &rhat);
         }
-        while (!rhatOverflow &&
-               static_cast<Wide>(qhat) * vNext > ((static_cast<Wide>(rhat) << 64) | un[j + nv - 2])) {
+        while (!rhatOverflow && static_cast<Wide>(qhat) * vNext >
+                                    ((static_cast<Wide>(rhat) << 64) | un[j + nv - 2])) {
             --qhat;
             Limb before = rhat;
             rhat += vTop;
@@ -326,7 +326,7 @@ inline void ReduceFixed(Limb* r, Limb* t, const Limb* m, Limb m0inv) {
 struct Montgomery {
     size_t n = 0;
     Limb m[kMaxLimbs] = {};
-    Limb m0inv = 0;  // -m^-1 mod 2^64
+    Limb m0inv = 0;           // -m^-1 mod 2^64
     Limb rr[kMaxLimbs] = {};  // R^2 mod m
     bool mulx = false;
     mutable detail::MulxOperands operands;
@@ -464,7 +464,9 @@ CBigNumber::CBigNumber(uint32_t widthBits) : width_(std::min(widthBits, kMaxBits
     ClearAll();
 }
 
-void CBigNumber::ClearAll() { std::memset(words_, 0, sizeof(words_)); }
+void CBigNumber::ClearAll() {
+    std::memset(words_, 0, sizeof(words_));
+}
 
 CBigNumber& CBigNumber::operator=(const CBigNumber& other) {
     if (this != &other) {
@@ -639,9 +641,13 @@ void CBigNumber::Negate() {
     }
 }
 
-void CBigNumber::Halve() { ShiftRight(1); }
+void CBigNumber::Halve() {
+    ShiftRight(1);
+}
 
-void CBigNumber::Double() { ShiftLeft(1); }
+void CBigNumber::Double() {
+    ShiftLeft(1);
+}
 
 void CBigNumber::ShiftLeft(uint32_t bits) {
     const uint32_t count = WordCount();
@@ -742,8 +748,7 @@ int CBigNumber::SetSumMod(const CBigNumber& m, const CBigNumber& a, const CBigNu
     return AddMod(m, addend);
 }
 
-Result CBigNumber::SetDifferenceMod(const CBigNumber& m, const CBigNumber& a,
-                                    const CBigNumber& b) {
+Result CBigNumber::SetDifferenceMod(const CBigNumber& m, const CBigNumber& a, const CBigNumber& b) {
     CBigNumber subtrahend(b);
     Assign(a);
     if (Compare(subtrahend) >= 0) {
@@ -774,8 +779,7 @@ Result CBigNumber::SetDifferenceMod(const CBigNumber& m, const CBigNumber& a,
     return fits ? S_OK : E_SIG_VERIFY_FAILED;
 }
 
-Result CBigNumber::ModExp(const CBigNumber& m, const CBigNumber& base,
-                          const CBigNumber& exponent) {
+Result CBigNumber::ModExp(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent) {
     Limb lm[kMaxLimbs];
     size_t nm = Significant(lm, ToLimbs(m.words_, m.WordCount(), lm));
     if (nm == 0) {

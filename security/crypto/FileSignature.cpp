@@ -99,7 +99,7 @@ void CutBack(int fd, uint64_t length) {
 bool HasMagic(int fd, uint64_t size) {
     uint8_t magic[8];
     uint8_t expected[8];
-    StoreUint64BE(Uint64Words {kSignedFileMagicLow, kSignedFileMagicHigh}, expected);
+    StoreUint64BE(Uint64Words{kSignedFileMagicLow, kSignedFileMagicHigh}, expected);
     return size >= 136 && ReadAt(fd, size - 136, magic, sizeof(magic)) &&
            std::memcmp(magic, expected, sizeof(magic)) == 0;
 }
@@ -163,7 +163,8 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
         return E_FILE_SEEK;
     }
     uint8_t bytes[kSignatureBytes];
-    if (size < kSignatureBytes || !ReadAt(file.get(), size - kSignatureBytes, bytes, sizeof(bytes))) {
+    if (size < kSignatureBytes ||
+        !ReadAt(file.get(), size - kSignatureBytes, bytes, sizeof(bytes))) {
         return E_KEY_READ;
     }
     CBigNumber1024 signature;
@@ -190,8 +191,8 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
     return rc;
 }
 
-Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& path,
-                              const void* data, uint32_t length) {
+Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& path, const void* data,
+                              uint32_t length) {
     if (key == nullptr) {
         return E_NO_KEY;
     }
@@ -211,7 +212,7 @@ Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& pat
     StoreUint32BE(key->creation, head + 128);
     StoreUint32BE(key->expiry, head + 132);
     StoreUint32BE(length + kSignedFileTrailerSize, head + 136);
-    StoreUint64BE(Uint64Words {kSignedFileMagicLow, kSignedFileMagicHigh}, head + 140);
+    StoreUint64BE(Uint64Words{kSignedFileMagicLow, kSignedFileMagicHigh}, head + 140);
     if (!WriteAll(file.get(), data, length) || !WriteAll(file.get(), head, sizeof(head))) {
         CutBack(file.get(), size);
         return E_KEY_WRITE;
@@ -262,7 +263,7 @@ Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data
 }
 
 Result ReadSignerPublicKey(const std::string& path, CPublicKeyInfo* out) {
-    *out = CPublicKeyInfo {};
+    *out = CPublicKeyInfo{};
     UniqueFd file = OpenFile(path, O_RDONLY);
     uint64_t size = 0;
     if (!file || !FileSize(file.get(), &size)) {

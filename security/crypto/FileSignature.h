@@ -39,18 +39,20 @@ inline constexpr uint32_t kSignedFileTrailerSize = 276;
 // E_KEY_WRITE when the signature was not appended whole; the RwSign result.
 Result SignFile(const CPrivateKeyInfo* key, const std::string& path, uint32_t time);
 
-// Verifies a signed file in place: 0 with the signing time;
-// E_FILE_SEEK (the file does not open, or its trailer length runs past its
-// start); E_KEY_READ (no signature, or a read failed); E_FILE_SIGNATURE_BAD;
-// E_KEY_EXPIRED (good signature, key expired).
+// Verifies a file that ends in the trailer, in place: 0 with the signing
+// time; E_FILE_SEEK (the file does not open, or its trailer length runs past
+// its start); E_KEY_READ (no signature, or a read failed);
+// E_FILE_SIGNATURE_BAD; E_KEY_EXPIRED (good signature, key expired, signing
+// time set). A file with only an appended signature may fail the trailer
+// length check.
 Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
                            const std::string& path, uint32_t* signingTime);
 
 // Appends the embedded data, the trailer and the signature (current time).
 // 0; E_KEY_READ (not opened); E_KEY_WRITE; the SignFile result;
 // ERROR_INVALID_PARAMETER when the data is too long for the trailer's length.
-Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& path,
-                              const void* data, uint32_t length);
+Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& path, const void* data,
+                              uint32_t length);
 
 // The embedded data. 0; E_SIG_VERIFY_FAILED (magic missing, or no memory);
 // E_KEY_READ (not opened, read failed, or a length the file cannot hold).

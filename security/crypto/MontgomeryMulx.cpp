@@ -8,7 +8,9 @@ namespace {
 std::atomic<bool> g_enabled{true};
 }  // namespace
 
-void SetMulxEnabled(bool enabled) { g_enabled = enabled; }
+void SetMulxEnabled(bool enabled) {
+    g_enabled = enabled;
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
@@ -25,6 +27,7 @@ bool HasMulx() {
 // for the high halves), then t += f * m with f = t0 * m0inv, which clears t0.
 // The next row names the registers one step on, so t1..t9 become t0..t8 with
 // no moves; t9 takes the register of the cleared t0.
+// clang-format off
 #define VT_MAC(off, lo, hi)                  \
     "mulxq " off "(%%rsi), %%rax, %%rdi\n\t" \
     "adoxq %%rax, %%" lo "\n\t"              \
@@ -82,13 +85,17 @@ __attribute__((target("bmi2,adx"))) void MontgomeryMul512Mulx(MulxOperands* oper
           "cc", "memory");
 }
 
+// clang-format on
+
 #undef VT_ROW
 #undef VT_CARRIES
 #undef VT_MAC
 
 #else
 
-bool HasMulx() { return false; }
+bool HasMulx() {
+    return false;
+}
 
 void MontgomeryMul512Mulx(MulxOperands*) {}
 

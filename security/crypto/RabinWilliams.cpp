@@ -55,7 +55,9 @@ CBigNumber1024 Complement(const CBigNumber1024& n, const CBigNumber1024& x) {
 
 }  // namespace
 
-uint32_t CurrentTime32() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t CurrentTime32() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 Result RabinEncrypt(const CBigNumber1024& n, const CBigNumber& m, uint32_t out[32]) {
     CBigNumber1024 c;
@@ -258,8 +260,7 @@ Result VerifyBufferSignature(const void* data, uint32_t length, const CBigNumber
     }
     const uint32_t dates[2] = {key->creation, key->expiry};
     uint32_t signingTime = 0;
-    return VerifyBlockSignature(key->modulus, dates, *signature, length, data, &signingTime) ==
-                   S_OK
+    return VerifyBlockSignature(key->modulus, dates, *signature, length, data, &signingTime) == S_OK
                ? S_OK
                : E_SIG_VERIFY_FAILED;
 }

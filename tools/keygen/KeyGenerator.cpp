@@ -2,8 +2,8 @@
 
 #include <sys/random.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace {
 // The odd primes below 2,000, for trial division.
 const std::array<uint32_t, 302>& SmallPrimes() {
     static const std::array<uint32_t, 302> primes = [] {
-        std::array<uint32_t, 302> out {};
+        std::array<uint32_t, 302> out{};
         size_t count = 0;
         for (uint32_t c = 3; count < out.size(); c += 2) {
             bool prime = true;

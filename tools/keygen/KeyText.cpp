@@ -78,10 +78,11 @@ Result ParsePrivateKeyText(std::string_view text, CPrivateKeyInfo* key) {
         CBigNumber* number;
         uint32_t* value;
         bool seen;
-    } fields[] = {{"p", &parsed.p, nullptr, false},          {"q", &parsed.q, nullptr, false},
-                  {"c1", &parsed.c1, nullptr, false},        {"c2", &parsed.c2, nullptr, false},
-                  {"n", &parsed.n, nullptr, false},          {"creation", nullptr, &parsed.creation, false},
-                  {"expiry", nullptr, &parsed.expiry, false}};
+    } fields[] = {
+        {"p", &parsed.p, nullptr, false},          {"q", &parsed.q, nullptr, false},
+        {"c1", &parsed.c1, nullptr, false},        {"c2", &parsed.c2, nullptr, false},
+        {"n", &parsed.n, nullptr, false},          {"creation", nullptr, &parsed.creation, false},
+        {"expiry", nullptr, &parsed.expiry, false}};
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -113,7 +114,8 @@ Result ParsePrivateKeyText(std::string_view text, CPrivateKeyInfo* key) {
                 return E_KEY_READ;
             }
         } else {
-            auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), *field->value);
+            auto [ptr, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), *field->value);
             if (ec != std::errc() || ptr != value.data() + value.size()) {
                 return E_KEY_READ;
             }

@@ -1,5 +1,3 @@
-#include "security/crypto/BigNumber.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "security/crypto/BigNumber.h"
 #include "security/crypto/MontgomeryMulx.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -202,6 +201,18 @@ TEST(BigNumber, ModOfExactMultiples) {
     EXPECT_EQ(x.Compare(one), 0);
 }
 
+TEST(BigNumber, AddModReportsASumBeyondItsTemporary) {
+    CBigNumber128 a = FromHex(128, "ffffffffffffffffffffffffffffffff");
+    CBigNumber1024 m = FromHex(1024, "1" + std::string(31, '0') + "1");  // 2^128 + 1
+    // The sum needs 129 bits, within the temporary one word wider: reduced.
+    ASSERT_EQ(a.AddMod(m, FromHex(1024, "ffffffffffffffffffffffffffffffff")), 0);
+    EXPECT_EQ(ToHex(a), "fffffffffffffffffffffffffffffffd");
+    // An addend wider than that temporary: 1, unchanged.
+    CBigNumber128 b = FromHex(128, "5");
+    EXPECT_EQ(b.AddMod(m, FromHex(1024, "1" + std::string(45, '0'))), 1);
+    EXPECT_EQ(ToHex(b), "5");
+}
+
 TEST(BigNumber, ModExpEdgeResults) {
     CBigNumber m = FromHex(512, "d5"), base = FromHex(512, "17");
     CBigNumber512 zero;
@@ -219,7 +230,7 @@ TEST(BigNumber, JacobiSymbolsOfThePart) {
         uint32_t a, n;
         int expected;
     };
-    const Case cases[] = {{2, 7, 1}, {2, 5, -1}, {3, 7, -1}, {0, 7, 0}, {7, 7, 0},
+    const Case cases[] = {{2, 7, 1}, {2, 5, -1}, {3, 7, -1}, {0, 7, 0},  {7, 7, 0},
                           {1, 9, 1}, {5, 1, 1},  {3, 9, 0},  {2, 15, 1}, {7, 15, -1}};
     for (const Case& c : cases) {
         CBigNumber128 a, n;

@@ -1,5 +1,3 @@
-#include "security/crypto/FileSignature.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "security/crypto/ByteOrder.h"
+#include "security/crypto/FileSignature.h"
 #include "security/crypto/RabinWilliams.h"
 #include "tests/security/crypto/KeyFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -53,8 +52,8 @@ public:
     }
 
 private:
-    rlimit saved_ {};
-    sighandler_t previous_ {};
+    rlimit saved_{};
+    sighandler_t previous_{};
 };
 
 class FileSignature : public testing::Test {
@@ -79,7 +78,7 @@ protected:
     }
 
     CPrivateKeyInfo key_;
-    uint32_t dates_[2] {};
+    uint32_t dates_[2]{};
     fs::path folder_;
     std::string path_;
     std::vector<uint8_t> content_, payload_;
@@ -104,10 +103,10 @@ TEST_F(FileSignature, TrailerLayout) {
     CBigNumber1024 signature;
     ASSERT_EQ(signature.FromBytes(end - 128), 0);
     uint32_t signingTime = 0;
-    EXPECT_EQ(VerifyBlockSignature(key_.n, dates_, signature,
-                                   static_cast<uint32_t>(file.size() - 128), file.data(),
-                                   &signingTime),
-              0);
+    EXPECT_EQ(
+        VerifyBlockSignature(key_.n, dates_, signature, static_cast<uint32_t>(file.size() - 128),
+                             file.data(), &signingTime),
+        0);
     EXPECT_NEAR(static_cast<double>(signingTime), static_cast<double>(CurrentTime32()), 60);
 }
 
@@ -151,7 +150,7 @@ TEST_F(FileSignature, ReplacedSignatureIsBadAndLeavesNothingBehind) {
     EXPECT_EQ(VerifyFileSignature(key_.n, dates_, path_, &signingTime), E_FILE_SIGNATURE_BAD);
     EXPECT_EQ(Listing(folder_), before);
     EXPECT_EQ(ReadFileBytes(path_), file);
-    EXPECT_EQ(ReadFileBytes(path_ + "_"), (std::vector<uint8_t> {'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(ReadFileBytes(path_ + "_"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 TEST_F(FileSignature, VerificationFailures) {
@@ -191,7 +190,7 @@ TEST_F(FileSignature, TrailerLengthBeyondTheFile) {
     ASSERT_EQ(SignFile(&key_, path_, 42), 0);
     uint32_t signingTime = 0;
     EXPECT_EQ(VerifyFileSignature(key_.n, dates_, path_, &signingTime), E_FILE_SEEK);
-    std::vector<uint8_t> payload {1};
+    std::vector<uint8_t> payload{1};
     EXPECT_EQ(ReadSignedFilePayload(path_, &payload), E_KEY_READ);
     EXPECT_TRUE(payload.empty());
 }
@@ -221,10 +220,10 @@ TEST_F(FileSignature, SignFileAppendsOneSignature) {
     CBigNumber1024 signature;
     signature.FromBytes(file.data() + content_.size());
     uint32_t signingTime = 0;
-    EXPECT_EQ(VerifyBlockSignature(key_.n, dates_, signature,
-                                   static_cast<uint32_t>(content_.size()), content_.data(),
-                                   &signingTime),
-              0);
+    EXPECT_EQ(
+        VerifyBlockSignature(key_.n, dates_, signature, static_cast<uint32_t>(content_.size()),
+                             content_.data(), &signingTime),
+        0);
     EXPECT_EQ(signingTime, 4242u);
     EXPECT_EQ(SignFile(&key_, path_ + ".missing", 1), E_KEY_READ);
     EXPECT_FALSE(fs::exists(path_ + ".missing"));

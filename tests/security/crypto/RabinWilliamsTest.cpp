@@ -1,5 +1,3 @@
-#include "security/crypto/RabinWilliams.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Iso9796.h"
+#include "security/crypto/RabinWilliams.h"
 #include "tests/security/crypto/KeyFixtures.h"
 
 namespace vantrel {
@@ -55,9 +54,9 @@ TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
     std::set<uint32_t> forms;
     for (uint32_t time = 1000; time < 1100 && forms.size() < 4; ++time) {
         CBigNumber1024 signature;
-        ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time,
-                            &signature),
-                  0);
+        ASSERT_EQ(
+            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature),
+            0);
         forms.insert(SquareMod8(key.n, signature));
         uint32_t signingTime = 0;
         EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(kData.size()),
@@ -65,7 +64,7 @@ TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
                   0);
         EXPECT_EQ(signingTime, time);
     }
-    EXPECT_EQ(forms, (std::set<uint32_t> {2, 3, 6, 7}));
+    EXPECT_EQ(forms, (std::set<uint32_t>{2, 3, 6, 7}));
 }
 
 TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
@@ -140,8 +139,7 @@ TEST(RabinWilliams, VerifyBufferSignatureFoldsEveryFailure) {
     EXPECT_EQ(VerifyBufferSignature(kData.data(), length - 1, &signature, &pub),
               E_SIG_VERIFY_FAILED);
     CPublicKeyInfo empty;
-    EXPECT_EQ(VerifyBufferSignature(kData.data(), length, &signature, &empty),
-              E_SIG_VERIFY_FAILED);
+    EXPECT_EQ(VerifyBufferSignature(kData.data(), length, &signature, &empty), E_SIG_VERIFY_FAILED);
     EXPECT_EQ(VerifyBufferSignature(kData.data(), length, &signature, nullptr),
               E_SIG_VERIFY_FAILED);
     CPrivateKeyInfo expired = key;
@@ -175,8 +173,8 @@ TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
     int signedCount = 0, refused = 0;
     for (uint32_t time = 0; time < 40; ++time) {
         CBigNumber1024 signature;
-        Result rc = SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time,
-                              &signature);
+        Result rc =
+            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature);
         if (rc == kRwSignUnfit) {
             ++refused;
             EXPECT_TRUE(signature.IsZero());
@@ -185,9 +183,8 @@ TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
         ASSERT_EQ(rc, 0);
         ++signedCount;
         uint32_t signingTime = 0;
-        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature,
-                                       static_cast<uint32_t>(kData.size()), kData.data(),
-                                       &signingTime),
+        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(kData.size()),
+                                       kData.data(), &signingTime),
                   0);
     }
     EXPECT_GT(refused, 0);
@@ -302,9 +299,13 @@ TEST(RabinWilliams, AddressHashTrimsAndLowerCases) {
         {"ann@example.com", "ann@example.com"},
         {"\xC3\x84nne@B\xC3\x9C"
          "RO.de",
-         "\xC3\xA4nne@b\xC3\xBCro.de"},     // Änne@BÜRO.de
-        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91@x.gr", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1@x.gr"},
-        {"A\xFF" "B@x", "a\xFF" "b@x"},     // a byte that is not UTF-8 stays
+         "\xC3\xA4nne@b\xC3\xBCro.de"},  // Änne@BÜRO.de
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91@x.gr",
+         "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1@x.gr"},
+        {"A\xFF"
+         "B@x",
+         "a\xFF"
+         "b@x"},  // a byte that is not UTF-8 stays
         {"   ", ""},
     };
     for (const Case& c : cases) {

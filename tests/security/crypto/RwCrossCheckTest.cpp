@@ -31,9 +31,9 @@ std::string Quote(const std::string& s) {
 }
 
 Output RunReference(const std::vector<std::string>& args) {
-    std::string command = "/usr/bin/python3 " +
-                          Quote((test::SourceDir() / "tests/security/crypto/tools/rw_crosscheck.py")
-                                    .string());
+    std::string command =
+        "/usr/bin/python3 " +
+        Quote((test::SourceDir() / "tests/security/crypto/tools/rw_crosscheck.py").string());
     for (const std::string& a : args) {
         command += " " + Quote(a);
     }
@@ -84,13 +84,13 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     // Several times, so that the reference meets every square form.
     for (uint32_t time = 1600000000; time < 1600000008; ++time) {
         CBigNumber1024 signature;
-        ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(data_.size()), data_.data(), time,
-                            &signature),
-                  0);
+        ASSERT_EQ(
+            SignBlock(&key, static_cast<uint32_t>(data_.size()), data_.data(), time, &signature),
+            0);
         uint8_t bytes[128];
         signature.WriteBytes(bytes);
-        Output out = RunReference({"verify", test::KeyFixturePath("key_a"), dataPath_,
-                                   Hex(bytes, sizeof(bytes))});
+        Output out = RunReference(
+            {"verify", test::KeyFixturePath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))});
         EXPECT_EQ(out.exitCode, 0) << out.text;
         EXPECT_EQ(out.text, "ok " + std::to_string(time));
     }
@@ -102,8 +102,8 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(data_.size()), data_.data(), 5, &signature), 0);
     uint8_t bytes[128];
     signature.WriteBytes(bytes);
-    EXPECT_EQ(RunReference({"verify", test::KeyFixturePath("key_a"), dataPath_,
-                            Hex(bytes, sizeof(bytes))})
+    EXPECT_EQ(RunReference(
+                  {"verify", test::KeyFixturePath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))})
                   .exitCode,
               1);
 }
@@ -113,8 +113,8 @@ TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
         const CPrivateKeyInfo key = test::LoadKeyFixture(name);
         const uint32_t dates[2] = {key.creation, key.expiry};
         for (uint32_t time : {7u, 1700000123u, 4000000000u}) {
-            Output out = RunReference({"sign", test::KeyFixturePath(name), dataPath_,
-                                       std::to_string(time)});
+            Output out =
+                RunReference({"sign", test::KeyFixturePath(name), dataPath_, std::to_string(time)});
             ASSERT_EQ(out.exitCode, 0) << out.text;
             ASSERT_EQ(out.text.size(), 256u) << out.text;
             std::vector<uint8_t> bytes(128);
@@ -124,10 +124,10 @@ TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
             CBigNumber1024 signature;
             ASSERT_EQ(signature.FromBytes(bytes.data()), 0);
             uint32_t signingTime = 0;
-            EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature,
-                                           static_cast<uint32_t>(data_.size()), data_.data(),
-                                           &signingTime),
-                      0)
+            EXPECT_EQ(
+                VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(data_.size()),
+                                     data_.data(), &signingTime),
+                0)
                 << name << " " << time;
             EXPECT_EQ(signingTime, time);
         }
@@ -142,8 +142,8 @@ TEST_F(RwCrossCheck, KeyIdAndAddressHashMatchTheReference) {
         Output out = RunReference({"keyid", test::KeyFixturePath(name)});
         EXPECT_EQ(out.text, Hex(id, 16)) << name;
     }
-    for (const char* address : {"  Ann.Example@Example.COM \t", "bob@example.org",
-                                "\xC3\x84nne@B\xC3\x9CRO.de"}) {
+    for (const char* address :
+         {"  Ann.Example@Example.COM \t", "bob@example.org", "\xC3\x84nne@B\xC3\x9CRO.de"}) {
         CBigNumber128 hash;
         ASSERT_EQ(ComputeAddressHash(address, &hash), 0);
         uint8_t bytes[16];

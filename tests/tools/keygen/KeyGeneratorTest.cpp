@@ -1,10 +1,9 @@
-#include "tools/keygen/KeyGenerator.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "security/crypto/RabinWilliams.h"
+#include "tools/keygen/KeyGenerator.h"
 #include "tools/keygen/KeyText.h"
 
 namespace vantrel {
@@ -65,14 +64,14 @@ TEST(KeyGenerator, PrimalityOfKnownNumbers) {
         {"2", true},
         {"3", true},
         {"4", false},
-        {"7cf", true},                                // 1999, the largest trial divisor
-        {"7d1", false},                               // 2001 = 3 * 23 * 29
-        {"3d37e9", false},                            // 2003^2
-        {"231", false},                               // 561, a Carmichael number
-        {"c97b1", false},                             // 825265, a Carmichael number
-        {"bfa17dc7", false},                          // 3215031751, strong pseudoprime to 2, 3, 5, 7
-        {"1ffffffffffffffffffffff", true},            // 2^89 - 1
-        {"7fffffffffffffffffffffffffffffff", true},   // 2^127 - 1
+        {"7cf", true},                               // 1999, the largest trial divisor
+        {"7d1", false},                              // 2001 = 3 * 23 * 29
+        {"3d37e9", false},                           // 2003^2
+        {"231", false},                              // 561, a Carmichael number
+        {"c97b1", false},                            // 825265, a Carmichael number
+        {"bfa17dc7", false},                         // 3215031751, strong pseudoprime to 2, 3, 5, 7
+        {"1ffffffffffffffffffffff", true},           // 2^89 - 1
+        {"7fffffffffffffffffffffffffffffff", true},  // 2^127 - 1
         {"7ffffffffffffffffffffffffffffffd", false},  // 2^127 - 3, a multiple of 5
         {"ffffffffffffffffffffffffffffff61", true},   // 2^128 - 159
     };
@@ -81,7 +80,11 @@ TEST(KeyGenerator, PrimalityOfKnownNumbers) {
             << c.hex;
     }
     // A product of two 512-bit primes.
-    CBigNumber1024 n = Hex(1024, "d79e7e661ed021eb93a4f03e8a35f8eeb2d46b8249bf8357dcaafe2fde6700cd5edd11267e9a439695947c703940a0f42de2f740fd76d97274f947bfb09f8f268a1456cb996ec7193b7cc6fb4dc1d76325e5a987c9e45f662d0b99885c74b080074e30823e44f62a73d4d9d0c0b6a3d19f9b62c244bb6d8ee9642ac586f6dded");
+    CBigNumber1024 n =
+        Hex(1024,
+            "d79e7e661ed021eb93a4f03e8a35f8eeb2d46b8249bf8357dcaafe2fde6700cd5edd11267e9a439695947c"
+            "703940a0f42de2f740fd76d97274f947bfb09f8f268a1456cb996ec7193b7cc6fb4dc1d76325e5a987c9e4"
+            "5f662d0b99885c74b080074e30823e44f62a73d4d9d0c0b6a3d19f9b62c244bb6d8ee9642ac586f6dded");
     EXPECT_FALSE(IsProbablePrime(n, 8, SystemRandomBytes));
 }
 
@@ -91,9 +94,9 @@ TEST(KeyGenerator, BuildPrivateKeyChecksThePrimes) {
     p.SetUint32(11);  // 3 (mod 8)
     q.SetUint32(23);  // 7 (mod 8)
     ASSERT_EQ(BuildPrivateKey(p, q, 5, 6, &key), 0);
-    EXPECT_EQ(FormatHexNumber(key.n), "fd");        // 253
-    EXPECT_EQ(FormatHexNumber(key.c1), "17");       // 23 * (23^-1 mod 11 = 1)
-    EXPECT_EQ(FormatHexNumber(key.c2), "e7");       // 11 * (11^-1 mod 23 = 21) = 231
+    EXPECT_EQ(FormatHexNumber(key.n), "fd");   // 253
+    EXPECT_EQ(FormatHexNumber(key.c1), "17");  // 23 * (23^-1 mod 11 = 1)
+    EXPECT_EQ(FormatHexNumber(key.c2), "e7");  // 11 * (11^-1 mod 23 = 21) = 231
     EXPECT_EQ(BuildPrivateKey(q, p, 5, 6, &key), E_INVALIDARG);
     EXPECT_EQ(BuildPrivateKey(p, p, 5, 6, &key), E_INVALIDARG);
 }

@@ -1,10 +1,9 @@
-#include "tools/keygen/KeyText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tools/keygen/KeyGenerator.h"
+#include "tools/keygen/KeyText.h"
 
 namespace vantrel {
 namespace {
@@ -29,9 +28,9 @@ TEST(KeyText, MalformedTextIsRefused) {
     ASSERT_EQ(ParsePrivateKeyText(good, &key), 0);
     EXPECT_EQ(FormatHexNumber(key.p), "b");
     const std::string bad[] = {
-        "q 17\nc1 17\nc2 e7\nn fd\ncreation 5\nexpiry 6\n",             // p missing
-        good + "p 3\n",                                                  // repeated
-        "p 0xg\nq 17\nc1 17\nc2 e7\nn fd\ncreation 5\nexpiry 6\n",      // bad digit
+        "q 17\nc1 17\nc2 e7\nn fd\ncreation 5\nexpiry 6\n",         // p missing
+        good + "p 3\n",                                             // repeated
+        "p 0xg\nq 17\nc1 17\nc2 e7\nn fd\ncreation 5\nexpiry 6\n",  // bad digit
         "p " + std::string(129, '1') + "\nq 17\nc1 17\nc2 e7\nn fd\ncreation 5\nexpiry 6\n",
         "p b\nq 17\nc1 17\nc2 e7\nn fd\ncreation 5x\nexpiry 6\n",
         "p b\nq 17\nc1 17\nc2 e7\nn fd\ncreation 4294967296\nexpiry 6\n",

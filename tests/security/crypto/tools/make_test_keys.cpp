@@ -16,7 +16,8 @@ namespace {
 constexpr uint32_t kCreation = 1700000000;  // 2023-11-14
 constexpr uint32_t kExpiry = 4000000000;    // 2096-10-02
 
-bool Write(const std::string& path, const std::string& comment, const vantrel::CPrivateKeyInfo& key) {
+bool Write(const std::string& path, const std::string& comment,
+           const vantrel::CPrivateKeyInfo& key) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "# " << comment << "\n" << vantrel::FormatPrivateKeyText(key);
     return static_cast<bool>(out);
