@@ -188,6 +188,18 @@ for m in ((1 << 512) - 1, (1 << 512) - 3, (1 << 512) - (1 << 200) + 1, (1 << 511
 m = rand_bits(1024) | 1
 b = rand_bits(1024)
 op("modexp", 1024, 0, pow(b, 65537, m), (1024, m), (1024, b), (1024, 65537))
+# The full room of a number: 65-word moduli, operands and products.
+for mbits in (2049, 2080):
+    m = rand_bits(mbits) | 1
+    b, e = rng.randrange(m), rand_bits(200)
+    op("modexp", 2080, 0, pow(b, e, m), (2080, m), (2080, b), (2080, e))
+    v = rand_bits(2080)
+    op("mod", 2080, 0, v % m, (2080, v), (2080, m))
+    a, c = rng.randrange(m), rng.randrange(m)
+    op("addmod", 2080, 0, (a + c) % m, (2080, m), (2080, a), (2080, c))
+    op("diffmod", 2080, 0, (a - c) % m, (2080, m), (2080, a), (2080, c))
+a, c = rand_bits(1040), rand_bits(1040)
+op("mul", 2080, 0, a * c, (2080, a), (2080, c))
 op("modexp", 1024, 0, 0, (1024, 1), (1024, 5), (1024, 3))
 op("modexp", 1024, INVALID, 0, (1024, 0), (1024, 5), (1024, 3))
 op("modexp", 1024, E_SIG, 0, (1024, rand_bits(1024) & ~1), (1024, 5), (1024, 3))
