@@ -60,7 +60,8 @@ TEST_P(BufferSizes, SizeQueryAnswersL194RoundedUp) {
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), opened.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, BufferSizes, testing::Values(0, 1, 7, 8, 9, 100, 3000));
+// 70000: the record head keeps only the low 16 bits; the stream carries L.
+INSTANTIATE_TEST_SUITE_P(Lengths, BufferSizes, testing::Values(0, 1, 7, 8, 9, 100, 3000, 70000));
 
 TEST_F(BufferEnvelope, LayoutOfTheRecords) {
     const auto sealed = Seal(PatternBytes(21), 4711);
