@@ -55,6 +55,16 @@ inline constexpr Result E_NO_KEY = MakeResult(0xE0020012u);
 inline constexpr Result E_FILE_SEEK = MakeResult(0xE0020013u);
 inline constexpr Result E_FILE_DIGEST_BAD = MakeResult(0xE0020014u);
 inline constexpr Result E_DECRYPT_BUFFER = MakeResult(0xE0020015u);
+// What a received secure file is (IdentifySecureFile).
+inline constexpr Result I_SECUREFILE_RETURN_RECEIPT = MakeResult(0xA0020002u);
+inline constexpr Result I_SECUREFILE_CERTIFIED = MakeResult(0xA0020003u);
+inline constexpr Result I_SECUREFILE_KIND3 = MakeResult(0xA0020004u);
+inline constexpr Result I_SECUREFILE_KIND4 = MakeResult(0xA0020005u);
+inline constexpr Result I_SECUREFILE_KIND5 = MakeResult(0xA0020006u);
+inline constexpr Result I_SECUREFILE_NEWER = MakeResult(0xA0020007u);
+inline constexpr Result I_SECUREFILE_BETA = MakeResult(0xA0020008u);
+inline constexpr Result I_SECUREFILE_KIND6 = MakeResult(0xA0020009u);
+inline constexpr Result I_SECUREFILE_OLD = MakeResult(0xA002000Au);
 
 // 03: cancellation and recipients.
 inline constexpr Result E_NO_RECIPIENTS = MakeResult(0xE0030001u);

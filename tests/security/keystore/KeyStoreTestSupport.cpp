@@ -1,0 +1,126 @@
+#include "tests/security/keystore/KeyStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "security/crypto/Md5.h"
+#include "security/keystore/KeyFileFormat.h"
+#include "security/keystore/KeyIds.h"
+#include "security/keystore/PassPhraseKey.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace vantrel::test {
+namespace {
+
+// Loads a big-endian hexadecimal number into a number of `bits` bits.
+void LoadHex(const std::string& hex, CBigNumber& out) {
+    std::vector<uint8_t> littleEndian(out.Width() / 8, 0);
+    size_t byte = 0;
+    for (size_t end = hex.size(); end > 0 && byte < littleEndian.size(); ++byte) {
+        size_t start = end >= 2 ? end - 2 : 0;
+        littleEndian[byte] = static_cast<uint8_t>(std::stoul(hex.substr(start, end - start), nullptr, 16));
+        end = start;
+    }
+    out.LoadWords(littleEndian.data());
+}
+
+using KeyTable = std::vector<std::map<std::string, std::string>>;
+
+const KeyTable& Keys() {
+    static const KeyTable table = [] {
+        KeyTable keys;
+        std::ifstream in(SourceDir() / "tests/security/keystore/data/test_keys.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') {
+                continue;
+            }
+            std::istringstream fields(line);
+            std::string name, value;
+            fields >> name >> value;
+            if (name == "key") {
+                keys.emplace_back();
+            } else if (!keys.empty()) {
+                keys.back()[name] = value;
+            }
+        }
+        return keys;
+    }();
+    return table;
+}
+
+}  // namespace
+
+CPrivateKeyInfo TestKey(int index, uint32_t creation, uint32_t expiry) {
+    const KeyTable& keys = Keys();
+    EXPECT_LT(static_cast<size_t>(index), keys.size());
+    CPrivateKeyInfo key;
+    const auto& fields = keys.at(static_cast<size_t>(index));
+    LoadHex(fields.at("p"), key.p);
+    LoadHex(fields.at("q"), key.q);
+    LoadHex(fields.at("c1"), key.c1);
+    LoadHex(fields.at("c2"), key.c2);
+    LoadHex(fields.at("n"), key.n);
+    key.creation = creation;
+    key.expiry = expiry;
+    return key;
+}
+
+uint32_t DayAgo() { return static_cast<uint32_t>(std::time(nullptr) - 86400); }
+uint32_t InAYear() { return static_cast<uint32_t>(std::time(nullptr) + 365 * 86400); }
+
+KeyFileContent MakeContent(const std::string& address, const std::vector<CPrivateKeyInfo>& keys,
+                           const std::string& passPhrase, uint32_t status) {
+    uint8_t passKey[kPassPhraseKeySize];
+    DeriveKeyFromPassPhrase(passPhrase, passKey);
+    KeyFileContent content;
+    content.address = address;
+    content.status = status;
+    content.statusTime = keys.back().creation;
+    content.record1305 = {0, 0, 0, 1};
+    for (const CPrivateKeyInfo& key : keys) {
+        std::vector<uint8_t> entry;
+        EXPECT_EQ(MakePrivateEntry(key, passKey, entry), 0);
+        content.entries.push_back(entry);
+    }
+    content.publicKey = keys.back().PublicKey();
+    return content;
+}
+
+std::vector<uint8_t> BuildFile(const KeyFileContent& content, const CPrivateKeyInfo& signer) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(BuildKeyFile(content, signer, bytes), 0);
+    return bytes;
+}
+
+std::string KeyFilePathOf(const std::string& address) {
+    return KeyPathOfAddress(address) + kKeyFileExtension;
+}
+
+std::string WriteOwnKeyFile(const std::string& address, const std::vector<CPrivateKeyInfo>& keys,
+                            const std::string& passPhrase, uint32_t status) {
+    std::string path = KeyFilePathOf(address);
+    WriteFileBytes(path, BuildFile(MakeContent(address, keys, passPhrase, status), keys.back()));
+    return path;
+}
+
+void FixTrailer(std::vector<uint8_t>& bytes) {
+    DigestBuffer(static_cast<uint32_t>(bytes.size() - 16), bytes.data(),
+                 bytes.data() + bytes.size() - 16);
+}
+
+ScopedPrompt::ScopedPrompt(IPassPhrasePrompt* prompt) {
+    ForgetPassPhrase();
+    SetPassPhrasePrompt(prompt);
+}
+
+ScopedPrompt::~ScopedPrompt() {
+    SetPassPhrasePrompt(nullptr);
+    ForgetPassPhrase();
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,166 @@
+#include "tools/qelsignature/SignatureManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "security/keystore/KeyStore.h"
+#include "security/keystore/PassPhraseSource.h"
+#include "tests/security/keystore/KeyStoreTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs qelsignature with `input` on its standard input; the exit code.
+int RunTool(const std::string& arguments, const std::string& input, std::string* output = nullptr) {
+    std::string outPath = (test::TestRoot() / "tool-output.txt").string();
+    std::string command =
+        std::string("'") + QELSIGNATURE_PATH + "' " + arguments + " > '" + outPath + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "w");
+    EXPECT_NE(pipe, nullptr);
+    std::fputs(input.c_str(), pipe);
+    int status = pclose(pipe);
+    if (output != nullptr) {
+        std::vector<uint8_t> bytes = test::ReadFileBytes(outPath);
+        output->assign(bytes.begin(), bytes.end());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Result Unlock(const std::string& address, const std::string& phrase, CPrivateKeyInfo& key,
+              CBigNumber128& keyId) {
+    return LoadOwnPrivateKeyWithPassPhrase(test::KeyFilePathOf(address), phrase, key, keyId);
+}
+
+class SignatureManagerTest : public testing::Test {
+protected:
+    void TearDown() override { ForgetPassPhrase(); }
+};
+
+TEST_F(SignatureManagerTest, CreatedKeyFileUnlocksWithTheLibrary) {
+    std::string output;
+    ASSERT_EQ(RunTool("create Frank@Example.net --passphrase-stdin", "blue moon\n", &output), 0)
+        << output;
+    const std::string path = test::KeyFilePathOf("frank@example.net");
+    EXPECT_EQ(output, path + "\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    ASSERT_EQ(Unlock("frank@example.net", "blue moon", key, keyId), 0);
+    CPublicKeyInfo publicKey;
+    ASSERT_EQ(LoadPublicKey("frank@example.net", publicKey), 0);
+    EXPECT_EQ(key.n.Compare(publicKey.modulus), 0);
+    EXPECT_EQ(keyId.Compare(publicKey.keyId), 0);
+    EXPECT_EQ(Unlock("frank@example.net", "blue mood", key, keyId), E_SIG_VERIFY_FAILED);
+
+    ASSERT_EQ(RunTool("list", "", &output), 0);
+    EXPECT_EQ(output, "Frank@Example.net\tstatus 1\n");
+
+    // A second key for the same address is refused; the first one stays.
+    std::vector<uint8_t> before = test::ReadFileBytes(path);
+    EXPECT_NE(RunTool("create frank@example.net --passphrase-stdin", "other\n"), 0);
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        EXPECT_EQ(entry.path().string().find(".new"), std::string::npos);
+    }
+}
+
+TEST_F(SignatureManagerTest, BadInputIsRefused) {
+    EXPECT_NE(RunTool("create not-an-address --passphrase-stdin", "phrase\n"), 0);
+    EXPECT_NE(RunTool("create a@example.net --passphrase-stdin", "\n"), 0);
+    EXPECT_NE(RunTool("create a@example.net --passphrase-stdin", std::string(129, 'x') + "\n"), 0);
+    EXPECT_NE(RunTool("frobnicate", ""), 0);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("a@example.net")));
+}
+
+TEST_F(SignatureManagerTest, RenewKeepsTheOlderKeyForOldMail) {
+    CNoKeyPublisher publisher;
+    std::string path;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    ASSERT_EQ(CreateIdentity("grace@example.net", "first", now - 100, kDefaultKeyLifetime,
+                             publisher, path),
+              0);
+    CPrivateKeyInfo first;
+    CBigNumber128 firstId;
+    ASSERT_EQ(Unlock("grace@example.net", "first", first, firstId), 0);
+
+    EXPECT_EQ(RenewIdentity("grace@example.net", "wrong", now, kDefaultKeyLifetime, publisher),
+              E_SIG_VERIFY_FAILED);
+    ASSERT_EQ(RunTool("renew grace@example.net --passphrase-stdin", "first\n"), 0);
+
+    CPrivateKeyInfo newest;
+    CBigNumber128 newestId;
+    ASSERT_EQ(Unlock("grace@example.net", "first", newest, newestId), 0);
+    EXPECT_NE(newest.n.Compare(first.n), 0);
+    CPrivateKeyInfo older;
+    CBigNumber128 olderId = firstId;
+    ASSERT_EQ(Unlock("grace@example.net", "first", older, olderId), 0);
+    EXPECT_EQ(older.n.Compare(first.n), 0);
+}
+
+TEST_F(SignatureManagerTest, NewPassPhraseReencryptsEveryEntry) {
+    CNoKeyPublisher publisher;
+    std::string path;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    ASSERT_EQ(CreateIdentity("heidi@example.net", "old phrase", now - 100, kDefaultKeyLifetime,
+                             publisher, path),
+              0);
+    CPrivateKeyInfo first;
+    CBigNumber128 firstId;
+    ASSERT_EQ(Unlock("heidi@example.net", "old phrase", first, firstId), 0);
+    ASSERT_EQ(RenewIdentity("heidi@example.net", "old phrase", now, kDefaultKeyLifetime, publisher),
+              0);
+
+    EXPECT_NE(RunTool("passphrase heidi@example.net --passphrase-stdin", "bad\nnew phrase\n"), 0);
+    ASSERT_EQ(RunTool("passphrase heidi@example.net --passphrase-stdin",
+                      "old phrase\nnew phrase\n"),
+              0);
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    EXPECT_EQ(Unlock("heidi@example.net", "old phrase", key, keyId), E_SIG_VERIFY_FAILED);
+    keyId.SetZero();
+    EXPECT_EQ(Unlock("heidi@example.net", "new phrase", key, keyId), 0);
+    CBigNumber128 olderId = firstId;
+    ASSERT_EQ(Unlock("heidi@example.net", "new phrase", key, olderId), 0);
+    EXPECT_EQ(key.n.Compare(first.n), 0);
+}
+
+TEST_F(SignatureManagerTest, ImportChecksTheFileAndPlacesItUnderItsOwnersName) {
+    CPrivateKeyInfo key = test::TestKey(2, test::DayAgo(), test::InAYear());
+    std::vector<uint8_t> file =
+        test::BuildFile(test::MakeContent("ivan@example.net", {key}, "imported"), key);
+    std::string source = (test::TestRoot() / "backup.qky").string();
+
+    std::vector<uint8_t> damaged = file;
+    damaged[50] ^= 1;
+    test::WriteFileBytes(source, damaged);
+    EXPECT_NE(RunTool("import '" + source + "'", ""), 0);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("ivan@example.net")));
+
+    test::WriteFileBytes(source, file);
+    std::string output;
+    ASSERT_EQ(RunTool("import '" + source + "'", "", &output), 0) << output;
+    EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf("ivan@example.net")), file);
+    CPrivateKeyInfo unlocked;
+    CBigNumber128 keyId;
+    EXPECT_EQ(Unlock("ivan@example.net", "imported", unlocked, keyId), 0);
+
+    // Another key file for the same owner does not replace the one there.
+    CPrivateKeyInfo other = test::TestKey(1, test::DayAgo(), test::InAYear());
+    test::WriteFileBytes(source,
+                         test::BuildFile(test::MakeContent("ivan@example.net", {other}, "x"), other));
+    EXPECT_NE(RunTool("import '" + source + "'", ""), 0);
+    EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf("ivan@example.net")), file);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,198 @@
+// qelsignature: the signature manager. Makes and renews the user's key
+// pairs, changes their pass phrase, imports key files and lists them.
+//
+//   qelsignature create ADDRESS [--passphrase-stdin]
+//   qelsignature renew ADDRESS [--passphrase-stdin]
+//   qelsignature passphrase ADDRESS [--passphrase-stdin]   (old, then new)
+//   qelsignature import FILE
+//   qelsignature list
+//
+// Pass phrases are asked on the terminal without echo (a new one twice), or
+// read one per line from standard input with --passphrase-stdin.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "security/keystore/KeyStore.h"
+#include "security/keystore/PassPhraseKey.h"
+#include "tools/qelsignature/SignatureManager.h"
+
+namespace vantrel {
+namespace {
+
+int Usage() {
+    std::cerr << "usage: qelsignature create ADDRESS [--passphrase-stdin]\n"
+                 "       qelsignature renew ADDRESS [--passphrase-stdin]\n"
+                 "       qelsignature passphrase ADDRESS [--passphrase-stdin]\n"
+                 "       qelsignature import FILE\n"
+                 "       qelsignature list\n";
+    return 2;
+}
+
+std::string ResultText(Result result) {
+    switch (result) {
+        case E_APP_BAD_ADDRESS: return "that is not an e-mail address";
+        case E_INVALIDARG: return "the pass phrase must have 1 to 128 characters";
+        case E_KEY_WRITE: return "the key file could not be written, or one exists already";
+        case E_KEY_NOT_ON_MACHINE: return "there is no key for that address on this machine";
+        case E_SIG_VERIFY_FAILED: return "the pass phrase is wrong";
+        case E_FILE_DIGEST_BAD: return "the key file is damaged";
+        case E_KEY_NOT_OURS: return "that is not a key file";
+        case E_KEY_READ: return "the key file could not be read";
+        case E_FAIL: return "no random numbers are available";
+        default: {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
+            return std::string("the operation failed (") + code + ")";
+        }
+    }
+}
+
+// Reads pass phrases from standard input or from the terminal.
+class PassPhraseReader {
+public:
+    explicit PassPhraseReader(bool fromStdin) : fromStdin_(fromStdin) {}
+
+    bool Read(const char* prompt, std::string& out) {
+        out.clear();
+        if (fromStdin_) {
+            return static_cast<bool>(std::getline(std::cin, out));
+        }
+        std::FILE* tty = std::fopen("/dev/tty", "r+e");
+        if (tty == nullptr) {
+            std::cerr << "qelsignature: no terminal to ask the pass phrase on "
+                         "(use --passphrase-stdin)\n";
+            return false;
+        }
+        std::fputs(prompt, tty);
+        std::fflush(tty);
+        termios saved {};
+        bool restore = tcgetattr(fileno(tty), &saved) == 0;
+        if (restore) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
+        }
+        int c;
+        while ((c = std::fgetc(tty)) != EOF && c != '\n') {
+            out += static_cast<char>(c);
+        }
+        if (restore) {
+            tcsetattr(fileno(tty), TCSAFLUSH, &saved);
+        }
+        std::fputs("\n", tty);
+        std::fclose(tty);
+        return c != EOF || !out.empty();
+    }
+
+    // A new pass phrase: asked twice on the terminal.
+    bool ReadNew(const char* prompt, std::string& out) {
+        if (!Read(prompt, out)) {
+            return false;
+        }
+        if (fromStdin_) {
+            return true;
+        }
+        std::string again;
+        bool same = Read("Type it again: ", again) && again == out;
+        WipeMemory(again.data(), again.size());
+        if (!same) {
+            std::cerr << "qelsignature: the two pass phrases differ\n";
+        }
+        return same;
+    }
+
+private:
+    bool fromStdin_;
+};
+
+uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+int Fail(const std::string& what, Result result) {
+    std::cerr << "qelsignature: " << what << ": " << ResultText(result) << "\n";
+    return 1;
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool fromStdin = false;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--passphrase-stdin") {
+            fromStdin = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (args.empty()) {
+        return Usage();
+    }
+    const std::string& command = args[0];
+    PassPhraseReader reader(fromStdin);
+    CNoKeyPublisher publisher;
+
+    if (command == "list" && args.size() == 1) {
+        std::vector<std::string> addresses;
+        std::vector<uint32_t> statuses;
+        Result result = ListKeyFiles(addresses, &statuses, nullptr, nullptr);
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            std::cout << addresses[i];
+            if (statuses.size() == addresses.size()) {
+                std::cout << "\tstatus " << statuses[i];
+            }
+            std::cout << "\n";
+        }
+        return result == 0 ? 0 : Fail("listing", result);
+    }
+    if (command == "import" && args.size() == 2) {
+        std::string address;
+        Result result = ImportKeyFile(args[1], publisher, address);
+        if (result != 0) {
+            return Fail(args[1], result);
+        }
+        std::cout << "imported the key of " << address << "\n";
+        return 0;
+    }
+    if (args.size() != 2) {
+        return Usage();
+    }
+    const std::string& address = args[1];
+    std::string phrase, newPhrase;
+    Result result = E_INVALIDARG;
+    if (command == "create") {
+        if (!reader.ReadNew("New pass phrase: ", phrase)) {
+            return 1;
+        }
+        std::string path;
+        result = CreateIdentity(address, phrase, Now(), kDefaultKeyLifetime, publisher, path);
+        if (result == 0) {
+            std::cout << path << "\n";
+        }
+    } else if (command == "renew") {
+        if (!reader.Read("Pass phrase: ", phrase)) {
+            return 1;
+        }
+        result = RenewIdentity(address, phrase, Now(), kDefaultKeyLifetime, publisher);
+    } else if (command == "passphrase") {
+        if (!reader.Read("Old pass phrase: ", phrase) ||
+            !reader.ReadNew("New pass phrase: ", newPhrase)) {
+            return 1;
+        }
+        result = ChangePassPhrase(address, phrase, newPhrase);
+    } else {
+        return Usage();
+    }
+    WipeMemory(phrase.data(), phrase.size());
+    WipeMemory(newPhrase.data(), newPhrase.size());
+    return result == 0 ? 0 : Fail(address, result);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) { return vantrel::Main(argc, argv); }
