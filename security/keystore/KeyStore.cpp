@@ -12,6 +12,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/FileSignature.h"
+#include "security/envelope/FileEnvelope.h"
 #include "security/envelope/StreamFormat.h"
 #include "security/keystore/KeyFile.h"
 #include "security/keystore/KeyIds.h"
@@ -24,13 +25,9 @@ namespace {
 
 constexpr size_t kOwnerAddressRoom = 1024;
 
-// Envelope kinds (the low word of the magic) and what they identify as.
+// Envelope kinds (the low word of the magic) that IdentifySecureFile looks at.
 constexpr uint32_t kSecureFileKindReturnReceipt = 0x215D5782;
 constexpr uint32_t kSecureFileKindCertified = 0x215D5792;
-constexpr uint32_t kSecureFileKind3 = 0x215D5880;
-constexpr uint32_t kSecureFileKind4 = 0x215D5980;
-constexpr uint32_t kSecureFileKind5 = 0x215D5793;
-constexpr uint32_t kSecureFileKind6 = 0x215D5981;
 constexpr uint32_t kSecureFileKindOld = 0x215D4772;
 // Return-receipt and certified files of this version came from a beta.
 constexpr int16_t kSecureFileBetaVersion = 256;
@@ -308,17 +305,7 @@ Result IdentifySecureFile(const std::string& path, std::string* address, int16_t
         (!oldKind && (kind < kEnvelopeKindFirst || kind > kEnvelopeKindLast))) {
         return E_KEY_NOT_OURS;
     }
-    Result result = 0;
-    switch (kind) {
-        case kSecureFileKindReturnReceipt: result = I_SECUREFILE_RETURN_RECEIPT; break;
-        case kSecureFileKindCertified: result = I_SECUREFILE_CERTIFIED; break;
-        case kSecureFileKind3: result = I_SECUREFILE_KIND3; break;
-        case kSecureFileKind4: result = I_SECUREFILE_KIND4; break;
-        case kSecureFileKind5: result = I_SECUREFILE_KIND5; break;
-        case kSecureFileKind6: result = I_SECUREFILE_KIND6; break;
-        case kSecureFileKindOld: result = oldKind ? I_SECUREFILE_OLD : 0; break;
-        default: result = 0; break;
-    }
+    Result result = oldKind ? I_SECUREFILE_OLD : IdentifyResultForKind(kind);
 
     if (got < kFileEnvelopeVersionOffset) {
         return E_KEY_READ;
