@@ -32,8 +32,7 @@ bool HasMagic(const std::vector<uint8_t>& bytes, const std::array<uint8_t, N>& m
 
 Result ReadEmailIdFile(std::string_view address, std::string& text) {
     std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(KeyPathOfAddress(address) + kEmailIdExtension, bytes,
-                       kMaxAddressFileSize)) {
+    if (!ReadSmallFile(KeyPathOfAddress(address) + kEmailIdExtension, bytes, kMaxAddressFileSize)) {
         return errno == ENOENT ? 0 : E_KEY_READ;
     }
     if (bytes.size() < kEmailIdMagic.size() + 4) {
@@ -61,9 +60,8 @@ Result WriteEmailIdFile(std::string_view address, std::string_view text) {
     bytes.insert(bytes.end(), length, length + 4);
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
-    return WriteFileReplacing(KeyPathOfAddress(address) + kEmailIdExtension, bytes)
-               ? 0
-               : E_KEY_WRITE;
+    return WriteFileReplacing(KeyPathOfAddress(address) + kEmailIdExtension, bytes) ? 0
+                                                                                    : E_KEY_WRITE;
 }
 
 Result WriteSmtpSetupFile(std::string_view address, std::string_view server, uint16_t port,
@@ -81,9 +79,8 @@ Result WriteSmtpSetupFile(std::string_view address, std::string_view server, uin
     bytes.insert(bytes.end(), field, field + 2);
     StoreUint32BE(mode, field);
     bytes.insert(bytes.end(), field, field + 4);
-    return WriteFileReplacing(KeyPathOfAddress(address) + kSmtpSetupExtension, bytes)
-               ? 0
-               : E_KEY_WRITE;
+    return WriteFileReplacing(KeyPathOfAddress(address) + kSmtpSetupExtension, bytes) ? 0
+                                                                                      : E_KEY_WRITE;
 }
 
 Result ReadSmtpSetupFile(std::string_view address, std::string& server, uint16_t& port,

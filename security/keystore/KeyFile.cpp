@@ -35,7 +35,9 @@ struct WipeOnExit {
 
 }  // namespace
 
-void WipePrivateKey(CPrivateKeyInfo& key) { key.Wipe(); }
+void WipePrivateKey(CPrivateKeyInfo& key) {
+    key.Wipe();
+}
 
 const KeyFileRecord* KeyFileLayout::Find(uint16_t tag) const {
     for (const KeyFileRecord& record : records) {
@@ -47,7 +49,7 @@ const KeyFileRecord* KeyFileLayout::Find(uint16_t tag) const {
 }
 
 Result ParseKeyFileLayout(std::span<const uint8_t> bytes, KeyFileLayout& out) {
-    out = KeyFileLayout {};
+    out = KeyFileLayout{};
     out.size = bytes.size();
     if (bytes.size() < kKeyFileMagicSize) {
         return E_KEY_READ;
@@ -84,8 +86,7 @@ Result ParseKeyFileLayout(std::span<const uint8_t> bytes, KeyFileLayout& out) {
     return 0;
 }
 
-bool RecordFirstWord(std::span<const uint8_t> bytes, const KeyFileRecord& record,
-                     uint32_t& value) {
+bool RecordFirstWord(std::span<const uint8_t> bytes, const KeyFileRecord& record, uint32_t& value) {
     if (record.length < 4 || record.offset + 4 > bytes.size()) {
         return false;
     }
@@ -96,8 +97,7 @@ bool RecordFirstWord(std::span<const uint8_t> bytes, const KeyFileRecord& record
 std::string RecordText(std::span<const uint8_t> bytes, const KeyFileRecord& record) {
     const char* text = reinterpret_cast<const char*>(bytes.data() + record.offset);
     const void* nul = memchr(text, 0, record.length);
-    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text)
-                        : record.length;
+    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : record.length;
     return std::string(text, length);
 }
 
@@ -338,8 +338,8 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
     const uint32_t keyDates[2] = {publicKey.creation, publicKey.expiry};
     uint32_t signingTime = 0;
     result = VerifyBlockSignature(publicKey.modulus, keyDates, selfSignature,
-                                  static_cast<uint32_t>(signedContent.size()),
-                                  signedContent.data(), &signingTime);
+                                  static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+                                  &signingTime);
     if (result != 0) {
         return result;
     }
@@ -369,26 +369,26 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
         return E_KEY_ID_MISMATCH;
     }
 
-    const uint8_t* entry = bytes.data() + bytes.size() - kNewestEntryFromEnd -
-                           kPrivateEntrySize * chosen;
+    const uint8_t* entry =
+        bytes.data() + bytes.size() - kNewestEntryFromEnd - kPrivateEntrySize * chosen;
     uint8_t block[kPrivateBlockSize];
-    WipeOnExit wipeBlock {block, sizeof block};
+    WipeOnExit wipeBlock{block, sizeof block};
     memcpy(block, entry, kPrivateBlockSize);
     DecryptBlocks3Des(passKey, block, static_cast<int>(kPrivateBlockDesBlocks));
     CPrivateKeyInfo key;
     struct WipeKeyOnExit {
         CPrivateKeyInfo& key;
         ~WipeKeyOnExit() { WipePrivateKey(key); }
-    } wipeKey {key};
+    } wipeKey{key};
     LoadPrivateBlock(block, key);
 
     uint8_t expected[kCheckByteCount];
-    WipeOnExit wipeExpected {expected, sizeof expected};
+    WipeOnExit wipeExpected{expected, sizeof expected};
     PickCheckBytes(block, expected);
     CBigNumber1024 check;
     check.FromBytes(block + kPrivateOffsetCheck);
     uint8_t message[kModulusSize] = {};
-    WipeOnExit wipeMessage {message, sizeof message};
+    WipeOnExit wipeMessage{message, sizeof message};
     int messageBits = 0;
     if (RwRecover(key.n, check, &messageBits, message) != 0 ||
         messageBits != static_cast<int>(kCheckByteCount * 8) ||

@@ -46,8 +46,7 @@ struct KeyFileLayout {
 Result ParseKeyFileLayout(std::span<const uint8_t> bytes, KeyFileLayout& out);
 
 // The first u32 of a record, when it has one.
-bool RecordFirstWord(std::span<const uint8_t> bytes, const KeyFileRecord& record,
-                     uint32_t& value);
+bool RecordFirstWord(std::span<const uint8_t> bytes, const KeyFileRecord& record, uint32_t& value);
 
 // The owner address of record 1303, up to its first NUL.
 std::string RecordText(std::span<const uint8_t> bytes, const KeyFileRecord& record);

@@ -51,7 +51,7 @@ inline constexpr size_t kDigestTrailerSize = 16;
 // Offsets counted back from the end of the file.
 inline constexpr size_t kSelfSignatureFromEnd = kSelfSignatureSize + kDigestTrailerSize;  // 144
 inline constexpr size_t kPublicKeyBlockFromEnd =
-    kPublicKeyBlockSize + kSelfSignatureFromEnd;  // 296
+    kPublicKeyBlockSize + kSelfSignatureFromEnd;                                           // 296
 inline constexpr size_t kNewestEntryFromEnd = kPrivateEntrySize + kPublicKeyBlockFromEnd;  // 968
 
 // The decrypted private block.

@@ -180,7 +180,7 @@ Result BuildKeyFile(const KeyFileContent& content, const CPrivateKeyInfo& signer
 }
 
 Result ParseKeyFileContent(std::span<const uint8_t> bytes, KeyFileContent& out) {
-    out = KeyFileContent {};
+    out = KeyFileContent{};
     Result result = CheckFileDigestTrailer(bytes);
     if (result != 0) {
         return result;
@@ -202,9 +202,9 @@ Result ParseKeyFileContent(std::span<const uint8_t> bytes, KeyFileContent& out) 
         RecordFirstWord(bytes, *time, out.statusTime);
     }
     if (const KeyFileRecord* signed1305 = layout.Find(kRecordSigned1305)) {
-        out.record1305.assign(bytes.begin() + static_cast<long>(signed1305->offset),
-                              bytes.begin() + static_cast<long>(signed1305->offset +
-                                                                signed1305->length));
+        out.record1305.assign(
+            bytes.begin() + static_cast<long>(signed1305->offset),
+            bytes.begin() + static_cast<long>(signed1305->offset + signed1305->length));
     }
     uint32_t count = 0;
     if (const KeyFileRecord* entries = layout.Find(kRecordEntryCount)) {

@@ -6,8 +6,8 @@
 
 #include "foundation/settings/SettingsStore.h"
 #include "security/crypto/ByteOrder.h"
-#include "security/crypto/Md5.h"
 #include "security/crypto/KeyInfo.h"
+#include "security/crypto/Md5.h"
 #include "security/keystore/KeyFileFormat.h"
 
 namespace vantrel {

@@ -47,8 +47,8 @@ std::string OwnKeyFilePath() {
     return path + kKeyFileExtension;
 }
 
-Result LoadWithKey(std::FILE* file, const uint8_t passKey[kPassPhraseKeySize],
-                   CPrivateKeyInfo& out, CBigNumber128& keyId) {
+Result LoadWithKey(std::FILE* file, const uint8_t passKey[kPassPhraseKeySize], CPrivateKeyInfo& out,
+                   CBigNumber128& keyId) {
     return ReadPrivateKeyFile(keyId, out, passKey, file, keyId.IsZero());
 }
 
@@ -151,9 +151,8 @@ Result LoadOwnPrivateKey(const std::string& keyFilePath, CPrivateKeyInfo& out,
     return result;
 }
 
-Result LoadOwnPrivateKeyWithPassPhrase(const std::string& keyFilePath,
-                                       std::string_view passPhrase, CPrivateKeyInfo& out,
-                                       CBigNumber128& keyId) {
+Result LoadOwnPrivateKeyWithPassPhrase(const std::string& keyFilePath, std::string_view passPhrase,
+                                       CPrivateKeyInfo& out, CBigNumber128& keyId) {
     FilePtr file = OpenStream(keyFilePath);
     if (!file) {
         return E_KEY_NOT_ON_MACHINE;
@@ -323,7 +322,8 @@ Result IdentifySecureFile(const std::string& path, std::string* address, int16_t
     if (got < kFileEnvelopeVersionOffset + 2 || (second != nullptr && got < sizeof header)) {
         return E_KEY_READ;
     }
-    const int16_t fileVersion = static_cast<int16_t>(LoadUint16BE(header + kFileEnvelopeVersionOffset));
+    const int16_t fileVersion =
+        static_cast<int16_t>(LoadUint16BE(header + kFileEnvelopeVersionOffset));
     if (version != nullptr) {
         const int16_t known = *version;
         *version = fileVersion;

@@ -32,9 +32,8 @@ Result LoadOwnPrivateKey(const std::string& keyFilePath, CPrivateKeyInfo& out,
                          CBigNumber128& keyId);
 // The same with a pass phrase given by the caller instead of the prompt; its
 // key is cached as well.
-Result LoadOwnPrivateKeyWithPassPhrase(const std::string& keyFilePath,
-                                       std::string_view passPhrase, CPrivateKeyInfo& out,
-                                       CBigNumber128& keyId);
+Result LoadOwnPrivateKeyWithPassPhrase(const std::string& keyFilePath, std::string_view passPhrase,
+                                       CPrivateKeyInfo& out, CBigNumber128& keyId);
 
 // The public key of an address's key file (public-key block; the trailer and
 // the self-signature are not checked). 0; E_KEY_NOT_ON_MACHINE; E_KEY_READ.

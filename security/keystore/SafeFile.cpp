@@ -26,8 +26,7 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath,
-                           platform::UniqueFd& fd) {
+bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd) {
     std::string pattern = path + ".newXXXXXX";
     int handle = mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) {
@@ -91,8 +90,7 @@ bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes)
     return true;
 }
 
-bool MoveFileAside(const std::string& path, std::string_view sideFolder,
-                   std::string* movedTo) {
+bool MoveFileAside(const std::string& path, std::string_view sideFolder, std::string* movedTo) {
     std::string folder = FolderOf(path) + "/" + std::string(sideFolder);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return false;

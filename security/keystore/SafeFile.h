@@ -21,8 +21,7 @@ namespace vantrel {
 
 // Creates a new file beside `path` (its name is `path`, ".new" and six
 // random characters), mode 0600, opened for reading and writing.
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath,
-                           platform::UniqueFd& fd);
+bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
 
 // Writes all of `bytes`, retrying after interruptions.
 bool WriteAllBytes(int fd, const uint8_t* data, size_t size);

@@ -15,7 +15,9 @@ CSymmetricKey::CSymmetricKey(bool random) : random_(random) {
     MakeKey();
 }
 
-CSymmetricKey::CSymmetricKey(std::string_view text) : random_(false), text_(text) { MakeKey(); }
+CSymmetricKey::CSymmetricKey(std::string_view text) : random_(false), text_(text) {
+    MakeKey();
+}
 
 CSymmetricKey::CSymmetricKey(const CSymmetricKey& other)
     : value_(other.value_), random_(other.random_), text_(other.text_) {
@@ -53,6 +55,8 @@ Result CSymmetricKey::MakeKey() {
     return value_.FromBytes(material_);
 }
 
-void CSymmetricKey::KeyBytes(uint8_t out[kPassPhraseKeySize]) const { value_.WriteBytes(out); }
+void CSymmetricKey::KeyBytes(uint8_t out[kPassPhraseKeySize]) const {
+    value_.WriteBytes(out);
+}
 
 }  // namespace vantrel

@@ -36,15 +36,24 @@ int Usage() {
 
 std::string ResultText(Result result) {
     switch (result) {
-        case E_APP_BAD_ADDRESS: return "that is not an e-mail address";
-        case E_INVALIDARG: return "the pass phrase must have 1 to 128 characters";
-        case E_KEY_WRITE: return "the key file could not be written, or one exists already";
-        case E_KEY_NOT_ON_MACHINE: return "there is no key for that address on this machine";
-        case E_SIG_VERIFY_FAILED: return "the pass phrase is wrong";
-        case E_FILE_DIGEST_BAD: return "the key file is damaged";
-        case E_KEY_NOT_OURS: return "that is not a key file";
-        case E_KEY_READ: return "the key file could not be read";
-        case E_FAIL: return "no random numbers are available";
+        case E_APP_BAD_ADDRESS:
+            return "that is not an e-mail address";
+        case E_INVALIDARG:
+            return "the pass phrase must have 1 to 128 characters";
+        case E_KEY_WRITE:
+            return "the key file could not be written, or one exists already";
+        case E_KEY_NOT_ON_MACHINE:
+            return "there is no key for that address on this machine";
+        case E_SIG_VERIFY_FAILED:
+            return "the pass phrase is wrong";
+        case E_FILE_DIGEST_BAD:
+            return "the key file is damaged";
+        case E_KEY_NOT_OURS:
+            return "that is not a key file";
+        case E_KEY_READ:
+            return "the key file could not be read";
+        case E_FAIL:
+            return "no random numbers are available";
         default: {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
@@ -71,7 +80,7 @@ public:
         }
         std::fputs(prompt, tty);
         std::fflush(tty);
-        termios saved {};
+        termios saved{};
         bool restore = tcgetattr(fileno(tty), &saved) == 0;
         if (restore) {
             termios quiet = saved;
@@ -111,7 +120,9 @@ private:
     bool fromStdin_;
 };
 
-uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t Now() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 int Fail(const std::string& what, Result result) {
     std::cerr << "qelsignature: " << what << ": " << ResultText(result) << "\n";
@@ -195,4 +206,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace vantrel
 
-int main(int argc, char** argv) { return vantrel::Main(argc, argv); }
+int main(int argc, char** argv) {
+    return vantrel::Main(argc, argv);
+}

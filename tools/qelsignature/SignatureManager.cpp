@@ -6,13 +6,13 @@
 
 #include "foundation/files/EmailSyntax.h"
 #include "security/crypto/RabinWilliams.h"
+#include "security/envelope/TripleDesStream.h"
 #include "security/keystore/KeyFile.h"
 #include "security/keystore/KeyFileFormat.h"
 #include "security/keystore/KeyFileWriter.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "security/keystore/SafeFile.h"
-#include "security/envelope/TripleDesStream.h"
 #include "tools/keygen/KeyGenerator.h"
 
 namespace vantrel {
@@ -167,8 +167,7 @@ Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase
         return result;
     }
     for (std::vector<uint8_t>& entry : content.entries) {
-        if (Result result = ReencryptPrivateEntry(entry, oldKey.bytes, newKey.bytes);
-            result != 0) {
+        if (Result result = ReencryptPrivateEntry(entry, oldKey.bytes, newKey.bytes); result != 0) {
             return result;
         }
     }

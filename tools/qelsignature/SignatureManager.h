@@ -36,9 +36,8 @@ public:
 
 // A new key pair for `address` (checked with CheckEmailSyntax) protected by
 // `passPhrase`, valid from `now` for `lifetime` seconds. E_APP_BAD_ADDRESS;
-// E_INVALIDARG (empty or over-long pass phrase); E_APP_KEY_NOT_FOUND is not
-// used here; E_KEY_WRITE (a key file for the address exists, or the write
-// failed); E_FAIL (no random numbers).
+// E_INVALIDARG (empty or over-long pass phrase); E_KEY_WRITE (a key file for
+// the address exists, or the write failed); E_FAIL (no random numbers).
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                       uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath);
 

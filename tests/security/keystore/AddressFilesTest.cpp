@@ -1,11 +1,10 @@
-#include "security/keystore/AddressFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "security/crypto/ByteOrder.h"
+#include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyIds.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,8 +13,12 @@ namespace {
 
 constexpr const char* kAlice = "alice@example.com";
 
-std::string EmailIdPath() { return KeyPathOfAddress(kAlice) + ".qid"; }
-std::string SmtpPath() { return KeyPathOfAddress(kAlice) + ".qsm"; }
+std::string EmailIdPath() {
+    return KeyPathOfAddress(kAlice) + ".qid";
+}
+std::string SmtpPath() {
+    return KeyPathOfAddress(kAlice) + ".qsm";
+}
 
 TEST(EmailIdFile, RoundTripsTheTextWithItsNul) {
     ASSERT_EQ(WriteEmailIdFile(" Alice@Example.com", "Alice Example\r\nExample Ltd."), 0);
@@ -69,8 +72,8 @@ TEST(EmailIdFile, DamagedFilesAreRefused) {
 }
 
 TEST(EmailIdFile, TextEndsAtItsFirstNul) {
-    std::vector<uint8_t> bytes = {0x19, 0xF4, 0x6F, 0xFF, 0x03, 0x77, 0x70, 0x01, 0, 0, 0, 6,
-                                  'a', 'b', 0, 'c', 'd', 0};
+    std::vector<uint8_t> bytes = {0x19, 0xF4, 0x6F, 0xFF, 0x03, 0x77, 0x70, 0x01, 0,
+                                  0,    0,    6,    'a',  'b',  0,    'c',  'd',  0};
     test::WriteFileBytes(EmailIdPath(), bytes);
     std::string text;
     ASSERT_EQ(ReadEmailIdFile(kAlice, text), 0);
@@ -109,7 +112,7 @@ TEST(SmtpSetupFile, MissingOrDamagedFileClearsTheOutputs) {
 
     ASSERT_EQ(WriteSmtpSetupFile(kAlice, "smtp.example.com", 587, 1), 0);
     const std::vector<uint8_t> good = test::ReadFileBytes(SmtpPath());
-    for (size_t size : {size_t {7}, size_t {9}, size_t {20}, good.size() - 1}) {
+    for (size_t size : {size_t{7}, size_t{9}, size_t{20}, good.size() - 1}) {
         test::WriteFileBytes(SmtpPath(), std::vector<uint8_t>(good.begin(), good.begin() + size));
         server = "old";
         EXPECT_EQ(ReadSmtpSetupFile(kAlice, server, port, mode), E_KEY_READ) << size;

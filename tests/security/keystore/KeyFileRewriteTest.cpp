@@ -1,5 +1,3 @@
-#include "security/keystore/KeyFileRewrite.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include "security/crypto/ByteOrder.h"
 #include "security/keystore/KeyFile.h"
 #include "security/keystore/KeyFileFormat.h"
+#include "security/keystore/KeyFileRewrite.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
@@ -77,7 +76,7 @@ TEST_F(KeyFileRewriteTest, NewStatusIsRecordedAndTheKeyStillUnlocks) {
     EXPECT_EQ(bytes.size(), original.size());
     EXPECT_EQ(CheckFileDigestTrailer(bytes), 0);
     EXPECT_EQ(Unlock(), 0);
-    EXPECT_EQ(FolderNames(folder), std::vector<std::string> {fs::path(path).filename()});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{fs::path(path).filename()});
 
     ASSERT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(3)), 0);
     EXPECT_EQ(Unlock(), E_KEY_NOT_ACTIVATED);
@@ -129,9 +128,9 @@ TEST_F(KeyFileRewriteTest, FileWithoutAStatusRecordGetsOne) {
 }
 
 const KeyFileRewriteStep kRewriteSteps[] = {
-    KeyFileRewriteStep::kTempCreated,  KeyFileRewriteStep::kRecordsWritten,
-    KeyFileRewriteStep::kBodyWritten,  KeyFileRewriteStep::kTrailerWritten,
-    KeyFileRewriteStep::kSynced,       KeyFileRewriteStep::kVerified,
+    KeyFileRewriteStep::kTempCreated, KeyFileRewriteStep::kRecordsWritten,
+    KeyFileRewriteStep::kBodyWritten, KeyFileRewriteStep::kTrailerWritten,
+    KeyFileRewriteStep::kSynced,      KeyFileRewriteStep::kVerified,
     KeyFileRewriteStep::kRenamed,
 };
 
@@ -154,7 +153,7 @@ TEST_F(KeyFileRewriteTest, InterruptedAtAnyStepTheKeyFileStillUnlocks) {
         EXPECT_EQ(Unlock(), 0);
         std::vector<std::string> addresses;
         ListKeyFiles(addresses, nullptr, nullptr, nullptr);
-        EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+        EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
 
         // The next update goes through.
         EXPECT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(11)), 0);
@@ -171,7 +170,7 @@ TEST_F(KeyFileRewriteTest, FailureAtAnyStepKeepsTheFileAndLeavesNothingBehind) {
         });
         EXPECT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(5)), E_KEY_WRITE);
         EXPECT_EQ(test::ReadFileBytes(path), original);
-        EXPECT_EQ(FolderNames(folder), std::vector<std::string> {fs::path(path).filename()});
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{fs::path(path).filename()});
         test::WriteFileBytes(path, original);
     }
 }
@@ -209,8 +208,8 @@ TEST_F(ReplacementTest, RetiredKeyGivesWayToTheReplacementAndStaysAside) {
 }
 
 TEST_F(ReplacementTest, InterruptedReplacementLeavesAWorkingKeyFile) {
-    for (KeyFileRewriteStep stop : {KeyFileRewriteStep::kReplacementLinkedAside,
-                                    KeyFileRewriteStep::kReplacementInstalled}) {
+    for (KeyFileRewriteStep stop :
+         {KeyFileRewriteStep::kReplacementLinkedAside, KeyFileRewriteStep::kReplacementInstalled}) {
         test::WriteFileBytes(path, original);
         test::WriteFileBytes(replacementPath, replacement);
         SetKeyFileRewriteHook([stop](KeyFileRewriteStep step) {

@@ -1,5 +1,3 @@
-#include "security/keystore/KeyFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <memory>
 
 #include "security/crypto/ByteOrder.h"
+#include "security/keystore/KeyFile.h"
 #include "security/keystore/KeyFileFormat.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
@@ -85,7 +84,7 @@ TEST_F(KeyFileTest, WrongPassPhraseFailsTheCheckSignature) {
 }
 
 TEST_F(KeyFileTest, OneChangedByteAnywhereBreaksTheTrailer) {
-    for (size_t at : {size_t {0}, size_t {13}, size_t {40}, file.size() / 2, file.size() - 300,
+    for (size_t at : {size_t{0}, size_t{13}, size_t{40}, file.size() / 2, file.size() - 300,
                       file.size() - 17}) {
         std::vector<uint8_t> changed = file;
         changed[at] ^= 0x01;
@@ -203,8 +202,7 @@ TEST_F(KeyFileTest, LengthsAreBoundedByTheFile) {
          E_KEY_READ},
         {"more records than there are",
          [](std::vector<uint8_t>& b) { StoreUint16BE(0xFFFF, b.data() + 12); }, E_KEY_READ},
-        {"truncated to the header",
-         [](std::vector<uint8_t>& b) { b.resize(12 + 16); }, E_KEY_READ},
+        {"truncated to the header", [](std::vector<uint8_t>& b) { b.resize(12 + 16); }, E_KEY_READ},
         {"truncated before the public block", [](std::vector<uint8_t>& b) { b.resize(300); },
          E_KEY_READ},
     };

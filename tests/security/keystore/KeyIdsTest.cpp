@@ -1,9 +1,8 @@
-#include "security/keystore/KeyIds.h"
-
 #include <gtest/gtest.h>
 
 #include "foundation/settings/SettingsStore.h"
 #include "security/crypto/KeyInfo.h"
+#include "security/keystore/KeyIds.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
 
 namespace vantrel {
@@ -37,17 +36,17 @@ TEST_P(IdToTextCases, WritesTwentySixBase32Characters) {
 INSTANTIATE_TEST_SUITE_P(
     KeyIds, IdToTextCases,
     testing::Values(
-        IdTextCase {"Zero", {}, "00000000000000000000000000"},
-        IdTextCase {"LowByteOne", {1}, "10000000000000000000000000"},
-        IdTextCase {"ByteEightIs0x20", {0, 0, 0, 0, 0, 0, 0, 0, 0x20},
-                    "00000000000000100000000000"},
+        IdTextCase{"Zero", {}, "00000000000000000000000000"},
+        IdTextCase{"LowByteOne", {1}, "10000000000000000000000000"},
+        IdTextCase{"ByteEightIs0x20", {0, 0, 0, 0, 0, 0, 0, 0, 0x20}, "00000000000000100000000000"},
         // Every character of the alphabet from a counting pattern, and the
         // MD5 of an address: both computed with Python's integers.
-        IdTextCase {"Counting", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                    "0804G1G05G1E0882LG5G1DG3Y0"},
-        IdTextCase {"TopFiveBitsOfEachHalf",
-                    {0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0xF0},
-                    "000000000000F000000000000F"}),
+        IdTextCase{"Counting",
+                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                   "0804G1G05G1E0882LG5G1DG3Y0"},
+        IdTextCase{"TopFiveBitsOfEachHalf",
+                   {0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0xF0},
+                   "000000000000F000000000000F"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyIds, AddressHashTrimsAndLowerCasesButTheBoundHashDoesNot) {
@@ -80,16 +79,16 @@ TEST(KeyIds, KeyPathIsTheDataFolderAndTheHashText) {
     EXPECT_EQ(path, folder + "/EM_16QGF67D45UZBBR04NSD4K2L16");
     EXPECT_EQ(KeyPathOfAddress(" ALICE@example.com"), path);
 
-    ASSERT_EQ(BuildKeyFilePath(CBigNumber128 {}, path), 0);
+    ASSERT_EQ(BuildKeyFilePath(CBigNumber128{}, path), 0);
     EXPECT_EQ(path, folder);
 }
 
 TEST(KeyIds, FingerprintGroupsTheTextByFour) {
     std::string out;
-    ASSERT_EQ(FormatKeyFingerprint(CBigNumber128 {}, out), 0);
+    ASSERT_EQ(FormatKeyFingerprint(CBigNumber128{}, out), 0);
     EXPECT_EQ(out, "0000-0000-0000-0000-0000-0000-00");
-    ASSERT_EQ(FormatKeyFingerprint(IdOfBytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
-                                   out),
+    ASSERT_EQ(FormatKeyFingerprint(
+                  IdOfBytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), out),
               0);
     EXPECT_EQ(out, "0804-G1G0-5G1E-0882-LG5G-1DG3-Y0");
 }

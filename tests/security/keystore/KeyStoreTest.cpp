@@ -1,5 +1,3 @@
-#include "security/keystore/KeyStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include "security/crypto/FileSignature.h"
 #include "security/keystore/KeyFileFormat.h"
 #include "security/keystore/KeyIds.h"
+#include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -180,7 +179,7 @@ TEST_F(KeyStoreTest, ListingGivesOwnersAndTheirRecords) {
 }
 
 TEST_F(KeyStoreTest, ListingOfAnEmptyFolderIsEmpty) {
-    std::vector<std::string> addresses {"stale"};
+    std::vector<std::string> addresses{"stale"};
     EXPECT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(addresses.empty());
 }
@@ -191,7 +190,7 @@ TEST_F(KeyStoreTest, MisnamedFileTakesItsOwnersNameWhenThatIsFree) {
     fs::rename(right, wrong);
     std::vector<std::string> addresses;
     ASSERT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+    EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
     EXPECT_TRUE(fs::exists(right));
     EXPECT_FALSE(fs::exists(wrong));
 }
@@ -205,7 +204,7 @@ TEST_F(KeyStoreTest, MisnamedFileBesideItsOwnersFileIsMovedAsideNotDeleted) {
     std::vector<std::string> addresses;
     std::vector<uint32_t> statuses;
     ASSERT_EQ(ListKeyFiles(addresses, &statuses, nullptr, nullptr), 0);
-    EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+    EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
     EXPECT_EQ(statuses.size(), 1u);
     for (const char* name : {"EM_0000000000000000000000000A.qky", "EM_ZZZ.qky"}) {
         EXPECT_FALSE(fs::exists(DataFolder() + "/" + name));
@@ -224,7 +223,7 @@ TEST_F(KeyStoreTest, UnreadableFileIsSkippedAndReported) {
     test::WriteFileBytes(DataFolder() + "/EM_ZZZZ.qky", {1, 2, 3});
     std::vector<std::string> addresses;
     ASSERT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_KEY_READ);
-    EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+    EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
     EXPECT_TRUE(fs::exists(DataFolder() + "/EM_ZZZZ.qky"));
 
     fs::remove(test::KeyFilePathOf(kAlice));
@@ -276,10 +275,10 @@ TEST_P(IdentifySecureFileCases, GivesTheKindOrWhyNot) {
         keyId.WriteBytes(id);
         EXPECT_EQ(id[0], 0x77);
     }
-    bool looksFurther = c.expected == 0 || (c.expected >= I_SECUREFILE_RETURN_RECEIPT &&
-                                            c.expected <= I_SECUREFILE_OLD &&
-                                            c.expected != I_SECUREFILE_NEWER &&
-                                            c.expected != I_SECUREFILE_BETA);
+    bool looksFurther =
+        c.expected == 0 ||
+        (c.expected >= I_SECUREFILE_RETURN_RECEIPT && c.expected <= I_SECUREFILE_OLD &&
+         c.expected != I_SECUREFILE_NEWER && c.expected != I_SECUREFILE_BETA);
     if (looksFurther) {
         EXPECT_EQ(address, kAlice);
     }
@@ -288,25 +287,24 @@ TEST_P(IdentifySecureFileCases, GivesTheKindOrWhyNot) {
 INSTANTIATE_TEST_SUITE_P(
     KeyStore, IdentifySecureFileCases,
     testing::Values(
-        IdentifyCase {"Plain", 0x215D5772, kAlice, 257, false, 0},
-        IdentifyCase {"ReturnReceipt", 0x215D5782, kAlice, 257, false,
-                      I_SECUREFILE_RETURN_RECEIPT},
-        IdentifyCase {"Certified", 0x215D5792, kAlice, 257, false, I_SECUREFILE_CERTIFIED},
-        IdentifyCase {"Kind3", 0x215D5880, kAlice, 257, false, I_SECUREFILE_KIND3},
-        IdentifyCase {"Kind4", 0x215D5980, kAlice, 257, false, I_SECUREFILE_KIND4},
-        IdentifyCase {"Kind5", 0x215D5793, kAlice, 257, false, I_SECUREFILE_KIND5},
-        IdentifyCase {"Kind6", 0x215D5981, kAlice, 257, false, I_SECUREFILE_KIND6},
-        IdentifyCase {"OtherKindInRange", 0x215D5123, kAlice, 257, false, 0},
-        IdentifyCase {"OldKindAccepted", 0x215D4772, kAlice, 257, true, I_SECUREFILE_OLD},
-        IdentifyCase {"OldKindRefused", 0x215D4772, kAlice, 257, false, E_KEY_NOT_OURS},
-        IdentifyCase {"OutOfRange", 0x215D6000, kAlice, 257, false, E_KEY_NOT_OURS},
-        IdentifyCase {"CertifiedBeta", 0x215D5792, "nobody@example.com", 256, false,
-                      I_SECUREFILE_BETA},
-        IdentifyCase {"ReturnReceiptBeta", 0x215D5782, "nobody@example.com", 256, false,
-                      I_SECUREFILE_BETA},
-        IdentifyCase {"Newer", 0x215D5772, "nobody@example.com", 300, false, I_SECUREFILE_NEWER},
-        IdentifyCase {"NoKeyForTheAddressee", 0x215D5772, "nobody@example.com", 257, false,
-                      E_KEY_NOT_ON_MACHINE}),
+        IdentifyCase{"Plain", 0x215D5772, kAlice, 257, false, 0},
+        IdentifyCase{"ReturnReceipt", 0x215D5782, kAlice, 257, false, I_SECUREFILE_RETURN_RECEIPT},
+        IdentifyCase{"Certified", 0x215D5792, kAlice, 257, false, I_SECUREFILE_CERTIFIED},
+        IdentifyCase{"Kind3", 0x215D5880, kAlice, 257, false, I_SECUREFILE_KIND3},
+        IdentifyCase{"Kind4", 0x215D5980, kAlice, 257, false, I_SECUREFILE_KIND4},
+        IdentifyCase{"Kind5", 0x215D5793, kAlice, 257, false, I_SECUREFILE_KIND5},
+        IdentifyCase{"Kind6", 0x215D5981, kAlice, 257, false, I_SECUREFILE_KIND6},
+        IdentifyCase{"OtherKindInRange", 0x215D5123, kAlice, 257, false, 0},
+        IdentifyCase{"OldKindAccepted", 0x215D4772, kAlice, 257, true, I_SECUREFILE_OLD},
+        IdentifyCase{"OldKindRefused", 0x215D4772, kAlice, 257, false, E_KEY_NOT_OURS},
+        IdentifyCase{"OutOfRange", 0x215D6000, kAlice, 257, false, E_KEY_NOT_OURS},
+        IdentifyCase{"CertifiedBeta", 0x215D5792, "nobody@example.com", 256, false,
+                     I_SECUREFILE_BETA},
+        IdentifyCase{"ReturnReceiptBeta", 0x215D5782, "nobody@example.com", 256, false,
+                     I_SECUREFILE_BETA},
+        IdentifyCase{"Newer", 0x215D5772, "nobody@example.com", 300, false, I_SECUREFILE_NEWER},
+        IdentifyCase{"NoKeyForTheAddressee", 0x215D5772, "nobody@example.com", 257, false,
+                     E_KEY_NOT_ON_MACHINE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyStoreTest, IdentifyRefusesShortAndForeignFiles) {

@@ -22,7 +22,8 @@ void LoadHex(const std::string& hex, CBigNumber& out) {
     size_t byte = 0;
     for (size_t end = hex.size(); end > 0 && byte < littleEndian.size(); ++byte) {
         size_t start = end >= 2 ? end - 2 : 0;
-        littleEndian[byte] = static_cast<uint8_t>(std::stoul(hex.substr(start, end - start), nullptr, 16));
+        littleEndian[byte] =
+            static_cast<uint8_t>(std::stoul(hex.substr(start, end - start), nullptr, 16));
         end = start;
     }
     out.LoadWords(littleEndian.data());
@@ -70,8 +71,12 @@ CPrivateKeyInfo TestKey(int index, uint32_t creation, uint32_t expiry) {
     return key;
 }
 
-uint32_t DayAgo() { return static_cast<uint32_t>(std::time(nullptr) - 86400); }
-uint32_t InAYear() { return static_cast<uint32_t>(std::time(nullptr) + 365 * 86400); }
+uint32_t DayAgo() {
+    return static_cast<uint32_t>(std::time(nullptr) - 86400);
+}
+uint32_t InAYear() {
+    return static_cast<uint32_t>(std::time(nullptr) + 365 * 86400);
+}
 
 KeyFileContent MakeContent(const std::string& address, const std::vector<CPrivateKeyInfo>& keys,
                            const std::string& passPhrase, uint32_t status) {

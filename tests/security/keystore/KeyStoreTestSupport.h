@@ -48,7 +48,7 @@ public:
 
 private:
     std::string text_;
-    mutable std::atomic<int> reads_ {0};
+    mutable std::atomic<int> reads_{0};
 };
 
 // Registers a prompt for the scope of a test and forgets the cached key on

@@ -1,10 +1,10 @@
-#include "security/keystore/PassPhraseKey.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "security/keystore/PassPhraseKey.h"
 
 namespace vantrel {
 namespace {

@@ -18,9 +18,10 @@ namespace {
 std::string RunWriter(const std::string& arguments) {
     std::string folder;
     EXPECT_EQ(GetDataFolder(folder), 0);
-    std::string command = "/usr/bin/python3 '" +
-                          (test::SourceDir() / "tests/security/keystore/write_key_file.py").string() +
-                          "' --folder '" + folder + "' " + arguments;
+    std::string command =
+        "/usr/bin/python3 '" +
+        (test::SourceDir() / "tests/security/keystore/write_key_file.py").string() +
+        "' --folder '" + folder + "' " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string out;
@@ -57,8 +58,8 @@ TEST_F(PythonKeyFile, UnlocksWithTheRightPassPhraseOnly) {
     std::vector<std::string> addresses;
     std::vector<uint32_t> statuses;
     ASSERT_EQ(ListKeyFiles(addresses, &statuses, nullptr, nullptr), 0);
-    EXPECT_EQ(addresses, std::vector<std::string> {"Carol@Example.org"});
-    EXPECT_EQ(statuses, std::vector<uint32_t> {1});
+    EXPECT_EQ(addresses, std::vector<std::string>{"Carol@Example.org"});
+    EXPECT_EQ(statuses, std::vector<uint32_t>{1});
 }
 
 TEST_F(PythonKeyFile, OlderEntriesAndStatusesAreRead) {

@@ -1,10 +1,9 @@
-#include "security/keystore/SafeFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "security/keystore/SafeFile.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -24,8 +23,8 @@ std::vector<std::string> Names(const fs::path& folder) {
 TEST(SafeFile, ReplacesTheContentPrivatelyAndLeavesNoTemporaryFile) {
     std::string path = (test::TestRoot() / "file.bin").string();
     test::WriteFileBytes(path, {1, 2, 3});
-    ASSERT_TRUE(WriteFileReplacing(path, std::vector<uint8_t> {4, 5}));
-    EXPECT_EQ(test::ReadFileBytes(path), (std::vector<uint8_t> {4, 5}));
+    ASSERT_TRUE(WriteFileReplacing(path, std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(test::ReadFileBytes(path), (std::vector<uint8_t>{4, 5}));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -38,8 +37,8 @@ TEST(SafeFile, ReplacesTheContentPrivatelyAndLeavesNoTemporaryFile) {
 TEST(SafeFile, FailedReplacementLeavesNothingBehind) {
     fs::path folder = test::TestRoot() / "blocked";
     fs::create_directories(folder / "target");
-    EXPECT_FALSE(WriteFileReplacing((folder / "target").string(), std::vector<uint8_t> {1}));
-    EXPECT_EQ(Names(folder), std::vector<std::string> {"target"});
+    EXPECT_FALSE(WriteFileReplacing((folder / "target").string(), std::vector<uint8_t>{1}));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"target"});
 }
 
 TEST(SafeFile, MovingAsideNeverReplacesAFile) {
@@ -54,8 +53,8 @@ TEST(SafeFile, MovingAsideNeverReplacesAFile) {
     }
     EXPECT_EQ(moved, (folder / "aside" / "EM_A.qky.2").string());
     EXPECT_EQ(Names(folder / "aside"),
-              (std::vector<std::string> {"EM_A.qky", "EM_A.qky.1", "EM_A.qky.2"}));
-    EXPECT_EQ(test::ReadFileBytes(folder / "aside" / "EM_A.qky"), std::vector<uint8_t> {0});
+              (std::vector<std::string>{"EM_A.qky", "EM_A.qky.1", "EM_A.qky.2"}));
+    EXPECT_EQ(test::ReadFileBytes(folder / "aside" / "EM_A.qky"), std::vector<uint8_t>{0});
     EXPECT_FALSE(MoveFileAside(path, "aside"));
 }
 
@@ -64,7 +63,7 @@ TEST(SafeFile, RenameRefusesToReplace) {
     test::WriteFileBytes(a, {1});
     test::WriteFileBytes(b, {2});
     EXPECT_FALSE(RenameNoReplace(a, b));
-    EXPECT_EQ(test::ReadFileBytes(b), std::vector<uint8_t> {2});
+    EXPECT_EQ(test::ReadFileBytes(b), std::vector<uint8_t>{2});
     fs::remove(b);
     EXPECT_TRUE(RenameNoReplace(a, b));
 }

@@ -1,5 +1,3 @@
-#include "tools/qelsignature/SignatureManager.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/qelsignature/SignatureManager.h"
 
 namespace vantrel {
 namespace {
@@ -121,9 +120,8 @@ TEST_F(SignatureManagerTest, NewPassPhraseReencryptsEveryEntry) {
               0);
 
     EXPECT_NE(RunTool("passphrase heidi@example.net --passphrase-stdin", "bad\nnew phrase\n"), 0);
-    ASSERT_EQ(RunTool("passphrase heidi@example.net --passphrase-stdin",
-                      "old phrase\nnew phrase\n"),
-              0);
+    ASSERT_EQ(
+        RunTool("passphrase heidi@example.net --passphrase-stdin", "old phrase\nnew phrase\n"), 0);
     CPrivateKeyInfo key;
     CBigNumber128 keyId;
     EXPECT_EQ(Unlock("heidi@example.net", "old phrase", key, keyId), E_SIG_VERIFY_FAILED);
@@ -156,8 +154,8 @@ TEST_F(SignatureManagerTest, ImportChecksTheFileAndPlacesItUnderItsOwnersName) {
 
     // Another key file for the same owner does not replace the one there.
     CPrivateKeyInfo other = test::TestKey(1, test::DayAgo(), test::InAYear());
-    test::WriteFileBytes(source,
-                         test::BuildFile(test::MakeContent("ivan@example.net", {other}, "x"), other));
+    test::WriteFileBytes(
+        source, test::BuildFile(test::MakeContent("ivan@example.net", {other}, "x"), other));
     EXPECT_NE(RunTool("import '" + source + "'", ""), 0);
     EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf("ivan@example.net")), file);
 }

@@ -1,5 +1,3 @@
-#include "security/keystore/TransportKey.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,15 +5,16 @@
 
 #include "foundation/settings/Deployment.h"
 #include "security/keystore/PassPhraseKey.h"
+#include "security/keystore/TransportKey.h"
 
 namespace vantrel {
 namespace {
 
 std::vector<uint8_t> Seal(const std::vector<uint8_t>& data) {
     uint32_t length = 0;
-    EXPECT_EQ(EncryptWithTransportKey(data.data(), static_cast<uint32_t>(data.size()), nullptr,
-                                      length),
-              E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(
+        EncryptWithTransportKey(data.data(), static_cast<uint32_t>(data.size()), nullptr, length),
+        E_BUFFER_TOO_SMALL);
     std::vector<uint8_t> out(length);
     EXPECT_EQ(EncryptWithTransportKey(data.data(), static_cast<uint32_t>(data.size()), out.data(),
                                       length),
