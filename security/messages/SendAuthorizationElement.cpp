@@ -4,7 +4,7 @@
 
 #include "foundation/settings/Deployment.h"
 #include "security/crypto/RabinWilliams.h"
-#include "security/messages/AddressKeyHash.h"
+#include "security/keystore/KeyIds.h"
 #include "security/messages/NumberFields.h"
 
 namespace vantrel {
@@ -197,7 +197,7 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     CPublicKeyInfo copy = *key;
     CBigNumber128 boundHash;
     if (ComputeKeyId(&copy) != S_OK ||
-        ComputeEntryKeyHash(copy, address, boundHash) != S_OK) {
+        ComputeAddressKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
     return IsSender(address) && Same(copy.keyId, sender.keyId) &&

@@ -5,7 +5,7 @@
 
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/RabinWilliams.h"
-#include "security/messages/AddressKeyHash.h"
+#include "security/keystore/KeyIds.h"
 #include "security/messages/MessageElement.h"
 #include "security/messages/NumberFields.h"
 #include "security/messages/RecipientEntryElement.h"
@@ -104,7 +104,7 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     CPublicKeyInfo senderKey = spec.senderKey;
     (void)ComputeKeyId(&senderKey);
     sender.keyId = senderKey.keyId;
-    (void)ComputeEntryKeyHash(senderKey, spec.senderAddress, sender.addressKeyHash);
+    (void)ComputeAddressKeyHash(senderKey, spec.senderAddress, sender.addressKeyHash);
 
     CMessageElement authorization(kTagSendAuthorization);
     authorization.AddChild(CTimeField(kTagAuthTime, spec.time, spec.milliseconds));
@@ -122,7 +122,7 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
             CPublicKeyInfo key = recipientSpec.key;
             (void)ComputeKeyId(&key);
             recipient.keyId = key.keyId;
-            (void)ComputeEntryKeyHash(key, recipientSpec.address, recipient.addressKeyHash);
+            (void)ComputeAddressKeyHash(key, recipientSpec.address, recipient.addressKeyHash);
         }
         recipient.status.Set(recipientSpec.status);
         if (r == S_OK) {
