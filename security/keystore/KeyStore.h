@@ -48,10 +48,10 @@ Result GetAddressKeyIds(std::string_view address, CBigNumber128& keyId,
 // u32 of their records 1304, 1307 and 1306 when those arrays are asked for
 // (a file without the record adds nothing to that array). A file named after
 // another address is renamed to its owner's name, or, when the owner's file
-// exists, moved into kMisnamedKeyFolder; nothing is deleted. 0; E_KEY_READ
-// when the last file could not be read (it is skipped); E_KEY_WRITE when a
-// misnamed file could not be renamed or moved (it is skipped);
-// E_SIG_VERIFY_FAILED when nothing was listed and an error occurred.
+// exists, moved into kMisnamedKeyFolder; nothing is deleted. 0, or the error
+// of the last file: E_KEY_READ (it could not be read and is skipped) or
+// E_KEY_WRITE (it is misnamed and could not be renamed or moved; skipped);
+// E_SIG_VERIFY_FAILED when nothing was listed and that error occurred.
 Result ListKeyFiles(std::vector<std::string>& addresses, std::vector<uint32_t>* statuses,
                     std::vector<uint32_t>* statusTimes, std::vector<uint32_t>* values1306);
 

@@ -218,6 +218,19 @@ TEST_F(KeyStoreTest, MisnamedFileBesideItsOwnersFileIsMovedAsideNotDeleted) {
     EXPECT_TRUE(fs::exists(DataFolder() + "/misnamed/EM_ZZZ.qky.1"));
 }
 
+TEST_F(KeyStoreTest, MisnamedFileThatCannotMoveStaysAndIsReported) {
+    WriteOwnKeyFile(kAlice, {key1}, kPhrase);
+    std::vector<uint8_t> older = test::BuildFile(test::MakeContent(kAlice, {key0}, kPhrase), key0);
+    const std::string misnamed = DataFolder() + "/EM_ZZZ.qky";
+    test::WriteFileBytes(misnamed, older);
+    // A file where the side folder should be: nothing can be moved there.
+    test::WriteFileBytes(DataFolder() + "/misnamed", {0});
+    std::vector<std::string> addresses;
+    EXPECT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_KEY_WRITE);
+    EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+    EXPECT_EQ(test::ReadFileBytes(misnamed), older);
+}
+
 TEST_F(KeyStoreTest, UnreadableFileIsSkippedAndReported) {
     WriteOwnKeyFile(kAlice, {key0}, kPhrase);
     test::WriteFileBytes(DataFolder() + "/EM_ZZZZ.qky", {1, 2, 3});
