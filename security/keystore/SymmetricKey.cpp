@@ -15,8 +15,12 @@ CSymmetricKey::CSymmetricKey(bool random) : random_(random) {
     MakeKey();
 }
 
-CSymmetricKey::CSymmetricKey(std::string_view text) : random_(false), text_(text) {
+CSymmetricKey::CSymmetricKey(FromTextTag, std::string_view text) : random_(false), text_(text) {
     MakeKey();
+}
+
+CSymmetricKey CSymmetricKey::FromText(std::string_view text) {
+    return CSymmetricKey(FromTextTag{}, text);
 }
 
 CSymmetricKey::CSymmetricKey(const CSymmetricKey& other)

@@ -22,7 +22,7 @@ public:
     // text; made at once with MakeKey.
     explicit CSymmetricKey(bool random);
     // The sealing key of a given text.
-    explicit CSymmetricKey(std::string_view text);
+    static CSymmetricKey FromText(std::string_view text);
     CSymmetricKey(const CSymmetricKey& other);
     CSymmetricKey& operator=(const CSymmetricKey& other);
     // The material is wiped.
@@ -39,6 +39,9 @@ public:
     bool IsRandom() const { return random_; }
 
 private:
+    struct FromTextTag {};
+    CSymmetricKey(FromTextTag, std::string_view text);
+
     uint8_t material_[kPassPhraseKeySize] = {};
     CBigNumber192 value_;
     bool random_;

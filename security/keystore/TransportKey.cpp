@@ -37,7 +37,7 @@ CSymmetricKey BuiltInTransportKey() {
     TransportKeyCache& cache = Cache();
     std::lock_guard guard(cache.lock);
     if (!cache.key || cache.text != text) {
-        cache.key.emplace(text);
+        cache.key = CSymmetricKey::FromText(text);
         cache.text = std::move(text);
     }
     return *cache.key;

@@ -76,6 +76,8 @@ TEST(TransportKey, KeyIsTheDeploymentTextThroughTheMixTable) {
     DeriveKeyWithMixTable("deployment text one", expected);
     BuiltInTransportKey().KeyBytes(actual);
     EXPECT_EQ(memcmp(expected, actual, sizeof actual), 0);
+    CSymmetricKey::FromText("deployment text one").KeyBytes(actual);
+    EXPECT_EQ(memcmp(expected, actual, sizeof actual), 0);
     EXPECT_FALSE(BuiltInTransportKey().IsRandom());
 
     // What one text sealed, another does not open.
