@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
-#include "security/crypto/Md5.h"
 #include "security/crypto/FileSignature.h"
+#include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "security/messages/ElementCursor.h"
 #include "security/messages/SendAuthorizationElement.h"
@@ -19,8 +19,8 @@ namespace vantrel {
 namespace {
 
 // Trailer layout, counted from the end of the file.
-constexpr size_t kTrailerSize = 276;        // modulus, dates, length, magic, signature
-constexpr size_t kTrailerReadSize = 140;    // modulus, creation, expiry, length
+constexpr size_t kTrailerSize = 276;      // modulus, dates, length, magic, signature
+constexpr size_t kTrailerReadSize = 140;  // modulus, creation, expiry, length
 constexpr size_t kSignatureSize = 128;
 // The least embedded data that can hold an authorisation: its tag and
 // length, then the server's signature.

@@ -19,8 +19,7 @@ namespace vantrel {
 // file), E_FILE_SEEK, the file signature's codes, E_SIG_VERIFY_FAILED (any
 // check of the authorisation). On failure payloadPath may hold part of the
 // copy; the caller deletes it.
-Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
-                            uint32_t* signingTime);
+Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath, uint32_t* signingTime);
 
 // VerifyAuthorizedFile without the signing time.
 Result VerifySignedFile(const char* signedPath, const char* payloadPath);

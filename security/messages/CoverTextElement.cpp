@@ -22,9 +22,14 @@ Result CCoverTextElement::BuildChildren() {
 
 Result CCoverTextElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagCoverTextBody: text = value.AsText(); break;
-        case kTagCoverTextNumber: number = value.AsShort(); break;
-        default: break;
+        case kTagCoverTextBody:
+            text = value.AsText();
+            break;
+        case kTagCoverTextNumber:
+            number = value.AsShort();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

@@ -117,7 +117,9 @@ constexpr ElementFieldInfo kTable[] = {
 
 }  // namespace
 
-std::span<const ElementFieldInfo> ElementFieldTable() { return kTable; }
+std::span<const ElementFieldInfo> ElementFieldTable() {
+    return kTable;
+}
 
 const ElementFieldInfo* FindElementField(uint16_t scope, uint16_t tag) {
     for (const auto& row : kTable) {

@@ -27,13 +27,20 @@ enum class ElementKind : int {
 // The value length a kind requires on the wire; 0 for texts, blobs and containers.
 constexpr size_t FixedValueLength(ElementKind kind) {
     switch (kind) {
-        case ElementKind::Short: return 2;
-        case ElementKind::Int: return 4;
-        case ElementKind::Big128: return 16;
-        case ElementKind::Big192: return 24;
-        case ElementKind::Big1024: return 128;
-        case ElementKind::Time: return 8;
-        default: return 0;
+        case ElementKind::Short:
+            return 2;
+        case ElementKind::Int:
+            return 4;
+        case ElementKind::Big128:
+            return 16;
+        case ElementKind::Big192:
+            return 24;
+        case ElementKind::Big1024:
+            return 128;
+        case ElementKind::Time:
+            return 8;
+        default:
+            return 0;
     }
 }
 

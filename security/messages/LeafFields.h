@@ -47,7 +47,8 @@ struct FieldValue {
 class CShortField : public CElementField {
 public:
     CShortField() : CElementField(0, ElementKind::Short) {}
-    CShortField(uint16_t tag, uint16_t value) : CElementField(tag, ElementKind::Short), m_value(value) {}
+    CShortField(uint16_t tag, uint16_t value)
+        : CElementField(tag, ElementKind::Short), m_value(value) {}
 
     void Set(uint16_t tag, uint16_t value);
     uint16_t Value() const { return m_value; }
@@ -129,7 +130,8 @@ public:
     using ByteForm = std::array<uint8_t, Bytes>;
 
     CFixedNumberField() : CElementField(0, Kind) { m_bytes.fill(0); }
-    CFixedNumberField(uint16_t tag, const ByteForm& bytes) : CElementField(tag, Kind), m_bytes(bytes) {}
+    CFixedNumberField(uint16_t tag, const ByteForm& bytes)
+        : CElementField(tag, Kind), m_bytes(bytes) {}
 
     void Set(uint16_t tag, const ByteForm& bytes) {
         m_tag = tag;

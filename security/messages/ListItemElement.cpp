@@ -36,13 +36,18 @@ Result CListItemElement::BuildChildren() {
 
 Result CListItemElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagItemText: m_text = value.AsText(); break;
-        case kTagItemFlags: m_flags = value.AsInt(); break;
+        case kTagItemText:
+            m_text = value.AsText();
+            break;
+        case kTagItemFlags:
+            m_flags = value.AsInt();
+            break;
         case kTagItemTime:
             m_seconds = ElementTimeSeconds(value.AsTime());
             m_milliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        default: break;
+        default:
+            break;
     }
     return S_OK;
 }

@@ -275,13 +275,21 @@ Result CMessageElement::ReadBody(ReadCursor& in) {
     return first;
 }
 
-Result CMessageElement::ReadField(const FieldValue&) { return S_OK; }
+Result CMessageElement::ReadField(const FieldValue&) {
+    return S_OK;
+}
 
-std::unique_ptr<CMessageElement> CMessageElement::CreateChild(uint16_t) { return nullptr; }
+std::unique_ptr<CMessageElement> CMessageElement::CreateChild(uint16_t) {
+    return nullptr;
+}
 
-Result CMessageElement::TakeChild(std::unique_ptr<CMessageElement>) { return S_OK; }
+Result CMessageElement::TakeChild(std::unique_ptr<CMessageElement>) {
+    return S_OK;
+}
 
-Result CMessageElement::FinishRead() { return BuildChildren(); }
+Result CMessageElement::FinishRead() {
+    return BuildChildren();
+}
 
 Result CMessageElement::AddShortChild(uint16_t tag, uint16_t value) {
     return AdoptChild(std::make_unique<CShortField>(tag, value));

@@ -31,9 +31,14 @@ Result CNameValueElement::BuildChildren() {
 
 Result CNameValueElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagPairName: m_name = value.AsText(); break;
-        case kTagPairValue: m_value = value.AsText(); break;
-        default: break;
+        case kTagPairName:
+            m_name = value.AsText();
+            break;
+        case kTagPairValue:
+            m_value = value.AsText();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

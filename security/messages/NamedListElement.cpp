@@ -47,18 +47,26 @@ Result CNamedListElement::BuildChildren() {
 
 Result CNamedListElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagListValue: m_listValue = value.AsShort(); break;
-        case kTagListName: m_name = value.AsText(); break;
-        default: break;
+        case kTagListValue:
+            m_listValue = value.AsShort();
+            break;
+        case kTagListName:
+            m_name = value.AsText();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }
 
 std::unique_ptr<CMessageElement> CNamedListElement::CreateChild(uint16_t tag) {
     switch (tag) {
-        case kTagListItem: return std::make_unique<CListItemElement>();
-        case kTagPropertyBag: return std::make_unique<CPropertyBagElement>();
-        default: return nullptr;
+        case kTagListItem:
+            return std::make_unique<CListItemElement>();
+        case kTagPropertyBag:
+            return std::make_unique<CPropertyBagElement>();
+        default:
+            return nullptr;
     }
 }
 

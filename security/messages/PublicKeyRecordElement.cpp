@@ -8,7 +8,9 @@ CPublicKeyRecordElement::CPublicKeyRecordElement() : CMessageElement(kTagPublicK
     RequireBuildBeforeWrite();
 }
 
-void CPublicKeyRecordElement::SetKey(const CPublicKeyInfo& key) { m_key = key; }
+void CPublicKeyRecordElement::SetKey(const CPublicKeyInfo& key) {
+    m_key = key;
+}
 
 std::unique_ptr<CElementField> CPublicKeyRecordElement::Clone() const {
     return std::make_unique<CPublicKeyRecordElement>(*this);
@@ -29,11 +31,18 @@ Result CPublicKeyRecordElement::BuildChildren() {
 
 Result CPublicKeyRecordElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagKeyModulus: LoadNumber(m_key.modulus, value.bytes); break;
+        case kTagKeyModulus:
+            LoadNumber(m_key.modulus, value.bytes);
+            break;
         // Milliseconds are dropped: keys carry whole seconds.
-        case kTagKeyCreation: m_key.creation = ElementTimeSeconds(value.AsTime()); break;
-        case kTagKeyExpiry: m_key.expiry = ElementTimeSeconds(value.AsTime()); break;
-        default: break;
+        case kTagKeyCreation:
+            m_key.creation = ElementTimeSeconds(value.AsTime());
+            break;
+        case kTagKeyExpiry:
+            m_key.expiry = ElementTimeSeconds(value.AsTime());
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

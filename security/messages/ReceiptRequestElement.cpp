@@ -111,22 +111,37 @@ Result CReceiptRequestElement::BuildChildren() {
 
 Result CReceiptRequestElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagRequestMessageKey: LoadNumber(m_messageKey, value.bytes); break;
-        case kTagRequestSenderAddress: m_senderAddress = value.AsText(); break;
-        case kTagRequestRecipientAddress: m_recipientAddress = value.AsText(); break;
-        case kTagRequestSubject: m_subject = value.AsText(); break;
+        case kTagRequestMessageKey:
+            LoadNumber(m_messageKey, value.bytes);
+            break;
+        case kTagRequestSenderAddress:
+            m_senderAddress = value.AsText();
+            break;
+        case kTagRequestRecipientAddress:
+            m_recipientAddress = value.AsText();
+            break;
+        case kTagRequestSubject:
+            m_subject = value.AsText();
+            break;
         case kTagRequestSendTime:
             m_sendTime = ElementTimeSeconds(value.AsTime());
             m_sendMilliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        case kTagRequestContentHash: LoadNumber(m_contentHash, value.bytes); break;
-        case kTagRequestOptionWord: m_optionWord = value.AsInt(); break;
+        case kTagRequestContentHash:
+            LoadNumber(m_contentHash, value.bytes);
+            break;
+        case kTagRequestOptionWord:
+            m_optionWord = value.AsInt();
+            break;
         case kTagRequestExpiryTime:
             m_expiryTime = ElementTimeSeconds(value.AsTime());
             m_expiryMilliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        case kTagRequestSignature: LoadNumber(m_signature, value.bytes); break;
-        default: break;
+        case kTagRequestSignature:
+            LoadNumber(m_signature, value.bytes);
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

@@ -32,11 +32,20 @@ Result CRecipientEntryElement::BuildChildren() {
 
 Result CRecipientEntryElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagRecipientAddressHash: LoadNumber(addressHash, value.bytes); break;
-        case kTagRecipientKeyId: LoadNumber(keyId, value.bytes); break;
-        case kTagRecipientBoundKeyHash: LoadNumber(addressKeyHash, value.bytes); break;
-        case kTagRecipientStatus: status.Set(value.AsShort()); break;
-        default: break;
+        case kTagRecipientAddressHash:
+            LoadNumber(addressHash, value.bytes);
+            break;
+        case kTagRecipientKeyId:
+            LoadNumber(keyId, value.bytes);
+            break;
+        case kTagRecipientBoundKeyHash:
+            LoadNumber(addressKeyHash, value.bytes);
+            break;
+        case kTagRecipientStatus:
+            status.Set(value.AsShort());
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

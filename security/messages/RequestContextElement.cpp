@@ -33,10 +33,17 @@ Result CRequestContextElement::BuildChildren() {
 
 Result CRequestContextElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagContextFirstNumber: firstNumber = value.AsShort(); break;
-        case kTagContextText: m_text = value.AsText(); break;
-        case kTagContextSecondNumber: secondNumber = value.AsInt(); break;
-        default: break;
+        case kTagContextFirstNumber:
+            firstNumber = value.AsShort();
+            break;
+        case kTagContextText:
+            m_text = value.AsText();
+            break;
+        case kTagContextSecondNumber:
+            secondNumber = value.AsInt();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

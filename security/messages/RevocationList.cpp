@@ -68,8 +68,8 @@ int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count)
         *count = 0;
     }
     const LoadedList list = LoadList();
-    if (count != nullptr &&
-        list.records.size() == size_t{list.declared} * kRevocationRecordSize && list.present) {
+    if (count != nullptr && list.records.size() == size_t{list.declared} * kRevocationRecordSize &&
+        list.present) {
         *count = list.declared;
     }
     for (size_t at = 0; at < list.records.size(); at += kRevocationRecordSize) {
@@ -86,7 +86,9 @@ int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count)
     return 0;
 }
 
-size_t HeldRevocationRecords() { return LoadList().records.size() / kRevocationRecordSize; }
+size_t HeldRevocationRecords() {
+    return LoadList().records.size() / kRevocationRecordSize;
+}
 
 Result UpdateRevocationList(std::span<const uint8_t> records) {
     if (records.size() % kRevocationRecordSize != 0 ||

@@ -16,11 +16,15 @@ CBigNumber128 AddressHashOf(const char* address) {
     return hash;
 }
 
-bool Same(const CBigNumber& a, const CBigNumber& b) { return a.Compare(b) == 0; }
+bool Same(const CBigNumber& a, const CBigNumber& b) {
+    return a.Compare(b) == 0;
+}
 
 }  // namespace
 
-std::string RelayMailboxAddress() { return ReadDeploymentString("RelayMailboxAddress", ""); }
+std::string RelayMailboxAddress() {
+    return ReadDeploymentString("RelayMailboxAddress", "");
+}
 
 CSendAuthorizationElement::CSendAuthorizationElement() : CMessageElement(kTagSendAuthorization) {
     RequireBuildBeforeWrite();
@@ -101,41 +105,54 @@ Result CSendAuthorizationElement::ReadField(const FieldValue& value) {
             authorizationTime = ElementTimeSeconds(value.AsTime());
             authorizationMilliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        case kTagAuthContentHash: LoadNumber(contentHash, value.bytes); break;
-        case kTagAuthSenderStatus: senderStatus.Set(value.AsShort()); break;
+        case kTagAuthContentHash:
+            LoadNumber(contentHash, value.bytes);
+            break;
+        case kTagAuthSenderStatus:
+            senderStatus.Set(value.AsShort());
+            break;
         case kTagAuthSecondTime:
             secondTime = ElementTimeSeconds(value.AsTime());
             secondMilliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        case kTagAuthRecipientCount: recipientCountField = value.AsShort(); break;
-        default: break;
+        case kTagAuthRecipientCount:
+            recipientCountField = value.AsShort();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }
 
 std::unique_ptr<CMessageElement> CSendAuthorizationElement::CreateChild(uint16_t tag) {
     switch (tag) {
-        case kTagSenderEntry: return std::make_unique<CSenderEntryElement>();
+        case kTagSenderEntry:
+            return std::make_unique<CSenderEntryElement>();
         case kTagRecipientEntry:
             if (m_recipients.size() < kMaxAuthorizedRecipients) {
                 return std::make_unique<CRecipientEntryElement>();
             }
             return nullptr;
-        case kTagCertificate: return std::make_unique<CServerCertificateElement>();
-        default: return nullptr;
+        case kTagCertificate:
+            return std::make_unique<CServerCertificateElement>();
+        default:
+            return nullptr;
     }
 }
 
 Result CSendAuthorizationElement::TakeChild(std::unique_ptr<CMessageElement> child) {
     switch (child->GetTag()) {
-        case kTagSenderEntry: sender = static_cast<const CSenderEntryElement&>(*child); break;
+        case kTagSenderEntry:
+            sender = static_cast<const CSenderEntryElement&>(*child);
+            break;
         case kTagRecipientEntry:
             m_recipients.push_back(static_cast<const CRecipientEntryElement&>(*child));
             break;
         case kTagCertificate:
             certificate = static_cast<const CServerCertificateElement&>(*child);
             break;
-        default: break;
+        default:
+            break;
     }
     return S_OK;
 }
@@ -196,8 +213,7 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     }
     CPublicKeyInfo copy = *key;
     CBigNumber128 boundHash;
-    if (ComputeKeyId(&copy) != S_OK ||
-        ComputeAddressKeyHash(copy, address, boundHash) != S_OK) {
+    if (ComputeKeyId(&copy) != S_OK || ComputeAddressKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
     return IsSender(address) && Same(copy.keyId, sender.keyId) &&

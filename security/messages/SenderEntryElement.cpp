@@ -27,10 +27,17 @@ Result CSenderEntryElement::BuildChildren() {
 
 Result CSenderEntryElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagSenderAddressHash: LoadNumber(addressHash, value.bytes); break;
-        case kTagSenderKeyId: LoadNumber(keyId, value.bytes); break;
-        case kTagSenderBoundKeyHash: LoadNumber(addressKeyHash, value.bytes); break;
-        default: break;
+        case kTagSenderAddressHash:
+            LoadNumber(addressHash, value.bytes);
+            break;
+        case kTagSenderKeyId:
+            LoadNumber(keyId, value.bytes);
+            break;
+        case kTagSenderBoundKeyHash:
+            LoadNumber(addressKeyHash, value.bytes);
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

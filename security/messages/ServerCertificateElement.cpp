@@ -119,7 +119,9 @@ Result CServerCertificateElement::ReadField(const FieldValue& value) {
             validTo = ElementTimeSeconds(value.AsTime());
             validToMilliseconds = ElementTimeMilliseconds(value.AsTime());
             break;
-        case kTagCertStoredValue: storedValue = value.AsShort(); break;
+        case kTagCertStoredValue:
+            storedValue = value.AsShort();
+            break;
         case kTagCertRevocations:
             if (value.bytes.size() % 20 != 0) {
                 return E_ELEMENT_LENGTH;
@@ -132,7 +134,8 @@ Result CServerCertificateElement::ReadField(const FieldValue& value) {
         case kTagCertRootSignature4:
             LoadNumber(rootSignatures[value.tag - kTagCertRootSignature1], value.bytes);
             break;
-        default: break;
+        default:
+            break;
     }
     return S_OK;
 }

@@ -27,9 +27,14 @@ Result CServerErrorMessage::BuildChildren() {
 
 Result CServerErrorMessage::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagErrorCode: m_errorCode = value.AsShort(); break;
-        case kTagErrorText: m_errorText = value.AsText(); break;
-        default: break;
+        case kTagErrorCode:
+            m_errorCode = value.AsShort();
+            break;
+        case kTagErrorText:
+            m_errorText = value.AsText();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

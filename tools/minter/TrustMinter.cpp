@@ -111,7 +111,8 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     authorization.AddChild(CBigValueField(kTagAuthContentHash, NumberBytes<16>(spec.contentHash)));
     Result r = sender.BuildChildren();
     authorization.AddChild(sender);
-    authorization.AddChild(CShortField(kTagAuthSenderStatus, static_cast<uint16_t>(spec.senderStatus)));
+    authorization.AddChild(
+        CShortField(kTagAuthSenderStatus, static_cast<uint16_t>(spec.senderStatus)));
     authorization.AddChild(CTimeField(kTagAuthSecondTime, spec.secondTime, 0));
     authorization.AddChild(
         CShortField(kTagAuthRecipientCount, static_cast<uint16_t>(spec.recipients.size())));

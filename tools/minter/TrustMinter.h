@@ -23,7 +23,7 @@ struct CertificateSpec {
     uint32_t validTo = 0;
     uint16_t storedValue = 0;
     std::optional<std::vector<uint8_t>> revocations;  // N x 20 bytes
-    uint16_t tag = 10000;  // the tag the element starts with
+    uint16_t tag = 10000;                             // the tag the element starts with
 };
 
 struct RecipientSpec {

@@ -1,6 +1,4 @@
 // A received package checked against the send authorisation it embeds.
-#include "security/messages/AuthorizedFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
+#include "security/messages/AuthorizedFile.h"
 #include "security/messages/ElementCursor.h"
 #include "tests/security/messages/TestKeys.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,6 +1,6 @@
-#include "security/messages/BoundedStringList.h"
-
 #include <gtest/gtest.h>
+
+#include "security/messages/BoundedStringList.h"
 
 namespace vantrel {
 namespace {

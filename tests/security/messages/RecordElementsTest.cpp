@@ -68,8 +68,8 @@ TEST(RecipientEntry, FixtureReadAndWritten) {
 }
 
 TEST(RecipientEntry, StatusOutsideOneToSeventeenReadsAsZero) {
-    const std::pair<uint16_t, int> cases[] = {{1, 1}, {17, 17}, {18, 0}, {25, 0}, {0, 0},
-                                              {0xFFFF, 0}};
+    const std::pair<uint16_t, int> cases[] = {{1, 1},  {17, 17}, {18, 0},
+                                              {25, 0}, {0, 0},   {0xFFFF, 0}};
     for (auto [sent, kept] : cases) {
         auto bytes = LoadHexFixture("recipient_entry.hex");
         bytes[bytes.size() - 2] = static_cast<uint8_t>(sent >> 8);

@@ -1,12 +1,11 @@
 // The revocation file: look-up, growth only, damaged files.
-#include "security/messages/RevocationList.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/messages/RevocationList.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -70,8 +69,7 @@ TEST_F(RevocationList, UnknownDataFolderListsNothingAndWritesNothing) {
 
 TEST_F(RevocationList, ListedKeyGivesItsTime) {
     ASSERT_EQ(UpdateRevocationList(Records({{1, 100}, {2, 0x01020304}, {3, 300}})), S_OK);
-    EXPECT_EQ(ReadFileBytes(ListPath()),
-              FileOf(3, Records({{1, 100}, {2, 0x01020304}, {3, 300}})));
+    EXPECT_EQ(ReadFileBytes(ListPath()), FileOf(3, Records({{1, 100}, {2, 0x01020304}, {3, 300}})));
     const std::vector<uint8_t> two(16, 2), four(16, 4);
     uint32_t time = 0;
     uint16_t count = 0;
@@ -122,8 +120,7 @@ TEST_F(RevocationList, UnwritableFolderLeavesTheOldList) {
     EXPECT_EQ(UpdateRevocationList(Records({{1, 1}, {2, 2}})), E_FAIL);
     EXPECT_TRUE(std::filesystem::is_directory(ListPath() / "inside"));
     std::size_t leftovers = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(ListPath().parent_path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(ListPath().parent_path())) {
         leftovers += entry.path().filename().string().starts_with("Revocation.lis.") ? 1 : 0;
     }
     EXPECT_EQ(leftovers, 0u);
