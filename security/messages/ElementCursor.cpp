@@ -50,12 +50,13 @@ Result ReadUint16(ReadCursor& in, uint16_t& value) {
 
 Result TakeSpan(ReadCursor& in, size_t length, ReadCursor& span) {
     span = ReadCursor();
-    const uint8_t* at = TakeBytes(in, length);
-    if (at == nullptr) {
+    if (in.remaining < length) {
+        in.remaining = 0;
         return ERROR_INVALID_PARAMETER;
     }
-    span.next = at;
+    span.next = in.next;
     span.remaining = length;
+    (void)TakeBytes(in, length);
     return S_OK;
 }
 
