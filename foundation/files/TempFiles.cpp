@@ -15,6 +15,7 @@
 
 #include "foundation/files/FileSystem.h"
 #include "platform/PrivateTemp.h"
+#include "platform/FileIo.h"
 
 namespace vantrel {
 namespace {
@@ -69,21 +70,6 @@ void EnsureSlash(std::string& folder) {
     }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Overwrites the file's current length with zeros and deletes it.
 bool ZeroAndUnlink(const std::string& path) {
     platform::UniqueFd probe(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -106,12 +92,12 @@ bool ZeroAndUnlink(const std::string& path) {
     static const std::vector<uint8_t> zeros(kWipeChunk, 0);
     uint64_t remaining = static_cast<uint64_t>(again.st_size);
     while (remaining > kWipeChunk) {
-        if (!WriteAll(file.get(), zeros.data(), kWipeChunk)) {
+        if (!platform::WriteExact(file.get(), zeros.data(), kWipeChunk)) {
             return false;
         }
         remaining -= kWipeChunk;
     }
-    if (!WriteAll(file.get(), zeros.data(), static_cast<size_t>(remaining)) ||
+    if (!platform::WriteExact(file.get(), zeros.data(), static_cast<size_t>(remaining)) ||
         fdatasync(file.get()) != 0 || !file.reset()) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "security/codec/Base64Codec.h"
+#include "platform/FileIo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,21 +36,6 @@ ReadOutcome ReadAt(int fd, uint8_t* buffer, size_t size, off_t offset) {
         offset += n;
     }
     return ReadOutcome::kRead;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -181,7 +167,7 @@ Result CBase64Codec::EncodeFile(int source, const uint32_t* length, int dest, ui
             }
             text.clear();
             AppendEncoded(chunk.data(), take, text);
-            if (!WriteAll(dest, text.data(), text.size())) {
+            if (!platform::WriteExact(dest, text.data(), text.size())) {
                 return E_BASE64_EXCEPTION;
             }
             *written += static_cast<uint32_t>(text.size());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Md5.h"
@@ -38,40 +39,6 @@ bool FileSize(int fd, uint64_t* size) {
     return true;
 }
 
-bool ReadAt(int fd, uint64_t offset, void* buffer, size_t count) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        out += n;
-        offset += static_cast<uint64_t>(n);
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes all of it; false on any short write.
-bool WriteAll(int fd, const void* buffer, size_t count) {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::write(fd, in, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        in += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // MD5 of the first `length` bytes.
 bool DigestFileRange(int fd, uint64_t length, uint8_t digest[kMd5DigestSize]) {
     Md5Context context;
@@ -79,7 +46,7 @@ bool DigestFileRange(int fd, uint64_t length, uint8_t digest[kMd5DigestSize]) {
     std::vector<uint8_t> block(kBlock);
     for (uint64_t at = 0; at < length;) {
         size_t chunk = static_cast<size_t>(std::min<uint64_t>(kBlock, length - at));
-        if (!ReadAt(fd, at, block.data(), chunk)) {
+        if (!platform::ReadExactAt(fd, block.data(), chunk, at)) {
             Md5Final(digest, context);
             return false;
         }
@@ -100,7 +67,7 @@ bool HasMagic(int fd, uint64_t size) {
     uint8_t magic[8];
     uint8_t expected[8];
     StoreUint64BE(Uint64Words{kSignedFileMagicLow, kSignedFileMagicHigh}, expected);
-    return size >= 136 && ReadAt(fd, size - 136, magic, sizeof(magic)) &&
+    return size >= 136 && platform::ReadExactAt(fd, magic, sizeof(magic), size - 136) &&
            std::memcmp(magic, expected, sizeof(magic)) == 0;
 }
 
@@ -119,7 +86,7 @@ Result SignOpenFile(const CPrivateKeyInfo* key, int fd, uint32_t time) {
     }
     uint8_t bytes[kSignatureBytes];
     signature.WriteBytes(bytes);
-    if (!WriteAll(fd, bytes, sizeof(bytes))) {
+    if (!platform::WriteExact(fd, bytes, sizeof(bytes))) {
         CutBack(fd, size);
         return E_KEY_WRITE;
     }
@@ -164,7 +131,7 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
     }
     uint8_t bytes[kSignatureBytes];
     if (size < kSignatureBytes ||
-        !ReadAt(file.get(), size - kSignatureBytes, bytes, sizeof(bytes))) {
+        !platform::ReadExactAt(file.get(), bytes, sizeof(bytes), size - kSignatureBytes)) {
         return E_KEY_READ;
     }
     CBigNumber1024 signature;
@@ -184,7 +151,8 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
     }
     // The trailer's length must lie within the file.
     uint8_t lengthBytes[4];
-    if (signedLength < 12 || !ReadAt(file.get(), signedLength - 12, lengthBytes, 4) ||
+    if (signedLength < 12 ||
+        !platform::ReadExactAt(file.get(), lengthBytes, 4, signedLength - 12) ||
         LoadUint32BE(lengthBytes) > size) {
         return E_FILE_SEEK;
     }
@@ -213,7 +181,8 @@ Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& pat
     StoreUint32BE(key->expiry, head + 132);
     StoreUint32BE(length + kSignedFileTrailerSize, head + 136);
     StoreUint64BE(Uint64Words{kSignedFileMagicLow, kSignedFileMagicHigh}, head + 140);
-    if (!WriteAll(file.get(), data, length) || !WriteAll(file.get(), head, sizeof(head))) {
+    if (!platform::WriteExact(file.get(), data, length) ||
+        !platform::WriteExact(file.get(), head, sizeof(head))) {
         CutBack(file.get(), size);
         return E_KEY_WRITE;
     }
@@ -243,7 +212,7 @@ Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data
         return E_SIG_VERIFY_FAILED;
     }
     uint8_t lengthBytes[4];
-    if (!ReadAt(file.get(), size - 140, lengthBytes, 4)) {
+    if (!platform::ReadExactAt(file.get(), lengthBytes, 4, size - 140)) {
         return E_KEY_READ;
     }
     const uint32_t total = LoadUint32BE(lengthBytes);
@@ -255,7 +224,7 @@ Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data
     } catch (const std::bad_alloc&) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (!ReadAt(file.get(), size - total, data->data(), data->size())) {
+    if (!platform::ReadExactAt(file.get(), data->data(), data->size(), size - total)) {
         data->clear();
         return E_KEY_READ;
     }
@@ -274,7 +243,7 @@ Result ReadSignerPublicKey(const std::string& path, CPublicKeyInfo* out) {
     }
     uint8_t head[136];
     if (size < kSignedFileTrailerSize ||
-        !ReadAt(file.get(), size - kSignedFileTrailerSize, head, sizeof(head))) {
+        !platform::ReadExactAt(file.get(), head, sizeof(head), size - kSignedFileTrailerSize)) {
         return E_KEY_READ;
     }
     out->modulus.FromBytes(head);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 
 namespace vantrel {
@@ -24,10 +25,8 @@ inline bool IsCancelled(const CancelFlag* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Reads exactly `size` bytes; false on an error or an early end of file.
-bool ReadExact(int fd, uint8_t* data, size_t size);
-// Writes all `size` bytes; false on any error.
-bool WriteExact(int fd, const uint8_t* data, size_t size);
+using platform::ReadExact;
+using platform::WriteExact;
 
 // Opens for reading (never creating).
 platform::UniqueFd OpenForReading(const std::string& path);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
@@ -144,11 +145,15 @@ Result WriteNewStatus(const std::string& keyPath, const std::vector<uint8_t>& by
         {KeyFileRewriteStep::kTempCreated,
          [&] { return CreateSiblingTempFile(keyPath, tempPath, fd); }},
         {KeyFileRewriteStep::kRecordsWritten,
-         [&] { return WriteAllBytes(fd.get(), rewritten.head.data(), rewritten.head.size()); }},
+         [&] {
+             return platform::WriteExact(fd.get(), rewritten.head.data(), rewritten.head.size());
+         }},
         {KeyFileRewriteStep::kBodyWritten,
-         [&] { return WriteAllBytes(fd.get(), rewritten.body.data(), rewritten.body.size()); }},
+         [&] {
+             return platform::WriteExact(fd.get(), rewritten.body.data(), rewritten.body.size());
+         }},
         {KeyFileRewriteStep::kTrailerWritten,
-         [&] { return WriteAllBytes(fd.get(), digest, sizeof digest); }},
+         [&] { return platform::WriteExact(fd.get(), digest, sizeof digest); }},
         {KeyFileRewriteStep::kSynced, [&] { return SyncAndClose(fd); }},
         {KeyFileRewriteStep::kVerified, [&] { return VerifyWritten(tempPath, size, status); }},
         {KeyFileRewriteStep::kRenamed,

@@ -1,4 +1,5 @@
 #include "security/keystore/SafeFile.h"
+#include "platform/FileIo.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -38,21 +39,6 @@ bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platf
     return true;
 }
 
-bool WriteAllBytes(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool SyncAndClose(platform::UniqueFd& fd) {
     bool synced = ::fsync(fd.get()) == 0;
     bool closed = fd.reset();
@@ -77,7 +63,7 @@ bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes)
     if (!CreateSiblingTempFile(path, tempPath, fd)) {
         return false;
     }
-    bool ok = WriteAllBytes(fd.get(), bytes.data(), bytes.size());
+    bool ok = platform::WriteExact(fd.get(), bytes.data(), bytes.size());
     ok = SyncAndClose(fd) && ok;
     if (ok) {
         ok = ::rename(tempPath.c_str(), path.c_str()) == 0;

@@ -23,9 +23,6 @@ namespace vantrel {
 // random characters), mode 0600, opened for reading and writing.
 bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
 
-// Writes all of `bytes`, retrying after interruptions.
-bool WriteAllBytes(int fd, const uint8_t* data, size_t size);
-
 // Flushes the file's data to the disk and closes it; false on any error.
 bool SyncAndClose(platform::UniqueFd& fd);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
@@ -25,37 +26,6 @@ constexpr size_t kSignatureSize = 128;
 // The least embedded data that can hold an authorisation: its tag and
 // length, then the server's signature.
 constexpr size_t kLeastEmbeddedData = 4 + kSignatureSize;
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadAt(int fd, uint8_t* out, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pread(fd, out, size, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        out += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
 
 // Step 2: the copy, the signer key from its trailer, the cut to the content.
 Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
@@ -77,7 +47,7 @@ Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
         if (n == 0) {
             break;
         }
-        if (!WriteAll(copy.get(), block.data(), static_cast<size_t>(n))) {
+        if (!platform::WriteExact(copy.get(), block.data(), static_cast<size_t>(n))) {
             return E_KEY_WRITE;
         }
         size += n;
@@ -85,7 +55,8 @@ Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
 
     uint8_t trailer[kTrailerReadSize];
     if (static_cast<size_t>(size) < kTrailerSize ||
-        !ReadAt(copy.get(), trailer, kTrailerReadSize, size - static_cast<off_t>(kTrailerSize))) {
+        !platform::ReadExactAt(copy.get(), trailer, kTrailerReadSize,
+                               size - static_cast<off_t>(kTrailerSize))) {
         return E_KEY_READ;
     }
     signer = CPublicKeyInfo();

@@ -12,6 +12,7 @@
 
 #include "platform/UniqueFd.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "platform/FileIo.h"
 
 namespace vantrel {
 namespace {
@@ -44,21 +45,6 @@ LoadedList LoadList() {
     const auto got = static_cast<size_t>(in.gcount());
     list.records.resize(got - got % kRevocationRecordSize);
     return list;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -113,7 +99,7 @@ Result UpdateRevocationList(std::span<const uint8_t> records) {
     if (!fd.valid()) {
         return E_FAIL;
     }
-    bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
+    bool written = platform::WriteExact(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
     written = fd.reset() && written;
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
