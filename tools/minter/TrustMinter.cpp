@@ -70,19 +70,19 @@ bool InstallTrustRoots(const std::array<CPrivateKeyInfo, 4>& roots,
     return WriteTrustAnchors(anchors);
 }
 
-Result MintCertificate(const std::array<CPrivateKeyInfo, 4>& roots, const CertificateSpec& spec,
+Result MintCertificate(const std::array<CPrivateKeyInfo, 4>& roots, const CertificateTerms& terms,
                        std::vector<uint8_t>& element) {
     CServerCertificateElement certificate;
-    certificate.SetKeys(spec.serverKeys);
-    certificate.validFrom = spec.validFrom;
-    certificate.validTo = spec.validTo;
-    certificate.storedValue = spec.storedValue;
-    certificate.revocations = spec.revocations;
+    certificate.SetKeys(terms.serverKeys);
+    certificate.validFrom = terms.validFrom;
+    certificate.validTo = terms.validTo;
+    certificate.storedValue = terms.storedValue;
+    certificate.revocations = terms.revocations;
     Result r = WriteRecord(certificate, element);
     if (r != S_OK) {
         return r;
     }
-    PutUint16BE(element.data(), spec.tag);
+    PutUint16BE(element.data(), terms.tag);
     // The signatures are the last 528 bytes; everything before them is signed.
     const size_t signedSize = element.size() - kRootSignatureBytes;
     for (size_t k = 0; k < 4; ++k) {
@@ -93,45 +93,45 @@ Result MintCertificate(const std::array<CPrivateKeyInfo, 4>& roots, const Certif
         }
     }
     r = WriteRecord(certificate, element);
-    PutUint16BE(element.data(), spec.tag);
+    PutUint16BE(element.data(), terms.tag);
     return r;
 }
 
-Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const AuthorizationSpec& spec,
+Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const AuthorizationTerms& terms,
                              MintedAuthorization& out) {
     CSenderEntryElement sender;
-    (void)ComputeAddressHash(spec.senderAddress, &sender.addressHash);
-    CPublicKeyInfo senderKey = spec.senderKey;
+    (void)ComputeAddressHash(terms.senderAddress, &sender.addressHash);
+    CPublicKeyInfo senderKey = terms.senderKey;
     (void)ComputeKeyId(&senderKey);
     sender.keyId = senderKey.keyId;
-    (void)ComputeAddressKeyHash(senderKey, spec.senderAddress, sender.addressKeyHash);
+    (void)ComputeAddressKeyHash(senderKey, terms.senderAddress, sender.addressKeyHash);
 
     CMessageElement authorization(kTagSendAuthorization);
-    authorization.AddChild(CTimeField(kTagAuthTime, spec.time, spec.milliseconds));
-    authorization.AddChild(CBigValueField(kTagAuthContentHash, NumberBytes<16>(spec.contentHash)));
+    authorization.AddChild(CTimeField(kTagAuthTime, terms.time, terms.milliseconds));
+    authorization.AddChild(CBigValueField(kTagAuthContentHash, NumberBytes<16>(terms.contentHash)));
     Result r = sender.BuildChildren();
     authorization.AddChild(sender);
     authorization.AddChild(
-        CShortField(kTagAuthSenderStatus, static_cast<uint16_t>(spec.senderStatus)));
-    authorization.AddChild(CTimeField(kTagAuthSecondTime, spec.secondTime, 0));
+        CShortField(kTagAuthSenderStatus, static_cast<uint16_t>(terms.senderStatus)));
+    authorization.AddChild(CTimeField(kTagAuthSecondTime, terms.secondTime, 0));
     authorization.AddChild(
-        CShortField(kTagAuthRecipientCount, static_cast<uint16_t>(spec.recipients.size())));
-    for (const auto& recipientSpec : spec.recipients) {
+        CShortField(kTagAuthRecipientCount, static_cast<uint16_t>(terms.recipients.size())));
+    for (const auto& recipientTerms : terms.recipients) {
         CRecipientEntryElement recipient;
-        (void)ComputeAddressHash(recipientSpec.address, &recipient.addressHash);
-        if (!recipientSpec.key.modulus.IsZero()) {
-            CPublicKeyInfo key = recipientSpec.key;
+        (void)ComputeAddressHash(recipientTerms.address, &recipient.addressHash);
+        if (!recipientTerms.key.modulus.IsZero()) {
+            CPublicKeyInfo key = recipientTerms.key;
             (void)ComputeKeyId(&key);
             recipient.keyId = key.keyId;
-            (void)ComputeAddressKeyHash(key, recipientSpec.address, recipient.addressKeyHash);
+            (void)ComputeAddressKeyHash(key, recipientTerms.address, recipient.addressKeyHash);
         }
-        recipient.status.Set(recipientSpec.status);
+        recipient.status.Set(recipientTerms.status);
         if (r == S_OK) {
             r = recipient.BuildChildren();
         }
         authorization.AddChild(recipient);
     }
-    authorization.AdoptChild(std::make_unique<CRawElement>(kTagCertificate, spec.certificate));
+    authorization.AdoptChild(std::make_unique<CRawElement>(kTagCertificate, terms.certificate));
     if (r == S_OK) {
         r = WriteElement(authorization, out.element);
     }
@@ -142,7 +142,7 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     // The server signs the element followed by the id of its own key, the
     // first key of the certificate.
     CServerCertificateElement certificate;
-    ReadCursor in(spec.certificate);
+    ReadCursor in(terms.certificate);
     (void)certificate.Read(in);
     std::vector<uint8_t> message(out.element);
     message.resize(out.element.size() + 16);

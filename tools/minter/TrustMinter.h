@@ -17,7 +17,7 @@
 
 namespace vantrel::minter {
 
-struct CertificateSpec {
+struct CertificateTerms {
     std::vector<CPublicKeyInfo> serverKeys;  // the first signs authorisations; at most 4
     uint32_t validFrom = 0;
     uint32_t validTo = 0;
@@ -26,13 +26,13 @@ struct CertificateSpec {
     uint16_t tag = 10000;                             // the tag the element starts with
 };
 
-struct RecipientSpec {
+struct RecipientTerms {
     std::string address;
     CPublicKeyInfo key;  // may be empty
     int status = 1;
 };
 
-struct AuthorizationSpec {
+struct AuthorizationTerms {
     uint32_t time = 0;
     uint16_t milliseconds = 0;
     CBigNumber128 contentHash;
@@ -40,7 +40,7 @@ struct AuthorizationSpec {
     CPublicKeyInfo senderKey;
     int senderStatus = 1;
     uint32_t secondTime = 0;
-    std::vector<RecipientSpec> recipients;
+    std::vector<RecipientTerms> recipients;
     std::vector<uint8_t> certificate;  // a whole 10000 element
 };
 
@@ -61,11 +61,11 @@ bool InstallTrustRoots(const std::array<CPrivateKeyInfo, 4>& roots,
                        const std::optional<CBigNumber128>& refusedKeyId = std::nullopt);
 
 // A certificate element signed by the four roots over its signed bytes.
-Result MintCertificate(const std::array<CPrivateKeyInfo, 4>& roots, const CertificateSpec& spec,
+Result MintCertificate(const std::array<CPrivateKeyInfo, 4>& roots, const CertificateTerms& terms,
                        std::vector<uint8_t>& element);
 
 // A send authorisation element and the server's signature over it.
-Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const AuthorizationSpec& spec,
+Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const AuthorizationTerms& terms,
                              MintedAuthorization& out);
 
 // A package at `path`: `content`, then the signed-file trailer with

@@ -24,13 +24,13 @@ constexpr std::array<uint32_t, kThemeBrushCount> kBrushPatterns = {6018, 6039, 6
 constexpr std::array<ColorRef, kThemePenCount> kPenColours = {0x02CC6666u, 0x02CC6666u,
                                                               0x020099CCu};
 
-struct FontSpec {
+struct FontFace {
     double points;  // 0 for a font of a given pixel height (printing)
     int pixels;
     int weight;
     bool italic;
 };
-constexpr std::array<FontSpec, kThemeFontCount> kFonts = {{
+constexpr std::array<FontFace, kThemeFontCount> kFonts = {{
     {8.3, 0, 400, false},
     {8.3, 0, 800, false},
     {8.3, 0, 400, true},
@@ -81,17 +81,17 @@ void Report(const QString& fileName, const QString& reason) {
     }
 }
 
-QFont MakeFont(const FontSpec& spec) {
+QFont MakeFont(const FontFace& face) {
     QFont font;
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("DejaVu Sans")});
-    if (spec.points > 0) {
-        font.setPointSizeF(spec.points);
+    if (face.points > 0) {
+        font.setPointSizeF(face.points);
     } else {
-        font.setPixelSize(spec.pixels);
+        font.setPixelSize(face.pixels);
     }
-    font.setWeight(static_cast<QFont::Weight>(spec.weight));
-    font.setItalic(spec.italic);
+    font.setWeight(static_cast<QFont::Weight>(face.weight));
+    font.setItalic(face.italic);
     font.setStyleStrategy(QFont::PreferQuality);
     return font;
 }

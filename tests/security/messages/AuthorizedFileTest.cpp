@@ -37,12 +37,12 @@ protected:
     }
     void TearDown() override { SetRevocationListPath(""); }
 
-    minter::AuthorizationSpec Spec() {
-        minter::CertificateSpec certificate;
+    minter::AuthorizationTerms Terms() {
+        minter::CertificateTerms certificate;
         certificate.serverKeys = {server.PublicKey()};
         certificate.validFrom = 1700000000;
         certificate.validTo = 2000000000;
-        minter::AuthorizationSpec a;
+        minter::AuthorizationTerms a;
         EXPECT_EQ(minter::MintCertificate(roots, certificate, a.certificate), S_OK);
         a.time = 1800000000;
         uint8_t digest[kMd5DigestSize];
@@ -54,7 +54,7 @@ protected:
         return a;
     }
 
-    void WritePackage(const minter::AuthorizationSpec& a) {
+    void WritePackage(const minter::AuthorizationTerms& a) {
         minter::MintedAuthorization minted;
         ASSERT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
         ASSERT_EQ(minter::MintSignedPackage(packagePath, content, minted.EmbeddedData(), sender),
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(AuthorizedFile, GoodPackageLeavesExactlyTheProtectedContent) {
-    WritePackage(Spec());
+    WritePackage(Terms());
     const auto package = ReadFileBytes(packagePath);
     uint32_t signingTime = 0;
     const uint32_t before = CurrentTime32();
@@ -87,7 +87,7 @@ TEST_F(AuthorizedFile, GoodPackageLeavesExactlyTheProtectedContent) {
 }
 
 TEST_F(AuthorizedFile, ContentChangedAfterSigningFailsTheFileSignature) {
-    WritePackage(Spec());
+    WritePackage(Terms());
     auto package = ReadFileBytes(packagePath);
     package[100] ^= 0x01;
     WriteFileBytes(packagePath, package);
@@ -95,28 +95,28 @@ TEST_F(AuthorizedFile, ContentChangedAfterSigningFailsTheFileSignature) {
 }
 
 TEST_F(AuthorizedFile, AuthorisationOfAnotherSenderKeyFails) {
-    auto a = Spec();
+    auto a = Terms();
     a.senderKey = TestKey("other").PublicKey();
     WritePackage(a);
     EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
 }
 
 TEST_F(AuthorizedFile, AuthorisationOfOtherContentFails) {
-    auto a = Spec();
+    auto a = Terms();
     a.contentHash.SetUint32(1);
     WritePackage(a);
     EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
 }
 
 TEST_F(AuthorizedFile, AuthorisationTimeMustLieStrictlyInsideTheSignerKey) {
-    auto a = Spec();
+    auto a = Terms();
     a.time = sender.creation;
     WritePackage(a);
     EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
 }
 
 TEST_F(AuthorizedFile, ServerSignatureMustMatchTheAuthorisation) {
-    auto a = Spec();
+    auto a = Terms();
     minter::MintedAuthorization minted;
     ASSERT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
     auto embedded = minted.EmbeddedData();
@@ -131,7 +131,7 @@ TEST_F(AuthorizedFile, MissingOrMalformedFilesAreRefused) {
     WriteFileBytes(packagePath, std::vector<uint8_t>(200, 1));
     EXPECT_EQ(Check(), E_KEY_READ);
 
-    WritePackage(Spec());
+    WritePackage(Terms());
     const auto good = ReadFileBytes(packagePath);
     // The trailer's length field (embedded data + 276) sits 140 bytes from the end.
     for (uint32_t length : {0u, 276u, 400u, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFF0u}) {

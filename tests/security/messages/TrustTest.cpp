@@ -51,15 +51,15 @@ protected:
         server = TestKey("server");
         sender = TestKey("sender");
         ASSERT_TRUE(minter::InstallTrustRoots(roots, server.PublicKey()));
-        spec.serverKeys = {server.PublicKey(), TestKey("server2").PublicKey()};
-        spec.validFrom = 1700000000;
-        spec.validTo = 2000000000;
+        terms.serverKeys = {server.PublicKey(), TestKey("server2").PublicKey()};
+        terms.validFrom = 1700000000;
+        terms.validTo = 2000000000;
     }
     void TearDown() override { SetRevocationListPath(""); }
 
     std::vector<uint8_t> Certificate() {
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(minter::MintCertificate(roots, spec, bytes), S_OK);
+        EXPECT_EQ(minter::MintCertificate(roots, terms, bytes), S_OK);
         return bytes;
     }
 
@@ -72,8 +72,8 @@ protected:
 
     CBigNumber128 ServerKeyId() const { return server.PublicKey().keyId; }
 
-    minter::AuthorizationSpec Authorization(std::vector<std::string> recipients) {
-        minter::AuthorizationSpec a;
+    minter::AuthorizationTerms Authorization(std::vector<std::string> recipients) {
+        minter::AuthorizationTerms a;
         a.time = kAuthTime;
         a.contentHash = Id(0xC0FFEE);
         a.senderAddress = "ann@example.org";
@@ -86,7 +86,7 @@ protected:
         return a;
     }
 
-    minter::MintedAuthorization Mint(const minter::AuthorizationSpec& a) {
+    minter::MintedAuthorization Mint(const minter::AuthorizationTerms& a) {
         minter::MintedAuthorization minted;
         EXPECT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
         return minted;
@@ -95,7 +95,7 @@ protected:
     std::array<CPrivateKeyInfo, 4> roots;
     CPrivateKeyInfo server;
     CPrivateKeyInfo sender;
-    minter::CertificateSpec spec;
+    minter::CertificateTerms terms;
 };
 
 TEST_F(Trust, MintedCertificateVerifies) {
@@ -115,7 +115,7 @@ TEST_F(Trust, FreshRootKeysSignACertificateThatVerifies) {
     EXPECT_EQ(VerifyCertificate(Certificate(), kAuthTime), S_OK);
     // The committed roots no longer count.
     std::vector<uint8_t> old;
-    ASSERT_EQ(minter::MintCertificate(Roots(), spec, old), S_OK);
+    ASSERT_EQ(minter::MintCertificate(Roots(), terms, old), S_OK);
     EXPECT_NE(VerifyCertificate(old, kAuthTime), S_OK);
 }
 
@@ -141,7 +141,7 @@ TEST_F(Trust, NoInstalledRootsTrustNothing) {
 }
 
 TEST_F(Trust, SignedPartMustBeginWithTheCertificateTag) {
-    spec.tag = kTagSendAuthorization;
+    terms.tag = kTagSendAuthorization;
     const auto bytes = Certificate();
     EXPECT_EQ(VerifyCertificate(bytes, kAuthTime), E_SIG_VERIFY_FAILED);
 }
@@ -187,18 +187,18 @@ TEST_F(Trust, TimeZeroIsFineWhenTheKeyIsNotListed) {
 }
 
 TEST_F(Trust, VerifiedCertificateGrowsTheListButNeverShrinksIt) {
-    spec.revocations = Revocations({{Id(1), 10}, {Id(2), 20}, {Id(3), 30}});
+    terms.revocations = Revocations({{Id(1), 10}, {Id(2), 20}, {Id(3), 30}});
     ASSERT_EQ(VerifyCertificate(Certificate(), kAuthTime), S_OK);
     EXPECT_EQ(HeldRevocationRecords(), 3u);
     const auto three = test::ReadFileBytes(RevocationListPath());
 
-    spec.revocations = Revocations({{Id(4), 40}, {Id(5), 50}});
+    terms.revocations = Revocations({{Id(4), 40}, {Id(5), 50}});
     ASSERT_EQ(VerifyCertificate(Certificate(), kAuthTime), S_OK);
     EXPECT_EQ(test::ReadFileBytes(RevocationListPath()), three);
 
     // A certificate that fails brings nothing in.
-    spec.revocations = Revocations({{Id(1), 1}, {Id(2), 2}, {Id(3), 3}, {Id(4), 4}});
-    spec.tag = 10001;
+    terms.revocations = Revocations({{Id(1), 1}, {Id(2), 2}, {Id(3), 3}, {Id(4), 4}});
+    terms.tag = 10001;
     EXPECT_NE(VerifyCertificate(Certificate(), kAuthTime), S_OK);
     EXPECT_EQ(test::ReadFileBytes(RevocationListPath()), three);
 }
@@ -244,7 +244,7 @@ TEST_F(Trust, ChangedByteOfTheAuthorisationFailsItsSignature) {
 }
 
 TEST_F(Trust, AuthorisationTimeMustLieInsideTheKeyAndCertificate) {
-    spec.validTo = 2100000000;
+    terms.validTo = 2100000000;
     struct Case {
         uint32_t time;
         Result expected;
@@ -252,8 +252,8 @@ TEST_F(Trust, AuthorisationTimeMustLieInsideTheKeyAndCertificate) {
     const Case cases[] = {
         {server.expiry, S_OK},
         {server.expiry + 1, kAuthorizationTimeOutsideWindow},
-        {spec.validFrom, S_OK},
-        {spec.validFrom - 1, kAuthorizationTimeOutsideWindow},
+        {terms.validFrom, S_OK},
+        {terms.validFrom - 1, kAuthorizationTimeOutsideWindow},
     };
     for (const auto& c : cases) {
         auto a = Authorization({"bob@example.org"});
