@@ -35,7 +35,7 @@ void BM_ReadConfigString(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConfigString);
 
-void BM_ReferenceSqliteSelect(benchmark::State& state) {
+void BM_ReadConfigString_Reference(benchmark::State& state) {
     UseScratchFolders();
     vantrel::WriteConfigString(vantrel::kConfigComposeFromAddress, "ann@example.com");
     sqlite3* db = nullptr;
@@ -56,8 +56,6 @@ void BM_ReferenceSqliteSelect(benchmark::State& state) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
-BENCHMARK(BM_ReferenceSqliteSelect);
+BENCHMARK(BM_ReadConfigString_Reference);
 
 }  // namespace
-
-BENCHMARK_MAIN();
