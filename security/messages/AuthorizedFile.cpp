@@ -23,9 +23,9 @@ namespace {
 constexpr size_t kTrailerSize = 276;      // modulus, dates, length, magic, signature
 constexpr size_t kTrailerReadSize = 140;  // modulus, creation, expiry, length
 constexpr size_t kSignatureSize = 128;
-// The least embedded data that can hold an authorisation: its tag and
-// length, then the server's signature.
-constexpr size_t kLeastEmbeddedData = 4 + kSignatureSize;
+// The least embedded data that can hold an authorisation: its tag, length
+// and child count, then the server's signature.
+constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 
 // Step 2: the copy, the signer key from its trailer, the cut to the content.
 Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {

@@ -134,7 +134,10 @@ TEST_F(AuthorizedFile, MissingOrMalformedFilesAreRefused) {
     WritePackage(Terms());
     const auto good = ReadFileBytes(packagePath);
     // The trailer's length field (embedded data + 276) sits 140 bytes from the end.
-    for (uint32_t length : {0u, 276u, 400u, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFF0u}) {
+    // Embedded data shorter than 134 bytes cannot hold an authorisation's tag,
+    // length and child count and the server's signature.
+    for (uint32_t length :
+         {0u, 276u, 400u, 408u, 409u, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFF0u}) {
         auto package = good;
         PutUint32BE(package.data() + package.size() - 140, length);
         WriteFileBytes(packagePath, package);
