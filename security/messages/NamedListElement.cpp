@@ -45,6 +45,14 @@ Result CNamedListElement::BuildChildren() {
     return r;
 }
 
+Result CNamedListElement::ReadBody(ReadCursor& in) {
+    m_listValue = 0;
+    m_name.reset();
+    m_items.clear();
+    m_bag.reset();
+    return CMessageElement::ReadBody(in);
+}
+
 Result CNamedListElement::ReadField(const FieldValue& value) {
     switch (value.tag) {
         case kTagListValue:

@@ -38,6 +38,8 @@ public:
     Result BuildChildren() override;
 
 protected:
+    // What was read replaces everything the list held, its bag included.
+    Result ReadBody(ReadCursor& in) override;
     Result ReadField(const FieldValue& value) override;
     std::unique_ptr<CMessageElement> CreateChild(uint16_t tag) override;
     Result TakeChild(std::unique_ptr<CMessageElement> child) override;

@@ -38,6 +38,11 @@ Result CPropertyBagElement::BuildChildren() {
     return r;
 }
 
+Result CPropertyBagElement::ReadBody(ReadCursor& in) {
+    m_pairs.clear();
+    return CMessageElement::ReadBody(in);
+}
+
 std::unique_ptr<CMessageElement> CPropertyBagElement::CreateChild(uint16_t tag) {
     if (tag == kTagNameValue) {
         return std::make_unique<CNameValueElement>();

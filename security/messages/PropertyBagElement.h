@@ -22,6 +22,8 @@ public:
     Result BuildChildren() override;
 
 protected:
+    // The pairs read replace those the bag held.
+    Result ReadBody(ReadCursor& in) override;
     std::unique_ptr<CMessageElement> CreateChild(uint16_t tag) override;
     Result TakeChild(std::unique_ptr<CMessageElement> child) override;
 

@@ -50,6 +50,39 @@ TEST(NamedList, ReadsTheFixture) {
     EXPECT_EQ(again, test::LoadHexFixture("named_list.hex"));
 }
 
+TEST(NamedList, ReadingReplacesWhatTheListHeld) {
+    // A list that came without a name or a bag goes out again without them.
+    const auto bare = test::FromHex("0FA0 000E 0002 0FA1 0002 0007 0FA2 0002 0000");
+    CNamedListElement list = PickupList();
+    ASSERT_EQ(ReadElement(list, bare), S_OK);
+    EXPECT_EQ(list.GetListValue(), 7);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_FALSE(list.GetName().has_value());
+    EXPECT_EQ(list.GetProperties(), nullptr);
+    std::vector<uint8_t> again;
+    ASSERT_EQ(WriteElement(list, again), S_OK);
+    EXPECT_EQ(again, bare);
+
+    // Read twice, the fixture's items and pairs are there once.
+    ASSERT_EQ(ReadElement(list, test::LoadHexFixture("named_list.hex")), S_OK);
+    ASSERT_EQ(ReadElement(list, test::LoadHexFixture("named_list.hex")), S_OK);
+    EXPECT_EQ(list.GetCount(), 2);
+    ASSERT_NE(list.GetProperties(), nullptr);
+    EXPECT_EQ(list.GetProperties()->GetCount(), 1u);
+    ASSERT_EQ(WriteElement(list, again), S_OK);
+    EXPECT_EQ(again, test::LoadHexFixture("named_list.hex"));
+
+    // The same for a bag read on its own.
+    CPropertyBagElement bag;
+    ASSERT_EQ(bag.Add("a.txt", "text/plain"), S_OK);
+    ASSERT_EQ(bag.BuildChildren(), S_OK);
+    std::vector<uint8_t> bagBytes;
+    ASSERT_EQ(WriteElement(bag, bagBytes), S_OK);
+    ASSERT_EQ(ReadElement(bag, bagBytes), S_OK);
+    ASSERT_EQ(bag.GetCount(), 1u);
+    EXPECT_EQ(bag.GetAt(0)->GetName(), "a.txt");
+}
+
 TEST(NamedList, EmptyListHasValueCountAndEmptyBag) {
     CNamedListElement list;
     ASSERT_EQ(list.BuildChildren(), S_OK);
