@@ -85,6 +85,16 @@ Result CSendAuthorizationElement::ReadAfterTag(ReadCursor& in) {
 }
 
 Result CSendAuthorizationElement::ReadBody(ReadCursor& in) {
+    // Every field comes from the bytes read now, never from an earlier read.
+    authorizationTime = 0;
+    authorizationMilliseconds = 0;
+    contentHash = CBigNumber128();
+    sender = CSenderEntryElement();
+    senderStatus = CSignatureStatus();
+    secondTime = 0;
+    secondMilliseconds = 0;
+    recipientCountField = 0;
+    certificate = CServerCertificateElement();
     m_signedBytes.clear();
     m_recipients.clear();
     const size_t size = 4 + in.remaining;

@@ -93,9 +93,16 @@ Result CServerCertificateElement::BuildChildren() {
 }
 
 Result CServerCertificateElement::ReadBody(ReadCursor& in) {
+    // Every field comes from the bytes read now, never from an earlier read.
     m_signedBytes.clear();
     m_keys.clear();
+    validFrom = 0;
+    validFromMilliseconds = 0;
+    validTo = 0;
+    validToMilliseconds = 0;
+    storedValue = 0;
     revocations.reset();
+    rootSignatures = {};
     const size_t contentSize = in.remaining;
     if (EndsInRootSignatures(in.next, contentSize)) {
         const size_t signedSize = 4 + contentSize - kRootSignatureBytes;

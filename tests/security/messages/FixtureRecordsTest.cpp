@@ -118,6 +118,45 @@ TEST(Authorisation, FixtureReadAndPassedOnByteForByte) {
     EXPECT_EQ(afterTag.GetSignedBytes(), fixture);
 }
 
+TEST(Authorisation, ReadingReplacesEveryFieldOfAnEarlierRead) {
+    // Only what the new element carries may be taken as read from it: nothing
+    // of an earlier authorisation or its certificate is left behind.
+    CMessageElement bare(kTagSendAuthorization);
+    bare.AddChild(CTimeField(kTagAuthTime, 5, 0));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(WriteElement(bare, bytes), S_OK);
+
+    CSendAuthorizationElement authorization;
+    ASSERT_EQ(ReadElement(authorization, LoadHexFixture("send_authorization.hex")), S_OK);
+    ASSERT_EQ(ReadElement(authorization, bytes), S_OK);
+    EXPECT_EQ(authorization.authorizationTime, 5u);
+    EXPECT_TRUE(authorization.contentHash.IsZero());
+    EXPECT_TRUE(authorization.sender.keyId.IsZero());
+    EXPECT_EQ(authorization.senderStatus.Get(), 0);
+    EXPECT_EQ(authorization.secondTime, 0u);
+    EXPECT_EQ(authorization.recipientCountField, 0);
+    EXPECT_EQ(authorization.GetRecipientCount(), 0);
+    EXPECT_EQ(authorization.certificate.GetKeyCount(), 0);
+    EXPECT_EQ(authorization.certificate.validTo, 0u);
+    EXPECT_EQ(authorization.GetSignedBytes(), bytes);
+
+    CMessageElement bareCertificate(kTagCertificate);
+    bareCertificate.AddChild(CShortField(kTagCertStoredValue, 9));
+    ASSERT_EQ(WriteElement(bareCertificate, bytes), S_OK);
+    CServerCertificateElement certificate;
+    ASSERT_EQ(ReadElement(certificate, LoadHexFixture("certificate.hex")), S_OK);
+    ASSERT_EQ(ReadElement(certificate, bytes), S_OK);
+    EXPECT_EQ(certificate.storedValue, 9);
+    EXPECT_EQ(certificate.validFrom, 0u);
+    EXPECT_EQ(certificate.validTo, 0u);
+    EXPECT_EQ(certificate.GetKeyCount(), 0);
+    EXPECT_FALSE(certificate.revocations.has_value());
+    for (const auto& signature : certificate.rootSignatures) {
+        EXPECT_TRUE(signature.IsZero());
+    }
+    EXPECT_TRUE(certificate.GetSignedBytes().empty());
+}
+
 CReceiptRequestElement FixtureRequest() {
     CReceiptRequestElement request;
     EXPECT_EQ(request.SetMessageKey(Words<CBigNumber192>(11)), S_OK);
