@@ -35,11 +35,16 @@ Result ReadEmailIdFile(std::string_view address, std::string& text) {
     if (!ReadSmallFile(KeyPathOfAddress(address) + kEmailIdExtension, bytes, kMaxAddressFileSize)) {
         return errno == ENOENT ? 0 : E_KEY_READ;
     }
-    if (bytes.size() < kEmailIdMagic.size() + 4) {
+    // The magic is told before the length: a foreign file is not ours even
+    // when it is too short to hold a length.
+    if (bytes.size() < kEmailIdMagic.size()) {
         return E_KEY_READ;
     }
     if (!HasMagic(bytes, kEmailIdMagic)) {
         return E_KEY_NOT_OURS;
+    }
+    if (bytes.size() < kEmailIdMagic.size() + 4) {
+        return E_KEY_READ;
     }
     uint32_t length = LoadUint32BE(bytes.data() + kEmailIdMagic.size());
     size_t room = bytes.size() - kEmailIdMagic.size() - 4;

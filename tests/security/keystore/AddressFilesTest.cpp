@@ -54,6 +54,13 @@ TEST(EmailIdFile, DamagedFilesAreRefused) {
         Result expected;
     } cases[] = {
         {"short head", [](auto& b) { b.resize(10); }, E_KEY_READ},
+        {"short magic", [](auto& b) { b.resize(5); }, E_KEY_READ},
+        {"wrong magic and no length",
+         [](auto& b) {
+             b.resize(10);
+             b[0] = 0x18;
+         },
+         E_KEY_NOT_OURS},
         {"wrong magic", [](auto& b) { b[0] = 0x18; }, E_KEY_NOT_OURS},
         {"length zero", [](auto& b) { StoreUint32BE(0, b.data() + 8); }, E_SIG_VERIFY_FAILED},
         {"length past the end", [](auto& b) { StoreUint32BE(6, b.data() + 8); },
