@@ -194,12 +194,12 @@ Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber
     if (ParseKeyFileLayout(bytes, layout) != 0) {
         return E_KEY_READ;
     }
+    // A file without a status record holds status 0 (none).
     uint32_t stored = 0;
     if (const KeyFileRecord* record = layout.Find(kRecordStatus)) {
         RecordFirstWord(bytes, *record, stored);
     }
-    const bool hasStatusRecord = layout.Find(kRecordStatus) != nullptr;
-    if (hasStatusRecord && CSignatureStatus(static_cast<int>(stored)) == newStatus) {
+    if (CSignatureStatus(static_cast<int>(stored)) == newStatus) {
         if (FileExists(backupPath)) {
             MoveFileAside(backupPath, kSupersededKeyFolder);
         }

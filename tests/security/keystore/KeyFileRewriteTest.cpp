@@ -121,6 +121,12 @@ TEST_F(KeyFileRewriteTest, FileWithoutAStatusRecordGetsOne) {
     test::FixTrailer(bytes);
     test::WriteFileBytes(path, bytes);
 
+    // No record is status 0: reporting none changes nothing, and the key
+    // that unlocked without a status still does.
+    ASSERT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(0)), 0);
+    EXPECT_EQ(test::ReadFileBytes(path), bytes);
+    EXPECT_EQ(Unlock(), 0);
+
     ASSERT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(10)), 0);
     EXPECT_EQ(FirstWord(test::ReadFileBytes(path), kRecordStatus), 10u);
     EXPECT_EQ(Unlock(), 0);
