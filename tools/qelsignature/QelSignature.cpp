@@ -70,7 +70,16 @@ public:
     bool Read(const char* prompt, std::string& out) {
         out.clear();
         if (fromStdin_) {
-            return static_cast<bool>(std::getline(std::cin, out));
+            if (!std::getline(std::cin, out)) {
+                std::cerr << "qelsignature: no pass phrase on standard input\n";
+                return false;
+            }
+            // A line ended by CR LF: the CR is not part of the pass phrase (the
+            // prompt could never be given one).
+            if (!out.empty() && out.back() == '\r') {
+                out.pop_back();
+            }
+            return true;
         }
         std::FILE* tty = std::fopen("/dev/tty", "r+e");
         if (tty == nullptr) {
@@ -96,7 +105,11 @@ public:
         }
         std::fputs("\n", tty);
         std::fclose(tty);
-        return c != EOF || !out.empty();
+        if (c == EOF && out.empty()) {
+            std::cerr << "qelsignature: no pass phrase was typed\n";
+            return false;
+        }
+        return true;
     }
 
     // A new pass phrase: asked twice on the terminal.

@@ -81,6 +81,21 @@ TEST_F(SignatureManagerTest, BadInputIsRefused) {
     EXPECT_FALSE(fs::exists(test::KeyFilePathOf("a@example.net")));
 }
 
+TEST_F(SignatureManagerTest, PassPhraseLinesFromStandardInputAreTakenAsTyped) {
+    // A line ended by CR LF gives the pass phrase without the CR, which no
+    // prompt could ever be given.
+    ASSERT_EQ(RunTool("create judy@example.net --passphrase-stdin", "two words\r\n"), 0);
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    EXPECT_EQ(Unlock("judy@example.net", "two words", key, keyId), 0);
+
+    // Nothing on standard input is said, and nothing is made.
+    std::string output;
+    EXPECT_NE(RunTool("create kim@example.net --passphrase-stdin", "", &output), 0);
+    EXPECT_NE(output.find("no pass phrase"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("kim@example.net")));
+}
+
 TEST_F(SignatureManagerTest, RenewKeepsTheOlderKeyForOldMail) {
     CNoKeyPublisher publisher;
     std::string path;
