@@ -38,6 +38,10 @@ enum KeyFileRecordTag : uint16_t {
     kRecordEntryCount = 1308,    // u32 number of private-key entries
 };
 
+// Room the key store gives the owner address of record 1303, its NUL
+// included: a longer address makes the key file unreadable.
+inline constexpr size_t kOwnerAddressRoom = 1024;
+
 // Sizes of the body.
 inline constexpr size_t kPrivateBlockSize = 656;  // 82 DES blocks
 inline constexpr size_t kPrivateBlockDesBlocks = kPrivateBlockSize / 8;

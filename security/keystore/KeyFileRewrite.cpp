@@ -208,7 +208,7 @@ Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber
 
     const KeyFileRecord* owner = layout.Find(kRecordOwnerAddress);
     CPublicKeyInfo publicKey;
-    if (owner == nullptr || RecordText(bytes, *owner).size() + 1 > 1024 ||
+    if (owner == nullptr || RecordText(bytes, *owner).size() + 1 > kOwnerAddressRoom ||
         ReadPublicKeyBlock(bytes, publicKey) != 0) {
         return E_KEY_READ;
     }

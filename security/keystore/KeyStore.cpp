@@ -23,8 +23,6 @@
 namespace vantrel {
 namespace {
 
-constexpr size_t kOwnerAddressRoom = 1024;
-
 // Envelope kinds (the low word of the magic) that IdentifySecureFile looks at.
 constexpr uint32_t kSecureFileKindReturnReceipt = 0x215D5782;
 constexpr uint32_t kSecureFileKindCertified = 0x215D5792;

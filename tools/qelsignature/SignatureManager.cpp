@@ -94,7 +94,9 @@ Result CheckNewPassPhrase(std::string_view passPhrase) {
 
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                       uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath) {
-    if (CheckEmailSyntax(address) != 0) {
+    // The key store reads an owner address only within its room: a longer
+    // one would make a key file that no program could use.
+    if (CheckEmailSyntax(address) != 0 || address.size() + 1 > kOwnerAddressRoom) {
         return E_APP_BAD_ADDRESS;
     }
     if (Result result = CheckNewPassPhrase(passPhrase); result != 0) {
@@ -200,6 +202,9 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
                                            signedContent.data(), &signingTime);
     if (verified != 0 && verified != E_KEY_EXPIRED) {
         return verified;
+    }
+    if (content.address.size() + 1 > kOwnerAddressRoom) {
+        return E_KEY_READ;
     }
     address = content.address;
     const std::string target = KeyFileOf(address);

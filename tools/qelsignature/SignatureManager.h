@@ -35,7 +35,8 @@ public:
 };
 
 // A new key pair for `address` (checked with CheckEmailSyntax) protected by
-// `passPhrase`, valid from `now` for `lifetime` seconds. E_APP_BAD_ADDRESS;
+// `passPhrase`, valid from `now` for `lifetime` seconds. E_APP_BAD_ADDRESS
+// (also an address longer than the key store's room for it);
 // E_INVALIDARG (empty or over-long pass phrase); E_KEY_WRITE (a key file for
 // the address exists, or the write failed); E_FAIL (no random numbers).
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
@@ -55,7 +56,8 @@ Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase
 
 // Puts a key file from elsewhere into the key folder under its owner's name,
 // after checking its trailer and self-signature (an expired key is taken: old
-// mail needs it). E_KEY_READ; E_FILE_DIGEST_BAD; E_KEY_NOT_OURS; the
+// mail needs it). E_KEY_READ (also an owner address the key store cannot
+// read); E_FILE_DIGEST_BAD; E_KEY_NOT_OURS; the
 // self-signature's result; E_KEY_WRITE (the owner already has another key
 // file here, or the write failed).
 Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::string& address);

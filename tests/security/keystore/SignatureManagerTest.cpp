@@ -81,6 +81,30 @@ TEST_F(SignatureManagerTest, BadInputIsRefused) {
     EXPECT_FALSE(fs::exists(test::KeyFilePathOf("a@example.net")));
 }
 
+TEST_F(SignatureManagerTest, AddressTheKeyStoreCannotReadBackIsRefused) {
+    // The key store reads an owner address of at most 1,023 characters.
+    const std::string longest = std::string(1023 - 12, 'a') + "@example.net";
+    const std::string tooLong = "a" + longest;
+    CNoKeyPublisher publisher;
+    std::string path;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    EXPECT_EQ(CreateIdentity(tooLong, "phrase", now, kDefaultKeyLifetime, publisher, path),
+              E_APP_BAD_ADDRESS);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf(tooLong)));
+    ASSERT_EQ(CreateIdentity(longest, "phrase", now, kDefaultKeyLifetime, publisher, path), 0);
+    std::vector<std::string> addresses;
+    ASSERT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(addresses, std::vector<std::string>{longest});
+
+    // Nor is a key file of such an owner imported.
+    CPrivateKeyInfo key = test::TestKey(2, test::DayAgo(), test::InAYear());
+    std::string source = (test::TestRoot() / "long.qky").string();
+    test::WriteFileBytes(source, test::BuildFile(test::MakeContent(tooLong, {key}, "x"), key));
+    std::string imported;
+    EXPECT_EQ(ImportKeyFile(source, publisher, imported), E_KEY_READ);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf(tooLong)));
+}
+
 TEST_F(SignatureManagerTest, PassPhraseLinesFromStandardInputAreTakenAsTyped) {
     // A line ended by CR LF gives the pass phrase without the CR, which no
     // prompt could ever be given.
