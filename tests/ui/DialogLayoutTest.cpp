@@ -251,6 +251,7 @@ private slots:
         edit->setFont(LayoutFont(4));
         edit->setGeometry(80, 40, 150, 24);
         auto* label = new QLabel(QStringLiteral("Name:"), &parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // its text starts at its top
         label->setGeometry(10, 0, 60, 15);
         SetControlId(label, kReference);
 
@@ -260,15 +261,67 @@ private slots:
         QVERIFY(top > 0 && top < 24);
 
         AlignBaselineWithEdit(&parent, edit, 4, kReference, 1, 1);
-        QCOMPARE(label->geometry(), QRect(10, 40 + top + editAscent - labelAscent + 2, 60, 15));
+        QCOMPARE(label->geometry(), QRect(10, 40 + top + editAscent - labelAscent, 60, 15));
         QCOMPARE(edit->geometry(), QRect(80, 40, 150, 24));
 
         // The other way the edit moves and the two come back to the same
         // relative place.
         label->move(10, 100);
         AlignBaselineWithEdit(&parent, edit, 4, kReference, 1, 0);
-        QCOMPARE(edit->geometry(), QRect(80, 100 + labelAscent - editAscent - top - 2, 150, 24));
+        QCOMPARE(edit->geometry(), QRect(80, 100 + labelAscent - editAscent - top, 150, 24));
         QCOMPARE(label->geometry(), QRect(10, 100, 60, 15));
+    }
+
+    // What the user sees: the bottom row of ink of "NAME" (no descenders) in
+    // the label and in the edit lies on the same pixel row, whichever way the
+    // label aligns its text inside a box taller than the text.
+    void baselinesMeetOnScreen_data() {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("labelHeight");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("top, label moves") << int(Qt::AlignLeft | Qt::AlignTop) << 15 << 1;
+        QTest::newRow("centred, label moves") << int(Qt::AlignLeft | Qt::AlignVCenter) << 22 << 1;
+        QTest::newRow("centred, odd height") << int(Qt::AlignLeft | Qt::AlignVCenter) << 21 << 1;
+        QTest::newRow("bottom, label moves") << int(Qt::AlignLeft | Qt::AlignBottom) << 30 << 1;
+        QTest::newRow("centred, edit moves") << int(Qt::AlignLeft | Qt::AlignVCenter) << 22 << 0;
+        QTest::newRow("top, edit moves") << int(Qt::AlignLeft | Qt::AlignTop) << 25 << 0;
+    }
+
+    void baselinesMeetOnScreen() {
+        QFETCH(int, alignment);
+        QFETCH(int, labelHeight);
+        QFETCH(int, mode);
+        QWidget parent;
+        parent.setAutoFillBackground(true);
+        parent.setPalette(QPalette(Qt::white));
+        parent.resize(300, 120);
+        auto* edit = new QLineEdit(QStringLiteral("NAME"), &parent);
+        edit->setFont(LayoutFont(4));
+        edit->setGeometry(80, 40, 150, 24);
+        auto* label = new QLabel(QStringLiteral("NAME"), &parent);
+        label->setFont(LayoutFont(4));
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setGeometry(10, mode == 1 ? 0 : 60, 60, labelHeight);
+        SetControlId(label, kReference);
+
+        AlignBaselineWithEdit(&parent, edit, 4, kReference, 4, mode);
+        const QImage image = parent.grab().toImage();
+        const auto lastInkRow = [&image](const QRect& area) {
+            int last = -1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (qGray(image.pixel(x, y)) < 100) {
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            return last;
+        };
+        const int labelInk = lastInkRow(label->geometry());
+        const int editInk = lastInkRow(edit->geometry().adjusted(4, 3, -4, -3));
+        QVERIFY(labelInk > 0);
+        QCOMPARE(labelInk, editInk);
     }
 
     void baselineWithAControl() {

@@ -82,6 +82,30 @@ QString ControlText(const QWidget* control) {
     return text.left(512);
 }
 
+// Where a label draws its first line of text, relative to its own top edge.
+// A label of ours draws from its top; a QLabel places its text block by its
+// vertical alignment within its contents (centred unless told otherwise).
+int LabelTextTop(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    if (label == nullptr || label->text().isEmpty()) {
+        return 0;
+    }
+    QRect contents = label->contentsRect();
+    const int margin = label->margin();
+    contents.adjust(margin, margin, -margin, -margin);
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    if (vertical != Qt::AlignVCenter && vertical != Qt::AlignBottom) {
+        return contents.top();
+    }
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const int textHeight =
+        QFontMetrics(label->font()).boundingRect(contents, flags, label->text()).height();
+    if (vertical == Qt::AlignBottom) {
+        return contents.top() + contents.height() - textHeight;
+    }
+    return contents.top() + (contents.height() - textHeight + 1) / 2;  // rounded as drawn
+}
+
 }  // namespace
 
 bool GetControlRect(const QWidget* parent, int id, Rect& out) {
@@ -334,14 +358,17 @@ void AlignBaselineWithEdit(QWidget* parent, QWidget* edit, int editFontIndex, in
     const int editAscent = QFontMetrics(LayoutFont(editFontIndex)).ascent();
     const int labelAscent = QFontMetrics(LayoutFont(labelFontIndex)).ascent();
     const int formattingTop = EditFormattingTop(edit);
+    // The formatting top already counts the edit's frame, so no allowance
+    // for a client edge is added; the label's text may sit below its top.
+    const int labelTextTop = LabelTextTop(label);
     const Rect editRect = RectIn(parent, edit);
     const Rect labelRect = RectIn(parent, label);
     if (mode == 1) {
         MoveKeepingSize(parent, label, labelRect, labelRect.left,
-                        editRect.top + formattingTop + editAscent - labelAscent + 2);
+                        editRect.top + formattingTop + editAscent - labelAscent - labelTextTop);
     } else {
         MoveKeepingSize(parent, edit, editRect, editRect.left,
-                        labelRect.top + labelAscent - editAscent - formattingTop - 2);
+                        labelRect.top + labelTextTop + labelAscent - editAscent - formattingTop);
     }
 }
 

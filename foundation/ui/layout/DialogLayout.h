@@ -64,8 +64,9 @@ void FitControlToText(QWidget* parent, int id, int fontIndex, QSize& sizeOut, in
 // `control`'s; else `control`'s left edge goes 18 pixels left of the other's.
 void IndentControl(QWidget* parent, QWidget* control, int otherId, bool indentOther);
 
-// Lines up the text baseline of a label with an edit's (mode 1 moves the
-// label, any other mode the edit). The moved control keeps x and size.
+// Lines up the text baseline of a label with an edit's, wherever the label
+// places its text within its box (mode 1 moves the label, any other mode the
+// edit). The moved control keeps x and size.
 void AlignBaselineWithEdit(QWidget* parent, QWidget* edit, int editFontIndex, int labelId,
                            int labelFontIndex, int mode);
 // The same for a control that is not an edit (no formatting rectangle).
