@@ -179,6 +179,36 @@ private slots:
         QCOMPARE(got, kStillOpen);
     }
 
+    // Tab walks the buttons left to right and wraps; Shift+Tab goes back;
+    // Alt with a caption's underlined letter chooses that button.
+    void tabOrderAndMnemonics() {
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QList<unsigned> visited;
+        const int got = Run(
+            box, [&] { return box.Show(QStringLiteral("Save?"), QString(), 0x1C00, 0x400); },
+            [&](CMessageDialog& b) {
+                const auto focused = [&b]() -> unsigned {
+                    for (unsigned flag : {0x400u, 0x800u, 0x1000u}) {
+                        if (b.Button(flag)->hasFocus()) {
+                            return flag;
+                        }
+                    }
+                    return 0;
+                };
+                visited << focused();
+                for (int i = 0; i < 3; ++i) {
+                    QTest::keyClick(b.focusWidget(), Qt::Key_Tab);
+                    visited << focused();
+                }
+                QTest::keyClick(b.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                visited << focused();
+                QTest::keyClick(&b, Qt::Key_N, Qt::AltModifier);
+                QTRY_VERIFY(!b.isVisible());
+            });
+        QCOMPARE(visited, (QList<unsigned>{0x400, 0x800, 0x1000, 0x400, 0x1000}));
+        QCOMPARE(got, int(kMessageButtonNo));
+    }
+
     void clickGivesTheFlag() {
         CPlainMessageBox box(nullptr);
         const int got = Run(

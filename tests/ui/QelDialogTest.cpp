@@ -369,6 +369,59 @@ private slots:
         QVERIFY(!bare.autoFillBackground());
     }
 
+    // Enter in an edit presses the dialog's first button (OK), or the one
+    // made the default; a focused button takes Enter itself; Esc runs the
+    // dialog's Cancel command and closes it.
+    void enterAndEscInADialog_data() {
+        QTest::addColumn<QString>("focus");  // "edit", "cancel"
+        QTest::addColumn<bool>("cancelDefault");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");  // what ran, then how it ended
+        QTest::newRow("enter in the edit") << "edit" << false << int(Qt::Key_Return) << "ok open";
+        QTest::newRow("keypad enter") << "edit" << false << int(Qt::Key_Enter) << "ok open";
+        QTest::newRow("cancel the default")
+            << "edit" << true << int(Qt::Key_Return) << "cancel open";
+        QTest::newRow("focused button")
+            << "cancel" << false << int(Qt::Key_Return) << "cancel open";
+        QTest::newRow("esc") << "edit" << false << int(Qt::Key_Escape) << "OnCancel rejected";
+    }
+
+    void enterAndEscInADialog() {
+        QFETCH(QString, focus);
+        QFETCH(bool, cancelDefault);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+
+        struct Dialog : CQelDialog {
+            QStringList ran;
+            Dialog() : CQelDialog(nullptr, 0, false) {}
+            void OnCancel() override {
+                ran << QStringLiteral("OnCancel");
+                CQelDialog::OnCancel();
+            }
+        } dialog;
+        dialog.resize(300, 120);
+        auto* edit = new QLineEdit(&dialog);
+        auto* ok = new QelBitmapButton(&dialog);
+        auto* cancel = new QelBitmapButton(&dialog);
+        for (auto* b : {ok, cancel}) {
+            b->LoadBitmaps(1, 2, 3, 4);
+            b->SizeToContent();
+        }
+        QObject::connect(ok, &QAbstractButton::clicked, [&] { dialog.ran << "ok"; });
+        QObject::connect(cancel, &QAbstractButton::clicked, [&] { dialog.ran << "cancel"; });
+        cancel->setDefault(cancelDefault);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* target = focus == "edit" ? static_cast<QWidget*>(edit) : cancel;
+        target->setFocus();
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        const QString ended = dialog.isVisible()                     ? QStringLiteral("open")
+                              : dialog.result() == QDialog::Accepted ? QStringLiteral("accepted")
+                                                                     : QStringLiteral("rejected");
+        QCOMPARE(dialog.ran.join(' ') + ' ' + ended, expected);
+    }
+
     void initRunsOnceAndCentres() {
         QWidget owner;
         owner.setGeometry(100, 100, 600, 400);

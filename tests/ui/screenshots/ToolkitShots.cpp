@@ -112,6 +112,13 @@ VANTREL_SCREENSHOT("message-box-help-error", [] {
     return MakeBox<CIconMessageBox>(LoadQString(8001), LoadQString(8000), kMessageButtonOk,
                                     kNoDefaultButton, kMessageIcon);
 });
+VANTREL_SCREENSHOT("message-box-plain-text", [] {
+    // The base box shows its text as it stands, tags and ampersands included.
+    return MakeBox<CMessageDialog>(
+        QStringLiteral("The server answered: 550 <B>mailbox</B> unavailable & rejected."),
+        QStringLiteral("Server Reply"), kMessageButtonOk, int(kMessageButtonOk),
+        kPlainMessageTemplate, true);
+});
 VANTREL_SCREENSHOT("wait-notice", [] {
     auto notice = std::make_unique<CWaitMessageBox>(nullptr);
     notice->SetMessage(QStringLiteral("Creating Certified Receipt.  Please wait."),
