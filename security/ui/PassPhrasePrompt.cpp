@@ -88,6 +88,10 @@ Result CreatePassPhrasePrompt(PassPhrasePrompt* prompt) {
     edit->setVisible(true);
     edit->setFocus(Qt::OtherFocusReason);
     state.source.edit = edit;
+    // An edit that goes with its window (closed without a call of
+    // DestroyPassPhrasePrompt) takes the prompt with it, so the key store falls
+    // back on the cached key instead of deriving one from a vanished field.
+    QObject::connect(edit, &QObject::destroyed, [] { SetPassPhrasePrompt(nullptr); });
     SetPassPhrasePrompt(&state.source);
     return 0;
 }

@@ -183,6 +183,23 @@ private slots:
         QCOMPARE(CheckPassPhrase(), E_NO_PASSPHRASE_PROMPT);
     }
 
+    // A window that closes without taking its prompt down leaves no prompt
+    // behind for the key store: the key cached by the last check stays in
+    // use, never one derived from the vanished edit's empty text.
+    void closingTheOwnerKeepsTheCachedKey() {
+        MakeIdentity();
+        PassPhrasePrompt prompt = PromptFor(owner_.get(), kAddress);
+        QCOMPARE(CreatePassPhrasePrompt(&prompt), 0);
+        Type(kPassPhrase);
+        QCOMPARE(CheckPassPhrase(), 0);
+
+        owner_.reset();
+        QVERIFY(!CanReadPassPhrasePrompt());
+        CBigNumber1024 signature;
+        const char data[] = "signed after the window closed";
+        QCOMPARE(SignBufferWithOwnKey(data, sizeof data, signature), 0);
+    }
+
 private:
     void MakeIdentity() {
         CNoKeyPublisher publisher;
