@@ -234,6 +234,22 @@ TEST_F(FileEnvelope, SealingFailures) {
               E_ENVELOPE_WRITE);
 }
 
+TEST_F(FileEnvelope, FullDiskIsReportedAndOpeningLeavesNoPlaintext) {
+    const auto plain = PatternBytes(200000, 6);
+    ASSERT_EQ(Seal(plain), 0);
+    for (rlim_t room : {rlim_t{100}, rlim_t{20000}}) {  // in the header, in the stream
+        SCOPED_TRACE(room);
+        test::FileSizeLimit limit(room);
+        EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn("sealed2"), 0, kAddress, &publicA_,
+                                      258, 257, 0, nullptr, nullptr),
+                  E_ENVELOPE_WRITE);
+        EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), E_DECRYPT_WRITE);
+        EXPECT_FALSE(FileExists(PathIn("out")));
+    }
+    ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+}
+
 TEST_F(FileEnvelope, RefusesFilesOf4GiBAndMore) {
     {
         platform::UniqueFd fd(::open(PathIn("huge").c_str(), O_WRONLY | O_CREAT, 0600));

@@ -240,6 +240,23 @@ TEST(TripleDesStream, OpenAndWriteFailures) {
     EXPECT_FALSE(FileExists(PathIn("out")));
 }
 
+// A disk that fills while the plaintext or the stream is written: the write
+// error is reported, and no partial plaintext is left behind.
+TEST(TripleDesStream, FullDiskIsReportedAndLeavesNoPlaintext) {
+    const auto plain = PatternBytes(3 * kFileBlockSize + 5, 9);
+    WriteFileBytes(PathIn("plain"), plain);
+    ASSERT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0), 0);
+    {
+        test::FileSizeLimit limit(kFileBlockSize + 100);
+        EXPECT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("out"), 0), E_DECRYPT_WRITE);
+        EXPECT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream2"), 0), E_ENVELOPE_WRITE);
+    }
+    EXPECT_FALSE(FileExists(PathIn("out")));
+    // The stream itself was never touched and still opens.
+    ASSERT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("out"), 0), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+}
+
 TEST(TripleDesStream, RefusesSourcesOf4GiBAndMore) {
     // A sparse file one byte past what the 32-bit length can say.
     {
