@@ -160,8 +160,10 @@ Result SealFile(const std::string& source, const std::string& dest, uint32_t fla
     addressHash.WriteBytes(head + kFileEnvelopeIdsOffset + 16);
     StoreUint16BE(version, head + kFileEnvelopeVersionOffset);
     StoreUint16BE(std::max(second, kFileSecondVersionRandomised), head + kFileEnvelopeSecondOffset);
+    // Readers of the certified kinds always read a block length, so one is
+    // written for those kinds even when there is no block.
     size_t headSize = kHeaderSize;
-    if (blockLength > 0) {
+    if (KindCarriesBlock(kind)) {
         StoreUint32LE(blockLength, head + kHeaderSize);
         headSize += 4;
     }

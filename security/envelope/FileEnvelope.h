@@ -84,7 +84,8 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
 // given; the second version number is at least 259 (the randomised key
 // block). A block (blockLength nonzero) is taken only for the certified kinds
 // (flags 0x2 or 0x1000), which readers know to skip; E_INVALIDARG for a block
-// with any other kind or a null block. 0; E_KEY_READ
+// with any other kind or a null block. The certified kinds always carry the
+// block length, 0 without a block. 0; E_KEY_READ
 // when the source cannot be opened; E_ENCRYPT_OPEN when it holds 4 GiB or
 // more; E_SIG_VERIFY_FAILED when the modulus cannot carry the key;
 // E_ENVELOPE_WRITE; E_CANCELLED (checked before anything is created, before

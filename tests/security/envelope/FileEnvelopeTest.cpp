@@ -135,6 +135,24 @@ TEST_F(FileEnvelope, CertifiedBlockOf100PutsTheStreamAt276) {
     EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
 }
 
+// Readers of the certified kinds always read a block length: an envelope of
+// such a kind sealed without a block still carries one (of 0) and opens.
+TEST_F(FileEnvelope, CertifiedKindWithoutABlockStillOpens) {
+    const auto plain = PatternBytes(77);
+    for (uint32_t flags : {0x2u, 0x1000u}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Seal(plain, flags), 0);
+        const auto sealed = ReadFileBytes(PathIn("sealed"));
+        ASSERT_EQ(sealed.size(), 176 + TripleDesStreamLength(plain.size()));
+        EXPECT_EQ(LoadUint32BE(sealed.data() + 44), 0u);
+        std::vector<uint8_t> payload{1};
+        EXPECT_EQ(ReadSecureFilePayload(PathIn("sealed"), payload), 0);
+        EXPECT_TRUE(payload.empty());
+        ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), 0);
+        EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+    }
+}
+
 TEST_F(FileEnvelope, PayloadOnlyForCertifiedKinds) {
     ASSERT_EQ(Seal(PatternBytes(3), 0x100), 0);
     std::vector<uint8_t> payload;
