@@ -12,9 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,58 @@
 
 namespace vantrel {
 namespace {
+
+// The terminal's own settings while its echo is off, put back when a signal
+// (Ctrl-C, a hang-up, a kill) ends the program in the middle of a pass phrase.
+volatile std::sig_atomic_t g_quietTerminal = -1;
+termios g_terminalSettings{};
+constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreTerminalAndDie(int signal) {
+    if (g_quietTerminal >= 0) {
+        tcsetattr(g_quietTerminal, TCSAFLUSH, &g_terminalSettings);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Turns the terminal's echo off for its lifetime, and back on however the
+// program ends meanwhile.
+class QuietTerminal {
+public:
+    explicit QuietTerminal(int fd) {
+        if (tcgetattr(fd, &g_terminalSettings) != 0) {
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = RestoreTerminalAndDie;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kRestoreSignals); ++i) {
+            sigaction(kRestoreSignals[i], &action, &previous_[i]);
+        }
+        g_quietTerminal = fd;
+        termios quiet = g_terminalSettings;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+        fd_ = fd;
+    }
+    ~QuietTerminal() {
+        if (fd_ < 0) {
+            return;
+        }
+        tcsetattr(fd_, TCSAFLUSH, &g_terminalSettings);
+        g_quietTerminal = -1;
+        for (size_t i = 0; i < std::size(kRestoreSignals); ++i) {
+            sigaction(kRestoreSignals[i], &previous_[i], nullptr);
+        }
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+private:
+    int fd_ = -1;
+    struct sigaction previous_[std::size(kRestoreSignals)]{};
+};
 
 int Usage() {
     std::cerr << "usage: qelsignature create ADDRESS [--passphrase-stdin]\n"
@@ -89,19 +143,12 @@ public:
         }
         std::fputs(prompt, tty);
         std::fflush(tty);
-        termios saved{};
-        bool restore = tcgetattr(fileno(tty), &saved) == 0;
-        if (restore) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
-        }
         int c;
-        while ((c = std::fgetc(tty)) != EOF && c != '\n') {
-            out += static_cast<char>(c);
-        }
-        if (restore) {
-            tcsetattr(fileno(tty), TCSAFLUSH, &saved);
+        {
+            QuietTerminal quiet(fileno(tty));
+            while ((c = std::fgetc(tty)) != EOF && c != '\n') {
+                out += static_cast<char>(c);
+            }
         }
         std::fputs("\n", tty);
         std::fclose(tty);

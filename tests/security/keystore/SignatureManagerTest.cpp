@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -118,6 +124,66 @@ TEST_F(SignatureManagerTest, PassPhraseLinesFromStandardInputAreTakenAsTyped) {
     EXPECT_NE(RunTool("create kim@example.net --passphrase-stdin", "", &output), 0);
     EXPECT_NE(output.find("no pass phrase"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(test::KeyFilePathOf("kim@example.net")));
+}
+
+// Reads from a pseudo-terminal's master until `text` has come or a few
+// seconds have passed.
+bool AwaitOutput(int master, const std::string& text) {
+    std::string seen;
+    for (int round = 0; round < 100 && seen.find(text) == std::string::npos; ++round) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+            char buffer[256];
+            ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            seen.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    return seen.find(text) != std::string::npos;
+}
+
+TEST_F(SignatureManagerTest, InterruptedTerminalPromptGivesTheEchoBack) {
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    ASSERT_NE(before.c_lflag & ECHO, 0u);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The pseudo-terminal becomes the tool's controlling terminal.
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, 0);
+        dup2(terminal, 1);
+        dup2(terminal, 2);
+        execl(QELSIGNATURE_PATH, "qelsignature", "create", "lee@example.net", nullptr);
+        _exit(127);
+    }
+    EXPECT_TRUE(AwaitOutput(master, "pass phrase"));
+    // The prompt has turned the echo off; Ctrl-C in the middle of a phrase.
+    for (int round = 0; round < 100; ++round) {
+        termios during{};
+        if (tcgetattr(terminal, &during) == 0 && (during.c_lflag & ECHO) == 0) {
+            break;
+        }
+        usleep(20000);
+    }
+    ASSERT_EQ(write(master, "half", 4), 4);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("lee@example.net")));
+    close(master);
+    close(terminal);
 }
 
 TEST_F(SignatureManagerTest, RenewKeepsTheOlderKeyForOldMail) {
