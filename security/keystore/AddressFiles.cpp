@@ -56,6 +56,9 @@ Result ReadEmailIdFile(std::string_view address, std::string& text) {
 }
 
 Result WriteEmailIdFile(std::string_view address, std::string_view text) {
+    if (!KeyStoreFolderKnown()) {
+        return E_KEY_WRITE;
+    }
     if (text.size() >= 0xFFFFFFFFu) {
         return E_KEY_WRITE;
     }
@@ -71,6 +74,9 @@ Result WriteEmailIdFile(std::string_view address, std::string_view text) {
 
 Result WriteSmtpSetupFile(std::string_view address, std::string_view server, uint16_t port,
                           uint32_t mode) {
+    if (!KeyStoreFolderKnown()) {
+        return E_KEY_WRITE;
+    }
     if (server.size() >= 0xFFFF) {
         return E_KEY_WRITE;
     }

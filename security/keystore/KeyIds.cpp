@@ -86,6 +86,11 @@ Result BuildKeyFilePath(const CBigNumber128& addressHash, std::string& out) {
     return 0;
 }
 
+bool KeyStoreFolderKnown() {
+    std::string folder;
+    return GetDataFolder(folder) == 0 && !folder.empty();
+}
+
 std::string KeyPathOfAddress(std::string_view address) {
     CBigNumber128 hash;
     ComputeAddressHash(address, &hash);

@@ -37,6 +37,10 @@ Result IdToText(const CBigNumber128& id, std::string& out);
 // not known). Callers append ".qky", ".qid", ".qsm". 0.
 Result BuildKeyFilePath(const CBigNumber128& addressHash, std::string& out);
 
+// True when the data folder of the key store is known. Writers check it
+// first: without it a key path would name the root folder.
+bool KeyStoreFolderKnown();
+
 // The key path of an address: BuildKeyFilePath of ComputeAddressHash.
 std::string KeyPathOfAddress(std::string_view address);
 

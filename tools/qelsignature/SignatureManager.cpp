@@ -102,6 +102,9 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
     if (Result result = CheckNewPassPhrase(passPhrase); result != 0) {
         return result;
     }
+    if (!KeyStoreFolderKnown()) {
+        return E_KEY_WRITE;
+    }
     keyFilePath = KeyFileOf(address);
     if (FileExists(keyFilePath)) {
         return E_KEY_WRITE;
@@ -207,6 +210,9 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
         return E_KEY_READ;
     }
     address = content.address;
+    if (!KeyStoreFolderKnown()) {
+        return E_KEY_WRITE;
+    }
     const std::string target = KeyFileOf(address);
     std::vector<uint8_t> existing;
     if (FileExists(target)) {

@@ -38,7 +38,8 @@ public:
 // `passPhrase`, valid from `now` for `lifetime` seconds. E_APP_BAD_ADDRESS
 // (also an address longer than the key store's room for it);
 // E_INVALIDARG (empty or over-long pass phrase); E_KEY_WRITE (a key file for
-// the address exists, or the write failed); E_FAIL (no random numbers).
+// the address exists, the data folder is not known, or the write failed);
+// E_FAIL (no random numbers).
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                       uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath);
 
@@ -59,7 +60,7 @@ Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase
 // mail needs it). E_KEY_READ (also an owner address the key store cannot
 // read); E_FILE_DIGEST_BAD; E_KEY_NOT_OURS; the
 // self-signature's result; E_KEY_WRITE (the owner already has another key
-// file here, or the write failed).
+// file here, the data folder is not known, or the write failed).
 Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::string& address);
 
 // Checks a pass phrase before it protects a key: not empty, at most 128

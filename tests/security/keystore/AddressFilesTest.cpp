@@ -142,5 +142,19 @@ TEST(AddressFiles, AFailedWriteLeavesNoTemporaryFile) {
     }
 }
 
+TEST(AddressFiles, NothingIsWrittenWithoutADataFolder) {
+    // A file where the data folder's parent should be: the folder cannot be made.
+    const std::filesystem::path blocker = test::TestRoot() / "not-a-folder";
+    test::WriteFileBytes(blocker.string(), {0});
+    setenv("XDG_DATA_HOME", (blocker / "share").c_str(), 1);
+    std::string expectedPath = KeyPathOfAddress(kAlice);
+    ASSERT_EQ(expectedPath.find(blocker.string()), std::string::npos) << expectedPath;
+
+    EXPECT_EQ(WriteEmailIdFile(kAlice, "text"), E_KEY_WRITE);
+    EXPECT_EQ(WriteSmtpSetupFile(kAlice, "smtp.example.com", 25, 0), E_KEY_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(expectedPath + ".qid"));
+    EXPECT_FALSE(std::filesystem::exists(expectedPath + ".qsm"));
+}
+
 }  // namespace
 }  // namespace vantrel

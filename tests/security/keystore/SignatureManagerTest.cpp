@@ -87,6 +87,18 @@ TEST_F(SignatureManagerTest, BadInputIsRefused) {
     EXPECT_FALSE(fs::exists(test::KeyFilePathOf("a@example.net")));
 }
 
+TEST_F(SignatureManagerTest, NoKeyIsMadeWithoutADataFolder) {
+    const fs::path blocker = test::TestRoot() / "not-a-folder";
+    test::WriteFileBytes(blocker.string(), {0});
+    setenv("XDG_DATA_HOME", (blocker / "share").c_str(), 1);
+    CNoKeyPublisher publisher;
+    std::string path;
+    EXPECT_EQ(CreateIdentity("mia@example.net", "phrase", static_cast<uint32_t>(std::time(nullptr)),
+                             kDefaultKeyLifetime, publisher, path),
+              E_KEY_WRITE);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("mia@example.net")));
+}
+
 TEST_F(SignatureManagerTest, AddressTheKeyStoreCannotReadBackIsRefused) {
     // The key store reads an owner address of at most 1,023 characters.
     const std::string longest = std::string(1023 - 12, 'a') + "@example.net";
