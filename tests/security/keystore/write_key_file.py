@@ -17,10 +17,12 @@ unless --out names another path.
 import argparse
 import hashlib
 import os
-import secrets
 import struct
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
+from test_primes import random_prime  # noqa: E402
 
 # --- format constants --------------------------------------------------------
 
@@ -116,37 +118,6 @@ def ede_encrypt_cbc(key, data, iv):
 def byte_form(value, bits):
     """Word 0 (least significant) first, each 32-bit word most significant byte first."""
     return b"".join(((value >> (32 * i)) & 0xFFFFFFFF).to_bytes(4, "big") for i in range(bits // 32))
-
-
-def is_probable_prime(n, rounds=64):
-    if n < 2:
-        return False
-    for p in (3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47):
-        if n % p == 0:
-            return n == p
-    d, r = n - 1, 0
-    while d % 2 == 0:
-        d, r = d // 2, r + 1
-    for _ in range(rounds):
-        a = secrets.randbelow(n - 3) + 2
-        x = pow(a, d, n)
-        if x in (1, n - 1):
-            continue
-        for _ in range(r - 1):
-            x = pow(x, 2, n)
-            if x == n - 1:
-                break
-        else:
-            return False
-    return True
-
-
-def random_prime(residue):
-    while True:
-        candidate = secrets.randbits(512) | (3 << 510)
-        candidate = candidate - candidate % 8 + residue
-        if is_probable_prime(candidate):
-            return candidate
 
 
 def jacobi(a, n):
