@@ -53,6 +53,12 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 struct Hive {
     std::filesystem::path path;
     DbPtr db;
+    StmtPtr query;  // the value read, prepared once per connection (finalised before db closes)
+
+    void Close() {
+        query.reset();
+        db.reset();
+    }
 };
 
 std::mutex g_lock;
@@ -70,14 +76,23 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Where a hive lives, worked out from the environment without touching the disk.
+std::filesystem::path HiveFilePath(RegistryRoot root) {
+    std::filesystem::path folder = VantrelConfigFolderPath();
+    return folder.empty() ? folder : folder / HiveFileName(root);
+}
+
 sqlite3* OpenHive(RegistryRoot root) {
     Hive& hive = g_hives[static_cast<int>(root)];
-    std::filesystem::path path = HivePath(root);
-    if (hive.db && hive.path == path && std::filesystem::exists(path)) {
+    std::filesystem::path path = HiveFilePath(root);
+    // The open connection serves as long as the environment names the same
+    // hive and its file is still there (a removed file would swallow writes).
+    std::error_code ec;
+    if (hive.db && hive.path == path && std::filesystem::exists(path, ec)) {
         return hive.db.get();
     }
-    hive.db.reset();
-    if (path.empty()) {
+    hive.Close();
+    if (path.empty() || VantrelConfigFolder().empty()) {
         return nullptr;
     }
     sqlite3* raw = nullptr;
@@ -201,31 +216,41 @@ RegistryStatus RegQueryValue(RegistryRoot root, std::string_view key, std::strin
     if (!db) {
         return RegistryStatus::Failed;
     }
+    // One statement tells all three answers apart: no row (no key), a row
+    // without a type (no value), or the value.
+    Hive& hive = g_hives[static_cast<int>(root)];
+    if (!hive.query) {
+        hive.query = Prepare(db,
+                             "SELECT v.type, v.data FROM reg_key k LEFT JOIN reg_value v"
+                             " ON v.key_id = k.id AND v.name = ?2 WHERE k.path = ?1;");
+        if (!hive.query) {
+            return RegistryStatus::Failed;
+        }
+    }
+    sqlite3_stmt* stmt = hive.query.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     const std::string path = NormaliseKeyPath(key);
-    sqlite3_int64 id = FindKey(db, path);
-    if (id < 0) {
+    if (!BindText(stmt, 1, path) || !BindText(stmt, 2, name)) {
         return RegistryStatus::Failed;
     }
-    if (id == 0) {
-        return RegistryStatus::KeyMissing;
-    }
-    StmtPtr stmt = Prepare(db, "SELECT type, data FROM reg_value WHERE key_id = ?1 AND name = ?2;");
-    if (!stmt || sqlite3_bind_int64(stmt.get(), 1, id) != SQLITE_OK ||
-        !BindText(stmt.get(), 2, name)) {
-        return RegistryStatus::Failed;
-    }
-    int rc = sqlite3_step(stmt.get());
+    const int rc = sqlite3_step(stmt);
+    RegistryStatus status;
     if (rc == SQLITE_DONE) {
-        return RegistryStatus::ValueMissing;
+        status = RegistryStatus::KeyMissing;
+    } else if (rc != SQLITE_ROW) {
+        status = RegistryStatus::Failed;
+    } else if (sqlite3_column_type(stmt, 0) == SQLITE_NULL) {
+        status = RegistryStatus::ValueMissing;
+    } else {
+        out.type = static_cast<RegistryType>(sqlite3_column_int(stmt, 0));
+        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
+        const int size = sqlite3_column_bytes(stmt, 1);
+        out.data.assign(bytes, bytes + size);
+        status = RegistryStatus::Ok;
     }
-    if (rc != SQLITE_ROW) {
-        return RegistryStatus::Failed;
-    }
-    out.type = static_cast<RegistryType>(sqlite3_column_int(stmt.get(), 0));
-    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt.get(), 1));
-    const int size = sqlite3_column_bytes(stmt.get(), 1);
-    out.data.assign(bytes, bytes + size);
-    return RegistryStatus::Ok;
+    sqlite3_reset(stmt);  // ends the read transaction
+    return status;
 }
 
 RegistryStatus RegSetValue(RegistryRoot root, std::string_view key, std::string_view name,

@@ -75,6 +75,11 @@ std::filesystem::path VantrelConfigFolder() {
     return MakeVantrelFolder(EnvFolder("XDG_CONFIG_HOME", ".config"));
 }
 
+std::filesystem::path VantrelConfigFolderPath() {
+    std::filesystem::path base = EnvFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base / "vantrel";
+}
+
 std::filesystem::path VantrelDataFolder() {
     return MakeVantrelFolder(EnvFolder("XDG_DATA_HOME", ".local/share"));
 }

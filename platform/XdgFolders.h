@@ -12,6 +12,8 @@ std::filesystem::path HomeFolder();
 // $XDG_CONFIG_HOME/vantrel (default ~/.config/vantrel), created 0700.
 // Empty when it cannot be made.
 std::filesystem::path VantrelConfigFolder();
+// The same path without looking at the disk; empty when there is no home.
+std::filesystem::path VantrelConfigFolderPath();
 
 // $XDG_DATA_HOME/vantrel (default ~/.local/share/vantrel), created 0700.
 std::filesystem::path VantrelDataFolder();
