@@ -33,6 +33,18 @@ struct WipeOnExit {
     ~WipeOnExit() { WipeMemory(data, size); }
 };
 
+// The stream's length, with the position back at its start.
+Result StreamLength(std::FILE* file, long& size) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return E_FILE_SEEK;
+    }
+    size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        return E_FILE_SEEK;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void WipePrivateKey(CPrivateKeyInfo& key) {
@@ -106,12 +118,9 @@ Result ReadKeyFileBytes(std::FILE* file, std::vector<uint8_t>& out) {
     if (file == nullptr) {
         return E_KEY_READ;
     }
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        return E_FILE_SEEK;
-    }
-    long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        return E_FILE_SEEK;
+    long size = 0;
+    if (Result r = StreamLength(file, size); r != 0) {
+        return r;
     }
     if (static_cast<unsigned long>(size) > kMaxKeyFileSize) {
         return E_KEY_OUT_OF_MEMORY;
@@ -147,12 +156,9 @@ Result CheckFileDigestTrailer(std::FILE* file) {
     if (file == nullptr) {
         return E_KEY_READ;
     }
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        return E_FILE_SEEK;
-    }
-    long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        return E_FILE_SEEK;
+    long size = 0;
+    if (Result r = StreamLength(file, size); r != 0) {
+        return r;
     }
     if (static_cast<size_t>(size) < kDigestTrailerSize) {
         return E_KEY_READ;
@@ -302,12 +308,17 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
                           const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
                           bool takeNewest) {
     WipePrivateKey(out);
-    Result result = CheckFileDigestTrailer(file);
-    if (result != 0) {
-        return result;
-    }
+    // The file is read once; its trailer is checked in memory. A file too
+    // large to hold still has its digest checked first, as the results go.
     std::vector<uint8_t> bytes;
-    result = ReadKeyFileBytes(file, bytes);
+    Result result = ReadKeyFileBytes(file, bytes);
+    if (result == E_KEY_OUT_OF_MEMORY) {
+        const Result digest = CheckFileDigestTrailer(file);
+        return digest != 0 ? digest : result;
+    }
+    if (result == 0) {
+        result = CheckFileDigestTrailer(bytes);
+    }
     if (result != 0) {
         return result;
     }
