@@ -122,11 +122,10 @@ private slots:
             {"height", [](QWidget* p) { SetControlHeight(p, kControl, 5); }, {10, 20, 40, 25}},
             {"right", [](QWidget* p) { SetControlRight(p, kControl, 100); }, {10, 20, 100, 35}},
             {"bottom", [](QWidget* p) { SetControlBottom(p, kControl, 100); }, {10, 20, 40, 100}},
-            // A reference inside a group box counts in the parent's coordinates:
-            // it sits at (105, 107) to (125, 117).
+            // A control inside the group box is the group's, not the parent's.
             {"below a nested reference",
              [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kNested, 0); },
-             {105, 118, 135, 133}},
+             {10, 20, 40, 35}},
             {"indent other",
              [](QWidget* p) { IndentControl(p, FindControl(p, kReference), kControl, true); },
              {68, 20, 98, 35}},
@@ -145,13 +144,17 @@ private slots:
         }
     }
 
-    void movingANestedControlKeepsItInItsOwnParent() {
+    void aNestedControlIsMovedThroughItsOwnParent() {
         Fixture f;
         MoveControlTo(&f.parent, kNested, 120, 130);
-        QCOMPARE(f.nested->pos(), QPoint(20, 30));
+        QCOMPARE(f.nested->pos(), QPoint(5, 7));
         Rect r;
-        QVERIFY(GetControlRect(&f.parent, kNested, r));
-        QCOMPARE(r, (Rect{120, 130, 140, 140}));
+        QVERIFY(!GetControlRect(&f.parent, kNested, r));
+        QWidget* group = f.nested->parentWidget();
+        MoveControlTo(group, kNested, 20, 30);
+        QCOMPARE(f.nested->pos(), QPoint(20, 30));
+        QVERIFY(GetControlRect(group, kNested, r));
+        QCOMPARE(r, (Rect{20, 30, 40, 40}));
     }
 
     void missingControlsMoveNothing() {
@@ -372,16 +375,39 @@ private slots:
         QCOMPARE(GetStandardControlHeight(), first);
     }
 
-    void idsAreFoundDirectChildFirst() {
+    // A wizard frame holds its pages; a control id that one page lacks must
+    // not reach the control with that id on another page.
+    void aMissingIdOnOnePageLeavesAnotherPagesControlAlone() {
+        QWidget frame;
+        auto* first = new QWidget(&frame);
+        auto* second = new QWidget(&frame);
+        auto* reference = new QLabel(first);
+        SetControlId(reference, kReference);
+        reference->setGeometry(10, 10, 50, 20);
+        auto* other = new QLabel(second);
+        SetControlId(other, kControl);
+        other->setGeometry(100, 100, 30, 15);
+        PlaceControlBelow(&frame, kControl, kReference, 5);
+        MoveControlTo(&frame, kControl, 0, 0);
+        QCOMPARE(other->geometry(), QRect(100, 100, 30, 15));
+        PlaceControlBelow(second, kControl, kReference, 5);
+        QCOMPARE(other->geometry(), QRect(100, 100, 30, 15));
+    }
+
+    void idsAreFoundAmongDirectChildrenOnly() {
         QWidget parent;
         auto* group = new QGroupBox(&parent);
         auto* deep = new QLabel(group);
         SetControlId(deep, 5);
         auto* direct = new QLabel(&parent);
         SetControlId(direct, 5);
+        auto* deepOnly = new QLabel(group);
+        SetControlId(deepOnly, 7);
         QCOMPARE(FindControl(&parent, 5), direct);
         QCOMPARE(FindControl(group, 5), deep);
         QCOMPARE(FindControl(&parent, 6), nullptr);
+        QCOMPARE(FindControl(&parent, 7), nullptr);
+        QCOMPARE(FindControl(group, 7), deepOnly);
         QCOMPARE(GetControlId(direct), 5);
         QCOMPARE(GetControlId(group), 0);
         QCOMPARE(direct->objectName(), QStringLiteral("control5"));
