@@ -317,6 +317,50 @@ private slots:
         QVERIFY(ReleaseTheme());
     }
 
+    // One box object shown twice: the second showing lays out its own text
+    // and buttons, and Esc follows the second set of buttons.
+    void aSecondShowingShowsItsOwnMessage() {
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QSize first;
+        const int firstResult = Run(
+            box,
+            [&] {
+                return box.Show(QStringLiteral("A first, much longer question that takes "
+                                               "more than one line in the box?\n\nGo on?"),
+                                QStringLiteral("First"), 0xC00, kNoDefaultButton);
+            },
+            [&](CMessageDialog& b) {
+                first = b.size();
+                Key(b, Qt::Key_Escape);  // Yes and No: Esc is ignored
+            });
+        QCOMPARE(firstResult, kStillOpen);
+        QString shown;
+        QString caption;
+        QSize second;
+        bool yesGone = false;
+        const int secondResult = Run(
+            box,
+            [&] {
+                return box.Show(QStringLiteral("Done."), QStringLiteral("Second"),
+                                kMessageButtonOk, kNoDefaultButton);
+            },
+            [&](CMessageDialog& b) {
+                shown = static_cast<CIconMessageBox&>(b).Label()->Text();
+                caption = b.windowTitle();
+                second = b.size();
+                yesGone = b.Button(kMessageButtonYes) == nullptr &&
+                          b.findChildren<QelBitmapButton*>().size() == 1;
+                Key(b, Qt::Key_Escape);
+            });
+        QCOMPARE(shown, QStringLiteral("Done."));
+        QCOMPARE(caption, QStringLiteral("Second"));
+        QVERIFY(yesGone);
+        QCOMPARE(box.ShownCount(), 1);
+        QCOMPARE(secondResult, int(kMessageButtonOk));
+        QVERIFY2(second.height() < first.height(),
+                 qPrintable(QStringLiteral("%1 then %2").arg(first.height()).arg(second.height())));
+    }
+
     void waitNotice() {
         QWidget owner;
         owner.resize(500, 400);

@@ -28,6 +28,11 @@ void CMessageDialog::SetMessage(const QString& text, const QString& caption, uns
     m_buttonMask = buttons;
     m_defaultButton = defaultButton;
     m_shownCount = 0;
+    if (m_laidOut) {
+        // Shown before: the first showing's buttons, text and size would
+        // stay, so this message is laid out afresh, as on a first showing.
+        OnInitDialog();
+    }
 }
 
 int CMessageDialog::ShowById(uint32_t textId, uint32_t captionId, unsigned buttons,
@@ -57,6 +62,11 @@ QelBitmapButton* CMessageDialog::Button(unsigned flag) const {
 
 bool CMessageDialog::OnInitDialog() {
     CQelDialog::OnInitDialog();
+    for (QelBitmapButton*& button : m_buttons) {
+        delete button;
+        button = nullptr;
+    }
+    m_shownCount = 0;
     bool focused = false;
     for (size_t i = 0; i < kMessageButtons.size(); ++i) {
         const MessageButtonRow& row = kMessageButtons[i];
@@ -87,6 +97,7 @@ bool CMessageDialog::OnInitDialog() {
     SetTextControlText(m_text);
     SizeToText();
     CenterWindow(CentringParent());
+    m_laidOut = true;
     return !focused;
 }
 

@@ -75,6 +75,7 @@ protected:
     int m_textLeftMargin = 26;
 
 private:
+    bool m_laidOut = false;  // OnInitDialog has run once
     void PlaceButtons();
 
     std::array<QelBitmapButton*, kMessageButtons.size()> m_buttons{};
