@@ -173,6 +173,30 @@ private slots:
         }
     }
 
+    // Broken between characters when asked: every piece within the wrap
+    // width, nothing lost, a multi-byte character never split.
+    void longWordsBreakWhenAsked() {
+        CMarkupParser parser;
+        parser.SetBreakLongWords(true);
+        FixedSurface surface;
+        const MarkupExtent extent = Draw(parser, surface, "go abcdefghijklmnopqrstuvwxy end", 100);
+        QCOMPARE(surface.Joined(), std::string("go abcdefghijklmnopqrstuvwxy end"));
+        QVERIFY(extent.width <= 101);
+        // "go ", then 10 + 10 characters, then "uvwxy " with "end" after it.
+        QCOMPARE(extent.height, 16 * 4);
+        QCOMPARE(surface.drawn[1].word, std::string("abcdefghij"));
+        QCOMPARE(surface.drawn[1].y, 16);
+        // "ä" is two bytes (20 pixels here): never cut in half.
+        Draw(parser, surface, "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 50);
+        QCOMPARE(surface.drawn.size(), size_t(3));
+        for (const auto& piece : surface.drawn) {
+            QCOMPARE(piece.word, std::string("\xc3\xa4\xc3\xa4"));
+        }
+        // Off (the default) a long word keeps to one line.
+        CMarkupParser plain;
+        QCOMPARE(Draw(plain, surface, "abcdefghijklmnopqrstuvwxy", 100).height, 16);
+    }
+
     void escapeRoundTrips() {
         const char* texts[] = {"<B>",      "<C>QC_ERROR_TITLE</C>", "<",
                                "a<<b",     "\"Bob\" <bob@x.org>",   "</B></C>",

@@ -1,11 +1,15 @@
 // Message boxes: the sizing rule as a function, the Enter and Esc rules with
 // real keys, the result flags and the layout of the three kinds of box.
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/markup/MarkupTheme.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
@@ -359,6 +363,79 @@ private slots:
         QCOMPARE(secondResult, int(kMessageButtonOk));
         QVERIFY2(second.height() < first.height(),
                  qPrintable(QStringLiteral("%1 then %2").arg(first.height()).arg(second.height())));
+    }
+
+    // Server text of any size: the box stays within the screen's available
+    // area with its buttons inside, a word longer than a line wraps, and
+    // text beyond the bound scrolls. Each kind of box.
+    void boundedByTheScreen_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("scrolls");
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i) {
+            lines << QStringLiteral("550 5.7.1 line %1 of what the server answered").arg(i);
+        }
+        const QString many = lines.join(QLatin1Char('\n'));
+        const QString word = QString(300, QLatin1Char('x'));
+        for (int kind = 0; kind < 3; ++kind) {
+            const char* name = kind == 0 ? "base" : kind == 1 ? "plain" : "icon";
+            QTest::newRow(qPrintable(QStringLiteral("%1, 120 lines").arg(QLatin1String(name))))
+                << kind << many << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, one long word").arg(QLatin1String(name))))
+                << kind << (QStringLiteral("Refused: ") + word) << false;
+        }
+    }
+
+    void boundedByTheScreen() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, scrolls);
+        std::unique_ptr<CMessageDialog> box;
+        if (kind == 0) {
+            box = std::make_unique<CMessageDialog>(nullptr, kPlainMessageTemplate, false);
+        } else if (kind == 1) {
+            box = std::make_unique<CPlainMessageBox>(nullptr);
+        } else {
+            box = std::make_unique<CIconMessageBox>(nullptr, kMessageIcon);
+        }
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QSize size;
+        QRect ok, textArea;
+        QWidget* scroll = nullptr;
+        int textHeight = 0, range = 0;
+        Run(
+            *box, [&] { return box->Show(text, QStringLiteral("Server"), kMessageButtonOk, 0x100); },
+            [&](CMessageDialog& b) {
+                size = b.size();
+                ok = b.Button(kMessageButtonOk)->geometry();
+                scroll = b.TextScrollArea();
+                QWidget* control = b.TextControl();
+                textHeight = control->height();
+                textArea = scroll != nullptr ? scroll->geometry() : control->geometry();
+                if (b.TextScrollArea() != nullptr) {
+                    range = b.TextScrollArea()->verticalScrollBar()->maximum();
+                }
+                Key(b, Qt::Key_Escape);
+            });
+        QVERIFY2(size.width() <= area.width() && size.height() <= area.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(QRect(QPoint(0, 0), size).contains(ok));
+        QVERIFY2(textArea.right() < ok.x() + ok.width() + 26 && textArea.bottom() < ok.y(),
+                 "the text runs into the buttons or out of the box");
+        QCOMPARE(scroll != nullptr, scrolls);
+        if (scrolls) {
+            QVERIFY(range > 0);
+            QVERIFY(textHeight > textArea.height());
+        } else {
+            // The word came out on several lines within the box.
+            QVERIFY(textHeight > 3 * QFontMetrics(MarkupFont(true)).height());
+            // No wider than a box of ordinary text: the widest text
+            // rectangle (widened by 26), the icon's shift, the right margin.
+            QVERIFY2(size.width() <= kMessageBoxMaxWidth + 26 + 32 + 26,
+                     qPrintable(QString::number(size.width())));
+            QVERIFY(textArea.right() + 1 + 26 <= size.width());
+        }
     }
 
     void waitNotice() {

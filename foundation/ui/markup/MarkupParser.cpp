@@ -1,5 +1,7 @@
 #include "foundation/ui/markup/MarkupParser.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 void ScanMarkup(std::string_view markup, IMarkupSink& sink) {
@@ -104,13 +106,64 @@ void CMarkupParser::Colour(std::string_view name) {
 
 void CMarkupParser::Flush() {
     const int width = m_surface->MeasureWord(m_word, m_bold);
+    if (m_breakLongWords && width > m_wrapWidth - m_originX && m_wrapWidth > m_originX) {
+        BreakLongWord();
+        return;
+    }
     if (m_penX + width > m_wrapWidth && m_penX != m_originX) {
         NewLine();
     }
-    if (!m_measureOnly && !m_word.empty()) {
-        m_surface->DrawWord(m_penX, m_penY, m_word, m_bold, m_colour);
+    Put(m_word, width);
+    m_word.clear();
+}
+
+void CMarkupParser::Put(std::string_view piece, int width) {
+    if (!m_measureOnly && !piece.empty()) {
+        m_surface->DrawWord(m_penX, m_penY, piece, m_bold, m_colour);
     }
     m_penX += width;
+}
+
+namespace {
+
+// The length of the first UTF-8 character of `text` (1 for a stray byte).
+size_t CharacterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, text.size());
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            return i;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+void CMarkupParser::BreakLongWord() {
+    if (m_penX != m_originX) {
+        NewLine();
+    }
+    const int lineWidth = m_wrapWidth - m_originX;
+    std::string_view rest = m_word;
+    while (!rest.empty()) {
+        // The most whole characters that fit on the line, at least one.
+        size_t fits = CharacterLength(rest);
+        while (fits < rest.size()) {
+            const size_t next = fits + CharacterLength(rest.substr(fits));
+            if (m_surface->MeasureWord(rest.substr(0, next), m_bold) > lineWidth) {
+                break;
+            }
+            fits = next;
+        }
+        const std::string_view piece = rest.substr(0, fits);
+        Put(piece, m_surface->MeasureWord(piece, m_bold));
+        rest.remove_prefix(fits);
+        if (!rest.empty()) {
+            NewLine();
+        }
+    }
     m_word.clear();
 }
 

@@ -69,6 +69,10 @@ public:
         m_originY = y;
     }
     void SetTabWidth(int width) { m_tabWidth = width; }
+    // A word wider than a whole line is broken between characters over as
+    // many lines as it needs (off by default: such a word then passes the
+    // wrap width on a line of its own).
+    void SetBreakLongWords(bool on) { m_breakLongWords = on; }
     int TabWidth() const { return m_tabWidth; }
 
 private:
@@ -78,6 +82,10 @@ private:
     void Colour(std::string_view name) override;
 
     void Flush();
+    // Draws (or measures) `piece` at the pen and moves the pen past it.
+    void Put(std::string_view piece, int width);
+    // Breaks a word that no line can hold over several lines.
+    void BreakLongWord();
     void NewLine();
     void Tab();
 
@@ -95,6 +103,7 @@ private:
     int m_originY = 0;
     MarkupColour m_colour = 0x02000000;
     int m_tabWidth = kDefaultTabWidth;
+    bool m_breakLongWords = false;
 };
 
 }  // namespace vantrel

@@ -1,8 +1,12 @@
 #include "foundation/ui/messagebox/MessageDialog.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "foundation/ui/layout/ControlId.h"
@@ -48,8 +52,43 @@ int CMessageDialog::ShowWithCaptionId(const QString& text, uint32_t captionId, u
 }
 
 QWidget* CMessageDialog::TextControl() const {
+    if (m_scroll != nullptr) {
+        return m_scroll->widget();
+    }
     return FindControl(this, kMessageTextId);
 }
+
+namespace {
+
+// Room the window system takes around a box's client area (caption and
+// frame), allowed for when the box is bounded by the screen.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 40;
+
+// `text` with a zero-width space wherever a word would pass `maxWidth`, so
+// that word wrapping breaks a word no line can hold.
+QString WithBreaksInLongWords(const QString& text, const QFontMetrics& metrics, int maxWidth) {
+    QString out;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            out += word;
+            out += c;
+            word.clear();
+            continue;
+        }
+        if (!word.isEmpty() && !c.isLowSurrogate() &&
+            metrics.horizontalAdvance(word + c) > maxWidth) {
+            out += word;
+            out += QChar(0x200B);
+            word.clear();
+        }
+        word += c;
+    }
+    return out + word;
+}
+
+}  // namespace
 
 QelBitmapButton* CMessageDialog::Button(unsigned flag) const {
     for (size_t i = 0; i < kMessageButtons.size(); ++i) {
@@ -62,6 +101,7 @@ QelBitmapButton* CMessageDialog::Button(unsigned flag) const {
 
 bool CMessageDialog::OnInitDialog() {
     CQelDialog::OnInitDialog();
+    UnwrapText();
     for (QelBitmapButton*& button : m_buttons) {
         delete button;
         button = nullptr;
@@ -96,6 +136,7 @@ bool CMessageDialog::OnInitDialog() {
     setWindowTitle(m_caption);
     SetTextControlText(m_text);
     SizeToText();
+    FitAroundTextControl();
     CenterWindow(CentringParent());
     m_laidOut = true;
     return !focused;
@@ -112,9 +153,11 @@ void CMessageDialog::SetTextControlText(const QString& text) {
         control = label;
     }
     if (auto* markup = qobject_cast<CMarkupLabel*>(control)) {
+        markup->SetBreakLongWords(true);
         markup->SetText(text);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
+        label->setText(WithBreaksInLongWords(text, QFontMetrics(label->font()),
+                                             kMessageBoxMaxWidth - m_textLeftMargin));
     }
 }
 
@@ -123,9 +166,10 @@ void CMessageDialog::SizeToText() {
     sizing.textLeftMargin = m_textLeftMargin;
     const QString text = m_text;
     sizing.measureText = [&text](int maxWidth, int& width, int& height) {
-        const QRect r =
-            QFontMetrics(MarkupFont(true))
-                .boundingRect(QRect(0, 0, std::max(maxWidth, 1), 100000), Qt::TextWordWrap, text);
+        const QFontMetrics metrics(MarkupFont(true));
+        const int limit = std::max(maxWidth, 1);
+        const QRect r = metrics.boundingRect(QRect(0, 0, limit, 100000), Qt::TextWordWrap,
+                                             WithBreaksInLongWords(text, metrics, limit));
         width = r.width();
         height = r.height();
     };
@@ -137,7 +181,7 @@ void CMessageDialog::SizeToText() {
     }
     const MessageBoxGeometry g = ComputeMessageBoxGeometry(sizing);
     if (QWidget* control = TextControl()) {
-        control->move(g.text.left, g.text.top);
+        control->move(g.text.left + m_textShift, g.text.top);
         if (auto* markup = qobject_cast<CMarkupLabel*>(control)) {
             markup->SetWrapWidth(g.text.Width());
         } else {
@@ -175,12 +219,68 @@ void CMessageDialog::FitAroundTextControl() {
             break;
         }
     }
+    UnwrapText();
     const QRect text = control->geometry();
     const int neededWidth = text.x() + text.width() + 26;
     const int neededHeight = text.y() + text.height() + 28 + buttonHeight;
     if (neededWidth > width() || neededHeight > height()) {
         setFixedSize(std::max(width(), neededWidth), std::max(height(), neededHeight));
         PlaceButtons();
+    }
+    BoundToScreen();
+}
+
+void CMessageDialog::BoundToScreen() {
+    QWidget* control = TextControl();
+    if (control == nullptr || m_scroll != nullptr) {
+        return;
+    }
+    const QWidget* over = CentringParent() != nullptr ? CentringParent()->window() : this;
+    const QScreen* screen =
+        over->screen() != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const int maxWidth = area.width() - kFrameAllowanceWidth;
+    const int maxHeight = area.height() - kFrameAllowanceHeight;
+    if (width() <= maxWidth && height() <= maxHeight) {
+        return;
+    }
+    // The text keeps its place and width; what does not fit below it scrolls.
+    const QRect text = control->geometry();
+    const int around = height() - text.height();
+    const int lineHeight = QFontMetrics(MarkupFont(true)).height();
+    const int visibleHeight = std::max(maxHeight - around, lineHeight);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("messageTextScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int visibleWidth = std::max(std::min(text.width() + bar, maxWidth - text.x() - 26), bar);
+    m_scroll->setGeometry(text.x(), text.y(), visibleWidth, std::min(visibleHeight, text.height()));
+    m_scroll->setWidget(control);
+    m_scroll->show();
+    setFixedSize(std::min(std::max(width(), text.x() + visibleWidth + 26), maxWidth),
+                 std::min(around + m_scroll->height(), maxHeight));
+    PlaceButtons();
+}
+
+void CMessageDialog::UnwrapText() {
+    if (m_scroll == nullptr) {
+        return;
+    }
+    QWidget* control = m_scroll->takeWidget();
+    const QPoint at = m_scroll->pos();
+    delete m_scroll;
+    m_scroll = nullptr;
+    if (control != nullptr) {
+        control->setParent(this);
+        control->move(at);
+        control->show();
     }
 }
 
