@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFontDatabase>
 #include <QtTest>
 #include <functional>
 
@@ -327,21 +328,63 @@ private slots:
         QCOMPARE(labelInk, editInk);
     }
 
-    void baselineWithAControl() {
-        QWidget parent;
-        auto* box = new QPushButton(QStringLiteral("Box"), &parent);
-        box->setGeometry(5, 50, 80, 20);
-        auto* label = new QLabel(QStringLiteral("Label"), &parent);
-        label->setGeometry(100, 0, 60, 15);
-        SetControlId(label, kReference);
-        const int boxAscent = QFontMetrics(LayoutFont(0)).ascent();
-        const int labelAscent = QFontMetrics(LayoutFont(5)).ascent();
+    // What the user sees: the label's text stands on a line 4 pixels below
+    // the control's text, whichever of the two moves, measured by the ink
+    // on screen; the moved one keeps its x and size, the other stays.
+    void baselineWithAControl_data() {
+        QTest::addColumn<int>("controlFont");
+        QTest::addColumn<int>("labelFont");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("label moves") << 0 << 5 << 1;
+        QTest::newRow("control moves") << 0 << 5 << 2;
+        QTest::newRow("control moves, any other mode") << 4 << 1 << 0;
+    }
 
-        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 1);
-        QCOMPARE(label->y(), 50 + boxAscent - labelAscent + 4);
-        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 2);
-        QCOMPARE(box->y(), label->y() + labelAscent - boxAscent - 4);
-        QCOMPARE(box->x(), 5);
+    void baselineWithAControl() {
+        QFETCH(int, controlFont);
+        QFETCH(int, labelFont);
+        QFETCH(int, mode);
+        QWidget parent;
+        parent.setAutoFillBackground(true);
+        parent.setPalette(QPalette(Qt::white));
+        parent.resize(300, 160);
+        // Both texts start at their control's top, as a static's does.
+        auto* control = new QLabel(QStringLiteral("NAME"), &parent);
+        control->setFont(LayoutFont(controlFont));
+        control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        control->setGeometry(5, 50, 80, 30);
+        auto* label = new QLabel(QStringLiteral("NAME"), &parent);
+        label->setFont(LayoutFont(labelFont));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(100, mode == 1 ? 0 : 110, 60, 20);
+        SetControlId(label, kReference);
+        const QRect controlBefore = control->geometry();
+        const QRect labelBefore = label->geometry();
+
+        AlignBaselineWithControl(&parent, control, controlFont, kReference, labelFont, mode);
+        const QImage image = parent.grab().toImage();
+        const auto lastInkRow = [&image](const QRect& area) {
+            int last = -1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (qGray(image.pixel(x, y)) < 100) {
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            return last;
+        };
+        const int controlInk = lastInkRow(control->geometry());
+        QVERIFY(controlInk > 0);
+        QCOMPARE(lastInkRow(label->geometry()), controlInk + 4);
+        QWidget* moved = mode == 1 ? static_cast<QWidget*>(label) : control;
+        const QRect movedBefore = mode == 1 ? labelBefore : controlBefore;
+        QCOMPARE(moved->x(), movedBefore.x());
+        QCOMPARE(moved->size(), movedBefore.size());
+        QVERIFY(moved->y() != movedBefore.y());
+        QCOMPARE((mode == 1 ? static_cast<QWidget*>(control) : label)->geometry(),
+                 mode == 1 ? controlBefore : labelBefore);
     }
 
     void heightFittersUseTheBorderOfTheStyle() {
@@ -368,11 +411,25 @@ private slots:
         }
     }
 
+    // Measured on the first call: when what font 4 resolves to changes
+    // afterwards (another face standing in for it), the height stays.
     void standardHeightIsMeasuredOnce() {
         const int first = GetStandardControlHeight();
         QCOMPARE(first, QFontMetrics(LayoutFont(4)).height() + 2 * kCyBorder + 5);
-        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+        const QString requested = LayoutFont(4).family();
+        const int height = QFontMetrics(LayoutFont(4)).height();
+        QString other;
+        for (const QString& family : QFontDatabase::families()) {
+            QFont::removeSubstitutions(requested);
+            QFont::insertSubstitution(requested, family);
+            if (QFontMetrics(LayoutFont(4)).height() != height) {
+                other = family;
+                break;
+            }
+        }
+        QVERIFY2(!other.isEmpty(), "no installed face measures differently from font 4");
         QCOMPARE(GetStandardControlHeight(), first);
+        QFont::removeSubstitutions(requested);
     }
 
     // A wizard frame holds its pages; a control id that one page lacks must
