@@ -1,5 +1,6 @@
 // Message boxes: the sizing rule as a function, the Enter and Esc rules with
 // real keys, the result flags and the layout of the three kinds of box.
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -319,6 +320,65 @@ private slots:
         QCOMPARE(got, 0x200);
         QVERIFY(!image.isNull());
         QVERIFY(ReleaseTheme());
+    }
+
+    // No pack, no bitmaps: every button still shows a face with its caption
+    // (dark ink inside its border), sits inside the box, answers to its
+    // mnemonic and is named for assistive tools by its caption.
+    void buttonsWithoutBitmapsShowTheirCaptions_data() {
+        QTest::addColumn<uint>("mask");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("yes, no, cancel")
+            << 0x1C00u << QStringList{"Yes", "No", "Cancel"} << int(Qt::Key_N) << 0x800;
+        QTest::newRow("connection error")
+            << 0x5200u << QStringList{"Try Again", "Cancel", "Stop"} << int(Qt::Key_Escape)
+            << 0x1000;
+    }
+
+    void buttonsWithoutBitmapsShowTheirCaptions() {
+        QFETCH(uint, mask);
+        QFETCH(QStringList, names);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        SetDialogBitmapSource([](uint32_t) { return QPixmap(); });
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QStringList named;
+        QList<int> ink;
+        bool inside = true;
+        const int got = Run(
+            box, [&] { return box.Show(QStringLiteral("Save?"), QString(), mask, kNoDefaultButton); },
+            [&](CMessageDialog& b) {
+                const QImage image = b.grab().toImage();
+                for (const auto& row : kMessageButtons) {
+                    QelBitmapButton* button = b.Button(row.flag);
+                    if (button == nullptr) {
+                        continue;
+                    }
+                    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+                    named << (a != nullptr ? a->text(QAccessible::Name) : QString());
+                    const QRect r = button->geometry();
+                    inside = inside && QRect(QPoint(0, 0), b.size()).contains(r) &&
+                             r.width() >= 75 && r.height() >= 23;
+                    int dark = 0;
+                    for (int y = r.top() + 4; y < r.bottom() - 3; ++y) {
+                        for (int x = r.left() + 4; x < r.right() - 3; ++x) {
+                            dark += qGray(image.pixel(x, y)) < 90 ? 1 : 0;
+                        }
+                    }
+                    ink << dark;
+                }
+                QTest::keyClick(&b, static_cast<Qt::Key>(key),
+                                key == Qt::Key_Escape ? Qt::NoModifier : Qt::AltModifier);
+                QTRY_VERIFY(!b.isVisible());
+            });
+        QCOMPARE(named, names);
+        QVERIFY(inside);
+        for (int dark : ink) {
+            QVERIFY2(dark >= 15, qPrintable(QStringLiteral("caption ink: %1").arg(dark)));
+        }
+        QCOMPARE(got, result);
     }
 
     // One box object shown twice: the second showing lays out its own text

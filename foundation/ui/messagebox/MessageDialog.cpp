@@ -120,10 +120,11 @@ bool CMessageDialog::OnInitDialog() {
         button->setDefault(false);
         button->LoadBitmaps(row.normalBitmap, row.selectedBitmap, row.focusedBitmap,
                             row.disabledBitmap);
-        button->SizeToContent();
         if (row.caption != nullptr) {
             button->setText(QString::fromLatin1(row.caption));
         }
+        button->SetFaceCaption(QString::fromLatin1(row.faceCaption));
+        button->SizeToContent();
         button->show();
         const unsigned flag = row.flag;
         connect(button, &QAbstractButton::clicked, this, [this, flag] { done(int(flag)); });
