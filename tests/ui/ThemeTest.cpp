@@ -67,8 +67,19 @@ QByteArray HugePngHeader() {
     return png;
 }
 
+// Records the digest of the pack at `path` as the build does.
+bool RecordDigest(const QString& path) {
+    QFile pack(path);
+    QFile digest(CResourcePack::DigestPath(path));
+    if (!pack.open(QIODevice::ReadOnly) || !digest.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray record = CResourcePack::DigestRecord(pack.readAll());
+    return digest.write(record) == record.size();
+}
+
 // Writes `files` (id -> bytes of bmp/<id>.png) into a pack `folder`/`name`
-// with Qt's rcc.
+// with Qt's rcc, and its digest beside it.
 bool MakePack(const QString& folder, const QString& name,
               const std::map<uint32_t, QByteArray>& files) {
     const QString stage = folder + "/stage-" + name;
@@ -90,9 +101,12 @@ bool MakePack(const QString& folder, const QString& name,
     qrcFile.close();
     // rcc stores data uncompressed with --no-compress, so a fixture's bytes
     // stay exactly as written.
-    return QProcess::execute(
-               QStringLiteral(VANTREL_RCC),
-               {"--binary", "--no-compress", "-o", folder + "/" + name, stage + "/pack.qrc"}) == 0;
+    const QString pack = folder + "/" + name;
+    if (QProcess::execute(QStringLiteral(VANTREL_RCC),
+                          {"--binary", "--no-compress", "-o", pack, stage + "/pack.qrc"}) != 0) {
+        return false;
+    }
+    return RecordDigest(pack);
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -259,6 +273,78 @@ private slots:
         QCOMPARE(ThemePackFile(kThemePackQelRes).isEmpty(), broken == "QelRes.rcc");
         QVERIFY(!ReleaseTheme());
         QVERIFY(ThemePackFile(kThemePackQelRes).isEmpty());
+    }
+
+    // The built packs with a few bytes changed (80 random damages, each
+    // with the digest of the sound pack beside it), a pack without its
+    // digest, and a digest that is not the pack's: each is refused with the
+    // one message box, start-up goes on, and no bitmap look-up reaches the
+    // damaged data.
+    void aDamagedPackCountsAsMissing() {
+        const QString built = QCoreApplication::applicationDirPath();
+        QFile source(built + "/QelRes.rcc");
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray sound = source.readAll();
+        QVERIFY(sound.size() > 1000);
+        QList<respack::BitmapEntry> table;
+        QString error;
+        QVERIFY(respack::ReadBitmapTable(
+            QStringLiteral(VANTREL_SOURCE_ROOT "/resources/bitmaps.txt"), table, error));
+        const QString damaged = QStringLiteral(
+            "Error loading QelRes.rcc.\nThe file is damaged: it is not the pack this program "
+            "was built with.");
+
+        uint32_t seed = 2026;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 83; ++round) {
+            QTemporaryDir dir;
+            QVERIFY(QFile::copy(built + "/VantrelRes.rcc", dir.path() + "/VantrelRes.rcc"));
+            QVERIFY(QFile::copy(built + "/VantrelRes.rcc.sha256",
+                                dir.path() + "/VantrelRes.rcc.sha256"));
+            QByteArray pack = sound;
+            QByteArray digest = CResourcePack::DigestRecord(sound);
+            if (round < 80) {
+                const int changes = 1 + static_cast<int>(next() % 4);
+                for (int i = 0; i < changes; ++i) {
+                    const auto at =
+                        static_cast<qsizetype>(next() % static_cast<uint32_t>(pack.size()));
+                    pack[at] = static_cast<char>(pack[at] ^ (1 + next() % 255));
+                }
+            } else if (round == 81) {
+                digest.clear();  // no digest beside the pack
+            } else if (round == 82) {
+                digest = CResourcePack::DigestRecord(pack + "x");
+            }
+            QVERIFY(WriteBytes(dir.path() + "/QelRes.rcc", pack));
+            if (!digest.isEmpty()) {
+                QVERIFY(WriteBytes(dir.path() + "/QelRes.rcc.sha256", digest));
+            }
+            SetThemeProgramFolderForTesting(dir.path());
+            reports.clear();
+            const bool loaded = LoadTheme();
+            if (round == 80) {
+                // The sound pack, copied with its digest, loads.
+                QVERIFY(loaded);
+                QVERIFY(reports.empty());
+                QVERIFY(!LoadThemeBitmap(256).isNull());
+                QVERIFY(ReleaseTheme());
+                continue;
+            }
+            const QString what = QStringLiteral("round %1").arg(round);
+            QVERIFY2(!loaded, qPrintable(what));
+            QCOMPARE(reports.size(), size_t(1));
+            QCOMPARE(reports[0].text, damaged);
+            for (const auto& e : table) {
+                if (e.pack == QLatin1String("QelRes")) {
+                    QVERIFY2(FindThemeBitmap(e.id).isEmpty(), qPrintable(what));
+                    QVERIFY(LoadThemeBitmap(e.id).isNull());
+                }
+            }
+            ReleaseTheme();
+        }
     }
 
     void aSecondLoadThemeLoadsNothing() {

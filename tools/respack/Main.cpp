@@ -3,9 +3,11 @@
 //   vantrel_respack --table bitmaps.txt --palette palette.txt --rcc RCC --out DIR
 //
 // Draws every bitmap of the table into DIR/stage/<pack>/bmp/<id>.png, writes
-// one .qrc file per pack and compiles each with Qt's rcc into DIR/<pack>.rcc.
+// one .qrc file per pack, compiles each with Qt's rcc into DIR/<pack>.rcc and
+// records its digest in DIR/<pack>.rcc.sha256.
 // Runs on the offscreen platform, so it needs no display.
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,6 +43,26 @@ bool WriteQrc(const QString& path, const QString& pack, const QList<BitmapEntry>
         return false;
     }
     file.write(text.toUtf8());
+    return file.commit();
+}
+
+// Records the SHA-256 digest of the pack at `path` in `path`.sha256 (64 hex
+// digits and a newline): the theme loads only a pack whose bytes still give
+// that digest.
+bool WriteDigest(const QString& path) {
+    QFile pack(path);
+    if (!pack.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&pack)) {
+        return false;
+    }
+    QSaveFile file(path + QStringLiteral(".sha256"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(hash.result().toHex() + "\n");
     return file.commit();
 }
 
@@ -99,6 +121,9 @@ int main(int argc, char** argv) {
         if (!rcc.waitForFinished(120000) || rcc.exitStatus() != QProcess::NormalExit ||
             rcc.exitCode() != 0) {
             return Fail(QStringLiteral("rcc failed for ") + qrc);
+        }
+        if (!WriteDigest(out.filePath(pack + ".rcc"))) {
+            return Fail(QStringLiteral("cannot record the digest of ") + pack + ".rcc");
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "foundation/ui/theme/ResourcePack.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -15,6 +16,20 @@ uint32_t ReadBe32(const QByteArray& data, int offset) {
 
 QString NotAPack() {
     return QStringLiteral("The file is not a valid resource pack.");
+}
+
+QString Damaged() {
+    return QStringLiteral("The file is damaged: it is not the pack this program was built with.");
+}
+
+// The digest recorded beside the pack; empty when it cannot be read.
+QByteArray RecordedDigest(const QString& packPath) {
+    QFile file(CResourcePack::DigestPath(packPath));
+    constexpr qint64 kLongestRecord = 128;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLongestRecord) {
+        return {};
+    }
+    return file.read(kLongestRecord).trimmed();
 }
 
 }  // namespace
@@ -43,6 +58,14 @@ bool CResourcePack::HasValidHeader(const QByteArray& data) {
     return true;
 }
 
+QString CResourcePack::DigestPath(const QString& path) {
+    return path + QStringLiteral(".sha256");
+}
+
+QByteArray CResourcePack::DigestRecord(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "\n";
+}
+
 bool CResourcePack::Load(const QString& path, const QString& root, QString& error) {
     Unload();
     QFile file(path);
@@ -62,6 +85,11 @@ bool CResourcePack::Load(const QString& path, const QString& root, QString& erro
     }
     if (!HasValidHeader(data)) {
         error = NotAPack();
+        return false;
+    }
+    const QByteArray recorded = RecordedDigest(path);
+    if (recorded.isEmpty() || recorded != DigestRecord(data).trimmed()) {
+        error = Damaged();
         return false;
     }
     m_data = std::move(data);
