@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -112,6 +114,13 @@ bool MakePack(const QString& folder, const QString& name,
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A bitmap as the pack holds it at its own size, read past the theme.
+QImage LoadThemeImageAt1x(uint32_t id) {
+    int pack = kThemePackNone;
+    const QString path = FindThemeBitmap(id, &pack);
+    return path.isEmpty() ? QImage() : QImage(path, "png");
 }
 
 }  // namespace
@@ -413,6 +422,42 @@ private slots:
                 QVERIFY2(ink > 15, qPrintable(what));
             }
         }
+    }
+
+    // Run once as it comes and once more on a screen of twice the density
+    // (the theme_test_2x entry sets QT_SCALE_FACTOR=2): the look-ups give
+    // the copy drawn for the screen, the same size in device-independent
+    // pixels, its caption drawn at that density rather than enlarged.
+    void bitmapsFitTheScreensPixelRatio() {
+        QVERIFY(LoadTheme());
+        const bool dense = QGuiApplication::primaryScreen()->devicePixelRatio() >= 1.5;
+        QCOMPARE(dense, qEnvironmentVariableIntValue("VANTREL_EXPECT_DENSE_SCREEN") == 1);
+        QCOMPARE(ThemeBitmapScale(), dense ? 2 : 1);
+        for (const uint32_t id : {256u, 7000u, 7113u, 10060u, 6037u}) {
+            const QString what = QStringLiteral("bitmap %1").arg(id);
+            const QImage image = LoadThemeImage(id);
+            const QImage plain = LoadThemeImageAt1x(id);
+            QVERIFY2(!image.isNull() && !plain.isNull(), qPrintable(what));
+            QCOMPARE(image.devicePixelRatio(), dense ? 2.0 : 1.0);
+            QCOMPARE(image.deviceIndependentSize(), QSizeF(plain.size()));
+            QCOMPARE(LoadThemeBitmap(id).deviceIndependentSize(), QSizeF(plain.size()));
+            if (dense) {
+                // Not the plain copy enlarged: many pixels differ from it.
+                const QImage enlarged =
+                    plain.scaled(plain.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .convertToFormat(image.format());
+                int differ = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        differ += image.pixel(x, y) != enlarged.pixel(x, y) ? 1 : 0;
+                    }
+                }
+                QVERIFY2(differ > image.width(), qPrintable(what));
+            }
+        }
+        // The background brushes tile the plain patterns at any density.
+        QCOMPARE(ThemeBrush(0).texture().deviceIndependentSize(),
+                 QSizeF(LoadThemeImageAt1x(6018).size()));
     }
 
     void tablesBuiltFromThePacks() {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "foundation/ui/layout/ControlId.h"
@@ -248,25 +249,55 @@ void CMessageDialog::BoundToScreen() {
     if (width() <= maxWidth && height() <= maxHeight) {
         return;
     }
-    // The text keeps its place and width; what does not fit below it scrolls.
+    const int around = height() - control->height();  // above and below the text
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int room = maxWidth - control->x() - 26;  // the widest the text may be
+    const auto rewrap = [control](int width) {
+        width = std::max(width, 1);
+        if (auto* markup = qobject_cast<CMarkupLabel*>(control)) {
+            markup->SetWrapWidth(width);
+            if (markup->width() > width) {  // its extent passes the wrap width by a pixel
+                markup->SetWrapWidth(std::max(2 * width - markup->width(), 1));
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->resize(width, label->heightForWidth(width));
+        }
+    };
+    // A narrow screen: the text wraps within it rather than scrolling sideways.
+    if (control->width() > room) {
+        rewrap(room);
+    }
+    const bool scrolls = around + control->height() > maxHeight;
+    if (scrolls && control->width() + bar > room) {
+        rewrap(room - bar);
+    }
+    int buttonsWidth = 47;
+    for (const QelBitmapButton* button : m_buttons) {
+        buttonsWidth += button != nullptr ? button->width() + 5 : 0;
+    }
     const QRect text = control->geometry();
-    const int around = height() - text.height();
-    const int lineHeight = QFontMetrics(MarkupFont(true)).height();
-    const int visibleHeight = std::max(maxHeight - around, lineHeight);
+    const int textRight = text.x() + text.width() + (scrolls ? bar : 0) + 26;
+    const int boxWidth = std::min(std::max(textRight, buttonsWidth), maxWidth);
+    if (!scrolls) {
+        setFixedSize(boxWidth, around + text.height());
+        PlaceButtons();
+        return;
+    }
+    // What does not fit below the text's top scrolls.
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("messageTextScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
-    const int visibleWidth = std::max(std::min(text.width() + bar, maxWidth - text.x() - 26), bar);
-    m_scroll->setGeometry(text.x(), text.y(), visibleWidth, std::min(visibleHeight, text.height()));
+    const QFontMetrics metrics(MarkupFont(true));
+    const int visibleHeight = std::max(maxHeight - around, metrics.height());
+    m_scroll->setGeometry(text.x(), text.y(), text.width() + bar, visibleHeight);
     m_scroll->setWidget(control);
     m_scroll->show();
-    setFixedSize(std::min(std::max(width(), text.x() + visibleWidth + 26), maxWidth),
-                 std::min(around + m_scroll->height(), maxHeight));
+    setFixedSize(boxWidth, around + visibleHeight);
     PlaceButtons();
 }
 

@@ -122,20 +122,40 @@ QString CResourcePack::FindBitmap(uint32_t id) const {
     return QResource(path).isValid() ? path : QString();
 }
 
-QImage CResourcePack::ReadBitmap(uint32_t id) const {
-    const QString path = FindBitmap(id);
-    if (path.isEmpty()) {
-        return {};
-    }
+namespace {
+
+QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide) {
+    if (!size.isValid() || size.width() > CResourcePack::kMaxBitmapSide ||
+        size.height() > CResourcePack::kMaxBitmapSide) {
         return {};
     }
     QImage image;
     if (!reader.read(&image)) {
         return {};
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage CResourcePack::ReadBitmap(uint32_t id, int scale) const {
+    const QString path = FindBitmap(id);
+    if (path.isEmpty()) {
+        return {};
+    }
+    QImage image = ReadPng(path);
+    if (scale == 2 && !image.isNull()) {
+        const QString dense = QStringLiteral(":%1/bmp/%2@2x.png").arg(m_root).arg(id);
+        if (QResource(dense).isValid()) {
+            QImage twice = ReadPng(dense);
+            if (twice.size() == image.size() * 2) {
+                twice.setDevicePixelRatio(2);
+                return twice;
+            }
+        }
     }
     return image;
 }

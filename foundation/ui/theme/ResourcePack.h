@@ -41,8 +41,10 @@ public:
     // The resource path of bitmap `id`, or empty when the pack has none.
     QString FindBitmap(uint32_t id) const;
     // The decoded bitmap, or a null image when it is missing or not a
-    // readable PNG within the size bound.
-    QImage ReadBitmap(uint32_t id) const;
+    // readable PNG within the size bound. With `scale` 2, the copy drawn at
+    // twice the size ("bmp/<id>@2x.png"), its device pixel ratio 2, when the
+    // pack has one of exactly that size; else the plain one.
+    QImage ReadBitmap(uint32_t id, int scale = 1) const;
 
     // True when `data` starts with a binary resource header whose offsets lie
     // inside it.

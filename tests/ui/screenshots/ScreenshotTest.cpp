@@ -64,8 +64,13 @@ QString ButtonProblem(const QWidget* window, const QImage& image) {
         if (r.width() < 10 || r.height() < 10 || !bounds.contains(r)) {
             return QStringLiteral("button \"%1\" is not inside the window").arg(name);
         }
-        // Inside the border and the focus ring the caption must be drawn.
-        if (InkIn(image, r.adjusted(4, 4, -4, -4)) < 15) {
+        // Inside the border and the focus ring the caption must be drawn (the
+        // picture may hold more pixels than the window has: high density).
+        const qreal ratio = image.devicePixelRatio();
+        const QRect inner = r.adjusted(4, 4, -4, -4);
+        const QRect pixels(QPoint(qRound(inner.x() * ratio), qRound(inner.y() * ratio)),
+                           QSize(qRound(inner.width() * ratio), qRound(inner.height() * ratio)));
+        if (InkIn(image, pixels) < 15) {
             return QStringLiteral("button \"%1\" shows no caption").arg(name);
         }
     }
