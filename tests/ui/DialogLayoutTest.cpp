@@ -1,10 +1,10 @@
 // The layout helpers on widgets that are never shown: exclusive right and
 // bottom edges, references nested in other widgets, missing controls.
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFontDatabase>
 #include <QtTest>
 #include <functional>
 
@@ -20,6 +20,21 @@ constexpr int kControl = 1;
 constexpr int kReference = 2;
 constexpr int kNested = 3;
 constexpr int kMissing = 99;
+
+// The lowest pixel row of `area` with dark ink: the bottom of the letters of
+// a text without descenders, that is its baseline.
+int LastInkRow(const QImage& image, const QRect& area) {
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                last = y;
+                break;
+            }
+        }
+    }
+    return last;
+}
 
 QString Describe(const Rect& r) {
     return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
@@ -310,20 +325,8 @@ private slots:
 
         AlignBaselineWithEdit(&parent, edit, 4, kReference, 4, mode);
         const QImage image = parent.grab().toImage();
-        const auto lastInkRow = [&image](const QRect& area) {
-            int last = -1;
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    if (qGray(image.pixel(x, y)) < 100) {
-                        last = y;
-                        break;
-                    }
-                }
-            }
-            return last;
-        };
-        const int labelInk = lastInkRow(label->geometry());
-        const int editInk = lastInkRow(edit->geometry().adjusted(4, 3, -4, -3));
+        const int labelInk = LastInkRow(image, label->geometry());
+        const int editInk = LastInkRow(image, edit->geometry().adjusted(4, 3, -4, -3));
         QVERIFY(labelInk > 0);
         QCOMPARE(labelInk, editInk);
     }
@@ -363,21 +366,9 @@ private slots:
 
         AlignBaselineWithControl(&parent, control, controlFont, kReference, labelFont, mode);
         const QImage image = parent.grab().toImage();
-        const auto lastInkRow = [&image](const QRect& area) {
-            int last = -1;
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    if (qGray(image.pixel(x, y)) < 100) {
-                        last = y;
-                        break;
-                    }
-                }
-            }
-            return last;
-        };
-        const int controlInk = lastInkRow(control->geometry());
+        const int controlInk = LastInkRow(image, control->geometry());
         QVERIFY(controlInk > 0);
-        QCOMPARE(lastInkRow(label->geometry()), controlInk + 4);
+        QCOMPARE(LastInkRow(image, label->geometry()), controlInk + 4);
         QWidget* moved = mode == 1 ? static_cast<QWidget*>(label) : control;
         const QRect movedBefore = mode == 1 ? labelBefore : controlBefore;
         QCOMPARE(moved->x(), movedBefore.x());
