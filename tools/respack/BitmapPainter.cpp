@@ -222,31 +222,9 @@ QImage Icon(const BitmapEntry& e) {
     return image;
 }
 
-QImage PaintAtScale(const BitmapEntry& e, const QList<QRgb>& palette, QString& error);
-
 }  // namespace
 
-QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error, int scale) {
-    if (scale != 1 &&
-        (e.kind.startsWith(QLatin1String("pattern-")) || e.kind == QLatin1String("palette"))) {
-        // Drawn pixel by pixel: each pixel of the plain drawing doubled.
-        const QImage plain = PaintBitmap(e, palette, error, 1);
-        return plain.isNull() ? plain
-                              : plain.scaled(plain.size() * scale, Qt::IgnoreAspectRatio,
-                                             Qt::FastTransformation);
-    }
-    g_scale = scale;
-    QImage image = PaintAtScale(e, palette, error);
-    g_scale = 1;
-    if (!image.isNull()) {
-        image.setDevicePixelRatio(1);  // saved as plain pixels
-    }
-    return image;
-}
-
-namespace {
-
-QImage PaintAtScale(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
+QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
     static const QStringList kKinds = {
         "button-normal",   "button-pressed",   "button-focused",     "button-disabled",
         "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
@@ -281,6 +259,24 @@ QImage PaintAtScale(const BitmapEntry& e, const QList<QRgb>& palette, QString& e
     return {};
 }
 
-}  // namespace
+QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error, int scale) {
+    if (scale == 1) {
+        return PaintBitmap(e, palette, error);
+    }
+    if (e.kind.startsWith(QLatin1String("pattern-")) || e.kind == QLatin1String("palette")) {
+        // Drawn pixel by pixel: each pixel of the plain drawing doubled.
+        const QImage plain = PaintBitmap(e, palette, error);
+        return plain.isNull() ? plain
+                              : plain.scaled(plain.size() * scale, Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation);
+    }
+    g_scale = scale;
+    QImage image = PaintBitmap(e, palette, error);
+    g_scale = 1;
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(1);  // saved as plain pixels
+    }
+    return image;
+}
 
 }  // namespace vantrel::respack

@@ -11,12 +11,13 @@
 
 namespace vantrel::respack {
 
-// The drawing of `entry` at its size times `scale` (1, or 2 for screens of
-// twice the pixel density: captions and lines drawn at that resolution, not
-// enlarged); a null image with `error` set for a kind the painter does not
-// know. The palette kind gives an 8-bit indexed image whose colour table is
-// `palette`.
+// The drawing of `entry` at its size; a null image with `error` set for a
+// kind the painter does not know. The palette kind gives an 8-bit indexed
+// image whose colour table is `palette`.
+QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error);
+// The same at its size times `scale` (2 for screens of twice the pixel
+// density): captions and lines drawn at that resolution, not enlarged.
 QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error,
-                   int scale = 1);
+                   int scale);
 
 }  // namespace vantrel::respack
