@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vantrel {
 
@@ -21,6 +22,35 @@ platform::UniqueFd OpenForWriting(const std::string& path, bool append) {
     }
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     return platform::UniqueFd(::open(path.c_str(), flags, 0600));
+}
+
+bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd) {
+    if (path.empty()) {
+        return false;
+    }
+    std::string pattern = path + ".newXXXXXX";
+    const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (handle < 0) {
+        return false;
+    }
+    ::fchmod(handle, 0600);
+    fd.reset(handle);
+    tempPath = std::move(pattern);
+    return true;
+}
+
+bool IsSameFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool IsSameFile(int fd, int other) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(fd, &first) == 0 && ::fstat(other, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 off_t FileLength(int fd) {

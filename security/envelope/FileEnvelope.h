@@ -90,7 +90,9 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
 // more; E_SIG_VERIFY_FAILED when the modulus cannot carry the key;
 // E_ENVELOPE_WRITE; E_CANCELLED (checked before anything is created, before
 // the Rabin step and between the stream's blocks); or the EncryptFile3Des
-// result. A destination left by a failure after its creation is not removed.
+// result. A dest that is the source (the same device and inode) is refused
+// with E_ENVELOPE_WRITE and left as it was. A destination left by a failure
+// after its creation is not removed.
 Result SealFile(const std::string& source, const std::string& dest, uint32_t flags,
                 const CBigNumber1024& modulus, const CBigNumber128& keyId,
                 const CBigNumber128& addressHash, uint16_t second, uint16_t version,

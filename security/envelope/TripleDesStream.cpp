@@ -175,14 +175,21 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
         return E_KEY_NOT_OURS;
     }
 
-    platform::UniqueFd out = OpenForWriting(dest, false);
-    if (!out) {
+    // The plaintext goes to a new file beside dest, which takes dest's name
+    // only once the check block has passed: a damaged stream leaves a file
+    // already at dest as it was. Dest may not be the source itself.
+    if (IsSameFile(in.get(), dest)) {
+        return E_DECRYPT_WRITE;
+    }
+    std::string written;
+    platform::UniqueFd out;
+    if (!CreateSiblingTempFile(dest, written, out)) {
         return E_DECRYPT_WRITE;
     }
     // From here on every failure removes what was written.
     auto fail = [&](Result result) {
         out.reset();
-        WipeFile(dest);
+        WipeFile(written);
         return result;
     };
     BlockBuffer buffer;
@@ -215,7 +222,8 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (!CheckBlockHolds(cipher, check, chain, length, when, clear)) {
         return fail(E_KEY_NOT_OURS);
     }
-    if (!out.reset()) {
+    if (!out.reset() || IsSameFile(in.get(), dest) ||
+        ::rename(written.c_str(), dest.c_str()) != 0) {
         return fail(E_DECRYPT_WRITE);
     }
     return 0;

@@ -27,18 +27,6 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd) {
-    std::string pattern = path + ".newXXXXXX";
-    int handle = mkostemp(pattern.data(), O_CLOEXEC);
-    if (handle < 0) {
-        return false;
-    }
-    fchmod(handle, 0600);
-    fd.reset(handle);
-    tempPath = std::move(pattern);
-    return true;
-}
-
 bool SyncAndClose(platform::UniqueFd& fd) {
     bool synced = ::fsync(fd.get()) == 0;
     bool closed = fd.reset();

@@ -16,12 +16,9 @@
 
 #include "foundation/ResultCodes.h"
 #include "platform/UniqueFd.h"
+#include "security/envelope/FileBlocks.h"
 
 namespace vantrel {
-
-// Creates a new file beside `path` (its name is `path`, ".new" and six
-// random characters), mode 0600, opened for reading and writing.
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
 
 // Flushes the file's data to the disk and closes it; false on any error.
 bool SyncAndClose(platform::UniqueFd& fd);

@@ -1,9 +1,11 @@
 #include "foundation/files/TempFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <regex>
 #include <thread>
 
@@ -122,6 +124,33 @@ TEST_F(TempFiles, WipeOverwritesTheWholeLengthBeforeDeleting) {
         EXPECT_EQ(ReadFileBytes(witness), std::vector<uint8_t>(size, 0));
         ::unlink(witness.c_str());
     }
+}
+
+// A disk that refuses writes past 20,000 bytes while a 120,000-byte file is
+// wiped: the zero writes fail part way, yet the rest of the old content must
+// not stay readable, under the old name or through another.
+TEST_F(TempFiles, FailedZeroWritesStillTruncateAndDeleteAndReport) {
+    const std::string path = NewFile();
+    WriteFileBytes(path, std::vector<uint8_t>(120000, 0x5A));
+    const std::string witness = test::TestRoot().string() + "/witness";
+    ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
+    Result wiped;
+    {
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = 20000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        wiped = WipeFile(path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(wiped, E_UNEXPECTED);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(CountRecorded(path), 0u);
+    EXPECT_TRUE(ReadFileBytes(witness).empty());
+    ::unlink(witness.c_str());
 }
 
 TEST_F(TempFiles, WipeTakesEveryRecordOfThePath) {
