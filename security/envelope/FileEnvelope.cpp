@@ -227,7 +227,7 @@ Result ReadSecureFilePayload(const std::string& path, std::vector<uint8_t>& bloc
     if (read == E_KEY_NOT_OURS || (read == 0 && !KindCarriesBlock(header.kind))) {
         return E_KEY_NOT_OURS;
     }
-    if (read != 0) {
+    if (read != 0 || header.blockLength > kMaxCertifiedBlock) {
         return E_KEY_READ;
     }
     try {

@@ -167,6 +167,22 @@ TEST_F(FileEnvelope, BlockOutsideTheCertifiedKindsIsRefused) {
     EXPECT_FALSE(FileExists(PathIn("sealed")));
 }
 
+// The block is a memory envelope of at most 65,535 bytes: a longer one is
+// refused before it is read, however much of it the file holds.
+TEST_F(FileEnvelope, CertifiedBlockIsBoundedByWhatTheFormatHolds) {
+    const size_t most = 194 + 0xFFFF + 1;  // the memory envelope of 65,535 bytes
+    for (const auto& [length, expected] : {std::pair{most, Result{0}},
+                                           std::pair{most + 1, E_KEY_READ},
+                                           std::pair{size_t{3} << 20, E_KEY_READ}}) {
+        SCOPED_TRACE(length);
+        const auto block = PatternBytes(length, 2);
+        ASSERT_EQ(Seal(PatternBytes(10), 0x2, block), 0);
+        std::vector<uint8_t> payload;
+        EXPECT_EQ(ReadSecureFilePayload(PathIn("sealed"), payload), expected);
+        EXPECT_EQ(payload, expected == 0 ? block : std::vector<uint8_t>());
+    }
+}
+
 TEST_F(FileEnvelope, ForgedBlockLengthIsBoundedByTheFile) {
     ASSERT_EQ(Seal(PatternBytes(50), 0x1000, PatternBytes(20)), 0);
     auto sealed = ReadFileBytes(PathIn("sealed"));
