@@ -428,4 +428,43 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
     return 0;
 }
 
+Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,
+                            CPublicKeyInfo& key) {
+    owner.clear();
+    key = CPublicKeyInfo{};
+    if (Result result = CheckFileDigestTrailer(bytes); result != 0) {
+        return result;
+    }
+    KeyFileLayout layout;
+    if (Result result = ParseKeyFileLayout(bytes, layout); result != 0) {
+        return result;
+    }
+    const KeyFileRecord* ownerRecord = layout.Find(kRecordOwnerAddress);
+    if (ownerRecord == nullptr || ReadPublicKeyBlock(bytes, key) != 0) {
+        return E_KEY_READ;
+    }
+    std::string address = RecordText(bytes, *ownerRecord);
+    if (address.size() + 1 > kOwnerAddressRoom) {
+        return E_KEY_READ;
+    }
+    CPublicKeyInfo computed = key;
+    if (ComputeKeyId(&computed) != 0 || computed.keyId.Compare(key.keyId) != 0) {
+        return E_KEY_ID_MISMATCH;
+    }
+    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
+    CBigNumber1024 selfSignature;
+    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
+    const uint32_t keyDates[2] = {key.creation, key.expiry};
+    uint32_t signingTime = 0;
+    const Result verified =
+        VerifyBlockSignature(key.modulus, keyDates, selfSignature,
+                             static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+                             &signingTime);
+    if (verified != 0 && verified != E_KEY_EXPIRED) {
+        return verified;
+    }
+    owner = std::move(address);
+    return 0;
+}
+
 }  // namespace vantrel

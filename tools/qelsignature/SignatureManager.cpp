@@ -184,30 +184,14 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
     if (!ReadSmallFile(path, bytes, kMaxKeyFileSize)) {
         return E_KEY_READ;
     }
-    if (Result result = CheckFileDigestTrailer(bytes); result != 0) {
-        return result;
-    }
-    KeyFileLayout layout;
-    if (Result result = ParseKeyFileLayout(bytes, layout); result != 0) {
+    std::string owner;
+    CPublicKeyInfo publicKey;
+    if (Result result = VerifyForeignKeyFile(bytes, owner, publicKey); result != 0) {
         return result;
     }
     KeyFileContent content;
     if (Result result = ParseKeyFileContent(bytes, content); result != 0) {
         return result;
-    }
-    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
-    CBigNumber1024 signature;
-    signature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
-    const uint32_t dates[2] = {content.publicKey.creation, content.publicKey.expiry};
-    uint32_t signingTime = 0;
-    Result verified = VerifyBlockSignature(content.publicKey.modulus, dates, signature,
-                                           static_cast<uint32_t>(signedContent.size()),
-                                           signedContent.data(), &signingTime);
-    if (verified != 0 && verified != E_KEY_EXPIRED) {
-        return verified;
-    }
-    if (content.address.size() + 1 > kOwnerAddressRoom) {
-        return E_KEY_READ;
     }
     address = content.address;
     if (!KeyStoreFolderKnown()) {
