@@ -45,19 +45,54 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    std::string tempPath;
+namespace {
+
+// Writes `bytes` to a new temporary file beside `path`, synced and closed.
+// False (nothing left) on any failure.
+bool WriteSiblingTemp(const std::string& path, std::span<const uint8_t> bytes,
+                      std::string& tempPath) {
     platform::UniqueFd fd;
     if (!CreateSiblingTempFile(path, tempPath, fd)) {
         return false;
     }
     bool ok = platform::WriteExact(fd.get(), bytes.data(), bytes.size());
     ok = SyncAndClose(fd) && ok;
-    if (ok) {
-        ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
-    }
     if (!ok) {
         ::unlink(tempPath.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
+    std::string tempPath;
+    if (!WriteSiblingTemp(path, bytes, tempPath)) {
+        return false;
+    }
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
+    std::string tempPath;
+    if (!WriteSiblingTemp(path, bytes, tempPath)) {
+        return false;
+    }
+    bool installed = RenameNoReplace(tempPath, path);
+    if (!installed && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link refuses
+        // an existing name as well.
+        installed = ::link(tempPath.c_str(), path.c_str()) == 0;
+    }
+    const int error = errno;
+    ::unlink(tempPath.c_str());
+    if (!installed) {
+        errno = error;
         return false;
     }
     SyncFolderOf(path);

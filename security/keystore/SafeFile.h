@@ -34,6 +34,12 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // temporary file removed.
 bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
 
+// Writes `bytes` as a new file at `path` through a temporary file (see
+// above) that takes the name only when no file has it, however short the
+// moment between a check and the write. False on any failure (errno EEXIST
+// when the name is taken); a file already there is never replaced.
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes);
+
 // Moves `path` into the folder `sideFolder` beside it (made 0700 when
 // missing) under its own name, or with ".1", ".2", ... appended when that is
 // taken; never replaces a file. The new path in `movedTo` when given.

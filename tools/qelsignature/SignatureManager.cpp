@@ -73,14 +73,16 @@ Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileCon
     return ParseKeyFileContent(bytes, content);
 }
 
+// Writes the key file; a new one (`create`) never replaces a file that
+// appeared at its name meanwhile.
 Result WriteIdentity(const std::string& path, const KeyFileContent& content,
-                     const CPrivateKeyInfo& signer) {
+                     const CPrivateKeyInfo& signer, bool create = false) {
     std::vector<uint8_t> bytes;
     Result result = BuildKeyFile(content, signer, bytes);
     if (result != 0) {
         return result;
     }
-    return WriteKeyFileBytes(path, bytes);
+    return create ? WriteNewKeyFileBytes(path, bytes) : WriteKeyFileBytes(path, bytes);
 }
 
 }  // namespace
@@ -125,7 +127,7 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
         return result;
     }
     content.entries.push_back(std::move(entry));
-    if (Result result = WriteIdentity(keyFilePath, content, key); result != 0) {
+    if (Result result = WriteIdentity(keyFilePath, content, key, true); result != 0) {
         return result;
     }
     publisher.PublishKey(address, content.publicKey);
@@ -205,7 +207,7 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
         }
         return E_KEY_WRITE;
     }
-    if (Result result = WriteKeyFileBytes(target, bytes); result != 0) {
+    if (Result result = WriteNewKeyFileBytes(target, bytes); result != 0) {
         return result;
     }
     publisher.PublishKey(address, content.publicKey);
