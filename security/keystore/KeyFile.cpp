@@ -304,9 +304,11 @@ std::vector<uint8_t> BuildSignedContent(std::span<const uint8_t> bytes,
     return content;
 }
 
-Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
-                          const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
-                          bool takeNewest) {
+namespace {
+
+Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
+                           const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
+                           bool takeNewest, bool anyStatus) {
     WipePrivateKey(out);
     // The file is read once; its trailer is checked in memory. A file too
     // large to hold still has its digest checked first, as the results go.
@@ -333,7 +335,7 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
         if (record.tag == kRecordStatus) {
             uint32_t status = 0;
             RecordFirstWord(bytes, record, status);
-            if (!CSignatureStatus(static_cast<int>(status)).AllowsPrivateKeyUse()) {
+            if (!anyStatus && !CSignatureStatus(static_cast<int>(status)).AllowsPrivateKeyUse()) {
                 return E_KEY_NOT_ACTIVATED;
             }
         } else if (record.tag == kRecordEntryCount) {
@@ -351,7 +353,7 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
     result = VerifyBlockSignature(publicKey.modulus, keyDates, selfSignature,
                                   static_cast<uint32_t>(signedContent.size()), signedContent.data(),
                                   &signingTime);
-    if (result != 0) {
+    if (result != 0 && !(anyStatus && result == E_KEY_EXPIRED)) {
         return result;
     }
 
@@ -426,6 +428,20 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
         keyId = entryId;
     }
     return 0;
+}
+
+}  // namespace
+
+Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
+                          const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
+                          bool takeNewest) {
+    return ReadPrivateKeyEntry(keyId, out, passKey, file, takeNewest, false);
+}
+
+Result ReadOwnersNewestKey(CPrivateKeyInfo& out, const uint8_t passKey[kPassPhraseKeySize],
+                           std::FILE* file) {
+    CBigNumber128 keyId;
+    return ReadPrivateKeyEntry(keyId, out, passKey, file, true, true);
 }
 
 Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,

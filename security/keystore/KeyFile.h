@@ -102,6 +102,13 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
                           const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
                           bool takeNewest);
 
+// The newest entry for its owner's own tools (renewing the key, changing the
+// pass phrase): every check of ReadPrivateKeyFile but two, because a key that
+// is not active yet or has expired is still its owner's to renew: the status
+// record is not looked at, and a self-signature by an expired key is taken.
+Result ReadOwnersNewestKey(CPrivateKeyInfo& out, const uint8_t passKey[kPassPhraseKeySize],
+                           std::FILE* file);
+
 // The checks a key file from elsewhere passes before it takes a place in the
 // key folder (an imported file, a contact's replacement key): its digest
 // trailer, its layout, an owner address (record 1303) within the key store's

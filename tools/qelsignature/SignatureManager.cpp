@@ -36,7 +36,9 @@ std::string KeyFileOf(std::string_view address) {
     return KeyPathOfAddress(address) + kKeyFileExtension;
 }
 
-// Reads the key file of an address and unlocks its newest entry.
+// Reads the key file of an address and unlocks its newest entry, with the
+// key store's checks (a key not active yet or expired is still the owner's
+// to renew).
 Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileContent& content,
                     CPrivateKeyInfo& newest) {
     const std::string path = KeyFileOf(address);
@@ -44,25 +46,7 @@ Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileCon
     if (!file) {
         return E_KEY_NOT_ON_MACHINE;
     }
-    CBigNumber128 keyId;
-    Result result = ReadPrivateKeyFile(keyId, newest, passKey.bytes, file.get(), true);
-    // A key that is not active yet or has expired is still the owner's to
-    // renew: only the pass phrase and the file's integrity must hold.
-    if (result == E_KEY_NOT_ACTIVATED || result == E_KEY_EXPIRED) {
-        std::vector<uint8_t> bytes;
-        if (ReadKeyFileBytes(file.get(), bytes) != 0 || ParseKeyFileContent(bytes, content) != 0 ||
-            content.entries.empty()) {
-            return E_KEY_READ;
-        }
-        std::vector<uint8_t> entry = content.entries.back();
-        if (ReencryptPrivateEntry(entry, passKey.bytes, passKey.bytes) != 0) {
-            return E_SIG_VERIFY_FAILED;
-        }
-        DecryptBlocks3Des(passKey.bytes, entry.data(), static_cast<int>(kPrivateBlockDesBlocks));
-        LoadPrivateBlock(entry.data(), newest);
-        WipeMemory(entry.data(), entry.size());
-        return 0;
-    }
+    Result result = ReadOwnersNewestKey(newest, passKey.bytes, file.get());
     if (result != 0) {
         return result;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "security/keystore/KeyFileFormat.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
@@ -277,6 +278,54 @@ TEST_F(SignatureManagerTest, ImportChecksTheFileAndPlacesItUnderItsOwnersName) {
         source, test::BuildFile(test::MakeContent("ivan@example.net", {other}, "x"), other));
     EXPECT_NE(RunTool("import '" + source + "'", ""), 0);
     EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf("ivan@example.net")), file);
+}
+
+// A key that is not active yet (status 0) or has expired is still its
+// owner's to renew, but only from a key file the key store would trust
+// otherwise: self-signed, and the newest entry the key of its public block.
+TEST_F(SignatureManagerTest, RenewalOfAnInactiveOrExpiredKeyChecksTheFileAsTheKeyStoreDoes) {
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Case {
+        const char* name;
+        uint32_t status;
+        uint32_t expiry;
+    };
+    const Case cases[] = {
+        {"not active", 0, test::InAYear()},
+        {"expired", 1, now - 3600},
+    };
+    CNoKeyPublisher publisher;
+    const std::string address = "olga@example.net";
+    const std::string path = test::KeyFilePathOf(address);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrivateKeyInfo key = test::TestKey(0, now - 86400 * 30, c.expiry);
+        CPrivateKeyInfo other = test::TestKey(1, now - 86400 * 30, c.expiry);
+
+        // Sound: renewed.
+        test::WriteFileBytes(
+            path, test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key));
+        EXPECT_EQ(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher), 0);
+
+        // The signed content changed after signing (trailer made right again).
+        auto tampered =
+            test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key);
+        tampered[tampered.size() - kPublicKeyBlockFromEnd + 130] ^= 1;  // inside the creation time
+        test::FixTrailer(tampered);
+        test::WriteFileBytes(path, tampered);
+        EXPECT_NE(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher), 0);
+        EXPECT_EQ(test::ReadFileBytes(path), tampered);
+
+        // Self-signed by another key than the entry's.
+        KeyFileContent content = test::MakeContent(address, {key}, "phrase", c.status);
+        content.publicKey = other.PublicKey();
+        const auto foreign = test::BuildFile(content, other);
+        test::WriteFileBytes(path, foreign);
+        EXPECT_EQ(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher),
+                  E_KEY_ID_MISMATCH);
+        EXPECT_EQ(ChangePassPhrase(address, "phrase", "new phrase"), E_KEY_ID_MISMATCH);
+        EXPECT_EQ(test::ReadFileBytes(path), foreign);
+    }
 }
 
 // Plants a file at `target` the moment a temporary file appears in its
