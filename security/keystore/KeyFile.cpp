@@ -306,6 +306,19 @@ std::vector<uint8_t> BuildSignedContent(std::span<const uint8_t> bytes,
 
 namespace {
 
+// The self-signature over the signed content, by the key of the public block.
+Result VerifySelfSignature(std::span<const uint8_t> bytes, const KeyFileLayout& layout,
+                           const CPublicKeyInfo& key) {
+    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
+    CBigNumber1024 selfSignature;
+    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
+    const uint32_t keyDates[2] = {key.creation, key.expiry};
+    uint32_t signingTime = 0;
+    return VerifyBlockSignature(key.modulus, keyDates, selfSignature,
+                                static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+                                &signingTime);
+}
+
 Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
                            const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
                            bool takeNewest, bool anyStatus) {
@@ -343,16 +356,9 @@ Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
         }
     }
 
-    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
     CPublicKeyInfo publicKey;
     ReadPublicKeyBlock(bytes, publicKey);
-    CBigNumber1024 selfSignature;
-    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
-    const uint32_t keyDates[2] = {publicKey.creation, publicKey.expiry};
-    uint32_t signingTime = 0;
-    result = VerifyBlockSignature(publicKey.modulus, keyDates, selfSignature,
-                                  static_cast<uint32_t>(signedContent.size()), signedContent.data(),
-                                  &signingTime);
+    result = VerifySelfSignature(bytes, layout, publicKey);
     if (result != 0 && !(anyStatus && result == E_KEY_EXPIRED)) {
         return result;
     }
@@ -467,15 +473,7 @@ Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,
     if (ComputeKeyId(&computed) != 0 || computed.keyId.Compare(key.keyId) != 0) {
         return E_KEY_ID_MISMATCH;
     }
-    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
-    CBigNumber1024 selfSignature;
-    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
-    const uint32_t keyDates[2] = {key.creation, key.expiry};
-    uint32_t signingTime = 0;
-    const Result verified =
-        VerifyBlockSignature(key.modulus, keyDates, selfSignature,
-                             static_cast<uint32_t>(signedContent.size()), signedContent.data(),
-                             &signingTime);
+    const Result verified = VerifySelfSignature(bytes, layout, key);
     if (verified != 0 && verified != E_KEY_EXPIRED) {
         return verified;
     }

@@ -214,14 +214,20 @@ struct EnvelopeDamage {
     Result expected;
 };
 
-class EnvelopeDamages : public FileEnvelope, public testing::WithParamInterface<EnvelopeDamage> {};
+class EnvelopeDamages : public FileEnvelope, public testing::WithParamInterface<EnvelopeDamage> {
+protected:
+    // Seals 5,000 bytes into "sealed" and damages it as the row says.
+    void SealDamaged(const EnvelopeDamage& d) {
+        ASSERT_EQ(Seal(PatternBytes(5000)), 0);
+        auto sealed = ReadFileBytes(PathIn("sealed"));
+        sealed[d.fromEnd ? sealed.size() - d.position : d.position] ^= 0x01;
+        WriteFileBytes(PathIn("sealed"), sealed);
+    }
+};
 
 TEST_P(EnvelopeDamages, AreRefused) {
     const EnvelopeDamage d = GetParam();
-    ASSERT_EQ(Seal(PatternBytes(5000)), 0);
-    auto sealed = ReadFileBytes(PathIn("sealed"));
-    sealed[d.fromEnd ? sealed.size() - d.position : d.position] ^= 0x01;
-    WriteFileBytes(PathIn("sealed"), sealed);
+    SealDamaged(d);
     EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), d.expected);
     EXPECT_FALSE(FileExists(PathIn("out")));
 }
@@ -254,10 +260,7 @@ std::vector<std::string> LeftBeside(const std::string& prefix) {
 // and that file is exactly as it was, with nothing left beside it.
 TEST_P(EnvelopeDamages, LeaveAnExistingDestinationAsItWas) {
     const EnvelopeDamage d = GetParam();
-    ASSERT_EQ(Seal(PatternBytes(5000)), 0);
-    auto sealed = ReadFileBytes(PathIn("sealed"));
-    sealed[d.fromEnd ? sealed.size() - d.position : d.position] ^= 0x01;
-    WriteFileBytes(PathIn("sealed"), sealed);
+    SealDamaged(d);
     const auto kept = PatternBytes(700, 3);
     WriteFileBytes(PathIn("out"), kept);
     EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), d.expected);
