@@ -157,8 +157,7 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2], 
     }
     // The trailer's length must lie within the file.
     uint8_t lengthBytes[4];
-    if (signedLength < 12 ||
-        !platform::ReadExactAt(fd, lengthBytes, 4, signedLength - 12) ||
+    if (signedLength < 12 || !platform::ReadExactAt(fd, lengthBytes, 4, signedLength - 12) ||
         LoadUint32BE(lengthBytes) > size) {
         return E_FILE_SEEK;
     }

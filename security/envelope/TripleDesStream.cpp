@@ -107,8 +107,11 @@ Result EncryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (size < 0 || static_cast<uint64_t>(size) > kMaxStreamPlaintext) {
         return E_ENCRYPT_OPEN;
     }
-    platform::UniqueFd out = OpenForWriting(dest, append != 0);
-    if (!out) {
+    // Opened without truncating, so that a dest that is the source (through
+    // any name) is refused before anything of it is lost.
+    platform::UniqueFd out = OpenForWriting(dest, true);
+    if (!out || IsSameFile(out.get(), in.get()) ||
+        (append == 0 && ::ftruncate(out.get(), 0) != 0)) {
         return E_ENVELOPE_WRITE;
     }
     const CTripleDes cipher(key);

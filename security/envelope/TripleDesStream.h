@@ -34,8 +34,9 @@ namespace vantrel {
 // nonzero, else created), reading in blocks of 64 KiB and checking `cancel`
 // before each. 0; E_ENCRYPT_OPEN when the source cannot be opened, sized or
 // read, or holds 4 GiB or more (the stream's length field is 32 bits);
-// E_ENVELOPE_WRITE when dest cannot be opened or written; E_CANCELLED. A
-// partly written dest is left as it is.
+// E_ENVELOPE_WRITE when dest cannot be opened or written, or is the source
+// itself (the same device and inode: refused before anything is written);
+// E_CANCELLED. A partly written dest is left as it is.
 Result EncryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& source,
                        const std::string& dest, int append, const CancelFlag* cancel = nullptr);
 

@@ -75,7 +75,8 @@ LoadedList LoadList() {
         list.records.clear();
         return list;
     }
-    list.records.resize(static_cast<size_t>(got) - static_cast<size_t>(got) % kRevocationRecordSize);
+    list.records.resize(static_cast<size_t>(got) -
+                        static_cast<size_t>(got) % kRevocationRecordSize);
     return list;
 }
 

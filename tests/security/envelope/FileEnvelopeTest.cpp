@@ -171,9 +171,9 @@ TEST_F(FileEnvelope, BlockOutsideTheCertifiedKindsIsRefused) {
 // refused before it is read, however much of it the file holds.
 TEST_F(FileEnvelope, CertifiedBlockIsBoundedByWhatTheFormatHolds) {
     const size_t most = 194 + 0xFFFF + 1;  // the memory envelope of 65,535 bytes
-    for (const auto& [length, expected] : {std::pair{most, Result{0}},
-                                           std::pair{most + 1, E_KEY_READ},
-                                           std::pair{size_t{3} << 20, E_KEY_READ}}) {
+    for (const auto& [length, expected] :
+         {std::pair{most, Result{0}}, std::pair{most + 1, E_KEY_READ},
+          std::pair{size_t{3} << 20, E_KEY_READ}}) {
         SCOPED_TRACE(length);
         const auto block = PatternBytes(length, 2);
         ASSERT_EQ(Seal(PatternBytes(10), 0x2, block), 0);

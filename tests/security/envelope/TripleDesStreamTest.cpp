@@ -241,6 +241,26 @@ TEST(TripleDesStream, OpenAndWriteFailures) {
     EXPECT_FALSE(FileExists(PathIn("out")));
 }
 
+// A stream written or read onto its own source, by its name or another name
+// of the same file, is refused and the file stays as it was.
+TEST(TripleDesStream, DestinationThatIsTheSourceIsRefused) {
+    const auto plain = PatternBytes(5000, 3);
+    WriteFileBytes(PathIn("plain"), plain);
+    ASSERT_EQ(::link(PathIn("plain").c_str(), PathIn("plain-link").c_str()), 0);
+    for (const char* dest : {"plain", "plain-link"}) {
+        for (int append : {0, 1}) {
+            SCOPED_TRACE(std::string(dest) + (append ? " appended" : ""));
+            EXPECT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn(dest), append),
+                      E_ENVELOPE_WRITE);
+            EXPECT_EQ(ReadFileBytes(PathIn("plain")), plain);
+        }
+    }
+    ASSERT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0), 0);
+    const auto stream = ReadFileBytes(PathIn("stream"));
+    EXPECT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("stream"), 0), E_DECRYPT_WRITE);
+    EXPECT_EQ(ReadFileBytes(PathIn("stream")), stream);
+}
+
 // A disk that fills while the plaintext or the stream is written: the write
 // error is reported, and no partial plaintext is left behind.
 TEST(TripleDesStream, FullDiskIsReportedAndLeavesNoPlaintext) {

@@ -191,7 +191,8 @@ TEST_F(KeyFileRewriteTest, FileThatReadsBackWrongIsNotInstalled) {
         std::function<void(std::vector<uint8_t>&)> damage;
     };
     const Case cases[] = {
-        {"status changed", [](std::vector<uint8_t>& bytes) {
+        {"status changed",
+         [](std::vector<uint8_t>& bytes) {
              KeyFileLayout layout;
              ASSERT_EQ(ParseKeyFileLayout(bytes, layout), 0);
              StoreUint32BE(7, bytes.data() + layout.Find(kRecordStatus)->offset);
@@ -313,7 +314,8 @@ TEST_F(ReplacementTest, ReplacementThatWouldNotPassAnImportIsNotInstalled) {
     const Case cases[] = {
         {"self-signature broken", selfSigned(replacement, kSelfSignatureFromEnd - 5)},
         {"signed content changed", selfSigned(replacement, kPublicKeyBlockFromEnd + 20)},
-        {"stored key id wrong", [&] {
+        {"stored key id wrong",
+         [&] {
              KeyFileContent content = test::MakeContent(kAlice, {key, next}, kPhrase, 1);
              content.publicKey.keyId.SetUint32(42);  // signed as it stands
              return test::BuildFile(content, next);

@@ -308,8 +308,7 @@ TEST_F(SignatureManagerTest, RenewalOfAnInactiveOrExpiredKeyChecksTheFileAsTheKe
         EXPECT_EQ(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher), 0);
 
         // The signed content changed after signing (trailer made right again).
-        auto tampered =
-            test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key);
+        auto tampered = test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key);
         tampered[tampered.size() - kPublicKeyBlockFromEnd + 130] ^= 1;  // inside the creation time
         test::FixTrailer(tampered);
         test::WriteFileBytes(path, tampered);
@@ -407,8 +406,7 @@ TEST_F(SignatureManagerTest, KeyFileMadeMeanwhileIsNeverReplaced) {
         CPrivateKeyInfo key = test::TestKey(2, test::DayAgo(), test::InAYear());
         const std::string imported = "import" + std::to_string(run) + "@example.net";
         std::string source = (test::TestRoot() / "backup.qky").string();
-        test::WriteFileBytes(source,
-                             test::BuildFile(test::MakeContent(imported, {key}, "x"), key));
+        test::WriteFileBytes(source, test::BuildFile(test::MakeContent(imported, {key}, "x"), key));
         PlantWhileWriting planter(test::KeyFilePathOf(imported));
         std::string owner;
         result = ImportKeyFile(source, publisher, owner);

@@ -1,6 +1,5 @@
 // A received package checked against the send authorisation it embeds.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
