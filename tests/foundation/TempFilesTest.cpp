@@ -1,11 +1,9 @@
 #include "foundation/files/TempFiles.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <regex>
 #include <thread>
 
@@ -136,15 +134,8 @@ TEST_F(TempFiles, FailedZeroWritesStillTruncateAndDeleteAndReport) {
     ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
     Result wiped;
     {
-        rlimit saved {};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = 20000;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        test::FileSizeLimit limit(20000);
         wiped = WipeFile(path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(wiped, E_UNEXPECTED);
     EXPECT_FALSE(Exists(path));
