@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace vantrel {
@@ -29,6 +30,14 @@ bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platf
         return false;
     }
     std::string pattern = path + ".newXXXXXX";
+    // A name too long to grow by ten characters gets a short one in the same
+    // folder instead.
+    const size_t slash = path.rfind('/');
+    const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    if (nameLength + 10 > NAME_MAX) {
+        pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                  ".newXXXXXX";
+    }
     const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) {
         return false;

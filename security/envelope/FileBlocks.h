@@ -35,7 +35,9 @@ platform::UniqueFd OpenForReading(const std::string& path);
 platform::UniqueFd OpenForWriting(const std::string& path, bool append);
 
 // Creates a new file beside `path` (its name is `path`, ".new" and six
-// random characters), exclusively, mode 0600, opened for reading and writing.
+// random characters; ".new" and six random characters alone in the same folder
+// when that would be too long a name), exclusively, mode 0600, opened for
+// reading and writing.
 bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
 
 // True when `path` names the file open as `fd` (the same device and inode).

@@ -277,6 +277,16 @@ TEST_F(FileEnvelope, SuccessfulOpenReplacesAnExistingDestination) {
     EXPECT_TRUE(LeftBeside("out").empty());
 }
 
+// The longest name a folder takes still opens: the new file beside it gets a
+// short name of its own.
+TEST_F(FileEnvelope, OpensOntoTheLongestFileName) {
+    const auto plain = PatternBytes(100, 2);
+    ASSERT_EQ(Seal(plain), 0);
+    const std::string longest = PathIn(std::string(255, 'n'));
+    ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), longest), 0);
+    EXPECT_EQ(ReadFileBytes(longest), plain);
+}
+
 // Opening or sealing a file onto itself, by its own name or by another name
 // of the same file, is refused and loses nothing.
 TEST_F(FileEnvelope, DestinationThatIsTheSourceIsRefused) {
