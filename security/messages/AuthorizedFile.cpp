@@ -135,8 +135,9 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
     if (!source.valid()) {
         return E_KEY_NOT_ON_MACHINE;
     }
+    // The copy never takes the package's own name.
     PayloadCopy copy;
-    if (!copy.Create(payloadPath)) {
+    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
         return E_KEY_WRITE;
     }
     CPublicKeyInfo signer;

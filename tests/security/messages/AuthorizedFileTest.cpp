@@ -228,6 +228,13 @@ TEST_F(AuthorizedFile, FailedCheckHandsNoPayloadOver) {
     }
 }
 
+TEST_F(AuthorizedFile, PayloadIsNeverWrittenOverThePackage) {
+    WritePackage(Terms());
+    const auto package = ReadFileBytes(packagePath);
+    EXPECT_EQ(VerifyAuthorizedFile(packagePath.c_str(), packagePath.c_str(), nullptr), E_KEY_WRITE);
+    EXPECT_EQ(ReadFileBytes(packagePath), package);
+}
+
 // Embedded data is at most an authorisation of the longest content a length
 // field carries and the server's signature; anything longer is refused as
 // unreadable before it is read, however much of it the file holds.
