@@ -45,9 +45,10 @@ QStringList NameFilters(const char* filter) {
         if (description.isEmpty() || patterns.trimmed().isEmpty()) {
             continue;
         }
+        // A description that shows its patterns already is taken as it is.
         filters << (description.contains(QLatin1Char('('))
-                        ? description + QStringLiteral(" ") + QStringLiteral("(%1)").arg(patterns)
-                        : QStringLiteral("%1 (%2)").arg(description, patterns));
+                        ? description
+                        : QStringLiteral("%1 (%2)").arg(description, patterns.trimmed()));
     }
     return filters;
 }

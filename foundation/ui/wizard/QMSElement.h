@@ -99,6 +99,8 @@ public:
     // Moves an edge of a child to the step's client edge: 8 right (client
     // right - margin - 22), 2 bottom (client bottom - margin - 12).
     bool AnchorControl(QWidget* control, int edges, int margin);
+    // Stands the tab on the step's top edge, right of the previous step's.
+    void PlaceTab();
 
 protected:
     // The step's own controls; the base has none.
@@ -112,8 +114,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PlaceTab();
-
     int m_templateId;
     QWidget* m_frame;
     QMSElement* m_prevStep = nullptr;

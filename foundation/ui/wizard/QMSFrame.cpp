@@ -117,6 +117,7 @@ void QMSFrame::CreateSteps() {
         step->SetStepIndex(i);
         step->Create(this);
         step->setGeometry(m_stepX, m_stepY, page.width(), page.height());
+        step->PlaceTab();
         previous = step;
     }
     m_controller.Begin();
