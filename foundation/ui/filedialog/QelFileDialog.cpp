@@ -4,18 +4,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
+#include "foundation/ui/filedialog/DialogDressing.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
@@ -28,6 +30,9 @@ namespace {
 
 // The one dialog whose keyboard hook is installed.
 CQelFileDialog* g_hooked = nullptr;
+
+constexpr uint32_t kHelpErrorCaption = 8000;
+constexpr uint32_t kHelpErrorIcon = 10060;
 
 const char kInvalidFileName[] =
     "You have selected an invalid filename.  Please select a single existing file.";
@@ -87,13 +92,7 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
     }
 
     // The theme: brush 0 behind everything but the lists and edits.
-    const QBrush brush = DialogBrush(0);
-    if (brush.style() != Qt::NoBrush) {
-        QPalette p = palette();
-        p.setBrush(QPalette::Window, brush);
-        setPalette(p);
-        setAutoFillBackground(true);
-    }
+    ApplyThemeBackground(this, 0);
     if (auto* label = findChild<QLabel*>(QStringLiteral("lookInLabel"))) {
         label->setFont(ThemeFont(1));
     }
@@ -104,27 +103,13 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
         label->setText(LoadQString(kFileTypeLabelString).trimmed());
     }
 
-    // The bitmap buttons take the places of the dialog's own.
-    if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
-        for (QAbstractButton* button : box->buttons()) {
-            button->hide();
-        }
-        m_ok = new QelBitmapButton(this, 1);
-        m_ok->setText(QStringLiteral("OK"));
-        m_ok->LoadBitmaps(256, 257, 258, 259);
-        m_ok->SizeToContent();
-        SetControlId(m_ok, 1);
-        m_cancel = new QelBitmapButton(this, 2);
-        m_cancel->setText(QStringLiteral("Cancel"));
-        m_cancel->LoadBitmaps(7000, 7001, 7002, 7003);
-        m_cancel->SizeToContent();
-        SetControlId(m_cancel, 2);
-        box->addButton(m_ok, QDialogButtonBox::AcceptRole);
-        box->addButton(m_cancel, QDialogButtonBox::RejectRole);
-        disconnect(box, nullptr, this, nullptr);
-        connect(m_ok, &QAbstractButton::clicked, this, [this] { AcceptSelection(); });
-        connect(m_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
-    }
+    // The bitmap buttons take the places of the dialog's own, in a row of
+    // their own at the bottom right.
+    m_ok = MakeOkFaceButton(this);
+    m_cancel = MakeCancelFaceButton(this);
+    connect(m_ok, &QAbstractButton::clicked, this, [this] { AcceptSelection(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    ReplaceButtonBox(this, m_ok, m_cancel);
     for (const char* name : {"listView", "treeView"}) {
         if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) {
             view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -232,16 +217,13 @@ bool CQelFileDialog::AskReplace(const std::string& path) {
     if (const auto answer = ModalAnswers::TakeNextAnswer()) {
         return *answer == static_cast<int>(kMessageButtonYes);
     }
-    const bool hooked = g_hooked == this;
-    RemoveKeyboardHook();
-    CPlainMessageBox box(this);
-    const int answer =
-        box.Show(FormatQString(kReplaceQuestionString,
-                               {QString::fromStdString(EscapeMarkup(path))}),
-                 windowTitle(), kMessageButtonYes | kMessageButtonNo, kNoDefaultButton);
-    if (hooked) {
-        InstallKeyboardHook();
-    }
+    int answer = 0;
+    WithoutKeyboardHook([&] {
+        CPlainMessageBox box(this);
+        answer = box.Show(
+            FormatQString(kReplaceQuestionString, {QString::fromStdString(EscapeMarkup(path))}),
+            windowTitle(), kMessageButtonYes | kMessageButtonNo, kNoDefaultButton);
+    });
     return answer == static_cast<int>(kMessageButtonYes);
 }
 
@@ -249,14 +231,11 @@ void CQelFileDialog::ReportInvalid() {
     if (ModalAnswers::TakeNextAnswer()) {
         return;
     }
-    const bool hooked = g_hooked == this;
-    RemoveKeyboardHook();
-    CPlainMessageBox box(this);
-    box.Show(QString::fromUtf8(kInvalidFileName), windowTitle(), kMessageButtonOk,
-             kNoDefaultButton);
-    if (hooked) {
-        InstallKeyboardHook();
-    }
+    WithoutKeyboardHook([this] {
+        CPlainMessageBox box(this);
+        box.Show(QString::fromUtf8(kInvalidFileName), windowTitle(), kMessageButtonOk,
+                 kNoDefaultButton);
+    });
 }
 
 int CQelFileDialog::ValidateSelection(bool fromList) {
@@ -290,6 +269,17 @@ int CQelFileDialog::ValidateSelection(bool fromList) {
             break;
     }
     return result.result;
+}
+
+void CQelFileDialog::OnHelp() {
+    const uint32_t textId = HelpErrorStringId(OpenHelpFile(m_helpFilePath));
+    if (textId == 0) {
+        return;
+    }
+    WithoutKeyboardHook([this, textId] {
+        CIconMessageBox box(this, kHelpErrorIcon);
+        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+    });
 }
 
 bool CQelFileDialog::OnAltKey(int) {
@@ -362,6 +352,16 @@ void CQelFileDialog::InstallKeyboardHook() {
     qApp->installEventFilter(this);
 }
 
+void CQelFileDialog::WithoutKeyboardHook(const std::function<void()>& show) {
+    // The box's own keys must reach it: the hook is off while it is up.
+    const bool hooked = g_hooked == this;
+    RemoveKeyboardHook();
+    show();
+    if (hooked) {
+        InstallKeyboardHook();
+    }
+}
+
 void CQelFileDialog::RemoveKeyboardHook() {
     if (g_hooked != this) {
         return;
@@ -392,6 +392,10 @@ bool CQelFileDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CQelFileDialog::HandleKey(QWidget* focus, QKeyEvent* key) {
+    if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+        OnHelp();
+        return true;
+    }
     if ((key->modifiers() & Qt::AltModifier) && !key->isAutoRepeat() && key->key() >= Qt::Key_A &&
         key->key() <= Qt::Key_Z) {
         return OnAltKey(key->key());

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "foundation/ui/filedialog/FileChoice.h"
 
@@ -53,6 +54,8 @@ public:
     // ended. `fromList`: the press came from the file list.
     int ValidateSelection(bool fromList);
 
+    // F1: opens the help document, or says why it cannot.
+    void OnHelp();
     virtual bool OnAltKey(int letterKey);
     virtual bool AcceptFromKeyboard();
     virtual bool AcceptSelection();
@@ -87,6 +90,7 @@ protected:
 
     void InstallKeyboardHook();
     void RemoveKeyboardHook();
+    void WithoutKeyboardHook(const std::function<void()>& show);
 
 private:
     bool SelectedHasFile() const;

@@ -66,6 +66,7 @@ void CWizardStepTab::Measure() {
     m_measuredWidth = StepTabWidth(metrics.horizontalAdvance(m_caption1),
                                    metrics.horizontalAdvance(m_caption2), m_minimumWidth);
     m_measured = true;
+    resize(m_measuredWidth, m_minimumHeight);
 }
 
 QSize CWizardStepTab::GetSize() {
