@@ -8,17 +8,12 @@
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/QMSFileElement.h"
 #include "foundation/ui/wizard/QMSFrame.h"
+#include "foundation/ui/wizard/StepBorder.h"
 #include "foundation/ui/wizard/StepGeometry.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {
-
-namespace {
-constexpr uint32_t kCornerTopLeft = 6000;
-constexpr uint32_t kCornerTopRight = 6001;
-constexpr uint32_t kCornerBottomLeft = 6002;
-}  // namespace
 
 QMSElement::QMSElement(QWidget* frame, int templateId, int width, int height, int captionId1,
                        int captionId2, int tabWidth, int tabHeight)
@@ -156,31 +151,11 @@ void QMSElement::paintEvent(QPaintEvent*) {
 }
 
 void QMSElement::Draw(QPainter& painter) {
-    const int left = 0;
-    const int top = 0;
-    const int right = width();
-    const int bottom = height();
     const bool hasPrevious = m_prevStep != nullptr || m_prevFileStep != nullptr;
     const int gap = StepTabLeft(hasPrevious, PreviousTabRight(m_prevStep, m_prevFileStep));
     const int tabWidth = m_tab->GetSize().width();
 
-    painter.setPen(ThemePen(0));
-    painter.drawLine(right - 1, bottom - 1, left, bottom - 1);
-    painter.drawLine(left, bottom - 1, left, top);
-    // The top line leaves a gap where the tab stands.
-    if (gap > 0) {
-        painter.drawLine(left, top, left + gap - 1, top);
-    }
-    painter.drawLine(left + gap + tabWidth, top, right - 1, top);
-    painter.drawLine(right - 1, top, right - 1, bottom - 1);
-
-    const QPixmap bottomLeft = ThemeSharedBitmap(kCornerBottomLeft);
-    painter.drawPixmap(0, bottom - bottomLeft.height(), bottomLeft);
-    const QPixmap topRight = ThemeSharedBitmap(kCornerTopRight);
-    painter.drawPixmap(right - topRight.width(), 0, topRight);
-    if (hasPrevious) {
-        painter.drawPixmap(0, 0, ThemeSharedBitmap(kCornerTopLeft));
-    }
+    DrawStepBorder(painter, rect(), gap, tabWidth, hasPrevious);
     RefreshTab();
 }
 

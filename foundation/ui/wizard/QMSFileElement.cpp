@@ -5,6 +5,7 @@
 
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/QMSElement.h"
+#include "foundation/ui/wizard/StepBorder.h"
 #include "foundation/ui/wizard/StepGeometry.h"
 
 namespace vantrel {
@@ -83,22 +84,7 @@ void QMSFileElement::paintEvent(QPaintEvent* event) {
     // The border of a step page, with the gap under the tab.
     const int gap = m_tab->x() - page.left();
     const int tabWidth = m_tab->width();
-    painter.setPen(ThemePen(0));
-    const int l = page.left();
-    const int t = page.top();
-    const int r = page.right();
-    const int b = page.bottom();
-    painter.drawLine(r, b, l, b);
-    painter.drawLine(l, b, l, t);
-    if (gap > 0) {
-        painter.drawLine(l, t, l + gap - 1, t);
-    }
-    painter.drawLine(l + gap + tabWidth, t, r, t);
-    painter.drawLine(r, t, r, b);
-    const QPixmap bottomLeft = ThemeSharedBitmap(6002);
-    painter.drawPixmap(l, b + 1 - bottomLeft.height(), bottomLeft);
-    const QPixmap topRight = ThemeSharedBitmap(6001);
-    painter.drawPixmap(r + 1 - topRight.width(), t, topRight);
+    DrawStepBorder(painter, page, gap, tabWidth, false);
 
     m_tab->update();
     for (QMSElement* sibling : m_siblings) {

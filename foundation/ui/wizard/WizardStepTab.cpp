@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "foundation/ui/theme/Theme.h"
+#include "foundation/ui/wizard/StepBorder.h"
 #include "foundation/ui/wizard/StepGeometry.h"
 #include "platform/qt/QtStrings.h"
 
@@ -11,8 +12,6 @@ namespace vantrel {
 
 namespace {
 constexpr int kCaptionFont = 1;
-constexpr uint32_t kCornerTopLeft = 6000;
-constexpr uint32_t kCornerTopRight = 6001;
 constexpr uint32_t kMarkPending = 6030;
 constexpr uint32_t kMarkCompleted = 6031;
 }  // namespace
@@ -95,8 +94,8 @@ void CWizardStepTab::paintEvent(QPaintEvent*) {
         painter.drawLine(0, h + 3, 0, 0);
         painter.drawLine(0, 0, w - 1, 0);
         painter.drawLine(w - 1, 0, w - 1, h);
-        painter.drawPixmap(0, 0, ThemeSharedBitmap(kCornerTopLeft));
-        const QPixmap right = ThemeSharedBitmap(kCornerTopRight);
+        painter.drawPixmap(0, 0, ThemeSharedBitmap(kStepCornerTopLeft));
+        const QPixmap right = ThemeSharedBitmap(kStepCornerTopRight);
         painter.drawPixmap(w - right.width(), 0, right);
         textColour = 2;
     } else if (m_look == kTabLookCompleted) {

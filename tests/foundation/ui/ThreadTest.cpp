@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "foundation/ui/thread/QelThread.h"
@@ -66,6 +67,7 @@ struct TickerCase {
     std::function<std::unique_ptr<CQelThread>(std::unique_ptr<TickReceiver>)> make;
     uint32_t message;
     uintptr_t wParam;
+    friend void PrintTo(const TickerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TickerMessages : public testing::TestWithParam<TickerCase> {};
