@@ -21,6 +21,13 @@ using namespace vantrel;
 
 namespace {
 
+class WatchingDialog : public CQelFileDialog {
+public:
+    using CQelFileDialog::CQelFileDialog;
+    void OnSelectionChanged() override { ++selectionChanges; }
+    int selectionChanges = 0;
+};
+
 class RefusingDialog : public CQelFileDialog {
 public:
     using CQelFileDialog::CQelFileDialog;
@@ -147,7 +154,7 @@ private slots:
     }
 
     void fileListKeys() {
-        CQelFileDialog dialog(nullptr, true, nullptr, nullptr, 0, nullptr);
+        WatchingDialog dialog(nullptr, true, nullptr, nullptr, 0, nullptr);
         dialog.setDirectory(m_dir);
         QVERIFY(dialog.testOption(QFileDialog::ReadOnly));
         dialog.open();
@@ -162,6 +169,7 @@ private slots:
         QTRY_VERIFY(list->hasFocus());
         list->selectionModel()->setCurrentIndex(file, QItemSelectionModel::ClearAndSelect |
                                                           QItemSelectionModel::Rows);
+        QCOMPARE(dialog.selectionChanges, 1);
         // Delete does nothing: the file stays.
         QTest::keyClick(list, Qt::Key_Delete);
         QVERIFY(QFile::exists(m_dir + "/existing.doc"));

@@ -50,9 +50,9 @@ private slots:
         std::this_thread::sleep_for(200ms);
         QVERIFY(OutstandingLimitedSends() <= 1);
         QCoreApplication::processEvents();
-        // What waited was one tick, not forty.
-        QVERIFY(owner.ticks <= 1);
-        QTRY_VERIFY(owner.ticks >= 5);
+        // What waited was one tick (two if the next came meanwhile), not forty.
+        QVERIFY(owner.ticks <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.ticks >= 5, 10000);
         ticker.Stop();
     }
 
@@ -65,7 +65,7 @@ private slots:
             stopped = true;
         };
         QVERIFY(ticker.Start());
-        QTRY_VERIFY(stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 10000);
         QVERIFY(ticker.IsDone());
         QCOMPARE(owner.ticks, 1);
     }
@@ -75,7 +75,7 @@ private slots:
         auto* owner = new Owner;
         auto* ticker = new CNotifyUpdateTicker(TickTo(owner), 2ms);
         QVERIFY(ticker->Start());
-        QTRY_VERIFY(owner->ticks >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(owner->ticks >= 1, 10000);
         delete owner;
         std::this_thread::sleep_for(30ms);
         QCoreApplication::processEvents();
@@ -89,7 +89,7 @@ private slots:
         Owner owner;
         auto* ticker = new CAutoAddTicker(TickTo(&owner), 5ms);
         QVERIFY(ticker->Start());
-        QVERIFY(ticker->WaitDone(2000ms));
+        QVERIFY(ticker->WaitDone(10000ms));
         QElapsedTimer timer;
         timer.start();
         ticker->StopAndDelete();

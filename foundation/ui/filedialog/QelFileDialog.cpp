@@ -110,9 +110,20 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
     connect(m_ok, &QAbstractButton::clicked, this, [this] { AcceptSelection(); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     ReplaceButtonBox(this, m_ok, m_cancel);
+    // The list and the detail view share one selection: its changes are
+    // reported once.
+    QItemSelectionModel* reported = nullptr;
     for (const char* name : {"listView", "treeView"}) {
         if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) {
             view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            QItemSelectionModel* selection = view->selectionModel();
+            if (selection != nullptr && selection != reported) {
+                reported = selection;
+                connect(selection, &QItemSelectionModel::selectionChanged, this,
+                        [this] { OnSelectionChanged(); });
+                connect(selection, &QItemSelectionModel::currentChanged, this,
+                        [this] { OnFocusChanged(); });
+            }
         }
     }
     if (auto* edit = qobject_cast<QLineEdit*>(FileNameEdit())) {

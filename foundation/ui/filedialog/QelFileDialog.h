@@ -62,6 +62,7 @@ public:
     // 0 accepts the choice (GetPathName and the others give it); non-zero
     // keeps the dialog open. May throw: the choice is then reported invalid.
     virtual int CheckChosenFile();
+    // The file list's focused item or its selection changed.
     virtual void OnFocusChanged() {}
     virtual void OnSelectionChanged() {}
     virtual void LayoutControls();

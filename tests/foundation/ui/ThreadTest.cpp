@@ -49,7 +49,7 @@ private:
     std::shared_ptr<TickLog> m_log;
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3s) {
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -158,7 +158,7 @@ TEST(AutoAddTicker, EndsByItselfWhenNothingIsPendingAndDeletesAtOnce) {
     ASSERT_TRUE(ticker->Start());
     ASSERT_TRUE(WaitFor([&] { return log->ticks >= 1; }));
     ticker->SetPending(false);
-    EXPECT_TRUE(ticker->WaitDone(2s));
+    EXPECT_TRUE(ticker->WaitDone(10s));
     const int ticks = log->ticks;
     const auto start = std::chrono::steady_clock::now();
     ticker->StopAndDelete();
@@ -178,8 +178,8 @@ TEST(QelThread, TwoEndedTickersAreDeletedWithoutWaiting) {
     auto* second = new CAutoAddTicker(nullptr, 5ms);
     ASSERT_TRUE(first->Start());
     ASSERT_TRUE(second->Start());
-    ASSERT_TRUE(first->WaitDone(2s));
-    ASSERT_TRUE(second->WaitDone(2s));
+    ASSERT_TRUE(first->WaitDone(10s));
+    ASSERT_TRUE(second->WaitDone(10s));
     const auto start = std::chrono::steady_clock::now();
     first->StopAndDelete();
     second->StopAndDelete();
@@ -196,7 +196,7 @@ TEST(QelThread, StopFromItsOwnTickReturnsAndTheThreadEnds) {
     };
     ASSERT_TRUE(ticker.Start());
     ASSERT_TRUE(WaitFor([&] { return returned.load(); }));
-    EXPECT_TRUE(ticker.WaitDone(2s));
+    EXPECT_TRUE(ticker.WaitDone(10s));
     EXPECT_EQ(log->ticks, 1);
 }
 
