@@ -10,6 +10,7 @@
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/QMSElement.h"
+#include "foundation/ui/wizard/QMSFileElement.h"
 #include "foundation/ui/wizard/QMSFrame.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
@@ -232,6 +233,27 @@ private slots:
         QVERIFY(frame.CurrentStep() == nullptr);
         SendWindowMessage(&frame, WM_WIZARD_NEXT, 0, 1);
         QCOMPARE(frame.completions, 0);
+    }
+
+    void fileStepShowsTheTabsOfTheStepsAfterIt() {
+        QMSFileElement fileStep(nullptr, true, nullptr, nullptr, 0, -1, -1, 450, 250);
+        auto* next = new TextStep(QStringLiteral("Enter"), QStringLiteral("pass phrase"), {});
+        next->setParent(&fileStep);
+        next->hide();
+        fileStep.AddSiblingStep(next);
+        fileStep.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fileStep));
+        CWizardStepTab* own = fileStep.Tab();
+        QCOMPARE(own->Number(), 1);
+        QCOMPARE(own->geometry().bottomLeft(), QPoint(25, 64));
+        QCOMPARE(fileStep.GetTabRight(), own->width());
+        CWizardStepTab* sibling = next->Tab();
+        QCOMPARE(sibling->parentWidget(), &fileStep);
+        QCOMPARE(sibling->Number(), 2);
+        QCOMPARE(sibling->Look(), kTabLookPending);
+        QCOMPARE(sibling->x(), own->geometry().right() + 2);
+        QCOMPARE(sibling->y(), own->y());
+        QCOMPARE(fileStep.PageRect().topLeft(), QPoint(25, 65));
     }
 
     void queuedAnswerRunsWithoutAPerson() {

@@ -44,12 +44,38 @@ QMSFileElement::QMSFileElement(QWidget* frame, bool openDialog, const char* defa
 QMSFileElement::~QMSFileElement() = default;
 
 void QMSFileElement::AddSiblingStep(QMSElement* step) {
-    m_siblings.push_back(step);
+    if (step != nullptr) {
+        m_siblings.push_back(step);
+        PlaceTabs();
+    }
 }
 
 void QMSFileElement::SetStepIndex(int index) {
     m_stepIndex = index;
     m_tab->SetNumber(index);
+    PlaceTabs();
+}
+
+void QMSFileElement::PlaceTabs() {
+    const int left = StepTabLeft(m_prevFileStep != nullptr,
+                                 m_prevFileStep != nullptr ? m_prevFileStep->GetTabRight() : 0);
+    m_tab->move(kFileStepMarginLeft + left, kFileStepMarginTop - m_tab->height());
+    m_tab->raise();
+    int right = GetTabRight();
+    int number = m_stepIndex + 1;
+    for (QMSElement* sibling : m_siblings) {
+        CWizardStepTab* tab = sibling->Tab();
+        if (sibling->IsCreated() || tab == nullptr) {
+            continue;
+        }
+        tab->setParent(this);
+        tab->SetNumber(number++);
+        tab->SetLook(kTabLookPending);
+        tab->resize(tab->GetSize());
+        tab->move(kFileStepMarginLeft + StepTabLeft(true, right), kFileStepMarginTop - tab->height());
+        tab->show();
+        right = tab->x() + tab->width() - kFileStepMarginLeft;
+    }
 }
 
 int QMSFileElement::GetTabRight() const {
@@ -67,10 +93,7 @@ void QMSFileElement::LayoutControls() {
     const int w = std::max(m_width + kFileStepMarginLeft + kFileStepMarginRight, minimumWidth());
     const int h = std::max(m_height + kFileStepMarginTop + kFileStepMarginBottom, minimumHeight());
     resize(w, h);
-    const int left = StepTabLeft(m_prevFileStep != nullptr,
-                                 m_prevFileStep != nullptr ? m_prevFileStep->GetTabRight() : 0);
-    m_tab->move(kFileStepMarginLeft + left, kFileStepMarginTop - m_tab->height());
-    m_tab->raise();
+    PlaceTabs();
     CenterOverOwner();
 }
 

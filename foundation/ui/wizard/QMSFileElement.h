@@ -29,7 +29,9 @@ public:
                    int height = 250, int tabWidth = 90, int tabHeight = 40);
     ~QMSFileElement() override;
 
-    // A step whose tab is repainted after this page paints.
+    // A step that comes after this page: until a frame makes it a page, its
+    // tab stands in this dialog's row of tabs, numbered after this one, in
+    // the pending look, and is repainted after this page paints.
     void AddSiblingStep(QMSElement* step);
     virtual void SetStepIndex(int index);
     // The tab's right edge minus the page's left edge.
@@ -48,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PlaceTabs();
+
     QWidget* m_frame;
     QMSFileElement* m_prevFileStep = nullptr;
     int m_width;

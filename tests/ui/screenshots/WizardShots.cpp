@@ -164,6 +164,12 @@ VANTREL_SCREENSHOT("wizard-file-step", [] {
     step->setWindowTitle(QStringLiteral("Open Secure Message"));
     step->Tab()->SetCaptions(QStringLiteral("Choose"), QStringLiteral("the message"));
     step->setDirectory(SampleFolder());
+    // The steps that follow show their tabs beside this one.
+    auto* passPhrase =
+        new SampleStep(QStringLiteral("Enter"), QStringLiteral("pass phrase"), QString());
+    passPhrase->setParent(step.get());
+    passPhrase->hide();
+    step->AddSiblingStep(passPhrase);
     return step;
 });
 VANTREL_SCREENSHOT("font-dialog", [] {
