@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include "foundation/ui/dialogs/HelpCommand.h"
@@ -22,6 +23,7 @@
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
+#include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
 
 namespace vantrel {
@@ -340,6 +342,19 @@ void CQelFileDialog::accept() {
 void CQelFileDialog::reject() {
     m_captured = false;
     QDialog::reject();
+}
+
+void CQelFileDialog::paintEvent(QPaintEvent* event) {
+    QFileDialog::paintEvent(event);
+    QPainter painter(this);
+    PaintThemedCaption(painter, this, isActiveWindow());
+}
+
+void CQelFileDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        update(0, 0, width(), kThemedBandHeight);
+    }
+    QFileDialog::changeEvent(event);
 }
 
 void CQelFileDialog::showEvent(QShowEvent* event) {

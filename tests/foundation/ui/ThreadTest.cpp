@@ -233,3 +233,42 @@ TEST(QelThread, DestructorStopsARunningTicker) {
     EXPECT_TRUE(log->receiverGone);
     EXPECT_EQ(log->callsAfterGone, 0);
 }
+
+namespace {
+
+// A thread whose work does not look at the stop signal until released.
+class StubbornThread : public CQelThread {
+public:
+    StubbornThread(std::atomic<bool>& release, std::atomic<bool>& destroyed)
+        : CQelThread(nullptr), m_release(release), m_destroyed(destroyed) {}
+    ~StubbornThread() override { m_destroyed = true; }
+
+protected:
+    void Run() override {
+        while (!m_release) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+private:
+    std::atomic<bool>& m_release;
+    std::atomic<bool>& m_destroyed;
+};
+
+}  // namespace
+
+TEST(QelThread, StopAndDeleteWaitsNoLongerThanTheLimit) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> destroyed{false};
+    auto* thread = new StubbornThread(release, destroyed);
+    ASSERT_TRUE(thread->Start());
+    const auto start = std::chrono::steady_clock::now();
+    thread->StopAndDelete();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, CQelThread::kStopLimit - 100ms);
+    EXPECT_LT(waited, CQelThread::kStopLimit + 3s);
+    // The thread still runs its code: the object waits for it.
+    EXPECT_FALSE(destroyed);
+    release = true;
+    EXPECT_TRUE(WaitFor([&] { return destroyed.load(); }));
+}
