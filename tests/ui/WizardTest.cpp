@@ -256,6 +256,29 @@ private slots:
         QCOMPARE(fileStep.PageRect().topLeft(), QPoint(25, 65));
     }
 
+    void placementHelpersMoveControlsIntoTheirBoxes() {
+        TextStep step(QStringLiteral("Place"), QString(), {});
+        step.resize(450, 229);
+        auto* box = new QLabel(QStringLiteral("x"), &step);
+        SetControlId(box, 300);
+        box->setGeometry(0, 0, 40, 20);
+        QRect placed;
+        QVERIFY(step.PlaceControl(100, 50, 200, 90, true, 300, &placed, true, true));
+        QCOMPARE(placed, QRect(160, 60, 40, 20));
+        QVERIFY(step.PlaceControl(100, 50, 200, 90, true, 300, &placed, false, false));
+        QCOMPARE(placed, QRect(100, 50, 40, 20));
+        QVERIFY(step.PlaceControl(10, 20, 110, 45, false, 300, &placed, false, false));
+        QCOMPARE(placed, QRect(10, 20, 100, 25));
+        QVERIFY(!step.PlaceControl(0, 0, 1, 1, true, 999, &placed, false, false));
+
+        QVERIFY(step.AnchorControl(box, 8, 0));
+        QCOMPARE(box->geometry().right() + 1, 450 - 22);
+        QCOMPARE(box->x(), 10);
+        QVERIFY(step.AnchorControl(box, 2, 40));
+        QCOMPARE(box->geometry().bottom() + 1, 229 - 40 - 12);
+        QCOMPARE(box->y(), 20);
+    }
+
     void queuedAnswerRunsWithoutAPerson() {
         TwoSteps w;
         ModalAnswers::SetNextAnswer(IDOK);

@@ -5,6 +5,23 @@
 // A wizard subclass adds its steps (in page order) before it runs, and
 // overrides OnWizardComplete for what the last step's "next" does. The frame
 // has no size grip and keeps its size.
+//
+//   class SaveDraftFrame : public QMSFrame {
+//   public:
+//       SaveDraftFrame(QWidget* owner) : QMSFrame(owner) {
+//           AddStep(new ChooseKindStep);     // QMSElement subclasses
+//           AddStep(new PassPhraseStep);
+//       }
+//   protected:
+//       void OnWizardComplete() override { ...; QMSFrame::OnWizardComplete(); }
+//   };
+//   SaveDraftFrame(view).DoModal();          // IDOK when the last step is done
+//
+// Steps report with window messages to the frame: WM_WIZARD_NEXT (the
+// current step is done), WM_WIZARD_RESTART, WM_WIZARD_FINISH, and the shared
+// value through WM_WIZARD_SET_ENTRY / WM_WIZARD_GET_SENDER. A subclass that
+// handles messages of its own overrides OnWindowMessage and passes the rest
+// to this one. The step states live in Controller(), which tests can drive.
 #pragma once
 
 #include <QString>
