@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QToolButton>
 #include <QtTest>
 #include <bit>
 
@@ -63,6 +64,15 @@ QString ButtonProblem(const QWidget* window, const QImage& image) {
         const QRect r(button->mapTo(window, QPoint(0, 0)), button->size());
         if (r.width() < 10 || r.height() < 10 || !bounds.contains(r)) {
             return QStringLiteral("button \"%1\" is not inside the window").arg(name);
+        }
+        // A tool button that shows only its icon has no caption to look for.
+        const auto* tool = qobject_cast<const QToolButton*>(button);
+        const bool captioned =
+            qobject_cast<const QelBitmapButton*>(button) != nullptr ||
+            (!button->text().isEmpty() &&
+             (tool == nullptr || tool->toolButtonStyle() != Qt::ToolButtonIconOnly));
+        if (!captioned) {
+            continue;
         }
         // Inside the border and the focus ring the caption must be drawn (the
         // picture may hold more pixels than the window has: high density).
