@@ -332,9 +332,8 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("yes, no, cancel")
             << 0x1C00u << QStringList{"Yes", "No", "Cancel"} << int(Qt::Key_N) << 0x800;
-        QTest::newRow("connection error")
-            << 0x5200u << QStringList{"Try Again", "Cancel", "Stop"} << int(Qt::Key_Escape)
-            << 0x1000;
+        QTest::newRow("connection error") << 0x5200u << QStringList{"Try Again", "Cancel", "Stop"}
+                                          << int(Qt::Key_Escape) << 0x1000;
     }
 
     void buttonsWithoutBitmapsShowTheirCaptions() {
@@ -348,7 +347,8 @@ private slots:
         QList<int> ink;
         bool inside = true;
         const int got = Run(
-            box, [&] { return box.Show(QStringLiteral("Save?"), QString(), mask, kNoDefaultButton); },
+            box,
+            [&] { return box.Show(QStringLiteral("Save?"), QString(), mask, kNoDefaultButton); },
             [&](CMessageDialog& b) {
                 const QImage image = b.grab().toImage();
                 for (const auto& row : kMessageButtons) {
@@ -405,8 +405,8 @@ private slots:
         const int secondResult = Run(
             box,
             [&] {
-                return box.Show(QStringLiteral("Done."), QStringLiteral("Second"),
-                                kMessageButtonOk, kNoDefaultButton);
+                return box.Show(QStringLiteral("Done."), QStringLiteral("Second"), kMessageButtonOk,
+                                kNoDefaultButton);
             },
             [&](CMessageDialog& b) {
                 shown = static_cast<CIconMessageBox&>(b).Label()->Text();
@@ -465,7 +465,8 @@ private slots:
         QWidget* scroll = nullptr;
         int textHeight = 0, range = 0;
         Run(
-            *box, [&] { return box->Show(text, QStringLiteral("Server"), kMessageButtonOk, 0x100); },
+            *box,
+            [&] { return box->Show(text, QStringLiteral("Server"), kMessageButtonOk, 0x100); },
             [&](CMessageDialog& b) {
                 size = b.size();
                 ok = b.Button(kMessageButtonOk)->geometry();
@@ -487,6 +488,22 @@ private slots:
         if (scrolls) {
             QVERIFY(range > 0);
             QVERIFY(textHeight > textArea.height());
+            // Shown again with a short text: no scrolling, a small box.
+            bool scrollsAgain = true;
+            QSize again;
+            Run(
+                *box,
+                [&] {
+                    return box->Show(QStringLiteral("Done."), QString(), kMessageButtonOk, 0x100);
+                },
+                [&](CMessageDialog& b) {
+                    scrollsAgain = b.TextScrollArea() != nullptr;
+                    again = b.size();
+                    QCOMPARE(b.TextControl()->parentWidget(), &b);
+                    Key(b, Qt::Key_Escape);
+                });
+            QVERIFY(!scrollsAgain);
+            QVERIFY(again.height() < size.height() / 2);
         } else {
             // The word came out on several lines within the box.
             QVERIFY(textHeight > 3 * QFontMetrics(MarkupFont(true)).height());
