@@ -22,11 +22,12 @@ constexpr uint32_t kStringDuplicateText = 49180;
 constexpr uint32_t kStringDuplicateCaption = 49197;
 constexpr unsigned kButtonRetry = 0x200;
 
-// The columns of the contents table when loading (the date list is not
-// loaded with the table).
+// The columns of the contents table when loading. The date list is loaded
+// too: an entry read without it would lose its records at its next AddDate,
+// which rewrites the whole list.
 constexpr uint32_t kLoadColumns[] = {platform::PR_DISPLAY_NAME_A, platform::PR_ENTRYID,
                                      platform::PR_EMAIL_ADDRESS_A, platform::PR_OBJECT_TYPE,
-                                     PR_SIGNATURE_INFO, PR_MEMBER_IDS};
+                                     PR_SIGNATURE_INFO, PR_MEMBER_IDS, PR_DATE_LIST};
 constexpr uint32_t kTemplateTags[] = {platform::PR_DEF_CREATE_MAILUSER, platform::PR_DEF_CREATE_DL};
 constexpr uint32_t kReadBackTags[] = {platform::PR_DISPLAY_NAME_A, platform::PR_ENTRYID,
                                       platform::PR_OBJECT_TYPE, PR_SIGNATURE_INFO};
@@ -84,7 +85,8 @@ Result CAddressBookStore::GetDefaultFileName(std::string& out) {
 CAddressBookStore::CAddressBookStore(const std::filesystem::path& path) : path_(path) {
     if (path_.empty()) {
         std::string name;
-        if (Failed(GetDefaultFileName(name))) {
+        GetDefaultFileName(name);
+        if (name.empty()) {
             openResult_ = E_FAIL;
             return;
         }
