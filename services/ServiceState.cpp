@@ -155,13 +155,12 @@ bool CServiceState::RegisterKey(std::string_view address, const CPublicKeyInfo& 
     (void)ComputeKeyId(&copy);
     CBigNumber128 hash;
     (void)ComputeAddressHash(address, &hash);
-    const std::string normalized = NormalizeAddressForHash(address);
     std::lock_guard guard(m_lock);
     Statement run(m_db,
                   "INSERT INTO identity(address, address_hash, key_id, modulus, creation, expiry,"
                   " status, registered) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
                   " ON CONFLICT(key_id) DO UPDATE SET status = excluded.status;");
-    return run.Text(1, normalized)
+    return run.Text(1, address)
         .Number(2, hash)
         .Number(3, copy.keyId)
         .Number(4, copy.modulus)

@@ -43,8 +43,9 @@ public:
     bool SetSetting(std::string_view name, const std::vector<uint8_t>& value);
     bool SetText(std::string_view name, std::string_view value);
 
-    // Registers `key` for `address` with `status`; the same key again only
-    // updates its status. False on a database failure.
+    // Registers `key` for `address` (kept as given: the address-bound key
+    // hash is made from it) with `status`; the same key again only updates
+    // its status. False on a database failure.
     bool RegisterKey(std::string_view address, const CPublicKeyInfo& key, int status);
     // Sets the status of every key of `address`. The count of keys changed.
     int SetStatus(std::string_view address, int status);

@@ -15,6 +15,11 @@ void SetServicePosterFactory(ServicePosterFactory factory) {
     g_factory = std::move(factory);
 }
 
+ServicePosterFactory GetServicePosterFactory() {
+    std::lock_guard guard(g_lock);
+    return g_factory;
+}
+
 std::unique_ptr<IServicePoster> MakeServicePoster() {
     ServicePosterFactory factory;
     {

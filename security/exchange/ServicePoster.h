@@ -34,6 +34,7 @@ using ServicePosterFactory = std::function<std::unique_ptr<IServicePoster>()>;
 // The poster every exchange made from now on uses (process-wide); an empty
 // factory restores the HTTP post client.
 void SetServicePosterFactory(ServicePosterFactory factory);
+ServicePosterFactory GetServicePosterFactory();
 // A new poster: the factory's, else the HTTP post client's.
 std::unique_ptr<IServicePoster> MakeServicePoster();
 

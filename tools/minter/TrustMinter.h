@@ -32,7 +32,7 @@ struct RecipientTerms {
     int status = 1;
     // Used instead of the hash of `address` when set (a service that knows
     // only the hash it was asked for).
-    std::optional<CBigNumber128> addressHash;
+    std::optional<CBigNumber128> addressHash = std::nullopt;
 };
 
 // A sender entry given as its three values.
