@@ -315,12 +315,15 @@ Result CHttpPostClient::SystemSession::Send(const std::string& url,
                                             long& status) {
     for (;;) {
         Result r = Perform(url, extraHeaders, t, status);
-        if (r != 0 || status != 407) return r;
+        if (status != 407 && status != 401) return r;
+        // Without a proxy the answer came from the server itself: nobody to
+        // log in to. A proxy that refuses may close before reading the
+        // request, so its answer counts even when the transfer then failed.
         CProxySettings settings;
-        // Without a proxy the 407 came from the server itself: nobody to log in to.
-        if (!ProxyInUse(settings) ||
-            !AskProxyCredentials(promptSet ? prompt : RegisteredProxyLoginPrompt(), settings)) {
-            return 0;  // the caller reports the 407
+        if (!ProxyInUse(settings)) return r;
+        if (!AskProxyCredentials(promptSet ? prompt : RegisteredProxyLoginPrompt(), settings)) {
+            status = 407;
+            return 0;  // the caller reports the refusal
         }
     }
 }

@@ -36,6 +36,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Through a proxy, an answer that it refused the credentials: 407 in either
+// HTTP version, and the 401 that some proxies (tinyproxy) give for wrong
+// Basic credentials.
+bool IsProxyRefusal(std::string_view status) {
+    return StartsWithNoCase(status, "HTTP/1.0 407") || StartsWithNoCase(status, "HTTP/1.0 401") ||
+           StartsWithNoCase(status, "HTTP/1.1 401");
+}
+
 // The Content-Length of a reply head, or -1 when it has none.
 int64_t AnnouncedLength(std::string_view head) {
     size_t at = head.find("\r\n");
@@ -216,6 +224,7 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             std::string_view status(head.data(), 12);
             if (StartsWithNoCase(status, "HTTP/1.1 404")) return kHttpStatusNotFound;
             if (StartsWithNoCase(status, "HTTP/1.1 407")) return kHttpStatusProxyAuth;
+            if (useProxy_ && IsProxyRefusal(status)) return kHttpStatusProxyAuth;
             if (StartsWithNoCase(status, "HTTP/1.1 202")) return kHttpStatusAccepted;
             bool interim = StartsWithNoCase(status, "HTTP/1.1 100");
             if (!interim && !StartsWithNoCase(status, "HTTP/1.1 200")) return kHttpStatusBadReply;
