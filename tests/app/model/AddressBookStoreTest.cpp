@@ -183,6 +183,21 @@ TEST(AddressBookStore, ExpandMembersGivesASharedAddressOnce) {
     EXPECT_EQ(addresses, std::vector<std::string>{"ann@x.org"});
 }
 
+TEST(AddressBookStore, LookupsSeeRowsAddedAfterTheLastLookup) {
+    StoreFixture f;
+    f.Add("Ann", "ann@x.org");
+    f.Reload();
+    EXPECT_EQ(f.store().FindByEmail("bob@x.org"), -1);
+    f.list.InsertItem(std::make_unique<CAddressEntry>("Bob", "bob@x.org", kEntryTypeContact));
+    f.list.InsertItem(std::make_unique<CAddressEntry>("Bob again", "BOB@x.org", kEntryTypeContact));
+    EXPECT_EQ(f.store().FindByEmail("Bob@X.org"), 1);  // the first of the two
+    // An address changed in place is found once the list is told.
+    f.list.GetEntry(0)->SetEmail("ann@y.org");
+    f.list.Touch();
+    EXPECT_EQ(f.store().FindByEmail("ann@x.org"), -1);
+    EXPECT_EQ(f.store().FindByEmail("ann@y.org"), 0);
+}
+
 TEST(AddressBookStore, WithoutAMainListLookupsFindNothing) {
     StoreFixture f;
     f.Add("Ann", "ann@x.org");
