@@ -5,6 +5,7 @@
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/UtilLibrary.h"
+#include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr uint32_t kStringDuplicateText = 49180;
 constexpr uint32_t kStringDuplicateCaption = 49197;
-constexpr unsigned kButtonRetry = 0x200;
 
 // The columns of the contents table when loading. The date list is loaded
 // too: an entry read without it would lose its records at its next AddDate,
@@ -47,8 +47,8 @@ void ShowDuplicateBox(NoticeOwner owner) {
     notice.iconBitmap = kBitmapInfoIcon;
     notice.caption = std::string(LoadStringText(kStringDuplicateCaption));
     notice.text = std::string(LoadStringText(kStringDuplicateText));
-    notice.buttons = kButtonRetry;
-    notice.fallback = kButtonRetry;
+    notice.buttons = kMessageButtonRetry;
+    notice.fallback = kMessageButtonRetry;
     GetNotifier().Show(notice);
 }
 
