@@ -100,10 +100,25 @@ private slots:
         CColumnRecord ascending{0, 1, &list};
         QVERIFY(ListBase::CompareItems(list.GetItem(0), list.GetItem(1), ascending) != 0);
         QCOMPARE(ListBase::CompareItems(list.GetItem(0), list.GetItem(2), ascending), 0);
-        list.OnColumnClick(0);  // ascending
-        QCOMPARE(Column(list, 1), (std::vector<std::string>{"2", "1", "3", "4"}));
-        list.OnColumnClick(0);  // descending: equal texts keep their order
+        list.OnColumnClick(0);  // ascending: lower case first, equal texts in their order
         QCOMPARE(Column(list, 1), (std::vector<std::string>{"1", "3", "4", "2"}));
+        list.OnColumnClick(0);  // descending: equal texts still keep their order
+        QCOMPARE(Column(list, 1), (std::vector<std::string>{"2", "1", "3", "4"}));
+    }
+
+    void sortTextsOrderAsWordsDo() {
+        const struct {
+            const char* a;
+            const char* b;
+            int order;
+        } cases[] = {
+            {"bob", "Carl", -1}, {"Ann", "ann", 1}, {"ann", "ann", 0},
+            {"ann", "anna", -1}, {"Zed", "alf", 1}, {"a1", "a10", -1},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(CompareSortTexts(c.a, c.b), c.order);
+            QCOMPARE(CompareSortTexts(c.b, c.a), -c.order);
+        }
     }
 
     void layoutRoundTripsUnderTheListName() {

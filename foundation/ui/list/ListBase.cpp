@@ -417,13 +417,34 @@ void ListBase::SaveLayout() {
 
 bool ListBase::IsImageColumn(int) const { return false; }
 
+int CompareSortTexts(std::string_view a, std::string_view b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    const size_t n = std::min(a.size(), b.size());
+    int tie = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        const int la = lower(ca);
+        const int lb = lower(cb);
+        if (la != lb) {
+            return la < lb ? -1 : 1;
+        }
+        if (tie == 0 && ca != cb) {
+            tie = ca > cb ? -1 : 1;  // the same letter: lower case first
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return tie;
+}
+
 int ListBase::CompareItems(const CListItem* item1, const CListItem* item2,
                            const CColumnRecord& record) {
     const std::string a = item1->GetSortText(record.column, record.list);
     const std::string b = item2->GetSortText(record.column, record.list);
-    const int order = a.compare(b);
-    const int sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
-    return record.direction == 1 ? sign : -sign;
+    const int order = CompareSortTexts(a, b);
+    return record.direction == 1 ? order : -order;
 }
 
 void ListBase::OnColumnClick(int column) {

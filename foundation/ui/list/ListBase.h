@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/list/ListItem.h"
@@ -47,6 +48,11 @@ struct CColumnRecord {
 // after it (trailing blanks dropped, at most maxChars with the dots); the text
 // itself when it fits or when not even one character does.
 QString FitTextToWidth(const QFontMetrics& metrics, const QString& text, int maxChars, int width);
+
+// How two sort texts order, as a user expects of a word list: letters
+// without regard to case first, then, for texts that differ only in case,
+// lower case before upper case; only equal texts give 0.
+int CompareSortTexts(std::string_view a, std::string_view b);
 
 class ListBase : public WindowMessageTarget<QTreeView>, public IListRows {
 public:
@@ -97,8 +103,8 @@ public:
     virtual bool IsImageColumn(int column) const;
     virtual int GetMinStretchWidth() const { return 65; }
 
-    // With direction 1 the byte-wise comparison of the two rows' sort texts
-    // for the record's column; with direction 0 the reverse.
+    // With direction 1 CompareSortTexts of the two rows' sort texts for the
+    // record's column; with direction 0 the reverse.
     static int CompareItems(const CListItem* item1, const CListItem* item2,
                             const CColumnRecord& record);
 
