@@ -53,6 +53,18 @@ TEST(StatusString, HiddenEntryTakesTheFirstFreeNickname) {
     EXPECT_EQ(dates.Find("draft-43"), 1);
 }
 
+TEST(StatusString, LookUpEntryFindsButNeverMakes) {
+    test::StoreFixture f;
+    f.Add("Ann", "ann@x.org");
+    f.Reload();
+    CStatusString byNickname("ann");
+    EXPECT_EQ(byNickname.LookUpEntry(), f.list.GetEntry(0));
+    CStatusString unknown("new@x.org");
+    EXPECT_EQ(unknown.LookUpEntry(), nullptr);
+    f.Reload();
+    EXPECT_EQ(f.list.GetItemCount() + f.list.GetHiddenCount(), 1);
+}
+
 TEST(StatusString, HiddenEntryWithoutAStoreIsNotMade) {
     CStatusString item("bob@example.org");
     EXPECT_EQ(item.CreateHiddenEntry(""), E_FAIL);
