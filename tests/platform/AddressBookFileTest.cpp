@@ -37,6 +37,21 @@ uint32_t AddContact(AddressBookFile& file, const std::string& name, const std::s
     return rc == S_OK ? object->Number() : 0;
 }
 
+// The display names of the first rows of the contents table.
+std::vector<std::string> DisplayNames(AddressBookFile& file) {
+    std::unique_ptr<AddressBookTable> table;
+    file.GetContentsTable(table);
+    const uint32_t columns[] = {PR_DISPLAY_NAME_A};
+    table->SetColumns(columns);
+    std::vector<PropRow> rows;
+    table->QueryRows(100, rows);
+    std::vector<std::string> names;
+    for (const PropRow& row : rows) {
+        names.push_back(row[0].str);
+    }
+    return names;
+}
+
 TEST(AddressBookFile, IdsAreFourBytesAndNeverHandedOutTwice) {
     auto file = OpenStore();
     const uint32_t a = AddContact(*file, "Ann", "ann@example.org");
@@ -151,14 +166,7 @@ TEST(AddressBookFile, AFullDiskFailsTheSaveAndWritesNothing) {
     EXPECT_EQ(object->Number(), 0u);
 
     file = OpenStore();
-    std::unique_ptr<AddressBookTable> table;
-    file->GetContentsTable(table);
-    const uint32_t columns[] = {PR_DISPLAY_NAME_A};
-    table->SetColumns(columns);
-    std::vector<PropRow> rows;
-    table->QueryRows(10, rows);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].str, "Ann");
+    EXPECT_EQ(DisplayNames(*file), std::vector<std::string>{"Ann"});
 }
 
 TEST(AddressBookFile, SeveralStoresOpenAtOnceStayApart) {
@@ -167,15 +175,8 @@ TEST(AddressBookFile, SeveralStoresOpenAtOnceStayApart) {
     AddContact(*mine, "Ann", "ann@example.org");
     AddContact(*other, "Bob", "bob@example.org");
     AddContact(*other, "Cy", "cy@example.org");
-    for (auto* file : {mine.get(), other.get()}) {
-        std::unique_ptr<AddressBookTable> table;
-        file->GetContentsTable(table);
-        const uint32_t columns[] = {PR_DISPLAY_NAME_A};
-        table->SetColumns(columns);
-        std::vector<PropRow> rows;
-        table->QueryRows(10, rows);
-        EXPECT_EQ(rows.size(), file == mine.get() ? 1u : 2u);
-    }
+    EXPECT_EQ(DisplayNames(*mine), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(DisplayNames(*other), (std::vector<std::string>{"Bob", "Cy"}));
 }
 
 TEST(AddressBookFile, OpenFailsForAForeignFileAndWhenTestsSaySo) {
