@@ -296,9 +296,7 @@ Result AddressBookTable::QueryRows(int count, std::vector<PropRow>& rows) {
         }
         PropValue v;
         if (!ColumnValue(next, 3, tag, v)) {
-            sqlite3_reset(next);
-            rows.clear();
-            return MAPI_E_CORRUPT_DATA;
+            v = PropValue::Error(tag, MAPI_E_CORRUPT_DATA);  // the rest of the entry still loads
         }
         props.push_back(std::move(v));
     }
@@ -478,8 +476,7 @@ Result AddressBookFile::ReadEntry(uint32_t number, uint32_t& type, PropRow& prop
         const auto tag = static_cast<uint32_t>(sqlite3_column_int64(read, 0));
         PropValue v;
         if (!ColumnValue(read, 1, tag, v)) {
-            sqlite3_reset(read);
-            return MAPI_E_CORRUPT_DATA;
+            v = PropValue::Error(tag, MAPI_E_CORRUPT_DATA);  // the rest of the entry still reads
         }
         props.push_back(std::move(v));
     }

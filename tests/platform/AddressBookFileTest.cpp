@@ -169,6 +169,30 @@ TEST(AddressBookFile, AFullDiskFailsTheSaveAndWritesNothing) {
     EXPECT_EQ(DisplayNames(*file), std::vector<std::string>{"Ann"});
 }
 
+TEST(AddressBookFile, AValueOfTheWrongTypeReadsAsMissingAndTheRestLoads) {
+    auto file = OpenStore();
+    const uint32_t ann = AddContact(*file, "Ann", "ann@example.org");
+    AddContact(*file, "Bob", "bob@example.org");
+    file.reset();
+    // A damaged file: Ann's display name is a number, not a text.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE wab_prop SET value = 42 WHERE entry = " + std::to_string(ann) +
+                            " AND tag = " + std::to_string(PR_DISPLAY_NAME_A) + ";";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    file = OpenStore();
+    EXPECT_EQ(DisplayNames(*file), (std::vector<std::string>{"", "Bob"}));
+    std::unique_ptr<AddressBookObject> object;
+    ASSERT_EQ(file->OpenEntry(MakeEntryId(ann), 0, object), S_OK);
+    const uint32_t tags[] = {PR_DISPLAY_NAME_A, PR_EMAIL_ADDRESS_A};
+    PropRow row;
+    EXPECT_EQ(object->GetProps(tags, row), MAPI_W_ERRORS_RETURNED);
+    EXPECT_TRUE(row[0].IsError());
+    EXPECT_EQ(row[1].str, "ann@example.org");
+}
+
 TEST(AddressBookFile, SeveralStoresOpenAtOnceStayApart) {
     auto mine = OpenStore(StorePath("mine.wab"));
     auto other = OpenStore(StorePath("other.wab"));
