@@ -1,7 +1,6 @@
-#include "app/model/AddressBookStore.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/AddressBookStore.h"
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
 #include "platform/XdgFolders.h"
@@ -58,7 +57,8 @@ TEST(AddressBookStore, ImportAllFiltersAndKeepsHiddenEntriesOutOfSight) {
         int filter;
         int rows;
         int hiddenCount;
-    } cases[] = {{kFilterContacts, 2, 1}, {kFilterGroups, 1, 0}, {kFilterContacts | kFilterGroups, 3, 1}};
+    } cases[] = {
+        {kFilterContacts, 2, 1}, {kFilterGroups, 1, 0}, {kFilterContacts | kFilterGroups, 3, 1}};
     for (const auto& c : cases) {
         f.Reload(c.filter);
         EXPECT_EQ(f.list.GetItemCount(), c.rows) << c.filter;

@@ -1,8 +1,7 @@
-#include "app/model/StatusStringArray.h"
-
 #include <gtest/gtest.h>
 
 #include "app/model/AddressEntry.h"
+#include "app/model/StatusStringArray.h"
 #include "app/model/ViewHub.h"
 #include "tests/app/model/ModelTestSupport.h"
 
@@ -98,9 +97,9 @@ TEST(StatusStringArray, ArchiveRoundTripAndItsByteForm) {
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12),
               (std::vector<uint8_t>{3, 0, 9, 'a', 'n', 'n', '@', 'x', '.', 'o', 'r', 'g'}));
-    EXPECT_EQ(bytes[12], 0);                                      // the empty text
+    EXPECT_EQ(bytes[12], 0);  // the empty text
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 16),
-              (std::vector<uint8_t>{0xFF, 0x2C, 0x01}));          // 300 as 0xFF then a word
+              (std::vector<uint8_t>{0xFF, 0x2C, 0x01}));  // 300 as 0xFF then a word
 
     CStatusStringArray loaded;
     CArchiveReader reader(bytes);
