@@ -85,6 +85,11 @@ TEST(AddressBookStore, DuplicatesAreRefusedWithTheBoxAndNothingSaved) {
     ASSERT_NE(f.Add("Ann", "ann@x.org"), nullptr);
     ASSERT_NE(f.Add("", "first@x.org"), nullptr);
     f.Reload();
+    // Stored under the marker, shown empty, found by the empty nickname.
+    const int blank = f.store().FindByNickname("");
+    ASSERT_EQ(blank, 1);
+    EXPECT_EQ(f.list.GetEntry(blank)->GetNickname(), kBlankUserName);
+    EXPECT_EQ(f.list.GetEntry(blank)->GetColumnText(1, &f.list), "");
 
     CAddressEntry secondBlank("", "second@x.org", kEntryTypeContact);
     EXPECT_EQ(secondBlank.Store(), platform::MAPI_W_ERRORS_RETURNED);
