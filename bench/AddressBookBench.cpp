@@ -204,12 +204,15 @@ BENCHMARK(BM_ImportAllContacts_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_WriteEntry(benchmark::State& state) {
     Loaded& loaded = LoadedStore();
-    int n = 0;
+    static int n = 0;  // new names across repetitions: a repeated one is a duplicate
     for (auto _ : state) {
         CAddressEntry entry("New contact " + std::to_string(n),
                             "new" + std::to_string(n) + "@example.org", kEntryTypeContact);
         ++n;
-        benchmark::DoNotOptimize(loaded.store.WriteEntry(&entry, nullptr));
+        if (loaded.store.WriteEntry(&entry, nullptr) != S_OK) {
+            state.SkipWithError("the entry was not written");
+            break;
+        }
     }
 }
 BENCHMARK(BM_WriteEntry);
@@ -226,7 +229,7 @@ void BM_WriteEntry_Reference(benchmark::State& state) {
     sqlite3_prepare_v2(db, "INSERT INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);", -1, &prop,
                        nullptr);
     const CSignatureInfo::Image info = CSignatureInfo().ToImage();
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         const std::string name = "Ref contact " + std::to_string(n);
         const std::string email = "ref" + std::to_string(n++) + "@example.org";
