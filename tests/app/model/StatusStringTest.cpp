@@ -64,6 +64,20 @@ TEST(StatusString, LookUpEntryFindsButNeverMakes) {
     EXPECT_EQ(f.list.GetItemCount() + f.list.GetHiddenCount(), 1);
 }
 
+TEST(StatusString, HiddenEntriesMadeBeforeTheListExistAreHandedToIt) {
+    test::StoreFixture f;
+    f.store().SetAddressBookPort(nullptr);
+    CStatusString item("early@x.org");
+    ASSERT_EQ(item.CreateHiddenEntry(""), S_OK);
+    CStatusString again("early@x.org");
+    EXPECT_EQ(f.store().FindEntryByEmail(again), kHiddenEntryBit);
+    EXPECT_EQ(again.entry, item.entry);
+
+    f.store().SetAddressBookPort(&f.list);
+    ASSERT_EQ(f.list.GetHiddenCount(), 1);
+    EXPECT_EQ(f.list.GetHiddenEntry(0), item.entry);  // the same object, moved
+}
+
 TEST(StatusString, HiddenEntryWithoutAStoreIsNotMade) {
     CStatusString item("bob@example.org");
     EXPECT_EQ(item.CreateHiddenEntry(""), E_FAIL);
