@@ -175,6 +175,19 @@ struct CHttpPostClient::SystemSession {
     ~SystemSession() {
         if (multi != nullptr) api->multi_cleanup(multi);
         if (easy != nullptr) api->easy_cleanup(easy);
+        WipeMemory(proxy.password.data(), proxy.password.size());
+    }
+
+    // The proxy settings, read at the first post and again after a login.
+    void LoadProxy() {
+        CProxySettings settings;
+        WipeMemory(proxy.password.data(), proxy.password.size());
+        proxy.server.clear();
+        if (!settings.GetSettings(&proxy.server, &proxy.port, &proxy.user, &proxy.password)) {
+            proxy.server.clear();
+            settings.ReadCredentials(&proxy.user, &proxy.password);
+        }
+        proxy.loaded = true;
     }
 
     Result Connect() {
@@ -197,6 +210,13 @@ struct CHttpPostClient::SystemSession {
                 long& status);
 
     const CurlApi* api;
+    struct {
+        bool loaded = false;
+        std::string server;
+        int port = 0;
+        std::string user;
+        std::string password;
+    } proxy;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     IProxyLoginPrompt* prompt = nullptr;
@@ -241,18 +261,15 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
 
     // The proxy of the settings when one is stored, else the system's; the
     // stored credentials go to the proxy only.
-    CProxySettings settings;
-    std::string server, user, password;
-    int port = 0;
-    if (settings.GetSettings(&server, &port, &user, &password) && !server.empty()) {
-        api->easy_setopt(easy, CURLOPT_PROXY, server.c_str());
-        api->easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(port != 0 ? port : 80));
-    } else {
-        settings.ReadCredentials(&user, &password);
+    if (!proxy.loaded) LoadProxy();
+    if (!proxy.server.empty()) {
+        api->easy_setopt(easy, CURLOPT_PROXY, proxy.server.c_str());
+        api->easy_setopt(easy, CURLOPT_PROXYPORT,
+                         static_cast<long>(proxy.port != 0 ? proxy.port : 80));
     }
-    if (!user.empty()) {
-        api->easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
-        api->easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
+    if (!proxy.user.empty()) {
+        api->easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+        api->easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
         api->easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
 
@@ -306,7 +323,6 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
     }
     api->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     api->slist_free_all(headers);
-    WipeMemory(password.data(), password.size());
     return result;
 }
 
@@ -325,6 +341,7 @@ Result CHttpPostClient::SystemSession::Send(const std::string& url,
             status = 407;
             return 0;  // the caller reports the refusal
         }
+        proxy.loaded = false;  // the typed credentials are stored: read them again
     }
 }
 

@@ -137,41 +137,52 @@ void CRawHttpClient::ReportProgress(uint64_t sent, uint64_t total) {
 
 int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
                                 uint64_t progressTotal) {
+    // The segments are gathered into pieces of up to kPieceBytes, so a small
+    // request goes out in one send.
+    std::vector<char> piece(kPieceBytes);
+    size_t filled = 0;
     uint64_t sent = 0;
-    std::vector<char> piece;
+    auto flush = [&]() -> int {
+        if (filled == 0) return kHttpStatusOk;
+        if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
+        ReportProgress(sent, progressTotal);
+        int error = 0;
+        IoStatus s = net::SendAll(fd, piece.data(), filled,
+                                  Clock::now() + std::chrono::milliseconds(kSendStallMs), cancel_,
+                                  error);
+        if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
+        if (s != IoStatus::Ok) {
+            lastSocketError_ = error;
+            return kHttpStatusSendFailed;
+        }
+        sent += filled;
+        filled = 0;
+        return kHttpStatusOk;
+    };
     for (const Segment& segment : request) {
-        uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
+        const uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
         for (uint64_t done = 0; done < length;) {
-            if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
-            ReportProgress(sent, progressTotal);
-            size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, length - done));
-            const char* data = nullptr;
+            if (filled == piece.size()) {
+                if (int r = flush(); r != kHttpStatusOk) return r;
+            }
+            size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size() - filled, length - done));
             if (segment.fd >= 0) {
-                piece.resize(n);
-                ssize_t got = ::pread(segment.fd, piece.data(), n, static_cast<off_t>(done));
+                ssize_t got = ::pread(segment.fd, piece.data() + filled, n, static_cast<off_t>(done));
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) {  // the file ended before its announced length
                     lastSocketError_ = got < 0 ? errno : 0;
                     return kHttpStatusSendFailed;
                 }
                 n = static_cast<size_t>(got);
-                data = piece.data();
             } else {
-                data = segment.bytes.data() + done;
+                std::memcpy(piece.data() + filled, segment.bytes.data() + done, n);
             }
-            int error = 0;
-            IoStatus s = net::SendAll(fd, data, n,
-                                      Clock::now() + std::chrono::milliseconds(kSendStallMs),
-                                      cancel_, error);
-            if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
-            if (s != IoStatus::Ok) {
-                lastSocketError_ = error;
-                return kHttpStatusSendFailed;
-            }
+            filled += n;
             done += n;
-            sent += n;
         }
     }
+    if (int r = flush(); r != kHttpStatusOk) return r;
+    WipeMemory(piece.data(), piece.size());
     if (progress_) progress_(100);  // the whole request is out
     return kHttpStatusOk;
 }
@@ -186,7 +197,14 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     // Appends body bytes; a result other than -1 ends the wait.
     auto takeBody = [&](const char* data, size_t size) -> int {
         if (announced >= 0 && reply.body.size() + size > static_cast<uint64_t>(announced)) {
-            return kHttpStatusBadReply;
+            // The next answer of a keep-alive server (to the four bytes after
+            // our body) may follow at once; anything else is a wrong length.
+            const size_t own = static_cast<size_t>(announced) - reply.body.size();
+            const std::string_view excess(data + own, std::min<size_t>(size - own, 5));
+            if (!StartsWithNoCase(std::string_view("HTTP/").substr(0, excess.size()), excess)) {
+                return kHttpStatusBadReply;
+            }
+            size = own;
         }
         size_t room = reply.capacity - std::min<size_t>(reply.capacity, reply.body.size());
         reply.body.insert(reply.body.end(), data, data + std::min(room, size));

@@ -1,5 +1,6 @@
 #include "security/transport/SocketIo.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -76,6 +77,10 @@ IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point de
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
+    // A dotted address needs no name service.
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1) hints.ai_flags |= AI_NUMERICHOST;
+    hints.ai_flags |= AI_NUMERICSERV;
     int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0 || found == nullptr) {
         error = rc;
