@@ -228,7 +228,9 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                                                long& status) {
     status = 0;
     t.Rewind();
-    t.sentAt = {};
+    // The reply deadline runs from the end of the request (at once for an
+    // empty one).
+    t.sentAt = t.total == 0 ? SteadyClock::now() : SteadyClock::time_point{};
     api->easy_reset(easy);
     curl_slist* headers = nullptr;
     auto addHeaders = [&](std::string_view block) {
