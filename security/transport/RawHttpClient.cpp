@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "security/codec/Base64Codec.h"
 #include "security/keystore/PassPhraseKey.h"
@@ -92,7 +93,7 @@ CRawHttpClient::CRawHttpClient() {
     if (!server.empty()) {
         useProxy_ = true;
         proxyHost_ = server;
-        proxyPort_ = port != 0 ? port : 80;
+        proxyPort_ = port > 0 && port < 65536 ? port : 80;
     }
 }
 
@@ -192,7 +193,7 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     std::string head;
     bool headDone = false;
     int64_t announced = -1;
-    std::vector<char> buffer(kReceiveBytes);
+    std::unique_ptr<char[]> buffer(new char[kReceiveBytes]);
 
     // Appends body bytes; a result other than -1 ends the wait.
     auto takeBody = [&](const char* data, size_t size) -> int {
@@ -218,7 +219,7 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     for (;;) {
         size_t received = 0;
         int error = 0;
-        IoStatus s = net::ReceiveSome(fd, buffer.data(), buffer.size(), deadline, cancel_,
+        IoStatus s = net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_,
                                       received, error);
         switch (s) {
             case IoStatus::Cancelled: return kHttpStatusCancelled;
@@ -232,11 +233,11 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             default: break;
         }
         if (headDone) {
-            int r = takeBody(buffer.data(), received);
+            int r = takeBody(buffer.get(), received);
             if (r >= 0) return r;
             continue;
         }
-        head.append(buffer.data(), received);
+        head.append(buffer.get(), received);
         for (;;) {  // interim "100" replies are skipped
             if (head.size() < 12) break;
             std::string_view status(head.data(), 12);
@@ -257,6 +258,8 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             }
             announced = AnnouncedLength(std::string_view(head).substr(0, end + 2));
             headDone = true;
+            reply.body.reserve(announced >= 0 ? std::min<uint64_t>(reply.capacity, announced)
+                                              : std::min<uint32_t>(reply.capacity, kReceiveBytes));
             std::string rest = head.substr(end + kHeadEnd.size());
             if (announced == 0 && rest.empty()) return kHttpStatusNoReplyBody;
             int r = takeBody(rest.data(), rest.size());

@@ -288,6 +288,7 @@ TEST(SystemHttpArguments, PostsBeforeSetUrlAreNotConnected) {
 
 TEST(HttpStackChoice, WithoutLibcurlTheSocketClientServes) {
     EXPECT_EQ(LoadCurlLibrary("libcurl-missing.so.4"), nullptr);
+    EXPECT_EQ(LoadCurlLibrary("libc.so.6"), nullptr);  // there, but without curl's functions
     EXPECT_NE(LoadCurl(), nullptr);
     EXPECT_TRUE(CHttpPostClient().UsesSystemStack());
     EXPECT_FALSE(CHttpPostClient(HttpStack::Socket).UsesSystemStack());
