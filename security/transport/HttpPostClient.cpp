@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/CurlBinding.h"
@@ -57,6 +58,7 @@ struct Transfer {
     std::vector<uint8_t>* reply = nullptr;
     uint32_t capacity = 0;
     bool capped = false;
+    bool noMemory = false;
     SteadyClock::time_point sentAt{};
 
     bool AllSent() const { return sent >= total; }
@@ -66,6 +68,7 @@ struct Transfer {
         cancelled = false;
         shortBody = false;
         capped = false;
+        noMemory = false;
         reply->clear();
     }
 
@@ -73,7 +76,10 @@ struct Transfer {
         if (!progress) return;
         int64_t percent = total == 0 ? 100 : 20 + static_cast<int64_t>(80 * sent / total);
         if (percent < 0) percent = 100;
-        progress(static_cast<int>(std::clamp<int64_t>(percent, 20, 100)));
+        try {
+            progress(static_cast<int>(std::clamp<int64_t>(percent, 20, 100)));
+        } catch (...) {  // nothing may be thrown through curl
+        }
     }
 
     // Fills up to `room` bytes from the request at its current position.
@@ -130,7 +136,12 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     size_t bytes = size * count;
     size_t room = t->capacity - std::min<size_t>(t->capacity, t->reply->size());
     size_t take = std::min(room, bytes);
-    t->reply->insert(t->reply->end(), data, data + take);
+    try {
+        t->reply->insert(t->reply->end(), data, data + take);
+    } catch (const std::bad_alloc&) {
+        t->noMemory = true;  // nothing may be thrown through curl
+        return 0;
+    }
     if (take < bytes) t->capped = true;  // ends the transfer; the reply is cut here
     return take;
 }
@@ -313,6 +324,8 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                 result = E_CANCELLED;
             } else if (timedOut) {
                 result = SystemResult(CURLE_OPERATION_TIMEDOUT);
+            } else if (t.noMemory) {
+                result = E_OUTOFMEMORY;
             } else if (t.shortBody) {
                 result = SystemResult(CURLE_READ_ERROR);
             } else if (done && code == CURLE_WRITE_ERROR && t.capped) {
@@ -420,6 +433,24 @@ void CHttpPostClient::ClearHeaders() {
 
 Result CHttpPostClient::Post(const void* data, int length, std::vector<uint8_t>& reply,
                              uint32_t capacity) {
+    try {
+        return PostOnce(data, length, reply, capacity);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+Result CHttpPostClient::PostStream(std::string_view head, int bodyFd, std::string_view tail,
+                                   const std::atomic<bool>* cancel, HttpProgress progress) {
+    try {
+        return PostStreamOnce(head, bodyFd, tail, cancel, std::move(progress));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+Result CHttpPostClient::PostOnce(const void* data, int length, std::vector<uint8_t>& reply,
+                                 uint32_t capacity) {
     reply.clear();
     if (refusedHeader_) return E_HTTP_BAD_HEADER;
     if (!system_) {
@@ -442,8 +473,8 @@ Result CHttpPostClient::Post(const void* data, int length, std::vector<uint8_t>&
     return r;
 }
 
-Result CHttpPostClient::PostStream(std::string_view head, int bodyFd, std::string_view tail,
-                                   const std::atomic<bool>* cancel, HttpProgress progress) {
+Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::string_view tail,
+                                       const std::atomic<bool>* cancel, HttpProgress progress) {
     if (refusedHeader_) return E_HTTP_BAD_HEADER;
     if (bodyFd < 0) return system_ ? ERROR_INVALID_PARAMETER : kHttpStatusNoBody;
     struct stat st {};

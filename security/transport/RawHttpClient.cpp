@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "security/codec/Base64Codec.h"
 #include "security/keystore/PassPhraseKey.h"
@@ -324,6 +325,26 @@ bool CRawHttpClient::Login() {
 int CRawHttpClient::Post(const std::string& host, int port, const std::string& path,
                          const std::string& headers, const char* data, int length,
                          std::vector<uint8_t>& reply, uint32_t capacity) {
+    try {
+        return PostOnce(host, port, path, headers, data, length, reply, capacity);
+    } catch (const std::bad_alloc&) {
+        return status_ = kHttpStatusNoMemory;
+    }
+}
+
+int CRawHttpClient::PostStream(const std::string& host, int port, const std::string& path,
+                               const std::string& headers, std::string_view head, int bodyFd,
+                               std::string_view tail, uint64_t totalLength) {
+    try {
+        return PostStreamOnce(host, port, path, headers, head, bodyFd, tail, totalLength);
+    } catch (const std::bad_alloc&) {
+        return status_ = kHttpStatusNoMemory;
+    }
+}
+
+int CRawHttpClient::PostOnce(const std::string& host, int port, const std::string& path,
+                             const std::string& headers, const char* data, int length,
+                             std::vector<uint8_t>& reply, uint32_t capacity) {
     if (host.empty()) return status_ = kHttpStatusNoHost;
     if (headers.empty()) return status_ = kHttpStatusNoHeaders;
     if (data == nullptr || length <= 0) return status_ = kHttpStatusNoData;
@@ -352,9 +373,9 @@ int CRawHttpClient::Post(const std::string& host, int port, const std::string& p
     }
 }
 
-int CRawHttpClient::PostStream(const std::string& host, int port, const std::string& path,
-                               const std::string& headers, std::string_view head, int bodyFd,
-                               std::string_view tail, uint64_t totalLength) {
+int CRawHttpClient::PostStreamOnce(const std::string& host, int port, const std::string& path,
+                                   const std::string& headers, std::string_view head, int bodyFd,
+                                   std::string_view tail, uint64_t totalLength) {
     if (host.empty()) return status_ = kHttpStatusNoHost;
     if (head.empty()) return status_ = kHttpStatusNoHeaders;
     if (bodyFd < 0) return status_ = kHttpStatusNoBody;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "security/transport/CurlBinding.h"
+#include "security/transport/ProxySettings.h"
 #include "tests/security/transport/ScriptedServer.h"
 #include "tests/security/transport/TransportTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -260,6 +261,25 @@ TEST(SocketHttpHead, PostStreamNamesTheHost) {
     EXPECT_EQ(Server().LastRequest(),
               "POST /vantrel HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n"
               "Host: 127.0.0.1\r\nContent-Length: 5\r\nConnection: Keep-Alive\r\n\r\nHabcT");
+}
+
+TEST(SocketHttpHead, ThroughAProxyTheRequestNamesTheWholeUrlAndCarriesTheCredentials) {
+    // The scripted server stands in for the proxy: it sees the head as sent.
+    Server().SetScript({ScriptedServer::Reply200("ok")});
+    std::string server = "127.0.0.1", user = "bob", password = "pw";
+    ASSERT_TRUE(CProxySettings().SetSettings(&server, Server().Port(), &user, &password));
+    CHttpPostClient client(HttpStack::Socket);
+    ASSERT_EQ(client.SetUrl("http://relay.example.com:8080/vantrel"), 0);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(client.Post("hello", 5, reply), 0);
+    EXPECT_EQ(Server().LastRequest(),
+              "POST http://relay.example.com:8080/vantrel HTTP/1.1\r\nAccept: text/*\r\n"
+              "User-Agent: VANTREL\r\nHost: relay.example.com\r\nContent-Length: 5\r\n"
+              "Connection: Keep-Alive\r\nProxy-Authorization: Basic Ym9iOnB3\r\n"
+              "Proxy-Connection: Keep-Alive\r\nPragma: No-Cache\r\n\r\nhello\r\n\r\n");
+    ASSERT_EQ(client.SetUrl("relay.example.com/vantrel"), 0);
+    ASSERT_EQ(client.Post("hello", 5, reply), 0);
+    EXPECT_EQ(Server().LastRequest().substr(0, 46), "POST http://relay.example.com/vantrel HTTP/1.1");
 }
 
 TEST(SocketHttpArguments, MissingPiecesGiveTheClientsStatusNumbers) {
