@@ -149,8 +149,9 @@ size_t ReadFd(char* buffer, size_t size, size_t count, void* user) {
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
-// The bare libcurl easy POST of the same bytes.
-void PostReference(benchmark::State& state) {
+// The bare libcurl easy POST of the same bytes; with freshConnection, a new
+// connection for every post, as the socket client makes.
+void PostReference(benchmark::State& state, bool freshConnection = false) {
     Peer& peer = ThePeer();
     CURL* curl = curl_easy_init();
     const std::string url = peer.Url("/qel");
@@ -160,6 +161,7 @@ void PostReference(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(peer.request.size()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, freshConnection ? 1L : 0L);
     for (auto _ : state) {
         reply.clear();
         if (curl_easy_perform(curl) != CURLE_OK || reply.size() != kReplyBytes) {
@@ -203,6 +205,10 @@ void BM_Post_Socket(benchmark::State& state) { Post(state, HttpStack::Socket); }
 void BM_Post_System(benchmark::State& state) { Post(state, HttpStack::System); }
 void BM_Post_Socket_Reference(benchmark::State& state) { PostReference(state); }
 void BM_Post_System_Reference(benchmark::State& state) { PostReference(state); }
+// The socket client makes a new connection for every exchange; this pair
+// shows what it costs beyond that.
+void BM_PostNewConnection_Socket(benchmark::State& state) { Post(state, HttpStack::Socket); }
+void BM_PostNewConnection_Socket_Reference(benchmark::State& state) { PostReference(state, true); }
 void BM_PostStream64MiB_Socket(benchmark::State& state) { PostStream(state, HttpStack::Socket); }
 void BM_PostStream64MiB_System(benchmark::State& state) { PostStream(state, HttpStack::System); }
 void BM_PostStream64MiB_Socket_Reference(benchmark::State& state) { PostStreamReference(state); }
@@ -213,6 +219,8 @@ BENCHMARK(BM_Post_Socket)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post_Socket_Reference)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post_System)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post_System_Reference)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostNewConnection_Socket)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostNewConnection_Socket_Reference)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostStream64MiB_Socket)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostStream64MiB_Socket_Reference)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostStream64MiB_System)->UseRealTime()->Unit(benchmark::kMillisecond);
