@@ -25,7 +25,6 @@ ScriptedServer& Server() {
 }
 
 constexpr Result kSystem(CURLcode code) { return E_HTTP_SYSTEM_BASE + static_cast<Result>(code); }
-constexpr Result kAny = 0x7FFFFFFF;
 
 std::string Page(const std::string& status, const std::string& body) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
@@ -70,6 +69,9 @@ std::vector<Row> Rows() {
          kSystem(CURLE_PARTIAL_FILE), 0, 20, kSystem(CURLE_PARTIAL_FILE)},
         {"reply_25001", {ScriptedServer::Reply200(std::string(25001, 'r'))}, 0, 0, 25000, 0, 0},
         {"reply_10MiB", big, 0, 0, 25000, 0, 0},
+        {"endless_head",
+         {"HTTP/1.1 200 OK\r\nX-Filler: " + std::string(200 * 1024, 'f') + "\r\n\r\nbody"}, 20,
+         kSystem(CURLE_OUT_OF_MEMORY), 0, 20, kSystem(CURLE_OUT_OF_MEMORY)},  // curl's word for it
         {"closed_without_reply", {""}, 16, kSystem(CURLE_GOT_NOTHING), 0, 16,
          kSystem(CURLE_GOT_NOTHING)},
     };
