@@ -406,6 +406,11 @@ Result CHttpPostClient::SetUrl(std::string_view url) {
         if (port > 65535) return E_HTTP_BAD_REPLY;
         host = host.substr(0, colon);
     }
+    // A host name or a dotted address, nothing else (no user part).
+    auto hostChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    };
+    if (!std::all_of(host.begin(), host.end(), hostChar)) return E_HTTP_BAD_REPLY;
     if (system_ && host.empty()) return E_HTTP_BAD_REPLY;
     host_ = std::string(host);
     path_ = std::move(path);

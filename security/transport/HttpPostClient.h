@@ -46,8 +46,9 @@ public:
     CHttpPostClient& operator=(const CHttpPostClient&) = delete;
 
     // "http://host[:port]/path" (the scheme may be left out). 0, or
-    // E_HTTP_BAD_REPLY for another scheme, a bad port or a URL with blanks
-    // or control characters.
+    // E_HTTP_BAD_REPLY for another scheme, a bad port, a host that is not a
+    // plain name or dotted address, or a URL with blanks or control
+    // characters.
     Result SetUrl(std::string_view url);
 
     // Trims blanks (and CR LF) on both sides and appends the line with CR LF;

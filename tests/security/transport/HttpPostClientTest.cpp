@@ -222,7 +222,8 @@ TEST_P(HttpPathTest, AServerThatIsDownFailsToConnect) {
 TEST_P(HttpPathTest, UrlsThatAreNotPlainHttpAreRefused) {
     for (const char* url : {"https://example.com/qel", "ftp://example.com/", "http://a b/",
                             "http://host/\r\nX: y", "http://host:99999/", "http://host:/",
-                            "http://host:8x/"}) {
+                            "http://host:8x/", "http://user@host/qel", "http://ho?st/",
+                            "http://[::1]/"}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(client_->SetUrl(url), E_HTTP_BAD_REPLY);
     }
