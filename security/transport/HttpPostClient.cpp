@@ -137,7 +137,8 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     size_t room = t->capacity - std::min<size_t>(t->capacity, t->reply->size());
     size_t take = std::min(room, bytes);
     try {
-        t->reply->insert(t->reply->end(), data, data + take);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        t->reply->insert(t->reply->end(), bytes, bytes + take);
     } catch (const std::bad_alloc&) {
         t->noMemory = true;  // nothing may be thrown through curl
         return 0;

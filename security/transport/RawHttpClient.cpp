@@ -141,15 +141,24 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
                                 uint64_t progressTotal) {
     // The segments are gathered into pieces of up to kPieceBytes, so a small
     // request goes out in one send.
-    std::vector<char> piece(kPieceBytes);
+    std::unique_ptr<char[]> piece(new char[kPieceBytes]);
     size_t filled = 0;
+    size_t used = 0;  // the most of the piece ever filled
+    // The piece held the head with the credentials: wiped however this ends.
+    struct Wipe {
+        char* data;
+        const size_t& used;
+        const size_t& filled;
+        ~Wipe() { WipeMemory(data, std::max(used, filled)); }
+    } wipe{piece.get(), used, filled};
     uint64_t sent = 0;
     auto flush = [&]() -> int {
         if (filled == 0) return kHttpStatusOk;
         if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
         ReportProgress(sent, progressTotal);
         int error = 0;
-        IoStatus s = net::SendAll(fd, piece.data(), filled,
+        used = std::max(used, filled);
+        IoStatus s = net::SendAll(fd, piece.get(), filled,
                                   Clock::now() + std::chrono::milliseconds(kSendStallMs), cancel_,
                                   error);
         if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
@@ -164,12 +173,12 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
     for (const Segment& segment : request) {
         const uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
         for (uint64_t done = 0; done < length;) {
-            if (filled == piece.size()) {
+            if (filled == kPieceBytes) {
                 if (int r = flush(); r != kHttpStatusOk) return r;
             }
-            size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size() - filled, length - done));
+            size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes - filled, length - done));
             if (segment.fd >= 0) {
-                ssize_t got = ::pread(segment.fd, piece.data() + filled, n, static_cast<off_t>(done));
+                ssize_t got = ::pread(segment.fd, piece.get() + filled, n, static_cast<off_t>(done));
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) {  // the file ended before its announced length
                     lastSocketError_ = got < 0 ? errno : 0;
@@ -177,14 +186,13 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
                 }
                 n = static_cast<size_t>(got);
             } else {
-                std::memcpy(piece.data() + filled, segment.bytes.data() + done, n);
+                std::memcpy(piece.get() + filled, segment.bytes.data() + done, n);
             }
             filled += n;
             done += n;
         }
     }
     if (int r = flush(); r != kHttpStatusOk) return r;
-    WipeMemory(piece.data(), piece.size());
     if (progress_) progress_(100);  // the whole request is out
     return kHttpStatusOk;
 }
@@ -209,7 +217,8 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             size = own;
         }
         size_t room = reply.capacity - std::min<size_t>(reply.capacity, reply.body.size());
-        reply.body.insert(reply.body.end(), data, data + std::min(room, size));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        reply.body.insert(reply.body.end(), bytes, bytes + std::min(room, size));
         if (reply.body.size() >= reply.capacity) return kHttpStatusOk;  // cut at the bound
         if (announced >= 0 && reply.body.size() == static_cast<uint64_t>(announced)) {
             return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk;
