@@ -15,14 +15,16 @@ CProxyLoginPromptUi::CProxyLoginPromptUi(QWidget* dialogParent, QObject* parent)
 bool CProxyLoginPromptUi::AskHere(std::string& user, std::string& password) {
     CProxyLoginDlg dialog(m_dialogParent);
     const int result = runDialog ? runDialog(dialog) : dialog.exec();
-    if (result != QDialog::Accepted) return false;
+    if (result != QDialog::Accepted)
+        return false;
     user = dialog.User();
     password = dialog.Password();
     return true;
 }
 
 bool CProxyLoginPromptUi::AskProxyLogin(std::string& user, std::string& password) {
-    if (QThread::currentThread() == thread()) return AskHere(user, password);
+    if (QThread::currentThread() == thread())
+        return AskHere(user, password);
     // The answer is false when the queued call is dropped without running
     // (this object went away first), so the worker never waits forever.
     struct Answer {
@@ -33,19 +35,22 @@ bool CProxyLoginPromptUi::AskProxyLogin(std::string& user, std::string& password
             promise.set_value(ok);
         }
         ~Answer() {
-            if (!given) promise.set_value(false);
+            if (!given)
+                promise.set_value(false);
         }
     };
     auto answer = std::make_shared<Answer>();
     std::future<bool> answered = answer->promise.get_future();
     std::string typedUser, typedPassword;
     QMetaObject::invokeMethod(
-        this, [this, answer, &typedUser, &typedPassword] {
+        this,
+        [this, answer, &typedUser, &typedPassword] {
             answer->Give(AskHere(typedUser, typedPassword));
         },
         Qt::QueuedConnection);
     answer.reset();
-    if (!answered.get()) return false;
+    if (!answered.get())
+        return false;
     user = std::move(typedUser);
     password = std::move(typedPassword);
     return true;
