@@ -168,7 +168,7 @@ Result CServiceTransaction::Execute() {
         m_poster = MakeServicePoster();
     }
     if (!m_poster) {
-        return kServiceNotConnected;
+        return E_HTTP_NOT_CONNECTED;
     }
     m_poster->ClearHeaders();
     for (const auto& header :
@@ -194,7 +194,7 @@ Result CServiceTransaction::Execute() {
         ++start;
     }
     if (!CheckHtmlReply(reply.data() + start, reply.size() - start)) {
-        return kServiceBadReply;
+        return E_HTTP_BAD_REPLY;
     }
     std::vector<uint8_t> decoded;
     r = CBase64Codec().Decode(reply.data() + start, static_cast<int>(reply.size() - start),

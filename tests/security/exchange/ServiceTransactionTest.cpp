@@ -47,7 +47,7 @@ protected:
 TEST_F(CannedReplies, ErrorPageTitleIsTheErrorText) {
     Answer("\r\n\r\n<HTML><HEAD><TITLE>Service down</TITLE></HEAD><body>later</body></HTML>");
     CDownloadSiteTransaction download;
-    EXPECT_EQ(download.Execute(), kServiceBadReply);
+    EXPECT_EQ(download.Execute(), E_HTTP_BAD_REPLY);
     EXPECT_EQ(download.GetPageErrorText(), "Service down");
 }
 

@@ -98,6 +98,22 @@ TEST_F(ServicesLoopback, DownloadSiteIsTheServersPage) {
     EXPECT_EQ(site, test::Services().BaseUrl() + "/download");
 }
 
+TEST_F(ServicesLoopback, BothHttpStacksSpeakToTheServices) {
+    const std::string sender = FreshAddress("sender");
+    MakeIdentity(sender);
+    for (HttpStack stack : {HttpStack::Socket, HttpStack::System}) {
+        SCOPED_TRACE(stack == HttpStack::Socket ? "socket client" : "system stack");
+        test::UseLoopbackPoster over(nullptr, stack);
+        CDownloadSiteTransaction download;
+        EXPECT_EQ(download.Execute(), S_OK);
+        CKeyLookupTransaction lookup;
+        Prepare(lookup, sender, {sender});
+        ASSERT_EQ(lookup.Execute(), S_OK);
+        EXPECT_TRUE(lookup.IsSenderApproved());
+        EXPECT_NE(lookup.FindRecipientKey(sender)->key, nullptr);
+    }
+}
+
 TEST_F(ServicesLoopback, SignedLookupBringsTheRegisteredKeysAndAnApprovedSender) {
     const std::string sender = FreshAddress("sender");
     const std::string ann = FreshAddress("ann");
