@@ -153,13 +153,9 @@ CHttpFront::CHttpFront(CServiceHandlers& handlers) : m_impl(std::make_unique<Imp
     });
     server.Post("/register", [&h](const httplib::Request& req, httplib::Response& res) {
         std::map<std::string, std::string> fields = ParseFormFields(req.body);
+        // Always 200: the answer's text says whether the key was taken.
         const std::string error = h.HandleRegister(fields);
-        if (error.empty()) {
-            res.set_content("registered\n", "text/plain");
-        } else {
-            res.status = 400;
-            res.set_content(error + "\n", "text/plain");
-        }
+        res.set_content(error.empty() ? std::string("registered\n") : error + "\n", "text/plain");
     });
     server.Get("/download", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(

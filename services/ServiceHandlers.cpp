@@ -13,6 +13,7 @@
 #include "security/crypto/RandomPool.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/exchange/KeyLookupMessages.h"
+#include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceWire.h"
 #include "security/exchange/SmallServiceMessages.h"
 #include "security/keystore/KeyIds.h"
@@ -363,10 +364,6 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     response.released = receiptRequest.GetMessageKey();
     response.released.Xor(request.mask);
     return Reply(response);
-}
-
-std::string CServiceHandlers::RegistrationText(std::string_view address, std::string_view keyHex) {
-    return "vantrel-register\n" + NormalizeAddressForHash(address) + "\n" + std::string(keyHex);
 }
 
 std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::string>& fields) {
