@@ -186,6 +186,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     }
     CKeyLookupResponse response;
     std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
+    std::vector<CServiceState::Approval> approvals;
     for (const auto& hash : request.addressHashes) {
         minter::RecipientTerms recipient;
         recipient.addressHash = hash;
@@ -203,13 +204,14 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         }
         if (!recipient.key.modulus.IsZero()) {
             CBigNumber128 approval = RandomNumber128();
-            (void)m_state.RecordApproval(approval, hash, request.contentHash);
+            approvals.push_back({approval, hash});
             keys.emplace_back(recipient.key, approval);
         } else {
             keys.emplace_back(CPublicKeyInfo(), CBigNumber128());
         }
         terms.recipients.push_back(std::move(recipient));
     }
+    (void)m_state.RecordApprovals(approvals, request.contentHash);
     minter::MintedAuthorization minted;
     if (minter::MintSendAuthorization(m_deployment.serverKey, terms, minted) != S_OK ||
         response.SetAuthorization(minted.element, minted.signature) != S_OK) {
