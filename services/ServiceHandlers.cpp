@@ -48,38 +48,6 @@ bool KeyValidAt(const CPublicKeyInfo& key, uint32_t time) {
     return time >= key.creation && time <= key.expiry;
 }
 
-std::string HexOf(std::span<const uint8_t> bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-    }
-    return text;
-}
-
-bool BytesOfHex(std::string_view text, std::vector<uint8_t>& out) {
-    if (text.size() % 2 != 0) {
-        return false;
-    }
-    out.clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(text[i]);
-        const int lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0) {
-            return false;
-        }
-        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
-    return true;
-}
-
 // Verifies a request signature that covers `bytes` with `key`; the signing
 // key must not have expired.
 bool SignatureHolds(std::span<const uint8_t> bytes, const CBigNumber1024& signature,
@@ -322,7 +290,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     }
     // The receipt package: signed by the recipient, with its own authorisation.
     const std::string stem =
-        (platform::PrivateTempFolder() / ("receipt-" + HexOf(digest) + "-" +
+        (platform::PrivateTempFolder() / ("receipt-" + HexText(digest) + "-" +
                                           std::to_string(NextRandomWord())))
             .string();
     const std::string packagePath = stem + ".qel";
@@ -377,9 +345,9 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string keyHex = field("key");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
-    if (address.empty() || address.size() > 256 || !BytesOfHex(keyHex, keyBytes) ||
+    if (address.empty() || address.size() > 256 || !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
-        !BytesOfHex(field("proof"), proofBytes) || proofBytes.size() != 128) {
+        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
         return "The registration could not be read.";
     }
     const std::string text = RegistrationText(address, keyHex);
@@ -396,7 +364,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
         // A new key for an address that holds one: the holder's key must sign it.
         std::vector<uint8_t> renewalBytes;
         bool renewed = false;
-        if (BytesOfHex(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
+        if (ParseHexText(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
             CBigNumber1024 renewal;
             renewal.FromBytes(renewalBytes.data());
             for (const auto& identity : held) {

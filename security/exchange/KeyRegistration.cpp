@@ -12,13 +12,11 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-std::string HexOf(const uint8_t* bytes, size_t size) {
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 15];
-    }
-    return text;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 std::string FormEncode(std::string_view text) {
@@ -43,12 +41,39 @@ Result SignatureHex(const CPrivateKeyInfo& key, const std::string& text, std::st
     if (r == S_OK) {
         uint8_t bytes[128];
         signature.WriteBytes(bytes);
-        hex = HexOf(bytes, sizeof bytes);
+        hex = HexText(bytes);
     }
     return r;
 }
 
 }  // namespace
+
+std::string HexText(std::span<const uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+bool ParseHexText(std::string_view text, std::vector<uint8_t>& out) {
+    out.clear();
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            out.clear();
+            return false;
+        }
+        out.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return true;
+}
 
 std::string RegistrationText(std::string_view address, std::string_view keyHex) {
     return "vantrel-register\n" + NormalizeAddressForHash(address) + "\n" + std::string(keyHex);
@@ -56,7 +81,7 @@ std::string RegistrationText(std::string_view address, std::string_view keyHex) 
 
 std::string PublicKeyHex(const CPublicKeyInfo& key) {
     const std::vector<uint8_t> stored = StorePublicKey(key);
-    return HexOf(stored.data(), stored.size());
+    return HexText(stored);
 }
 
 Result RegisterPublicKey(std::string_view address, const CPrivateKeyInfo& key,

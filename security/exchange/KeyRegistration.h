@@ -6,8 +6,11 @@
 // signature of the same text by that key.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/ResultCodes.h"
 #include "security/crypto/KeyInfo.h"
@@ -16,6 +19,11 @@ namespace vantrel {
 
 // The text both signatures cover.
 std::string RegistrationText(std::string_view address, std::string_view keyHex);
+
+// Bytes as lower-case hex, and back (false for an odd length or a
+// character that is not a hex digit).
+std::string HexText(std::span<const uint8_t> bytes);
+bool ParseHexText(std::string_view text, std::vector<uint8_t>& out);
 
 // The stored form of a public key (TrustAnchors.h) in lower-case hex.
 std::string PublicKeyHex(const CPublicKeyInfo& key);

@@ -37,15 +37,7 @@ std::vector<uint8_t> ServiceFixture(const std::string& name) {
     return test::FromHex(hex);
 }
 
-// The script's words_of(seed, count) as a number.
-template <class Number>
-Number Words(uint32_t seed) {
-    Number number;
-    for (uint32_t i = 0; i < number.WordCount(); ++i) {
-        number.Words()[i] = seed * 0x01010101u + i * 0x11111111u;
-    }
-    return number;
-}
+using test::Words;
 
 // Posts nothing; keeps the body the exchange would have sent.
 class CapturedRequest : public testing::Test {

@@ -18,6 +18,7 @@ sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 MESSAGES = HERE.parents[1] / "messages" / "data"
 sys.path.insert(0, str(MESSAGES))
+import make_fixtures  # noqa: E402
 from make_fixtures import (container, i32, leaf, number, public_key_record,  # noqa: E402
                            root, send_authorization, text, u16, words_of)
 
@@ -92,11 +93,9 @@ def certified_receipt_request():
 
 
 def write(name, data, comment):
-    with open(HERE / name, "w") as f:
-        f.write("# " + comment + "\n")
-        hexed = data.hex()
-        for i in range(0, len(hexed), 64):
-            f.write(hexed[i:i + 64] + "\n")
+    """The message fixtures' writer, into this folder."""
+    make_fixtures.HERE = str(HERE)
+    make_fixtures.write(name, data, comment)
 
 
 def main():
