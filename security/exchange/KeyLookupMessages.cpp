@@ -1,5 +1,6 @@
 #include "security/exchange/KeyLookupMessages.h"
 
+#include "security/exchange/ServiceTransaction.h"
 #include "security/messages/NumberFields.h"
 
 namespace vantrel {
@@ -257,6 +258,7 @@ Result CKeyLookupResponse::TakeChild(std::unique_ptr<CMessageElement> child) {
         ++m_keysRead;
     } else if (auto* cover = dynamic_cast<CCoverTextElement*>(child.get())) {
         m_coverText = *cover;
+        m_coverText.text = BoundedReplyText(cover->text, kMaxCoverText);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
         m_context = *ctx;
     }

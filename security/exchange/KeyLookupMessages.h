@@ -23,6 +23,8 @@
 namespace vantrel {
 
 inline constexpr size_t kMaxLookupAddresses = 50;
+// The longest cover text taken from a reply.
+inline constexpr size_t kMaxCoverText = 4000;
 // The trailing 114 field: tag, length and 128 bytes.
 inline constexpr size_t kRequestSignatureFieldSize = 4 + 128;
 
@@ -97,6 +99,8 @@ public:
     // The reply's own check: an authorisation is present and it verified.
     bool IsValid() const { return m_verified; }
 
+    // The cover text as read: outside the signed authorisation, so it is
+    // bounded (kMaxCoverText) and rid of control characters but line breaks.
     const CCoverTextElement& GetCoverText() const { return m_coverText; }
     uint16_t GetKeptNumber() const { return m_keptNumber; }
 

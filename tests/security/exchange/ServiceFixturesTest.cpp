@@ -130,6 +130,18 @@ TEST(KeyLookupResponseFixture, ReadsTheScriptsReplyAndWritesItBack) {
     EXPECT_EQ(AfterFiller(out), AfterFiller(bytes));
 }
 
+TEST(KeyLookupResponseFixture, CoverTextIsBoundedAndPlain) {
+    CKeyLookupResponse sent;
+    sent.SetCoverText("Hello\x07\r\n" + std::string(6000, 'y'));
+    ASSERT_EQ(sent.BuildChildren(), S_OK);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(WriteElement(sent, bytes), S_OK);
+    CKeyLookupResponse read;
+    (void)ReadElement(read, bytes);
+    EXPECT_EQ(read.GetCoverText().text.size(), kMaxCoverText);
+    EXPECT_EQ(read.GetCoverText().text.rfind("Hello \r\n", 0), 0u);
+}
+
 TEST(KeyLookupResponseFixture, ApprovalBeforeAnyKeyAndKeysBeyondTheSlotsAreSkipped) {
     // An approval number before the first record, then 59 records: the
     // approval is dropped and the 59th record is skipped by its length.

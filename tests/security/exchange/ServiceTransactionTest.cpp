@@ -73,6 +73,22 @@ TEST_F(CannedReplies, ServerErrorKeepsItsText) {
     EXPECT_EQ(text, "Key not registered (   7)");
 }
 
+TEST_F(CannedReplies, TextsOutsideTheAuthorisationAreBounded) {
+    CServerErrorMessage error;
+    error.SetError(1, "line\x1b[2Jone\n" + std::string(1000, 'x'));
+    Answer(ReplyOf(error));
+    CDownloadSiteTransaction download;
+    EXPECT_EQ(download.Execute(), E_SERVICE_ERROR_REPLY);
+    std::string text;
+    download.GetErrorText(&text);
+    EXPECT_EQ(text.size(), kMaxErrorPageText);
+    EXPECT_EQ(text.rfind("line [2Jone\n", 0), 0u);
+
+    // Cut at a character boundary: "é" is two bytes.
+    EXPECT_EQ(BoundedReplyText("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(BoundedReplyText("tab\there\r\n", 64), "tab\there\r\n");
+}
+
 TEST_F(CannedReplies, OnlyPlainWebLinksReachTheOpener) {
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "http://a b.example",
                              "http://", "http:///etc", "/usr/bin/xterm", "",
