@@ -18,8 +18,9 @@ constexpr const char* kSchema =
     " creation INTEGER NOT NULL, expiry INTEGER NOT NULL, status INTEGER NOT NULL,"
     " registered INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS identity_hash ON identity(address_hash);"
-    "CREATE TABLE IF NOT EXISTS approval(number BLOB PRIMARY KEY, address_hash BLOB NOT NULL,"
-    " content_hash BLOB NOT NULL, issued INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS approval_batch(id INTEGER PRIMARY KEY,"
+    " content_hash BLOB NOT NULL, address_hashes BLOB NOT NULL, numbers BLOB NOT NULL,"
+    " issued INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS notice(id INTEGER PRIMARY KEY, sender TEXT NOT NULL,"
     " contact TEXT NOT NULL, received INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
@@ -232,25 +233,24 @@ std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
 
 bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
                                     const CBigNumber128& contentHash) {
-    std::lock_guard guard(m_lock);
     if (approvals.empty()) {
         return true;
     }
-    if (!Exec("BEGIN IMMEDIATE;")) {
-        return false;
+    // One row per reply: the address hashes and the numbers, 16 bytes each,
+    // in the same order.
+    std::vector<uint8_t> hashes(approvals.size() * 16), numbers(approvals.size() * 16);
+    for (size_t i = 0; i < approvals.size(); ++i) {
+        approvals[i].addressHash.WriteBytes(hashes.data() + 16 * i);
+        approvals[i].number.WriteBytes(numbers.data() + 16 * i);
     }
-    bool ok = true;
-    const int64_t now = Now();
-    for (const auto& approval : approvals) {
-        Statement run(*this, "INSERT INTO approval(number, address_hash, content_hash, issued)"
-                            " VALUES(?1, ?2, ?3, ?4);");
-        ok = ok && run.Number(1, approval.number)
-                       .Number(2, approval.addressHash)
-                       .Number(3, contentHash)
-                       .Int(4, now)
-                       .Run();
-    }
-    return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok;
+    std::lock_guard guard(m_lock);
+    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued)"
+                         " VALUES(?1, ?2, ?3, ?4);");
+    return run.Number(1, contentHash)
+        .Blob(2, hashes.data(), hashes.size())
+        .Blob(3, numbers.data(), numbers.size())
+        .Int(4, Now())
+        .Run();
 }
 
 bool CServiceState::RecordNotice(std::string_view sender, std::string_view contact) {

@@ -59,7 +59,7 @@ public:
         CBigNumber128 number;
         CBigNumber128 addressHash;
     };
-    // The approval numbers of one reply, in one transaction.
+    // The approval numbers of one reply, kept together.
     bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash);
     bool RecordNotice(std::string_view sender, std::string_view contact);
     int CountNotices(std::string_view sender);
