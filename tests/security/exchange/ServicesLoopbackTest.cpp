@@ -529,7 +529,8 @@ TEST_F(CertifiedReceipt, ServiceReleasesTheMessageKey) {
                                  keyDigest, package.data(), static_cast<uint32_t>(package.size()),
                                  &serviceKey),
               S_OK);
-    ASSERT_EQ(receipt.Execute(), S_OK);
+    std::string error;
+    ASSERT_EQ(receipt.Execute(), S_OK) << (receipt.GetErrorText(&error), error);
     EXPECT_EQ(receipt.GetStatus(), 0);
     CBigNumber192 released;
     ASSERT_EQ(receipt.GetReleasedKey(released), S_OK);
