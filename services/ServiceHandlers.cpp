@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ctime>
 
+#include "foundation/files/EmailSyntax.h"
 #include "platform/PrivateTemp.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
@@ -345,7 +346,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string keyHex = field("key");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
-    if (address.empty() || address.size() > 256 || !ParseHexText(keyHex, keyBytes) ||
+    if (address.size() > 256 || CheckEmailSyntax(address) != S_OK || !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
         !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
         return "The registration could not be read.";
