@@ -109,7 +109,6 @@ void BM_KeyLookup50(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_KeyLookup50_Reference(benchmark::State& state) {
@@ -148,7 +147,6 @@ void BM_KeyLookup50_Reference(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 // The service's share alone: the recorded request answered in this process.
