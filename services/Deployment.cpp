@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/settings/Deployment.h"
+#include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/TransportKey.h"
 #include "security/messages/TrustAnchors.h"
@@ -34,13 +35,7 @@ std::string RandomHexText(size_t bytes) {
     if (!SystemRandomBytes(random.data(), random.size())) {
         return {};
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : random) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-    }
-    return text;
+    return HexText(random);
 }
 
 // Sets an environment variable for the life of the object.

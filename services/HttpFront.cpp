@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "security/exchange/KeyRegistration.h"
 #include "services/ServiceHandlers.h"
 
 namespace vantrel::services {
@@ -79,21 +80,14 @@ private:
     std::string m_out;
 };
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string DecodeFormText(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (std::vector<uint8_t> byte;
+                   text[i] == '%' && i + 2 < text.size() && ParseHexText(text.substr(i + 1, 2), byte)) {
+            out += static_cast<char>(byte[0]);
             i += 2;
         } else {
             out += text[i];
@@ -153,13 +147,9 @@ CHttpFront::CHttpFront(CServiceHandlers& handlers) : m_impl(std::make_unique<Imp
     });
     server.Post("/register", [&h](const httplib::Request& req, httplib::Response& res) {
         std::map<std::string, std::string> fields = ParseFormFields(req.body);
+        // Always 200: the answer's text says whether the key was taken.
         const std::string error = h.HandleRegister(fields);
-        if (error.empty()) {
-            res.set_content("registered\n", "text/plain");
-        } else {
-            res.status = 400;
-            res.set_content(error + "\n", "text/plain");
-        }
+        res.set_content(error.empty() ? std::string("registered\n") : error + "\n", "text/plain");
     });
     server.Get("/download", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/KeyFile.h"
 #include "services/Deployment.h"
 #include "services/HttpFront.h"
@@ -84,6 +85,10 @@ void UseStateFolders(const std::filesystem::path& state) {
     const std::filesystem::path absolute = std::filesystem::absolute(state);
     ::setenv("XDG_CONFIG_HOME", (absolute / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (absolute / "data").c_str(), 1);
+    // The receipts' checks of a server certificate read the revocation list.
+    std::error_code ec;
+    std::filesystem::create_directories(absolute / "data", ec);
+    SetRevocationListPath((absolute / "data" / "Revocation.lis").string());
 }
 
 int Provision(const Options& options, CServiceState& state) {

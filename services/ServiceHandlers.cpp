@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ctime>
 
+#include "foundation/files/EmailSyntax.h"
 #include "platform/PrivateTemp.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
@@ -13,6 +14,7 @@
 #include "security/crypto/RandomPool.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/exchange/KeyLookupMessages.h"
+#include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceWire.h"
 #include "security/exchange/SmallServiceMessages.h"
 #include "security/keystore/KeyIds.h"
@@ -45,38 +47,6 @@ CBigNumber128 RandomNumber128() {
 
 bool KeyValidAt(const CPublicKeyInfo& key, uint32_t time) {
     return time >= key.creation && time <= key.expiry;
-}
-
-std::string HexOf(std::span<const uint8_t> bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-    }
-    return text;
-}
-
-bool BytesOfHex(std::string_view text, std::vector<uint8_t>& out) {
-    if (text.size() % 2 != 0) {
-        return false;
-    }
-    out.clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(text[i]);
-        const int lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0) {
-            return false;
-        }
-        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
-    return true;
 }
 
 // Verifies a request signature that covers `bytes` with `key`; the signing
@@ -185,6 +155,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     }
     CKeyLookupResponse response;
     std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
+    std::vector<CServiceState::Approval> approvals;
     for (const auto& hash : request.addressHashes) {
         minter::RecipientTerms recipient;
         recipient.addressHash = hash;
@@ -202,13 +173,14 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         }
         if (!recipient.key.modulus.IsZero()) {
             CBigNumber128 approval = RandomNumber128();
-            (void)m_state.RecordApproval(approval, hash, request.contentHash);
+            approvals.push_back({approval, hash});
             keys.emplace_back(recipient.key, approval);
         } else {
             keys.emplace_back(CPublicKeyInfo(), CBigNumber128());
         }
         terms.recipients.push_back(std::move(recipient));
     }
+    (void)m_state.RecordApprovals(approvals, request.contentHash);
     minter::MintedAuthorization minted;
     if (minter::MintSendAuthorization(m_deployment.serverKey, terms, minted) != S_OK ||
         response.SetAuthorization(minted.element, minted.signature) != S_OK) {
@@ -319,7 +291,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     }
     // The receipt package: signed by the recipient, with its own authorisation.
     const std::string stem =
-        (platform::PrivateTempFolder() / ("receipt-" + HexOf(digest) + "-" +
+        (platform::PrivateTempFolder() / ("receipt-" + HexText(digest) + "-" +
                                           std::to_string(NextRandomWord())))
             .string();
     const std::string packagePath = stem + ".qel";
@@ -365,10 +337,6 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     return Reply(response);
 }
 
-std::string CServiceHandlers::RegistrationText(std::string_view address, std::string_view keyHex) {
-    return "vantrel-register\n" + NormalizeAddressForHash(address) + "\n" + std::string(keyHex);
-}
-
 std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::string>& fields) {
     auto field = [&](const char* name) -> std::string {
         auto it = fields.find(name);
@@ -378,9 +346,9 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string keyHex = field("key");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
-    if (address.empty() || address.size() > 256 || !BytesOfHex(keyHex, keyBytes) ||
+    if (address.size() > 256 || CheckEmailSyntax(address) != S_OK || !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
-        !BytesOfHex(field("proof"), proofBytes) || proofBytes.size() != 128) {
+        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
         return "The registration could not be read.";
     }
     const std::string text = RegistrationText(address, keyHex);
@@ -397,7 +365,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
         // A new key for an address that holds one: the holder's key must sign it.
         std::vector<uint8_t> renewalBytes;
         bool renewed = false;
-        if (BytesOfHex(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
+        if (ParseHexText(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
             CBigNumber1024 renewal;
             renewal.FromBytes(renewalBytes.data());
             for (const auto& identity : held) {

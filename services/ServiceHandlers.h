@@ -49,9 +49,6 @@ public:
     // text on success, else why not.
     std::string HandleRegister(const std::map<std::string, std::string>& fields);
 
-    // The bytes a registration signature covers.
-    static std::string RegistrationText(std::string_view address, std::string_view keyHex);
-
 private:
     std::string Reply(CMessageElement& message);
     std::string ErrorReply(uint16_t code, std::string_view text);

@@ -18,23 +18,28 @@ constexpr const char* kSchema =
     " creation INTEGER NOT NULL, expiry INTEGER NOT NULL, status INTEGER NOT NULL,"
     " registered INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS identity_hash ON identity(address_hash);"
-    "CREATE TABLE IF NOT EXISTS approval(number BLOB PRIMARY KEY, address_hash BLOB NOT NULL,"
-    " content_hash BLOB NOT NULL, issued INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS approval_batch(id INTEGER PRIMARY KEY,"
+    " content_hash BLOB NOT NULL, address_hashes BLOB NOT NULL, numbers BLOB NOT NULL,"
+    " issued INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS notice(id INTEGER PRIMARY KEY, sender TEXT NOT NULL,"
     " contact TEXT NOT NULL, received INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
     " sender TEXT NOT NULL, recipient TEXT NOT NULL, subject TEXT NOT NULL,"
     " received INTEGER NOT NULL);";
 
-// One prepared statement, finalised on every path.
+}  // namespace
+
+// One use of a prepared statement of the state's cache: reset and unbound
+// again on every path.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            m_stmt = nullptr;
+    Statement(CServiceState& state, const char* sql) : m_stmt(state.Prepared(sql)) {}
+    ~Statement() {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
         }
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return m_stmt != nullptr; }
@@ -73,6 +78,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+namespace {
+
 int64_t Now() {
     return static_cast<int64_t>(std::time(nullptr));
 }
@@ -99,7 +106,23 @@ constexpr const char* kIdentityColumns =
 CServiceState::CServiceState() = default;
 
 CServiceState::~CServiceState() {
+    for (auto& [sql, stmt] : m_statements) {
+        sqlite3_finalize(stmt);
+    }
     sqlite3_close(m_db);
+}
+
+sqlite3_stmt* CServiceState::Prepared(const char* sql) {
+    auto found = m_statements.find(sql);
+    if (found != m_statements.end()) {
+        return found->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    m_statements.emplace(sql, stmt);
+    return stmt;
 }
 
 bool CServiceState::Exec(const char* sql) {
@@ -121,12 +144,14 @@ bool CServiceState::Open(const std::filesystem::path& folder) {
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
-    return Exec(kSchema);
+    // Commits are not synced one by one (WAL keeps the file consistent; a
+    // power loss may cost the last answers, never the database).
+    return Exec(kSchema) && Exec("PRAGMA synchronous=NORMAL;");
 }
 
 std::optional<std::vector<uint8_t>> CServiceState::GetSetting(std::string_view name) {
     std::lock_guard guard(m_lock);
-    Statement row(m_db, "SELECT value FROM setting WHERE name = ?1;");
+    Statement row(*this, "SELECT value FROM setting WHERE name = ?1;");
     row.Text(1, name);
     if (row.Step() != SQLITE_ROW) {
         return std::nullopt;
@@ -141,7 +166,7 @@ std::string CServiceState::GetText(std::string_view name) {
 
 bool CServiceState::SetSetting(std::string_view name, const std::vector<uint8_t>& value) {
     std::lock_guard guard(m_lock);
-    Statement run(m_db, "INSERT INTO setting(name, value) VALUES(?1, ?2)"
+    Statement run(*this, "INSERT INTO setting(name, value) VALUES(?1, ?2)"
                         " ON CONFLICT(name) DO UPDATE SET value = excluded.value;");
     return run.Text(1, name).Blob(2, value.data(), value.size()).Run();
 }
@@ -156,7 +181,7 @@ bool CServiceState::RegisterKey(std::string_view address, const CPublicKeyInfo& 
     CBigNumber128 hash;
     (void)ComputeAddressHash(address, &hash);
     std::lock_guard guard(m_lock);
-    Statement run(m_db,
+    Statement run(*this,
                   "INSERT INTO identity(address, address_hash, key_id, modulus, creation, expiry,"
                   " status, registered) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
                   " ON CONFLICT(key_id) DO UPDATE SET status = excluded.status;");
@@ -175,7 +200,7 @@ int CServiceState::SetStatus(std::string_view address, int status) {
     CBigNumber128 hash;
     (void)ComputeAddressHash(address, &hash);
     std::lock_guard guard(m_lock);
-    Statement run(m_db, "UPDATE identity SET status = ?1 WHERE address_hash = ?2;");
+    Statement run(*this, "UPDATE identity SET status = ?1 WHERE address_hash = ?2;");
     if (!run.Int(1, status).Number(2, hash).Run()) {
         return 0;
     }
@@ -186,7 +211,7 @@ std::vector<Identity> CServiceState::FindByAddressHash(const CBigNumber128& addr
     std::lock_guard guard(m_lock);
     const std::string sql =
         std::string(kIdentityColumns) + "WHERE address_hash = ?1 ORDER BY creation DESC, id DESC;";
-    Statement rows(m_db, sql.c_str());
+    Statement rows(*this, sql.c_str());
     rows.Number(1, addressHash);
     std::vector<Identity> found;
     while (rows.Step() == SQLITE_ROW) {
@@ -198,7 +223,7 @@ std::vector<Identity> CServiceState::FindByAddressHash(const CBigNumber128& addr
 std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
     std::lock_guard guard(m_lock);
     const std::string sql = std::string(kIdentityColumns) + "WHERE key_id = ?1;";
-    Statement row(m_db, sql.c_str());
+    Statement row(*this, sql.c_str());
     row.Number(1, keyId);
     if (row.Step() != SQLITE_ROW) {
         return std::nullopt;
@@ -206,23 +231,37 @@ std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
     return IdentityFromRow(row);
 }
 
-bool CServiceState::RecordApproval(const CBigNumber128& number, const CBigNumber128& addressHash,
-                                   const CBigNumber128& contentHash) {
+bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
+                                    const CBigNumber128& contentHash) {
+    if (approvals.empty()) {
+        return true;
+    }
+    // One row per reply: the address hashes and the numbers, 16 bytes each,
+    // in the same order.
+    std::vector<uint8_t> hashes(approvals.size() * 16), numbers(approvals.size() * 16);
+    for (size_t i = 0; i < approvals.size(); ++i) {
+        approvals[i].addressHash.WriteBytes(hashes.data() + 16 * i);
+        approvals[i].number.WriteBytes(numbers.data() + 16 * i);
+    }
     std::lock_guard guard(m_lock);
-    Statement run(m_db, "INSERT INTO approval(number, address_hash, content_hash, issued)"
-                        " VALUES(?1, ?2, ?3, ?4);");
-    return run.Number(1, number).Number(2, addressHash).Number(3, contentHash).Int(4, Now()).Run();
+    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued)"
+                         " VALUES(?1, ?2, ?3, ?4);");
+    return run.Number(1, contentHash)
+        .Blob(2, hashes.data(), hashes.size())
+        .Blob(3, numbers.data(), numbers.size())
+        .Int(4, Now())
+        .Run();
 }
 
 bool CServiceState::RecordNotice(std::string_view sender, std::string_view contact) {
     std::lock_guard guard(m_lock);
-    Statement run(m_db, "INSERT INTO notice(sender, contact, received) VALUES(?1, ?2, ?3);");
+    Statement run(*this, "INSERT INTO notice(sender, contact, received) VALUES(?1, ?2, ?3);");
     return run.Text(1, NormalizeAddressForHash(sender)).Text(2, contact).Int(3, Now()).Run();
 }
 
 int CServiceState::CountNotices(std::string_view sender) {
     std::lock_guard guard(m_lock);
-    Statement row(m_db, "SELECT COUNT(*) FROM notice WHERE sender = ?1;");
+    Statement row(*this, "SELECT COUNT(*) FROM notice WHERE sender = ?1;");
     row.Text(1, NormalizeAddressForHash(sender));
     return row.Step() == SQLITE_ROW ? static_cast<int>(row.ColumnInt(0)) : 0;
 }
@@ -230,7 +269,7 @@ int CServiceState::CountNotices(std::string_view sender) {
 bool CServiceState::RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,
                                   std::string_view recipient, std::string_view subject) {
     std::lock_guard guard(m_lock);
-    Statement run(m_db, "INSERT INTO receipt(key_digest, sender, recipient, subject, received)"
+    Statement run(*this, "INSERT INTO receipt(key_digest, sender, recipient, subject, received)"
                         " VALUES(?1, ?2, ?3, ?4, ?5);");
     return run.Number(1, keyDigest)
         .Text(2, sender)
@@ -242,7 +281,7 @@ bool CServiceState::RecordReceipt(const CBigNumber128& keyDigest, std::string_vi
 
 int CServiceState::CountReceipts(const CBigNumber128& keyDigest) {
     std::lock_guard guard(m_lock);
-    Statement row(m_db, "SELECT COUNT(*) FROM receipt WHERE key_digest = ?1;");
+    Statement row(*this, "SELECT COUNT(*) FROM receipt WHERE key_digest = ?1;");
     row.Number(1, keyDigest);
     return row.Step() == SQLITE_ROW ? static_cast<int>(row.ColumnInt(0)) : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "security/crypto/KeyInfo.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vantrel::services {
 
@@ -53,8 +55,12 @@ public:
     std::vector<Identity> FindByAddressHash(const CBigNumber128& addressHash);
     std::optional<Identity> FindByKeyId(const CBigNumber128& keyId);
 
-    bool RecordApproval(const CBigNumber128& number, const CBigNumber128& addressHash,
-                        const CBigNumber128& contentHash);
+    struct Approval {
+        CBigNumber128 number;
+        CBigNumber128 addressHash;
+    };
+    // The approval numbers of one reply, kept together.
+    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash);
     bool RecordNotice(std::string_view sender, std::string_view contact);
     int CountNotices(std::string_view sender);
     bool RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,
@@ -62,9 +68,13 @@ public:
     int CountReceipts(const CBigNumber128& keyDigest);
 
 private:
+    friend class Statement;
     bool Exec(const char* sql);
+    // The prepared statement of `sql`, made once (callers hold m_lock).
+    sqlite3_stmt* Prepared(const char* sql);
     std::mutex m_lock;
     sqlite3* m_db = nullptr;
+    std::map<std::string, sqlite3_stmt*> m_statements;
 };
 
 }  // namespace vantrel::services

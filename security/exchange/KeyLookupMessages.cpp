@@ -1,8 +1,18 @@
 #include "security/exchange/KeyLookupMessages.h"
 
+#include "security/exchange/ServiceTransaction.h"
 #include "security/messages/NumberFields.h"
 
 namespace vantrel {
+
+uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags) {
+    uint16_t options = 0;
+    if (flags & 0x01) options |= kLookupOptionRecordFlag;
+    if (flags & 0x02) options |= kLookupOptionReturnReceipt;
+    if (flags & 0x10) options |= kLookupOptionTracking;
+    if (flags & 0x04) options |= kLookupOptionCopyToMe;
+    return options;
+}
 
 CKeyLookupRequest::CKeyLookupRequest() : CMessageElement(0, kMsgKeyLookupRequest) {
     RequireBuildBeforeWrite();
@@ -257,6 +267,7 @@ Result CKeyLookupResponse::TakeChild(std::unique_ptr<CMessageElement> child) {
         ++m_keysRead;
     } else if (auto* cover = dynamic_cast<CCoverTextElement*>(child.get())) {
         m_coverText = *cover;
+        m_coverText.text = BoundedReplyText(cover->text, kMaxCoverText);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
         m_context = *ctx;
     }

@@ -23,6 +23,8 @@
 namespace vantrel {
 
 inline constexpr size_t kMaxLookupAddresses = 50;
+// The longest cover text taken from a reply.
+inline constexpr size_t kMaxCoverText = 4000;
 // The trailing 114 field: tag, length and 128 bytes.
 inline constexpr size_t kRequestSignatureFieldSize = 4 + 128;
 
@@ -32,6 +34,11 @@ inline constexpr uint16_t kLookupOptionCopyToMe = 0x04;
 inline constexpr uint16_t kLookupOptionLookupOnly = 0x08;
 inline constexpr uint16_t kLookupOptionTracking = 0x12;
 inline constexpr uint16_t kLookupOptionReturnReceipt = 0x32;
+
+// The option word of a sending from a message record's delivery flags:
+// flag 1 sets 0x01, return receipt (2) 0x32, tracking only (0x10) 0x12, copy
+// to me (4) 0x04.
+uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags);
 
 class CKeyLookupRequest : public CMessageElement {
 public:
@@ -97,6 +104,8 @@ public:
     // The reply's own check: an authorisation is present and it verified.
     bool IsValid() const { return m_verified; }
 
+    // The cover text as read: outside the signed authorisation, so it is
+    // bounded (kMaxCoverText) and rid of control characters but line breaks.
     const CCoverTextElement& GetCoverText() const { return m_coverText; }
     uint16_t GetKeptNumber() const { return m_keptNumber; }
 

@@ -1,6 +1,6 @@
 // What a service exchange needs of the HTTP client: a URL, header lines and
 // one post of a buffer whose reply is capped. The program's poster is the
-// HTTP post client; tests may put their own in its place.
+// HTTP post client (CHttpPostClient); tests may put their own in its place.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,6 @@
 #include "foundation/ResultCodes.h"
 
 namespace vantrel {
-
-// Results of the HTTP layer that the exchange itself gives too.
-inline constexpr Result kServiceNotConnected = MakeResult(0xE0040004u);
-inline constexpr Result kServiceBadReply = MakeResult(0xE0040005u);
 
 // The reply cap of every service exchange.
 inline constexpr unsigned kServiceReplyCap = 25000;
@@ -35,7 +31,7 @@ using ServicePosterFactory = std::function<std::unique_ptr<IServicePoster>()>;
 // factory restores the HTTP post client.
 void SetServicePosterFactory(ServicePosterFactory factory);
 ServicePosterFactory GetServicePosterFactory();
-// A new poster: the factory's, else the HTTP post client's.
+// A new poster: the factory's, else one over a new CHttpPostClient.
 std::unique_ptr<IServicePoster> MakeServicePoster();
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include "security/exchange/ServiceTransaction.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +27,22 @@ void Keep(Result& first, Result r) {
 }
 
 }  // namespace
+
+std::string BoundedReplyText(std::string_view text, size_t limit) {
+    size_t end = std::min(text.size(), limit);
+    // Do not cut a UTF-8 sequence in two.
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    std::string out(text.substr(0, end));
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7F) {
+            c = ' ';
+        }
+    }
+    return out;
+}
 
 CServiceTransaction::CServiceTransaction(int mode, int service) : m_mode(mode), m_service(service) {
     Reset();
@@ -58,7 +75,7 @@ void CServiceTransaction::GetErrorText(std::string* out) const {
     }
     std::string text;
     if (m_response->GetErrorText(&text) == S_OK) {
-        *out = std::move(text);
+        *out = BoundedReplyText(text, kMaxErrorPageText);
     }
 }
 
@@ -67,16 +84,8 @@ bool CServiceTransaction::CheckHtmlReply(const char* reply, size_t length) {
         strncasecmp(reply, kErrorPagePrefix, kErrorPagePrefixLength) != 0) {
         return true;
     }
-    std::string title;
-    for (size_t i = kErrorPagePrefixLength; i < length && reply[i] != '<'; ++i) {
-        if (title.size() >= kMaxErrorPageText) {
-            break;
-        }
-        const auto c = static_cast<unsigned char>(reply[i]);
-        // The title is shown to the user: no control characters.
-        title += (c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c);
-    }
-    m_errorText = std::move(title);
+    const std::string_view rest(reply + kErrorPagePrefixLength, length - kErrorPagePrefixLength);
+    m_errorText = BoundedReplyText(rest.substr(0, rest.find('<')), kMaxErrorPageText);
     return false;
 }
 
@@ -149,7 +158,8 @@ Result CServiceTransaction::Execute() {
     }
     if (m_mode != kServiceModePlain && m_mode != kServiceModeTransport &&
         m_mode != kServiceModeSealed) {
-        return r;
+        // Nothing is sent, and the caller must not take that for an answer.
+        return ERROR_INVALID_PARAMETER;
     }
     if (m_mode != kServiceModePlain) {
         r = Protect(buffer);
@@ -168,7 +178,7 @@ Result CServiceTransaction::Execute() {
         m_poster = MakeServicePoster();
     }
     if (!m_poster) {
-        return kServiceNotConnected;
+        return E_HTTP_NOT_CONNECTED;
     }
     m_poster->ClearHeaders();
     for (const auto& header :
@@ -194,7 +204,7 @@ Result CServiceTransaction::Execute() {
         ++start;
     }
     if (!CheckHtmlReply(reply.data() + start, reply.size() - start)) {
-        return kServiceBadReply;
+        return E_HTTP_BAD_REPLY;
     }
     std::vector<uint8_t> decoded;
     r = CBase64Codec().Decode(reply.data() + start, static_cast<int>(reply.size() - start),

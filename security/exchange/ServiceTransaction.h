@@ -21,7 +21,7 @@
 
 namespace vantrel {
 
-// Protection modes.
+// Protection modes; any other value sends nothing (Execute: 87).
 inline constexpr int kServiceModePlain = 0;
 inline constexpr int kServiceModeTransport = 1;
 inline constexpr int kServiceModeSealed = 2;
@@ -29,8 +29,13 @@ inline constexpr int kServiceModeSealed = 2;
 inline constexpr int kSignatureServer = 1;
 inline constexpr int kCertifiedMailService = 2;
 
-// The longest error-page title kept.
+// The longest error-page title and server error text handed on.
 inline constexpr size_t kMaxErrorPageText = 256;
+
+// Text from a reply made fit to show: at most `limit` bytes (cut at a
+// character boundary), control characters other than line breaks and tabs
+// turned into blanks. Callers still escape it for the markup they show it in.
+std::string BoundedReplyText(std::string_view text, size_t limit);
 
 class CServiceTransaction {
 public:
@@ -50,7 +55,8 @@ public:
     // True when the reply may be decoded; false for an error page, whose
     // title becomes the error text.
     bool CheckHtmlReply(const char* reply, size_t length);
-    // The response's server error text; `out` unchanged when there is none.
+    // The response's server error text (bounded, no control characters);
+    // `out` unchanged when there is none.
     void GetErrorText(std::string* out) const;
     // The title of the last error page.
     const std::string& GetPageErrorText() const { return m_errorText; }

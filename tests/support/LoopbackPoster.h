@@ -1,9 +1,6 @@
-// A poster for the service exchanges in tests: it speaks to a loopback
-// server exactly as the program's socket client does (request line and
-// base headers, the extra headers, "Content-Length", "Connection:
-// Keep-Alive", no Host line, the body and four bytes after it) and reads the
-// answer until the peer closes. It records what was posted and received, and
-// lets a test change either on the way.
+// A poster for the service exchanges in tests: the program's HTTP client
+// (the stack a test chooses), with a record of what was posted and received
+// and hooks that let a test change either on the way.
 #pragma once
 
 #include <functional>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "security/exchange/ServicePoster.h"
+#include "security/transport/HttpPostClient.h"
 
 namespace vantrel::test {
 
@@ -32,18 +30,17 @@ public:
     // When set, the reply is this text and nothing is sent.
     std::optional<std::string> cannedReply;
 
-    explicit LoopbackPoster(std::shared_ptr<std::vector<PostRecord>> log = nullptr);
+    explicit LoopbackPoster(std::shared_ptr<std::vector<PostRecord>> log = nullptr,
+                            HttpStack stack = HttpStack::Automatic);
 
     Result SetUrl(const std::string& url) override;
-    void ClearHeaders() override { m_headers.clear(); }
-    void AddHeader(const std::string& line) override { m_headers.push_back(line); }
+    void ClearHeaders() override;
+    void AddHeader(const std::string& line) override;
     Result Post(const char* data, int length, std::string& reply, unsigned capacity) override;
 
 private:
+    CHttpPostClient m_client;
     std::string m_url;
-    std::string m_host;
-    int m_port = 80;
-    std::string m_path;
     std::vector<std::string> m_headers;
     std::shared_ptr<std::vector<PostRecord>> m_log;
 };
@@ -53,7 +50,8 @@ private:
 // each poster made.
 class UseLoopbackPoster {
 public:
-    explicit UseLoopbackPoster(std::function<void(LoopbackPoster&)> configure = nullptr);
+    explicit UseLoopbackPoster(std::function<void(LoopbackPoster&)> configure = nullptr,
+                               HttpStack stack = HttpStack::Automatic);
     ~UseLoopbackPoster();
     // Everything posted so far.
     const std::vector<PostRecord>& Log() const { return *m_log; }

@@ -47,7 +47,7 @@ protected:
 TEST_F(CannedReplies, ErrorPageTitleIsTheErrorText) {
     Answer("\r\n\r\n<HTML><HEAD><TITLE>Service down</TITLE></HEAD><body>later</body></HTML>");
     CDownloadSiteTransaction download;
-    EXPECT_EQ(download.Execute(), kServiceBadReply);
+    EXPECT_EQ(download.Execute(), E_HTTP_BAD_REPLY);
     EXPECT_EQ(download.GetPageErrorText(), "Service down");
 }
 
@@ -71,6 +71,22 @@ TEST_F(CannedReplies, ServerErrorKeepsItsText) {
     std::string text = "unchanged";
     download.GetErrorText(&text);
     EXPECT_EQ(text, "Key not registered (   7)");
+}
+
+TEST_F(CannedReplies, TextsOutsideTheAuthorisationAreBounded) {
+    CServerErrorMessage error;
+    error.SetError(1, "line\x1b[2Jone\n" + std::string(1000, 'x'));
+    Answer(ReplyOf(error));
+    CDownloadSiteTransaction download;
+    EXPECT_EQ(download.Execute(), E_SERVICE_ERROR_REPLY);
+    std::string text;
+    download.GetErrorText(&text);
+    EXPECT_EQ(text.size(), kMaxErrorPageText);
+    EXPECT_EQ(text.rfind("line [2Jone\n", 0), 0u);
+
+    // Cut at a character boundary: "é" is two bytes.
+    EXPECT_EQ(BoundedReplyText("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(BoundedReplyText("tab\there\r\n", 64), "tab\there\r\n");
 }
 
 TEST_F(CannedReplies, OnlyPlainWebLinksReachTheOpener) {
@@ -170,6 +186,26 @@ TEST_F(CannedReplies, AuthorisationNamingAnUnaskedAddressIsRefused) {
     lookup.SetMessageInfo("sender@example.org", CBigNumber128(), CBigNumber128(), "", 0, 0);
     lookup.SetOptions(kLookupOptionLookupOnly);
     EXPECT_EQ(lookup.Execute(), E_TOO_MANY_KEYS);
+}
+
+TEST(KeyLookupTransaction, OptionWordFollowsTheDeliveryFlags) {
+    const struct {
+        uint32_t flags;
+        uint16_t options;
+    } rows[] = {{0, 0},         {0x01, 0x01}, {0x02, 0x32}, {0x10, 0x12},
+                {0x04, 0x04},   {0x12, 0x32}, {0x17, 0x37}, {0x100, 0}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(LookupOptionsFromDeliveryFlags(row.flags), row.options) << row.flags;
+    }
+}
+
+TEST_F(CannedReplies, UnknownModeSendsNothingAndSaysSo) {
+    Answer("unused");
+    struct Odd : CDownloadSiteTransaction {
+        Odd() { m_mode = 7; }
+    } odd;
+    EXPECT_EQ(odd.Execute(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(poster->Log().empty());
 }
 
 TEST(KeyLookupTransaction, KeepsTheFirstFiftyAddresses) {
