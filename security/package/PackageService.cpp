@@ -143,17 +143,20 @@ Result CPackageService::OpenPackage(const std::string& path) {
 }
 
 Result CPackageService::AddFile(const std::string& file) {
+    return AddFile(file, std::string(LastPathComponent(file)));
+}
+
+Result CPackageService::AddFile(const std::string& file, const std::string& name) {
     std::lock_guard lock(m_mutex);
     if (!m_set) {
         return E_PACKAGE_NOT_SET;
     }
     StartOperation(file);
-    if (!IsRegularFile(file)) {
+    if (!IsRegularFile(file) || name.empty()) {
         return E_PACKAGE_NOT_FOUND;
     }
-    const std::string name(LastPathComponent(file));
-    if (name.empty()) {
-        return E_PACKAGE_NOT_FOUND;
+    if (ReducePackageEntryName(name) != name) {
+        return E_PACKAGE_FAILED;
     }
     Result failure = E_PACKAGE_FAILED;
     // The first add of a created package replaces whatever lay at its path.

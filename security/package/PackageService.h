@@ -71,6 +71,9 @@ public:
     // 0; E_PACKAGE_NOT_SET; I_PACKAGE_CANCELLED (the archive as it was);
     // E_PACKAGE_NOT_FOUND when the file does not exist; E_PACKAGE_FAILED.
     Result AddFile(const std::string& file);
+    // The same under a given entry name, which must be a plain file name
+    // (E_PACKAGE_FAILED otherwise).
+    Result AddFile(const std::string& file, const std::string& entryName);
     // The entry name with every "\" read as "/". 0; E_PACKAGE_NOT_SET;
     // E_PACKAGE_NOT_FOUND (no archive, or no such entry); E_PACKAGE_FAILED.
     Result RemoveFile(const std::string& entry);

@@ -1,0 +1,274 @@
+#include "app/message/MessageRecord.h"
+
+#include "app/message/CertifiedFile.h"
+#include "app/message/ContentType.h"
+#include "app/message/PackageHeader.h"
+#include "foundation/files/EmailSyntax.h"
+#include "foundation/files/TempFiles.h"
+#include "foundation/files/TextHelpers.h"
+#include "security/envelope/FileBlocks.h"
+#include "security/keystore/SymmetricKey.h"
+#include "platform/strings/StringTable.h"
+#include "security/messages/SendAuthorizationElement.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint32_t kBadAddressCaption = 8150;
+constexpr uint32_t kBadAddressText = 8151;
+constexpr unsigned kBadAddressBoxFlags = 256;
+
+RecordNoticeHook& NoticeHook() {
+    static RecordNoticeHook hook;
+    return hook;
+}
+
+void ShowRecordNotice(const std::string& caption, const std::string& text, unsigned flags) {
+    if (NoticeHook()) NoticeHook()(caption, text, flags);
+}
+
+}  // namespace
+
+RecordNoticeHook SetRecordNoticeHook(RecordNoticeHook hook) {
+    std::swap(NoticeHook(), hook);
+    return hook;
+}
+
+int FindString(const std::vector<std::string>& array, const std::string& text) {
+    for (size_t i = 0; i < array.size(); ++i) {
+        if (array[i] == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CMessageRecord::ShowBadAddress(const std::string& address) {
+    std::string shown;
+    for (const char c : address) {
+        shown += c;
+        if (c == '<') shown += '<';  // the markup's literal "<"
+    }
+    std::string text(LoadStringText(kBadAddressText));
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, shown);
+    ShowRecordNotice(std::string(LoadStringText(kBadAddressCaption)), text, kBadAddressBoxFlags);
+}
+
+Result CMessageRecord::AddRecipient(const std::string& address) {
+    const Result check = CheckEmailSyntax(address);
+    if (check != 0) {
+        ShowBadAddress(address);
+        return check;
+    }
+    m_addresses.push_back(address);
+    return 0;
+}
+
+Result CMessageRecord::BuildRecipientList() {
+    m_resolved = true;
+    std::string all(TrimRight(m_to));
+    if (all.empty() || all.back() != ';') {
+        all += "; ";
+    }
+    all += m_cc;
+    all = std::string(TrimText(all));
+    while (!all.empty() && all.back() == ';') {
+        all.pop_back();
+    }
+    m_addresses.clear();
+
+    Result first = 0;
+    auto add = [&](std::string_view part) {
+        const Result result = AddRecipient(std::string(part));
+        if (result != 0 && first == 0) first = result;
+    };
+    std::string_view rest = all;
+    for (size_t semi; (semi = rest.find(';')) != std::string_view::npos;) {
+        add(rest.substr(0, semi));
+        rest = TrimLeft(rest.substr(semi + 1));
+    }
+    if (!rest.empty()) {
+        add(rest);
+    }
+    if (first == 0 && m_addresses.empty()) {
+        return E_NO_RECIPIENTS;
+    }
+    return first;
+}
+
+Result CMessageRecord::CopyFrom(const CMessageRecord& source) {
+    if (&source == this) return 0;
+    RemoveAllAttachments(false);
+    for (const auto& entry : source.m_attachments) {
+        AddAttachmentCopy(entry.get());
+        ++m_storedAttachmentCount;
+    }
+    m_emailIdPicturePosition = source.m_emailIdPicturePosition;
+    m_selfCopy = source.m_selfCopy;
+    m_storedDraft = source.m_storedDraft;
+    m_document = source.m_document;
+    m_selfOnly = source.m_selfOnly;
+    m_deliveryFlags = source.m_deliveryFlags;
+    m_signatureStatusType = source.m_signatureStatusType;
+    m_senderPublicKey = source.m_senderPublicKey;
+    m_arrivedKind = source.m_arrivedKind;
+
+    m_to = source.m_to;
+    m_cc = source.m_cc;
+    m_ownAddress = source.m_ownAddress;
+    m_publicSubject = source.m_publicSubject;
+    m_privateSubject = source.m_privateSubject;
+    m_bodyText = source.m_bodyText;
+    m_bodyRichText = source.m_bodyRichText;
+    m_from = source.m_from;
+    m_packagePath = source.m_packagePath;
+    m_draftId = source.m_draftId;
+    m_draftFlag = source.m_draftFlag;
+    m_trackingInfo = source.m_trackingInfo;
+    m_savedTimeText = source.m_savedTimeText;
+
+    m_savedTime = source.m_savedTime;
+    m_authorizationTime = source.m_authorizationTime;
+    m_statusTime = source.m_statusTime;
+    m_signerKeyId = source.m_signerKeyId;
+    m_approvalNumber = source.m_approvalNumber;
+    m_receiptId = source.m_receiptId;
+    m_receiptTime = source.m_receiptTime;
+    m_receiptKind = source.m_receiptKind;
+
+    m_safeHandoff.RemoveAll();
+    for (int i = 0; i < source.m_safeHandoff.GetCount(); ++i) {
+        m_safeHandoff.Append(*source.m_safeHandoff.GetAt(i));
+    }
+    m_unsigned.clear();
+    for (const std::string& address : source.m_unsigned) {
+        AddUnsignedRecipient(address);
+    }
+    m_addresses.clear();
+    m_resolved = false;
+    return 0;
+}
+
+int CMessageRecord::SignatureStatusTypeOf(int status) {
+    if (status < 0) status = 0;
+    switch (status) {
+        case 0: case 12: return 1;
+        case 1: case 8: case 9: return 10;
+        case 2: return 0;
+        case 3: case 4: return 12;
+        case 5: return 13;
+        case 6: return 14;
+        case 7: case 16: return 15;
+        case 10: return 3;
+        case 11: return 9;
+        case 13: return 16;
+        case 14: return 17;
+        case 15: return 18;
+        default: return 2;  // 17 and above
+    }
+}
+
+void CMessageRecord::SetSignatureStatus(short status) {
+    m_signatureStatusType = SignatureStatusTypeOf(status);
+}
+
+std::string CMessageRecord::GetRelayAddress() const { return RelayMailboxAddress(); }
+
+Result CMessageRecord::LoadDraft() {
+    return m_document ? m_document->LoadDraft(*this) : E_FAIL;
+}
+
+Result CMessageRecord::SaveDraft(bool encrypted) {
+    return m_document ? m_document->SaveDraft(*this, encrypted) : E_FAIL;
+}
+
+void CMessageRecord::DeleteDraft() {
+    if (m_document) m_document->DeleteDraft(*this);
+}
+
+bool CMessageRecord::IsEncryptedDraft() const { return EqualsIgnoringCase(m_draftFlag, "E"); }
+
+void CMessageRecord::SetDraftEncrypted(bool encrypted) { m_draftFlag = encrypted ? "E" : "U"; }
+
+Result CMessageRecord::BuildOutgoingFile(std::string* path, bool packageOnly) {
+    const Result built = BuildPackage(path);
+    if (packageOnly || built != 0) {
+        return built;
+    }
+    if (GetSafeHandoffCount() > 0) {
+        return WriteSafeHandoffFile(path);
+    }
+    if (m_deliveryFlags & (kDeliveryCertifiedReceipt | kDeliveryTrackingOnly)) {
+        return WriteCertifiedFile(path);
+    }
+    return 0;
+}
+
+Result CMessageRecord::WriteCertifiedFile(std::string* path) {
+    if (path == nullptr) return E_INVALIDARG;
+    CSymmetricKey key(true);
+    m_messageKey = key.Value();
+    std::string out;
+    const Result result = WriteCertifiedFileFrom(*path, key.Value(), m_from, m_publicSubject, out);
+    if (result != 0) {
+        return result;
+    }
+    WipeFile(*path);
+    *path = out;
+    return 0;
+}
+
+Result CMessageRecord::WriteSafeHandoffFile(std::string* path) {
+    if (path == nullptr) return E_INVALIDARG;
+    // The properties go on a copy, so the record's list stays as the send
+    // options made it and a second pass does not add them twice.
+    CNamedListElement list(m_safeHandoff);
+    for (const auto& entry : m_attachments) {
+        const Result set =
+            list.SetProperty(entry->displayName.c_str(), GetContentType(entry->displayName).c_str());
+        if (set != 0) return set;
+    }
+    Result result = list.BuildChildren();
+    std::vector<uint8_t> encoded;
+    if (result == 0) result = WriteElement(list, encoded);
+    if (result != 0) return result;
+
+    std::string folder;
+    std::string out;
+    platform::UniqueFd fd;
+    if (CreateTempFile(folder, out, fd) != 0) {
+        return E_UNEXPECTED;
+    }
+    bool ok = WriteExact(fd.get(), encoded.data(), encoded.size());
+    {
+        platform::UniqueFd in = OpenForReading(*path);
+        ok = ok && in.valid();
+        std::vector<uint8_t> block(kFileBlockSize);
+        while (ok) {
+            const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            ok = WriteExact(fd.get(), block.data(), static_cast<size_t>(got));
+        }
+    }
+    ok = fd.reset() && ok;
+    if (!ok) {
+        WipeFile(out);
+        return E_UNEXPECTED;
+    }
+    WipeFile(*path);
+    *path = out;
+    return 0;
+}
+
+Result CMessageRecord::ReadPackageHeader(int fd) {
+    m_replyHeader.clear();
+    m_quotedRichText.clear();
+    m_quotedText.clear();
+    m_replyTrailer.clear();
+    return ReadPackageHeaderFile(fd, *this);
+}
+
+}  // namespace vantrel
