@@ -1,6 +1,5 @@
 #include "app/message/CertifiedFile.h"
 
-#include "foundation/files/ArchiveStream.h"
 #include "foundation/files/TempFiles.h"
 #include "security/crypto/Md5.h"
 #include "security/envelope/FileBlocks.h"
@@ -18,31 +17,65 @@ struct CertifiedHeader {
     uint64_t payloadOffset = 0;
 };
 
-bool ReadLengthPrefixed(CArchiveReader& in, std::string& text) {
-    uint32_t length = 0;
-    if (!in.ReadU32(length) || length > in.Remaining()) return false;
-    text.resize(length);
-    return in.ReadBytes(text.data(), length);
-}
+// Reads little-endian fields of a file, never past its end.
+class FieldReader {
+public:
+    explicit FieldReader(int fd) : m_fd(fd) {
+        const off_t length = FileLength(fd);
+        m_left = length > 0 ? static_cast<uint64_t>(length) : 0;
+        m_total = m_left;
+    }
+    bool Bytes(void* out, uint64_t size) {
+        if (size > m_left || !ReadExact(m_fd, out, static_cast<size_t>(size))) return false;
+        m_left -= size;
+        return true;
+    }
+    bool U32(uint32_t& value) {
+        uint8_t b[4];
+        if (!Bytes(b, 4)) return false;
+        value = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        return true;
+    }
+    bool Text(std::string& text) {
+        uint32_t length = 0;
+        if (!U32(length) || length > m_left) return false;
+        text.resize(length);
+        return Bytes(text.data(), length);
+    }
+    uint64_t Left() const { return m_left; }
+    uint64_t Done() const { return m_total - m_left; }
+
+private:
+    int m_fd;
+    uint64_t m_left = 0;
+    uint64_t m_total = 0;
+};
 
 bool ReadHeader(const std::string& path, CertifiedHeader& header, bool wantPayload) {
     platform::UniqueFd fd = OpenForReading(path);
     if (!fd) return false;
-    CArchiveReader in(fd.get(), kFileBlockSize);
-    const uint64_t total = in.Remaining();
+    FieldReader in(fd.get());
     uint32_t version = 0;
     uint32_t digestLength = 0;
-    if (!in.ReadU32(version) || version != kCertifiedFileVersion ||
-        !ReadLengthPrefixed(in, header.from) || !ReadLengthPrefixed(in, header.subject) ||
-        !in.ReadU32(digestLength) || digestLength != kCertifiedDigestLength ||
-        !in.ReadBytes(header.digest, sizeof header.digest)) {
+    if (!in.U32(version) || version != kCertifiedFileVersion || !in.Text(header.from) ||
+        !in.Text(header.subject) || !in.U32(digestLength) ||
+        digestLength != kCertifiedDigestLength || !in.Bytes(header.digest, sizeof header.digest)) {
         return false;
     }
     if (!wantPayload) return true;
     uint32_t payloadLength = 0;
-    if (!in.ReadU32(payloadLength) || payloadLength != in.Remaining()) return false;
-    header.payloadOffset = total - in.Remaining();
+    if (!in.U32(payloadLength) || payloadLength != in.Left()) return false;
+    header.payloadOffset = in.Done();
     return true;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
 }
 
 }  // namespace
@@ -80,18 +113,18 @@ Result WriteCertifiedFileFrom(const std::string& package, const CBigNumber192& k
         const off_t payloadLength = in ? FileLength(in.get()) : -1;
         if (payloadLength >= 0 && payloadLength <= static_cast<off_t>(UINT32_MAX) &&
             from.size() <= UINT32_MAX && subject.size() <= UINT32_MAX) {
-            CArchiveWriter writer(fd.get(), kFileBlockSize);
-            writer.WriteU32(kCertifiedFileVersion);
-            writer.WriteU32(static_cast<uint32_t>(from.size()));
-            writer.WriteBytes(from.data(), from.size());
-            writer.WriteU32(static_cast<uint32_t>(subject.size()));
-            writer.WriteBytes(subject.data(), subject.size());
-            writer.WriteU32(kCertifiedDigestLength);
+            std::vector<uint8_t> head;
+            PutU32(head, kCertifiedFileVersion);
+            PutU32(head, static_cast<uint32_t>(from.size()));
+            PutBytes(head, from.data(), from.size());
+            PutU32(head, static_cast<uint32_t>(subject.size()));
+            PutBytes(head, subject.data(), subject.size());
+            PutU32(head, kCertifiedDigestLength);
             uint8_t digest[kCertifiedDigestLength];
             CertifiedKeyDigest(key).WriteBytes(digest);
-            writer.WriteBytes(digest, sizeof digest);
-            writer.WriteU32(static_cast<uint32_t>(payloadLength));
-            ok = writer.Flush();
+            PutBytes(head, digest, sizeof digest);
+            PutU32(head, static_cast<uint32_t>(payloadLength));
+            ok = WriteExact(fd.get(), head.data(), head.size());
             std::vector<uint8_t> block(kFileBlockSize);
             while (ok) {
                 const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());

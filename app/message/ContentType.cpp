@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/files/TextHelpers.h"
+#include "platform/AsciiText.h"
 #include "foundation/settings/RegistryAccess.h"
 
 namespace vantrel {
@@ -77,7 +77,7 @@ const std::vector<Glob>& Globs() {
 
 bool Matches(const Glob& glob, std::string_view name) {
     auto same = [&](std::string_view a, std::string_view b) {
-        return glob.caseSensitive ? a == b : EqualsIgnoringCase(a, b);
+        return glob.caseSensitive ? a == b : EqualsNoCase(a, b);
     };
     if (glob.pattern[0] != '*') return same(glob.pattern, name);
     const std::string_view suffix = std::string_view(glob.pattern).substr(1);

@@ -5,7 +5,7 @@
 #include "app/message/PackageHeader.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/files/TextHelpers.h"
+#include "platform/AsciiText.h"
 #include "security/crypto/Md5.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/package/PackageNames.h"
@@ -60,7 +60,7 @@ std::vector<Token> Tokens(std::string_view list) {
         const size_t semi = list.find(';', start);
         const size_t stop = semi == std::string_view::npos ? list.size() : semi;
         tokens.push_back({start, semi == std::string_view::npos ? stop : semi + 1,
-                          TrimText(list.substr(start, stop - start))});
+                          TrimBlanks(list.substr(start, stop - start))});
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }
@@ -70,27 +70,27 @@ std::vector<Token> Tokens(std::string_view list) {
 }  // namespace
 
 bool ListHoldsAddress(std::string_view list, std::string_view address) {
-    const std::string_view wanted = TrimText(address);
+    const std::string_view wanted = TrimBlanks(address);
     if (wanted.empty()) return false;
     for (const Token& token : Tokens(list)) {
-        if (EqualsIgnoringCase(token.text, wanted)) return true;
+        if (EqualsNoCase(token.text, wanted)) return true;
     }
     return false;
 }
 
 bool RemoveAddressToken(std::string& list, std::string_view address) {
-    const std::string_view wanted = TrimText(address);
+    const std::string_view wanted = TrimBlanks(address);
     if (wanted.empty()) return false;
     const std::vector<Token> tokens = Tokens(list);
     bool removed = false;
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-        if (EqualsIgnoringCase(it->text, wanted)) {
+        if (EqualsNoCase(it->text, wanted)) {
             list.erase(it->begin, it->end - it->begin);
             removed = true;
         }
     }
     if (removed) {
-        list = std::string(TrimText(list));
+        list = std::string(TrimBlanks(list));
     }
     return removed;
 }
@@ -128,7 +128,7 @@ Result CMessageData::AddAttachmentCopy(const CAttachmentEntry* entry) {
 
 CAttachmentEntry* CMessageData::FindAttachment(std::string_view name) const {
     for (const auto& entry : m_attachments) {
-        if (EqualsIgnoringCase(entry->displayName, name)) {
+        if (EqualsNoCase(entry->displayName, name)) {
             return entry.get();
         }
     }
@@ -231,7 +231,7 @@ Result CMessageData::PrepareAttachments() {
         std::string name = plain;
         for (int n = 1;; ++n) {
             const bool taken = std::any_of(used.begin(), used.end(), [&](const std::string& u) {
-                return EqualsIgnoringCase(u, name);
+                return EqualsNoCase(u, name);
             });
             if (!taken) break;
             name = NumberedFileName(plain, n);
@@ -241,7 +241,7 @@ Result CMessageData::PrepareAttachments() {
 
         const bool needsCopy = !entry->sourceFile.empty() &&
                                (entry->storedCopy.empty() ||
-                                EqualsIgnoringCase(entry->storedCopy, entry->sourceFile) ||
+                                EqualsNoCase(entry->storedCopy, entry->sourceFile) ||
                                 !IsExistingFile(entry->storedCopy));
         if (!needsCopy) continue;
         if (folder.empty()) {

@@ -5,7 +5,7 @@
 #include "app/message/PackageHeader.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/files/TextHelpers.h"
+#include "platform/AsciiText.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/keystore/SymmetricKey.h"
 #include "platform/strings/StringTable.h"
@@ -66,12 +66,12 @@ Result CMessageRecord::AddRecipient(const std::string& address) {
 
 Result CMessageRecord::BuildRecipientList() {
     m_resolved = true;
-    std::string all(TrimRight(m_to));
+    std::string all(TrimRightBlanks(m_to));
     if (all.empty() || all.back() != ';') {
         all += "; ";
     }
     all += m_cc;
-    all = std::string(TrimText(all));
+    all = std::string(TrimBlanks(all));
     while (!all.empty() && all.back() == ';') {
         all.pop_back();
     }
@@ -85,7 +85,7 @@ Result CMessageRecord::BuildRecipientList() {
     std::string_view rest = all;
     for (size_t semi; (semi = rest.find(';')) != std::string_view::npos;) {
         add(rest.substr(0, semi));
-        rest = TrimLeft(rest.substr(semi + 1));
+        rest = TrimLeftBlanks(rest.substr(semi + 1));
     }
     if (!rest.empty()) {
         add(rest);
@@ -186,7 +186,7 @@ void CMessageRecord::DeleteDraft() {
     if (m_document) m_document->DeleteDraft(*this);
 }
 
-bool CMessageRecord::IsEncryptedDraft() const { return EqualsIgnoringCase(m_draftFlag, "E"); }
+bool CMessageRecord::IsEncryptedDraft() const { return EqualsNoCase(m_draftFlag, "E"); }
 
 void CMessageRecord::SetDraftEncrypted(bool encrypted) { m_draftFlag = encrypted ? "E" : "U"; }
 

@@ -1,13 +1,17 @@
 #include "app/message/PackageHeader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/message/MessageData.h"
-#include "foundation/files/ArchiveStream.h"
+#include "foundation/archive/Archive.h"
+#include "platform/FileIo.h"
 #include "platform/strings/StringTable.h"
 
 namespace vantrel {
 
 bool WritePackageHeaderFile(int fd, const CMessageData& data) {
-    CArchiveWriter out(fd, kHeaderWriteBuffer);
+    CArchiveWriter out;
     out.WriteString(LoadStringText(kPackageMarkerString));
     out.WriteString(data.m_publicSubject);
     out.WriteString(data.m_privateSubject);
@@ -17,7 +21,7 @@ bool WritePackageHeaderFile(int fd, const CMessageData& data) {
     out.WriteU32(2);
     out.WriteString(data.m_bodyRichText);
     out.WriteString(data.m_cc);
-    return out.Flush();
+    return platform::WriteExact(fd, out.Bytes().data(), out.Bytes().size());
 }
 
 Result ReadPackageHeaderFile(int fd, CMessageData& data) {
@@ -29,7 +33,19 @@ Result ReadPackageHeaderFile(int fd, CMessageData& data) {
     data.m_bodyRichText.clear();
     data.m_cc.clear();
 
-    CArchiveReader in(fd, kHeaderReadBuffer);
+    // The texts end up in memory anyway, so the header is read whole: from
+    // the file's position to its end, as long as it is when we look.
+    struct stat st {};
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (::fstat(fd, &st) != 0 || position < 0 || st.st_size < position) {
+        return E_FAIL;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size - position));
+    if (!platform::ReadExact(fd, bytes.data(), bytes.size())) {
+        return E_FAIL;
+    }
+
+    CArchiveReader in(bytes);
     std::string marker;
     // The marker is read and not compared: the package's signature vouches
     // for what follows it.
@@ -38,7 +54,7 @@ Result ReadPackageHeaderFile(int fd, CMessageData& data) {
         !in.ReadString(data.m_from) || !in.ReadString(data.m_to)) {
         return E_FAIL;
     }
-    if (in.AtEnd()) {
+    if (in.Remaining() == 0) {
         return 0;
     }
     uint32_t count = 0;

@@ -1,11 +1,10 @@
 // The package header file: the first entry of every package, holding the
-// message's texts as archive strings (foundation/files/ArchiveStream.h):
+// message's texts as archive strings (foundation/archive/Archive.h):
 //   marker (string 5008), Public Subject, Private Subject, body text, From,
 //   To, a u32 count of optional strings (written as 2), body rich text
 //   (count >= 1), Cc (count >= 2).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "foundation/ResultCodes.h"
@@ -17,8 +16,6 @@ class CMessageData;
 inline constexpr uint32_t kPackageMarkerString = 5008;
 // Counts above this are damage, not a newer layout.
 inline constexpr uint32_t kMaxHeaderOptionalCount = 999;
-inline constexpr size_t kHeaderWriteBuffer = 512;
-inline constexpr size_t kHeaderReadBuffer = 4096;
 
 // Writes the header of `data` at the file's position; false on a write error.
 bool WritePackageHeaderFile(int fd, const CMessageData& data);

@@ -12,7 +12,7 @@
 #include "app/message/ContentType.h"
 #include "app/message/MessageRecord.h"
 #include "app/message/PackageHeader.h"
-#include "foundation/files/ArchiveStream.h"
+#include "foundation/archive/Archive.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/RegistryAccess.h"
 #include "platform/PrivateTemp.h"
@@ -213,16 +213,15 @@ TEST(OutgoingFilesTest, AMissingSourceFailsTheBuildAndLeavesNoPackage) {
 // Writes a header by hand: the six strings and then whatever `tail` holds.
 std::string HandHeader(const std::vector<uint8_t>& tail, bool whole = true) {
     const std::string path = (TestRoot() / "header.bin").string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    CArchiveWriter out(fd, 512);
+    CArchiveWriter out;
     for (const char* s : {"$$$XXX$$$XXXQELISGOODQELISGOOD", "public", "private", "body", "from@x.com",
                           "to@y.org"}) {
         out.WriteString(s);
     }
-    out.WriteBytes(tail.data(), tail.size());
-    out.Flush();
-    ::close(fd);
-    if (!whole) ::truncate(path.c_str(), 20);
+    for (uint8_t b : tail) out.WriteU8(b);
+    std::vector<uint8_t> bytes = out.Take();
+    if (!whole) bytes.resize(20);
+    WriteFileBytes(path, bytes);
     return path;
 }
 
@@ -268,20 +267,20 @@ TEST(OutgoingFilesTest, HeaderReaderTakesOptionalStringsByCountAndRefusesDamage)
 // A certified file laid out by hand.
 std::string HandCertified(uint32_t version, uint32_t digestLength, int payloadDelta) {
     const std::string path = (TestRoot() / "certified.bin").string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    CArchiveWriter out(fd, 512);
+    CArchiveWriter out;
+    auto bytes = [&](std::string_view text) {
+        for (char c : text) out.WriteU8(static_cast<uint8_t>(c));
+    };
     out.WriteU32(version);
     out.WriteU32(4);
-    out.WriteBytes("a@bc", 4);
+    bytes("a@bc");
     out.WriteU32(2);
-    out.WriteBytes("hi", 2);
+    bytes("hi");
     out.WriteU32(digestLength);
-    const std::vector<uint8_t> digest(digestLength, 0xAB);
-    out.WriteBytes(digest.data(), digest.size());
+    bytes(std::string(digestLength, '\xAB'));
     out.WriteU32(static_cast<uint32_t>(8 + payloadDelta));
-    out.WriteBytes("payload!", 8);
-    out.Flush();
-    ::close(fd);
+    bytes("payload!");
+    WriteFileBytes(path, out.Bytes());
     return path;
 }
 
