@@ -107,7 +107,8 @@ public:
     std::string m_draftFlag;
     std::string m_trackingInfo;
     uint32_t m_savedTime = 0;
-    std::string m_savedTimeText;
+    // A cache of the saved time as the drafts list shows it.
+    mutable std::string m_savedTimeText;
     uint32_t m_authorizationTime = 0;
     uint16_t m_authorizationMilliseconds = 0;
     uint32_t m_statusTime = 0;

@@ -1,8 +1,13 @@
 #include "app/message/MessageRecord.h"
 
+#include <ctime>
+
 #include "app/message/CertifiedFile.h"
 #include "app/message/ContentType.h"
 #include "app/message/PackageHeader.h"
+#include "app/model/AddressBookStore.h"
+#include "app/model/Notifier.h"
+#include "app/model/StatusStringArray.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
 #include "platform/AsciiText.h"
@@ -19,21 +24,57 @@ constexpr uint32_t kBadAddressCaption = 8150;
 constexpr uint32_t kBadAddressText = 8151;
 constexpr unsigned kBadAddressBoxFlags = 256;
 
-RecordNoticeHook& NoticeHook() {
-    static RecordNoticeHook hook;
-    return hook;
+constexpr uint32_t kSavedDateFormat = 5115;
+
+// The ';'-tokens of a recipient text, trimmed, empty ones skipped.
+std::vector<std::string> RecipientTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t semi = text.find(';', start);
+        const std::string_view token = TrimBlanks(
+            text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+        if (!token.empty()) tokens.emplace_back(token);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    return tokens;
 }
 
-void ShowRecordNotice(const std::string& caption, const std::string& text, unsigned flags) {
-    if (NoticeHook()) NoticeHook()(caption, text, flags);
+// Step 2 of the resolution: each token as an e-mail, a nickname or itself.
+void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<std::string>& out) {
+    for (const std::string& nickname : RecipientTokens(text)) {
+        const std::string address = AsciiLower(nickname);
+        if (store.FindByEmail(address) >= 0) {
+            if (FindString(out, address) < 0) out.push_back(address);
+        } else if (store.FindByNickname(nickname) >= 0) {
+            store.ExpandMembers(nickname, out);
+        } else if (FindString(out, address) < 0) {
+            out.push_back(address);
+        }
+    }
+}
+
+std::string JoinAddresses(const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items) {
+        if (item.empty()) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += item;
+    }
+    return joined;
+}
+
+bool EntryOrMembersActive(const CAddressEntry& entry, int depth) {
+    if (!entry.IsGroup()) return entry.IsActive();
+    if (depth > 8) return false;
+    for (const auto& member : entry.GetMembers()) {
+        if (member && EntryOrMembersActive(*member, depth + 1)) return true;
+    }
+    return false;
 }
 
 }  // namespace
-
-RecordNoticeHook SetRecordNoticeHook(RecordNoticeHook hook) {
-    std::swap(NoticeHook(), hook);
-    return hook;
-}
 
 int FindString(const std::vector<std::string>& array, const std::string& text) {
     for (size_t i = 0; i < array.size(); ++i) {
@@ -51,7 +92,12 @@ void CMessageRecord::ShowBadAddress(const std::string& address) {
     std::string text(LoadStringText(kBadAddressText));
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, shown);
-    ShowRecordNotice(std::string(LoadStringText(kBadAddressCaption)), text, kBadAddressBoxFlags);
+    Notice notice;
+    notice.caption = std::string(LoadStringText(kBadAddressCaption));
+    notice.text = std::move(text);
+    notice.buttons = kBadAddressBoxFlags;
+    notice.fallback = kBadAddressBoxFlags;
+    GetNotifier().Show(notice);
 }
 
 Result CMessageRecord::AddRecipient(const std::string& address) {
@@ -94,6 +140,120 @@ Result CMessageRecord::BuildRecipientList() {
         return E_NO_RECIPIENTS;
     }
     return first;
+}
+
+void CMessageRecord::ResolveToAddresses(bool clearArray, bool rewrite) {
+    CAddressBookStore* store = GetAddressBookStore();
+    if (m_to.empty() || store == nullptr) {
+        return;
+    }
+    if (clearArray) {
+        m_addresses.clear();
+    }
+    ResolveInto(*store, m_to, m_addresses);
+    if (rewrite) {
+        m_to = JoinAddresses(m_addresses);
+        m_secondTo = m_to;
+    }
+    m_resolved = true;
+}
+
+void CMessageRecord::ResolveCcAddresses() {
+    CAddressBookStore* store = GetAddressBookStore();
+    if (m_cc.empty() || store == nullptr) {
+        return;
+    }
+    std::vector<std::string> cc;
+    ResolveInto(*store, m_cc, cc);
+    m_cc = JoinAddresses(cc);
+    m_resolved = false;
+}
+
+void CMessageRecord::CollectRecipients(CStatusStringArray* out, bool clearAddressArray) {
+    if (clearAddressArray) {
+        m_addresses.clear();
+    }
+    CAddressBookStore* store = GetAddressBookStore();
+    for (const std::string& token : RecipientTokens(m_to)) {
+        CStatusString item(token);
+        if (store != nullptr && store->FindEntryByEmail(item) != -1) {
+            if (out && out->Find(item.text) < 0) out->Add(item);
+        } else if (store != nullptr && store->FindEntryByNickname(item) != -1) {
+            if (out) store->ExpandMembersInto(item, *out);
+        } else if (out == nullptr || out->Find(item.text) < 0) {
+            if (store != nullptr && item.IsValidAddress()) {
+                item.CreateHiddenEntry(m_draftId);
+            }
+            if (out) out->Add(item);
+        }
+    }
+    m_resolved = true;
+}
+
+bool CMessageRecord::HasSignedRecipient() {
+    CStatusStringArray recipients;
+    CollectRecipients(&recipients, true);
+    for (const CStatusString& item : recipients) {
+        if (item.entry != nullptr && item.entry->IsActive()) return true;
+    }
+    return false;
+}
+
+bool CMessageRecord::HasSignedRecipientNow() const {
+    const CAddressBookStore* store = GetAddressBookStore();
+    if (store == nullptr) return false;
+    for (const std::string& token : RecipientTokens(m_to)) {
+        const CAddressEntry* entry = store->LookUpEntry(token);
+        if (entry != nullptr && EntryOrMembersActive(*entry, 0)) return true;
+    }
+    return false;
+}
+
+std::string CMessageRecord::GetColumnText(int column, const IListRows*) const {
+    switch (column) {
+        case 0:
+            return m_to;
+        case 1:
+            return m_publicSubject;
+        case 2: {
+            const time_t when = static_cast<time_t>(m_savedTime);
+            struct tm local {};
+            char text[64] = {};
+            const std::string format(LoadStringText(kSavedDateFormat));
+            if (localtime_r(&when, &local) != nullptr &&
+                std::strftime(text, sizeof text, format.c_str(), &local) > 0) {
+                m_savedTimeText = text;
+            }
+            return m_savedTimeText;
+        }
+        default:
+            return {};
+    }
+}
+
+std::string CMessageRecord::GetStatusText(int column, const IListRows* list) const {
+    return GetColumnText(column, list);
+}
+
+std::string CMessageRecord::GetSortText(int column, const IListRows* list) const {
+    return GetColumnText(column, list);
+}
+
+uint32_t CMessageRecord::GetImage(int, const IListRows* list, bool focusedSelected) const {
+    if (list == nullptr) return 0;
+    const int index = (GetAttachmentCount() > 0 ? 1 : 0) + (IsEncryptedDraft() ? 2 : 0) +
+                      (focusedSelected ? 4 : 0);
+    return kDraftRowBitmaps[index];
+}
+
+bool CMessageRecord::HasImage(int column, const IListRows*) const { return column == 0; }
+
+ListColour CMessageRecord::GetSelectedTextColour() const {
+    return HasSignedRecipientNow() ? CListItem::GetSelectedTextColour() : kUnsignedDraftSelectedText;
+}
+
+ListColour CMessageRecord::GetTextColour() const {
+    return HasSignedRecipientNow() ? CListItem::GetTextColour() : kUnsignedDraftText;
 }
 
 Result CMessageRecord::CopyFrom(const CMessageRecord& source) {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/message/MessageData.h"
 #include "app/message/RecordDocument.h"
+#include "foundation/list/ListItem.h"
 #include "security/crypto/KeyInfo.h"
 
 namespace vantrel {
@@ -24,16 +24,21 @@ inline constexpr uint32_t kDeliverySafeHandoff = 256;
 inline constexpr uint16_t kReceiptKindReturn = 8;
 inline constexpr uint16_t kReceiptKindCertified = 16;
 
-// Shows the record's message boxes (caption, markup text, button flags);
-// installed by the widgets, scripted by tests. Returns the previous hook.
-using RecordNoticeHook =
-    std::function<void(const std::string& caption, const std::string& text, unsigned flags)>;
-RecordNoticeHook SetRecordNoticeHook(RecordNoticeHook hook);
+class CStatusStringArray;
+
+// The drafts list's row bitmaps, by has-attachments + 2 x encrypted draft +
+// 4 x focused-and-selected.
+inline constexpr uint32_t kDraftRowBitmaps[8] = {3024, 3025, 3019, 3020, 3036, 3035, 3034, 3033};
+// Row text colours of a draft none of whose recipients has a signature
+// (theme colours 24 and 26, as the list items of the theme use them).
+inline constexpr ListColour kUnsignedDraftSelectedText = 0x02CCCCCC;
+inline constexpr ListColour kUnsignedDraftText = 0x02999999;
 
 // The index of the first element equal to `text` (exact, case-sensitive), or -1.
 int FindString(const std::vector<std::string>& array, const std::string& text);
 
-class CMessageRecord : public CMessageData {
+// A list row (the drafts list shows records) with the message's contents.
+class CMessageRecord : public CListItem, public CMessageData {
 public:
     CMessageRecord() = default;
     ~CMessageRecord() override = default;
@@ -45,6 +50,23 @@ public:
     // The addresses of To and Cc into the addresses array. 0, the first
     // address error, or E_NO_RECIPIENTS.
     Result BuildRecipientList();
+
+    // Through the application's address-book store (nothing without one):
+    // each ';'-token of To, as a known e-mail (lower-cased), as a nickname
+    // (a contact's e-mail or a group's members, each once), else as typed,
+    // lower-cased, into the addresses array (emptied first with clearArray).
+    // With rewrite, To and the second To become the addresses joined by "; ".
+    void ResolveToAddresses(bool clearArray, bool rewrite);
+    // The same for Cc into its own list, which replaces the Cc text.
+    void ResolveCcAddresses();
+    // The recipients of To with their entries into `out`; a valid address
+    // the book does not know gets a hidden entry first.
+    void CollectRecipients(CStatusStringArray* out, bool clearAddressArray);
+    // Whether any recipient's entry has a signature (CollectRecipients).
+    bool HasSignedRecipient();
+    // The same without changing the book: the entries the To tokens name
+    // now, a group by its members. For painting.
+    bool HasSignedRecipientNow() const;
 
     // Copies everything but the second To, the reply parts, the message key,
     // the size counters and the addresses (emptied; the resolved flag 0).
@@ -81,6 +103,15 @@ public:
     // Reads a package header file (at the descriptor's position) into the
     // record; the reply parts are emptied. See ReadPackageHeaderFile.
     Result ReadPackageHeader(int fd);
+
+    // List row: column 0 To, 1 the Public Subject, 2 the saved date.
+    std::string GetColumnText(int column, const IListRows* list) const override;
+    std::string GetStatusText(int column, const IListRows* list) const override;
+    std::string GetSortText(int column, const IListRows* list) const override;
+    uint32_t GetImage(int column, const IListRows* list, bool focusedSelected) const override;
+    bool HasImage(int column, const IListRows* list) const override;
+    ListColour GetSelectedTextColour() const override;
+    ListColour GetTextColour() const override;
 
     // Reply and forward parts (filled by the read view, used by compose).
     std::string m_replyHeader;

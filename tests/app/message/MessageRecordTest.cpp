@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/model/Notifier.h"
 #include "foundation/files/TempFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,20 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Notices {
-    Notices() {
-        previous = SetRecordNoticeHook([this](const std::string& caption, const std::string& text,
-                                              unsigned flags) {
-            shown.push_back({caption, text, flags});
-        });
+// Records every box it is asked to show and answers its fallback.
+struct Notices : Notifier {
+    Notices() { previous = SetNotifier(this); }
+    ~Notices() override { SetNotifier(previous); }
+    unsigned Show(const Notice& notice) override {
+        shown.push_back({notice.caption, notice.text, notice.buttons});
+        return notice.fallback;
     }
-    ~Notices() { SetRecordNoticeHook(previous); }
     struct Shown {
         std::string caption, text;
         unsigned flags;
     };
     std::vector<Shown> shown;
-    RecordNoticeHook previous;
+    Notifier* previous = nullptr;
 };
 
 struct RecipientCase {
