@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,23 @@ void ProgressHook(zip_t*, double fraction, void* state) {
 int CancelHook(zip_t*, void* state) {
     return static_cast<CPackageService*>(state)->CancelRequested() ? 1 : 0;
 }
+
+// A raw inflate stream, ended when it goes.
+class Inflater {
+public:
+    Inflater() { m_ok = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
+    ~Inflater() {
+        if (m_ok) inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    bool Ok() const { return m_ok; }
+    z_stream& Stream() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
 
 std::string FolderWithSlash(const std::string& folder) {
     if (!folder.empty() && folder.back() == '/') {
@@ -353,7 +371,14 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         target = base + NumberedFileName(plain, n);
     }
 
-    ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    // Deflated entries are read raw and inflated here, in whole blocks, with
+    // the checksum taken on the way; other methods go through the library.
+    const bool raw = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                     (st.valid & ZIP_STAT_CRC) &&
+                     (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                      st.encryption_method == ZIP_EM_NONE);
+    ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index),
+                                 raw ? ZIP_FL_COMPRESSED : 0));
     if (!file) {
         return E_PACKAGE_FAILED;
     }
@@ -369,25 +394,66 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
     };
 
     std::vector<uint8_t> block(kBlockSize);
+    std::vector<uint8_t> packed(raw ? kBlockSize : 0);
     uint64_t done = 0;
+    // The bytes of one read of the entry, inflated when raw; false on damage.
+    auto write = [&](const uint8_t* data, size_t size) {
+        done += size;
+        return done <= declared && platform::WriteExact(out.get(), data, size);
+    };
     ReportProgress(0, declared);
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), block.data(), block.size());
-        if (got < 0) {
+    if (raw) {
+        Inflater inflater;
+        if (!inflater.Ok()) {
             return discard(E_PACKAGE_FAILED);
         }
-        if (got == 0) {
-            break;
+        uLong crc = crc32(0, nullptr, 0);
+        bool ended = false;
+        while (!ended) {
+            const zip_int64_t got = zip_fread(file.get(), packed.data(), packed.size());
+            if (got <= 0) {
+                return discard(E_PACKAGE_FAILED);  // damaged, or ends before the stream
+            }
+            z_stream& z = inflater.Stream();
+            z.next_in = packed.data();
+            z.avail_in = static_cast<uInt>(got);
+            while (z.avail_in > 0 && !ended) {
+                z.next_out = block.data();
+                z.avail_out = static_cast<uInt>(block.size());
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                // No progress possible (Z_BUF_ERROR) is damage as well.
+                if (rc != Z_OK && rc != Z_STREAM_END) {
+                    return discard(E_PACKAGE_FAILED);
+                }
+                ended = rc == Z_STREAM_END;
+                const size_t produced = block.size() - z.avail_out;
+                crc = crc32(crc, block.data(), static_cast<uInt>(produced));
+                if (!write(block.data(), produced)) {
+                    return discard(E_PACKAGE_FAILED);
+                }
+            }
+            if (ReportProgress(done, declared)) {
+                return discard(I_PACKAGE_CANCELLED);
+            }
         }
-        done += static_cast<uint64_t>(got);
-        if (done > declared) {
+        if (crc != st.crc) {
             return discard(E_PACKAGE_FAILED);
         }
-        if (!platform::WriteExact(out.get(), block.data(), static_cast<size_t>(got))) {
-            return discard(E_PACKAGE_FAILED);
-        }
-        if (ReportProgress(done, declared)) {
-            return discard(I_PACKAGE_CANCELLED);
+    } else {
+        for (;;) {
+            const zip_int64_t got = zip_fread(file.get(), block.data(), block.size());
+            if (got < 0) {
+                return discard(E_PACKAGE_FAILED);
+            }
+            if (got == 0) {
+                break;
+            }
+            if (!write(block.data(), static_cast<size_t>(got))) {
+                return discard(E_PACKAGE_FAILED);
+            }
+            if (ReportProgress(done, declared)) {
+                return discard(I_PACKAGE_CANCELLED);
+            }
         }
     }
     if (done != declared) {

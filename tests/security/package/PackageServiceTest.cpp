@@ -290,6 +290,15 @@ TEST(PackageServiceTest, AnEntryInflatingPastItsDeclaredSizeStopsAndLeavesNothin
     EXPECT_TRUE(FolderNames(out).empty());
 }
 
+TEST(PackageServiceTest, AnEntryWhoseChecksumDoesNotMatchLeavesNothing) {
+    const fs::path out = TestRoot() / "out";
+    fs::create_directories(out);
+    CPackageService service;
+    ASSERT_EQ(service.OpenPackage(FixtureDir() / "bad-crc.zip"), 0);
+    EXPECT_EQ(service.ExtractFile("letter.txt", out), E_PACKAGE_FAILED);
+    EXPECT_TRUE(FolderNames(out).empty());
+}
+
 TEST(PackageNamesTest, ReducedNamesArePlainFileNames) {
     const HostileName cases[] = {
         {"letter.txt", "letter.txt"},      {"a/b\\c.txt", "c.txt"},

@@ -13,13 +13,14 @@ from pathlib import Path
 
 
 def raw_zip(entries):
-    """entries: (name bytes, data, declared size or None). Deflated."""
+    """entries: (name bytes, data, declared size or None[, crc]). Deflated."""
     out = bytearray()
     central = bytearray()
-    for name, data, declared in entries:
+    for entry in entries:
+        name, data, declared = entry[:3]
         comp = zlib.compressobj(9, zlib.DEFLATED, -15)
         packed = comp.compress(data) + comp.flush()
-        crc = zlib.crc32(data)
+        crc = entry[3] if len(entry) > 3 else zlib.crc32(data)
         size = len(data) if declared is None else declared
         offset = len(out)
         out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc,
@@ -58,6 +59,10 @@ def main(folder):
 
     # 8 MiB of zeros deflate to about 8 KiB; the headers claim 1 KiB.
     (folder / 'bomb.zip').write_bytes(raw_zip([(b'bomb.bin', bytes(8 << 20), 1024)]))
+
+    # The checksum of other bytes than those stored.
+    (folder / 'bad-crc.zip').write_bytes(raw_zip([(b'letter.txt', b'Dear reader,\n' * 100, None,
+                                                   0x12345678)]))
 
     whole = (folder / 'python.zip').read_bytes()
     (folder / 'truncated-directory.zip').write_bytes(whole[:-40])
