@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RatioReporter.h"
+#include "bench/PeakMemory.h"
 #include "security/package/PackageService.h"
 
 namespace {
@@ -61,27 +61,8 @@ const std::string& Folder() {
 
 std::string In(const char* name) { return Folder() + "/" + name; }
 
-long ReadStatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
-// Resets the peak to the current resident size and returns that size.
-long ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return ReadStatusKiB("VmRSS:");
-}
-
 void ReportPeak(benchmark::State& state, long before) {
-    state.counters["peak_growth_MiB"] =
-        static_cast<double>(ReadStatusKiB("VmHWM:") - before) / 1024.0;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+    vantrel::bench::ReportPeak(state, before, kFileSize);
 }
 
 void BuildPackage() {
@@ -94,7 +75,7 @@ void BuildPackage() {
 
 void BM_AddFile_64MiB(benchmark::State& state) {
     const std::string source = In("letter.bin");
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         std::remove(In("package.zip").c_str());
@@ -109,7 +90,7 @@ void BM_AddFile_64MiB(benchmark::State& state) {
 
 void BM_ExtractFile_64MiB(benchmark::State& state) {
     BuildPackage();
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         vantrel::CPackageService service;
         if (service.OpenPackage(In("package.zip")) != 0 ||
@@ -168,7 +149,7 @@ void Inflate(const std::string& from, const std::string& to) {
 }
 
 void BM_AddFile_64MiB_Reference(benchmark::State& state) {
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         Deflate(In("letter.bin"), In("deflated"));
     }
@@ -177,7 +158,7 @@ void BM_AddFile_64MiB_Reference(benchmark::State& state) {
 
 void BM_ExtractFile_64MiB_Reference(benchmark::State& state) {
     Deflate(In("letter.bin"), In("deflated"));
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         Inflate(In("deflated"), In("inflated"));
     }

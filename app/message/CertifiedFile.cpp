@@ -124,16 +124,8 @@ Result WriteCertifiedFileFrom(const std::string& package, const CBigNumber192& k
             CertifiedKeyDigest(key).WriteBytes(digest);
             PutBytes(head, digest, sizeof digest);
             PutU32(head, static_cast<uint32_t>(payloadLength));
-            ok = WriteExact(fd.get(), head.data(), head.size());
-            std::vector<uint8_t> block(kFileBlockSize);
-            while (ok) {
-                const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
-                if (got <= 0) {
-                    ok = got == 0;
-                    break;
-                }
-                ok = WriteExact(fd.get(), block.data(), static_cast<size_t>(got));
-            }
+            ok = WriteExact(fd.get(), head.data(), head.size()) &&
+                 AppendFileBlocks(fd.get(), payload);
         }
     }
     ok = fd.reset() && ok;

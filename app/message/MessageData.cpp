@@ -29,21 +29,13 @@ int64_t OpenedLength(const std::string& path) {
 
 // Copies `from` over `to` in blocks; false on any error (`to` removed).
 bool CopyFileBlocks(const std::string& from, const std::string& to) {
-    platform::UniqueFd in = OpenForReading(from);
-    if (!in) return false;
     platform::UniqueFd out = OpenForWriting(to, false);
-    if (!out) return false;
-    std::vector<uint8_t> block(kFileBlockSize);
-    for (;;) {
-        const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
-        if (got < 0 || (got > 0 && !WriteExact(out.get(), block.data(), size_t(got)))) {
-            out.reset();
-            WipeFile(to);
-            return false;
-        }
-        if (got == 0) break;
+    if (!out || !AppendFileBlocks(out.get(), from) || !out.reset()) {
+        out.reset();
+        WipeFile(to);
+        return false;
     }
-    return out.reset();
+    return true;
 }
 
 // The tokens of a ';'-separated list, each with its extent in the list.

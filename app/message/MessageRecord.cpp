@@ -399,20 +399,8 @@ Result CMessageRecord::WriteSafeHandoffFile(std::string* path) {
     if (CreateTempFile(folder, out, fd) != 0) {
         return E_UNEXPECTED;
     }
-    bool ok = WriteExact(fd.get(), encoded.data(), encoded.size());
-    {
-        platform::UniqueFd in = OpenForReading(*path);
-        ok = ok && in.valid();
-        std::vector<uint8_t> block(kFileBlockSize);
-        while (ok) {
-            const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            ok = WriteExact(fd.get(), block.data(), static_cast<size_t>(got));
-        }
-    }
+    bool ok = WriteExact(fd.get(), encoded.data(), encoded.size()) &&
+              AppendFileBlocks(fd.get(), *path);
     ok = fd.reset() && ok;
     if (!ok) {
         WipeFile(out);

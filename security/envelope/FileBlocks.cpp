@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace vantrel {
 
@@ -38,6 +39,23 @@ off_t FileLength(int fd) {
         return -1;
     }
     return end;
+}
+
+bool AppendFileBlocks(int out, const std::string& source) {
+    platform::UniqueFd in = OpenForReading(source);
+    if (!in) {
+        return false;
+    }
+    std::vector<uint8_t> block(kFileBlockSize);
+    for (;;) {
+        const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (!WriteExact(out, block.data(), static_cast<size_t>(got))) {
+            return false;
+        }
+    }
 }
 
 }  // namespace vantrel

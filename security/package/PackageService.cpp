@@ -62,6 +62,20 @@ ZipArchive OpenArchive(const std::string& path, int flags, Result& failure) {
     return ZipArchive(archive);
 }
 
+// Opens a package to read, checked for consistency and for a believable
+// number of entries.
+ZipArchive OpenReceived(const std::string& path, zip_int64_t& count, Result& failure) {
+    ZipArchive archive = OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, failure);
+    if (archive) {
+        count = zip_get_num_entries(archive.get(), 0);
+        if (count < 0 || static_cast<uint64_t>(count) > kMaxPackageEntries) {
+            failure = E_PACKAGE_FAILED;
+            archive.reset();
+        }
+    }
+    return archive;
+}
+
 void ProgressHook(zip_t*, double fraction, void* state) {
     constexpr uint64_t kScale = 1000000;
     const double clamped = std::clamp(fraction, 0.0, 1.0);
@@ -274,13 +288,10 @@ Result CPackageService::ListLocked(std::vector<PackageEntry>& entries) {
         return 0;
     }
     Result failure = E_PACKAGE_FAILED;
-    ZipArchive archive = OpenArchive(m_path, ZIP_RDONLY | ZIP_CHECKCONS, failure);
+    zip_int64_t count = 0;
+    ZipArchive archive = OpenReceived(m_path, count, failure);
     if (!archive) {
         return failure;
-    }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    if (count < 0 || static_cast<uint64_t>(count) > kMaxPackageEntries) {
-        return E_PACKAGE_FAILED;
     }
     entries.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -322,13 +333,10 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         return E_PACKAGE_NOT_FOUND;
     }
     Result failure = E_PACKAGE_FAILED;
-    ZipArchive archive = OpenArchive(m_path, ZIP_RDONLY | ZIP_CHECKCONS, failure);
+    zip_int64_t count = 0;
+    ZipArchive archive = OpenReceived(m_path, count, failure);
     if (!archive) {
         return failure;
-    }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    if (count < 0 || static_cast<uint64_t>(count) > kMaxPackageEntries) {
-        return E_PACKAGE_FAILED;
     }
     const zip_int64_t index = zip_name_locate(archive.get(), entry.c_str(), ZIP_FL_ENC_UTF_8);
     if (index < 0) {

@@ -8,6 +8,7 @@
 
 #include "app/model/Notifier.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/settings/Deployment.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -213,6 +214,13 @@ TEST(MessageRecordTest, WipingAReceivedMessagesAttachmentsRemovesThePackageOnceO
     EXPECT_FALSE(fs::exists(package));
     EXPECT_TRUE(fs::exists(source));
     EXPECT_EQ(record.GetAttachmentCount(), 0);
+}
+
+TEST(MessageRecordTest, TheRelayAddressIsTheDeploymentsSetting) {
+    CMessageRecord record;
+    EXPECT_EQ(record.GetRelayAddress(), "");
+    ASSERT_TRUE(WriteDeploymentString("RelayMailboxAddress", "relay@vantrel.example"));
+    EXPECT_EQ(record.GetRelayAddress(), "relay@vantrel.example");
 }
 
 TEST(MessageRecordTest, DraftHooksNeedADocument) {

@@ -50,7 +50,7 @@ void FillRecord(CMessageRecord& record) {
     record.m_bodyText = "Dear team,\r\nplease find the reports attached.\r\n\xE2\x80\x94 Ann";
     record.m_bodyRichText = "{\\rtf1\\ansi Dear team,\\par please find {\\b the reports}.}";
     record.m_from = "ann@x.com";
-    record.m_to = "bob@y.org; team@y.org";
+    record.m_to = "bob@y.org; team";  // a group's nickname travels as typed
     record.m_cc = "cy@z.net";
     const fs::path in = TestRoot() / "in";
     record.AddAttachment("report.doc", nullptr,
