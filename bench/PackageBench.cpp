@@ -37,8 +37,9 @@ const std::string& Folder() {
         for (size_t written = 0, n = 0; written < kFileSize; written += kBlock, ++n) {
             for (size_t i = 0; i < chunk.size(); ++i) {
                 x = x * 1103515245 + 12345;
-                chunk[i] = n % 2 == 0 ? static_cast<uint8_t>(kWords[(i + (x >> 28)) % (sizeof kWords - 1)])
-                                      : static_cast<uint8_t>(x >> 24);
+                chunk[i] = n % 2 == 0
+                               ? static_cast<uint8_t>(kWords[(i + (x >> 28)) % (sizeof kWords - 1)])
+                               : static_cast<uint8_t>(x >> 24);
             }
             std::fwrite(chunk.data(), 1, chunk.size(), out);
         }
@@ -46,8 +47,8 @@ const std::string& Folder() {
         static char removeAtExit[64];
         std::snprintf(removeAtExit, sizeof removeAtExit, "%s", pattern.c_str());
         std::atexit([] {
-            for (const char* name : {"/letter.bin", "/package.zip", "/out/letter.bin", "/deflated",
-                                     "/inflated"}) {
+            for (const char* name :
+                 {"/letter.bin", "/package.zip", "/out/letter.bin", "/deflated", "/inflated"}) {
                 std::remove((std::string(removeAtExit) + name).c_str());
             }
             rmdir((std::string(removeAtExit) + "/out").c_str());
@@ -59,7 +60,9 @@ const std::string& Folder() {
     return folder;
 }
 
-std::string In(const char* name) { return Folder() + "/" + name; }
+std::string In(const char* name) {
+    return Folder() + "/" + name;
+}
 
 void ReportPeak(benchmark::State& state, long before) {
     vantrel::bench::ReportPeak(state, before, kFileSize);
@@ -134,7 +137,8 @@ void Inflate(const std::string& from, const std::string& to) {
     int result = Z_OK;
     while (result != Z_STREAM_END) {
         z.avail_in = static_cast<uInt>(std::fread(inBuf.data(), 1, inBuf.size(), in));
-        if (z.avail_in == 0) break;
+        if (z.avail_in == 0)
+            break;
         z.next_in = inBuf.data();
         do {
             z.avail_out = static_cast<uInt>(outBuf.size());

@@ -26,19 +26,22 @@ public:
         m_total = m_left;
     }
     bool Bytes(void* out, uint64_t size) {
-        if (size > m_left || !ReadExact(m_fd, out, static_cast<size_t>(size))) return false;
+        if (size > m_left || !ReadExact(m_fd, out, static_cast<size_t>(size)))
+            return false;
         m_left -= size;
         return true;
     }
     bool U32(uint32_t& value) {
         uint8_t b[4];
-        if (!Bytes(b, 4)) return false;
+        if (!Bytes(b, 4))
+            return false;
         value = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
         return true;
     }
     bool Text(std::string& text) {
         uint32_t length = 0;
-        if (!U32(length) || length > m_left) return false;
+        if (!U32(length) || length > m_left)
+            return false;
         text.resize(length);
         return Bytes(text.data(), length);
     }
@@ -53,7 +56,8 @@ private:
 
 bool ReadHeader(const std::string& path, CertifiedHeader& header, bool wantPayload) {
     platform::UniqueFd fd = OpenForReading(path);
-    if (!fd) return false;
+    if (!fd)
+        return false;
     FieldReader in(fd.get());
     uint32_t version = 0;
     uint32_t digestLength = 0;
@@ -62,15 +66,18 @@ bool ReadHeader(const std::string& path, CertifiedHeader& header, bool wantPaylo
         digestLength != kCertifiedDigestLength || !in.Bytes(header.digest, sizeof header.digest)) {
         return false;
     }
-    if (!wantPayload) return true;
+    if (!wantPayload)
+        return true;
     uint32_t payloadLength = 0;
-    if (!in.U32(payloadLength) || payloadLength != in.Left()) return false;
+    if (!in.U32(payloadLength) || payloadLength != in.Left())
+        return false;
     header.payloadOffset = in.Done();
     return true;
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
@@ -95,7 +102,8 @@ Result WriteCertifiedFileFrom(const std::string& package, const CBigNumber192& k
                               std::string& out) {
     out.clear();
     std::string payload;
-    if (MakeTempFileName(payload) != 0) return E_UNEXPECTED;
+    if (MakeTempFileName(payload) != 0)
+        return E_UNEXPECTED;
     if (EncryptFileWithKey(package, payload, key, 0) != 0) {
         WipeFile(payload);
         return E_UNEXPECTED;
@@ -142,17 +150,21 @@ Result ReadCertifiedFileHeader(const std::string& path, std::string* from, std::
                                CBigNumber128* digest) {
     CertifiedHeader header;
     const bool ok = ReadHeader(path, header, false);
-    if (from) *from = ok ? header.from : std::string();
-    if (subject) *subject = ok ? header.subject : std::string();
+    if (from)
+        *from = ok ? header.from : std::string();
+    if (subject)
+        *subject = ok ? header.subject : std::string();
     if (digest) {
         digest->SetZero();
-        if (ok) digest->FromBytes(header.digest);
+        if (ok)
+            digest->FromBytes(header.digest);
     }
     return ok ? 0 : E_UNEXPECTED;
 }
 
 Result GetCertifiedPayloadOffset(int* offset, const char* path) {
-    if (offset == nullptr || path == nullptr) return E_FAIL;
+    if (offset == nullptr || path == nullptr)
+        return E_FAIL;
     *offset = 0;
     CertifiedHeader header;
     if (!ReadHeader(path, header, true) || header.payloadOffset > INT32_MAX) {

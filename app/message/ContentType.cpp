@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/AsciiText.h"
 #include "foundation/settings/RegistryAccess.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 
@@ -32,10 +32,12 @@ std::vector<std::string> MimeFolders() {
     size_t start = 0;
     while (start <= list.size()) {
         const size_t colon = list.find(':', start);
-        const std::string part = list.substr(start, colon == std::string::npos ? std::string::npos
-                                                                                : colon - start);
-        if (!part.empty()) folders.push_back(part);
-        if (colon == std::string::npos) break;
+        const std::string part =
+            list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!part.empty())
+            folders.push_back(part);
+        if (colon == std::string::npos)
+            break;
         start = colon + 1;
     }
     return folders;
@@ -49,21 +51,26 @@ std::vector<Glob> LoadGlobs() {
         std::ifstream file(folder + "/mime/globs2");
         std::string line;
         while (std::getline(file, line)) {
-            if (line.empty() || line[0] == '#') continue;
+            if (line.empty() || line[0] == '#')
+                continue;
             const size_t a = line.find(':');
             const size_t b = a == std::string::npos ? a : line.find(':', a + 1);
-            if (b == std::string::npos) continue;
+            if (b == std::string::npos)
+                continue;
             const size_t c = line.find(':', b + 1);
             Glob glob;
             glob.weight = std::atoi(line.substr(0, a).c_str());
             glob.type = line.substr(a + 1, b - a - 1);
-            glob.pattern = line.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1);
+            glob.pattern =
+                line.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1);
             glob.caseSensitive = c != std::string::npos && line.find("cs", c) != std::string::npos;
-            const std::string_view rest =
-                glob.pattern.size() > 1 && glob.pattern[0] == '*' ? std::string_view(glob.pattern).substr(1)
-                                                                  : std::string_view(glob.pattern);
-            if (rest.find_first_of("*?[") != std::string_view::npos) continue;
-            if (glob.pattern[0] == '*' && (rest.empty() || rest[0] != '.')) continue;
+            const std::string_view rest = glob.pattern.size() > 1 && glob.pattern[0] == '*'
+                                              ? std::string_view(glob.pattern).substr(1)
+                                              : std::string_view(glob.pattern);
+            if (rest.find_first_of("*?[") != std::string_view::npos)
+                continue;
+            if (glob.pattern[0] == '*' && (rest.empty() || rest[0] != '.'))
+                continue;
             globs.push_back(std::move(glob));
         }
     }
@@ -79,7 +86,8 @@ bool Matches(const Glob& glob, std::string_view name) {
     auto same = [&](std::string_view a, std::string_view b) {
         return glob.caseSensitive ? a == b : EqualsNoCase(a, b);
     };
-    if (glob.pattern[0] != '*') return same(glob.pattern, name);
+    if (glob.pattern[0] != '*')
+        return same(glob.pattern, name);
     const std::string_view suffix = std::string_view(glob.pattern).substr(1);
     return name.size() > suffix.size() && same(name.substr(name.size() - suffix.size()), suffix);
 }
@@ -89,7 +97,8 @@ bool Matches(const Glob& glob, std::string_view name) {
 std::string LookUpMimeGlobs(std::string_view fileName) {
     const Glob* best = nullptr;
     for (const Glob& glob : Globs()) {
-        if (!Matches(glob, fileName)) continue;
+        if (!Matches(glob, fileName))
+            continue;
         if (best == nullptr || glob.weight > best->weight ||
             (glob.weight == best->weight && glob.pattern.size() > best->pattern.size())) {
             best = &glob;

@@ -23,7 +23,8 @@ bool IsExistingFile(const std::string& path) {
 // The length of a file, or -1 when it cannot be opened.
 int64_t OpenedLength(const std::string& path) {
     platform::UniqueFd fd = OpenForReading(path);
-    if (!fd) return -1;
+    if (!fd)
+        return -1;
     return FileLength(fd.get());
 }
 
@@ -53,7 +54,8 @@ std::vector<Token> Tokens(std::string_view list) {
         const size_t stop = semi == std::string_view::npos ? list.size() : semi;
         tokens.push_back({start, semi == std::string_view::npos ? stop : semi + 1,
                           TrimBlanks(list.substr(start, stop - start))});
-        if (semi == std::string_view::npos) break;
+        if (semi == std::string_view::npos)
+            break;
         start = semi + 1;
     }
     return tokens;
@@ -63,16 +65,19 @@ std::vector<Token> Tokens(std::string_view list) {
 
 bool ListHoldsAddress(std::string_view list, std::string_view address) {
     const std::string_view wanted = TrimBlanks(address);
-    if (wanted.empty()) return false;
+    if (wanted.empty())
+        return false;
     for (const Token& token : Tokens(list)) {
-        if (EqualsNoCase(token.text, wanted)) return true;
+        if (EqualsNoCase(token.text, wanted))
+            return true;
     }
     return false;
 }
 
 bool RemoveAddressToken(std::string& list, std::string_view address) {
     const std::string_view wanted = TrimBlanks(address);
-    if (wanted.empty()) return false;
+    if (wanted.empty())
+        return false;
     const std::vector<Token> tokens = Tokens(list);
     bool removed = false;
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
@@ -97,7 +102,9 @@ Result CPtrEnumerator::Next(unsigned long count, CAttachmentEntry** out) {
 
 CMessageData::CMessageData() = default;
 
-CMessageData::~CMessageData() { RemoveAllAttachments(false); }
+CMessageData::~CMessageData() {
+    RemoveAllAttachments(false);
+}
 
 Result CMessageData::GetAttachmentEnum(std::unique_ptr<CPtrEnumerator>* out) const {
     if (out == nullptr) {
@@ -109,7 +116,8 @@ Result CMessageData::GetAttachmentEnum(std::unique_ptr<CPtrEnumerator>* out) con
 
 Result CMessageData::AddAttachment(const char* displayName, const char* storedCopy,
                                    const char* sourceFile) {
-    m_attachments.push_back(std::make_unique<CAttachmentEntry>(displayName, storedCopy, sourceFile));
+    m_attachments.push_back(
+        std::make_unique<CAttachmentEntry>(displayName, storedCopy, sourceFile));
     return 0;
 }
 
@@ -146,7 +154,8 @@ int CMessageData::GetAttachmentCount() const {
 }
 
 const char* CMessageData::GetAddress(int index) const {
-    if (index < 0 || index >= GetAddressCount()) return nullptr;
+    if (index < 0 || index >= GetAddressCount())
+        return nullptr;
     return m_addresses[static_cast<size_t>(index)].c_str();
 }
 
@@ -185,7 +194,8 @@ Result CMessageData::AddUnsignedRecipient(const std::string& address) {
 }
 
 const char* CMessageData::GetUnsignedRecipient(int index) const {
-    if (index < 0 || index >= GetUnsignedCount()) return nullptr;
+    if (index < 0 || index >= GetUnsignedCount())
+        return nullptr;
     return m_unsigned[static_cast<size_t>(index)].c_str();
 }
 
@@ -225,20 +235,23 @@ Result CMessageData::PrepareAttachments() {
             const bool taken = std::any_of(used.begin(), used.end(), [&](const std::string& u) {
                 return EqualsNoCase(u, name);
             });
-            if (!taken) break;
+            if (!taken)
+                break;
             name = NumberedFileName(plain, n);
         }
         entry->displayName = name;
         used.push_back(name);
 
-        const bool needsCopy = !entry->sourceFile.empty() &&
-                               (entry->storedCopy.empty() ||
-                                EqualsNoCase(entry->storedCopy, entry->sourceFile) ||
-                                !IsExistingFile(entry->storedCopy));
-        if (!needsCopy) continue;
+        const bool needsCopy =
+            !entry->sourceFile.empty() &&
+            (entry->storedCopy.empty() || EqualsNoCase(entry->storedCopy, entry->sourceFile) ||
+             !IsExistingFile(entry->storedCopy));
+        if (!needsCopy)
+            continue;
         if (folder.empty()) {
             const Result made = CreateTempFolder(folder);
-            if (made != 0) return made;
+            if (made != 0)
+                return made;
         }
         const std::string copy = folder + name;
         if (!CopyFileBlocks(entry->sourceFile, copy)) {
@@ -282,7 +295,8 @@ Result CMessageData::BuildPackage(std::string* path) {
         return failure;
     };
     result = service.CreatePackage(package);
-    if (result == 0) result = service.AddFile(header);
+    if (result == 0)
+        result = service.AddFile(header);
     WipeFile(header);
     if (result != 0) {
         return fail(result);

@@ -11,9 +11,9 @@
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
 #include "platform/AsciiText.h"
+#include "platform/strings/StringTable.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/keystore/SymmetricKey.h"
-#include "platform/strings/StringTable.h"
 #include "security/messages/SendAuthorizationElement.h"
 
 namespace vantrel {
@@ -32,10 +32,12 @@ std::vector<std::string> RecipientTokens(std::string_view text) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t semi = text.find(';', start);
-        const std::string_view token = TrimBlanks(
-            text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
-        if (!token.empty()) tokens.emplace_back(token);
-        if (semi == std::string_view::npos) break;
+        const std::string_view token = TrimBlanks(text.substr(
+            start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+        if (!token.empty())
+            tokens.emplace_back(token);
+        if (semi == std::string_view::npos)
+            break;
         start = semi + 1;
     }
     return tokens;
@@ -46,7 +48,8 @@ void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<st
     for (const std::string& nickname : RecipientTokens(text)) {
         const std::string address = AsciiLower(nickname);
         if (store.FindByEmail(address) >= 0) {
-            if (FindString(out, address) < 0) out.push_back(address);
+            if (FindString(out, address) < 0)
+                out.push_back(address);
         } else if (store.FindByNickname(nickname) >= 0) {
             store.ExpandMembers(nickname, out);
         } else if (FindString(out, address) < 0) {
@@ -58,18 +61,23 @@ void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<st
 std::string JoinAddresses(const std::vector<std::string>& items) {
     std::string joined;
     for (const std::string& item : items) {
-        if (item.empty()) continue;
-        if (!joined.empty()) joined += "; ";
+        if (item.empty())
+            continue;
+        if (!joined.empty())
+            joined += "; ";
         joined += item;
     }
     return joined;
 }
 
 bool EntryOrMembersActive(const CAddressEntry& entry, int depth) {
-    if (!entry.IsGroup()) return entry.IsActive();
-    if (depth > 8) return false;
+    if (!entry.IsGroup())
+        return entry.IsActive();
+    if (depth > 8)
+        return false;
     for (const auto& member : entry.GetMembers()) {
-        if (member && EntryOrMembersActive(*member, depth + 1)) return true;
+        if (member && EntryOrMembersActive(*member, depth + 1))
+            return true;
     }
     return false;
 }
@@ -78,7 +86,8 @@ bool EntryOrMembersActive(const CAddressEntry& entry, int depth) {
 
 int FindString(const std::vector<std::string>& array, const std::string& text) {
     for (size_t i = 0; i < array.size(); ++i) {
-        if (array[i] == text) return static_cast<int>(i);
+        if (array[i] == text)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -87,11 +96,13 @@ void CMessageRecord::ShowBadAddress(const std::string& address) {
     std::string shown;
     for (const char c : address) {
         shown += c;
-        if (c == '<') shown += '<';  // the markup's literal "<"
+        if (c == '<')
+            shown += '<';  // the markup's literal "<"
     }
     std::string text(LoadStringText(kBadAddressText));
     const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, shown);
+    if (at != std::string::npos)
+        text.replace(at, 2, shown);
     Notice notice;
     notice.caption = std::string(LoadStringText(kBadAddressCaption));
     notice.text = std::move(text);
@@ -126,7 +137,8 @@ Result CMessageRecord::BuildRecipientList() {
     Result first = 0;
     auto add = [&](std::string_view part) {
         const Result result = AddRecipient(std::string(part));
-        if (result != 0 && first == 0) first = result;
+        if (result != 0 && first == 0)
+            first = result;
     };
     std::string_view rest = all;
     for (size_t semi; (semi = rest.find(';')) != std::string_view::npos;) {
@@ -177,14 +189,17 @@ void CMessageRecord::CollectRecipients(CStatusStringArray* out, bool clearAddres
     for (const std::string& token : RecipientTokens(m_to)) {
         CStatusString item(token);
         if (store != nullptr && store->FindEntryByEmail(item) != -1) {
-            if (out && out->Find(item.text) < 0) out->Add(item);
+            if (out && out->Find(item.text) < 0)
+                out->Add(item);
         } else if (store != nullptr && store->FindEntryByNickname(item) != -1) {
-            if (out) store->ExpandMembersInto(item, *out);
+            if (out)
+                store->ExpandMembersInto(item, *out);
         } else if (out == nullptr || out->Find(item.text) < 0) {
             if (store != nullptr && item.IsValidAddress()) {
                 item.CreateHiddenEntry(m_draftId);
             }
-            if (out) out->Add(item);
+            if (out)
+                out->Add(item);
         }
     }
     m_resolved = true;
@@ -194,17 +209,20 @@ bool CMessageRecord::HasSignedRecipient() {
     CStatusStringArray recipients;
     CollectRecipients(&recipients, true);
     for (const CStatusString& item : recipients) {
-        if (item.entry != nullptr && item.entry->IsActive()) return true;
+        if (item.entry != nullptr && item.entry->IsActive())
+            return true;
     }
     return false;
 }
 
 bool CMessageRecord::HasSignedRecipientNow() const {
     const CAddressBookStore* store = GetAddressBookStore();
-    if (store == nullptr) return false;
+    if (store == nullptr)
+        return false;
     for (const std::string& token : RecipientTokens(m_to)) {
         const CAddressEntry* entry = store->LookUpEntry(token);
-        if (entry != nullptr && EntryOrMembersActive(*entry, 0)) return true;
+        if (entry != nullptr && EntryOrMembersActive(*entry, 0))
+            return true;
     }
     return false;
 }
@@ -240,16 +258,20 @@ std::string CMessageRecord::GetSortText(int column, const IListRows* list) const
 }
 
 uint32_t CMessageRecord::GetImage(int, const IListRows* list, bool focusedSelected) const {
-    if (list == nullptr) return 0;
+    if (list == nullptr)
+        return 0;
     const int index = (GetAttachmentCount() > 0 ? 1 : 0) + (IsEncryptedDraft() ? 2 : 0) +
                       (focusedSelected ? 4 : 0);
     return kDraftRowBitmaps[index];
 }
 
-bool CMessageRecord::HasImage(int column, const IListRows*) const { return column == 0; }
+bool CMessageRecord::HasImage(int column, const IListRows*) const {
+    return column == 0;
+}
 
 ListColour CMessageRecord::GetSelectedTextColour() const {
-    return HasSignedRecipientNow() ? CListItem::GetSelectedTextColour() : kUnsignedDraftSelectedText;
+    return HasSignedRecipientNow() ? CListItem::GetSelectedTextColour()
+                                   : kUnsignedDraftSelectedText;
 }
 
 ListColour CMessageRecord::GetTextColour() const {
@@ -257,7 +279,8 @@ ListColour CMessageRecord::GetTextColour() const {
 }
 
 Result CMessageRecord::CopyFrom(const CMessageRecord& source) {
-    if (&source == this) return 0;
+    if (&source == this)
+        return 0;
     RemoveAllAttachments(false);
     for (const auto& entry : source.m_attachments) {
         AddAttachmentCopy(entry.get());
@@ -310,21 +333,40 @@ Result CMessageRecord::CopyFrom(const CMessageRecord& source) {
 }
 
 int CMessageRecord::SignatureStatusTypeOf(int status) {
-    if (status < 0) status = 0;
+    if (status < 0)
+        status = 0;
     switch (status) {
-        case 0: case 12: return 1;
-        case 1: case 8: case 9: return 10;
-        case 2: return 0;
-        case 3: case 4: return 12;
-        case 5: return 13;
-        case 6: return 14;
-        case 7: case 16: return 15;
-        case 10: return 3;
-        case 11: return 9;
-        case 13: return 16;
-        case 14: return 17;
-        case 15: return 18;
-        default: return 2;  // 17 and above
+        case 0:
+        case 12:
+            return 1;
+        case 1:
+        case 8:
+        case 9:
+            return 10;
+        case 2:
+            return 0;
+        case 3:
+        case 4:
+            return 12;
+        case 5:
+            return 13;
+        case 6:
+            return 14;
+        case 7:
+        case 16:
+            return 15;
+        case 10:
+            return 3;
+        case 11:
+            return 9;
+        case 13:
+            return 16;
+        case 14:
+            return 17;
+        case 15:
+            return 18;
+        default:
+            return 2;  // 17 and above
     }
 }
 
@@ -332,7 +374,9 @@ void CMessageRecord::SetSignatureStatus(short status) {
     m_signatureStatusType = SignatureStatusTypeOf(status);
 }
 
-std::string CMessageRecord::GetRelayAddress() const { return RelayMailboxAddress(); }
+std::string CMessageRecord::GetRelayAddress() const {
+    return RelayMailboxAddress();
+}
 
 Result CMessageRecord::LoadDraft() {
     return m_document ? m_document->LoadDraft(*this) : E_FAIL;
@@ -343,12 +387,17 @@ Result CMessageRecord::SaveDraft(bool encrypted) {
 }
 
 void CMessageRecord::DeleteDraft() {
-    if (m_document) m_document->DeleteDraft(*this);
+    if (m_document)
+        m_document->DeleteDraft(*this);
 }
 
-bool CMessageRecord::IsEncryptedDraft() const { return EqualsNoCase(m_draftFlag, "E"); }
+bool CMessageRecord::IsEncryptedDraft() const {
+    return EqualsNoCase(m_draftFlag, "E");
+}
 
-void CMessageRecord::SetDraftEncrypted(bool encrypted) { m_draftFlag = encrypted ? "E" : "U"; }
+void CMessageRecord::SetDraftEncrypted(bool encrypted) {
+    m_draftFlag = encrypted ? "E" : "U";
+}
 
 Result CMessageRecord::BuildOutgoingFile(std::string* path, bool packageOnly) {
     const Result built = BuildPackage(path);
@@ -365,7 +414,8 @@ Result CMessageRecord::BuildOutgoingFile(std::string* path, bool packageOnly) {
 }
 
 Result CMessageRecord::WriteCertifiedFile(std::string* path) {
-    if (path == nullptr) return E_INVALIDARG;
+    if (path == nullptr)
+        return E_INVALIDARG;
     CSymmetricKey key(true);
     m_messageKey = key.Value();
     std::string out;
@@ -379,19 +429,23 @@ Result CMessageRecord::WriteCertifiedFile(std::string* path) {
 }
 
 Result CMessageRecord::WriteSafeHandoffFile(std::string* path) {
-    if (path == nullptr) return E_INVALIDARG;
+    if (path == nullptr)
+        return E_INVALIDARG;
     // The properties go on a copy, so the record's list stays as the send
     // options made it and a second pass does not add them twice.
     CNamedListElement list(m_safeHandoff);
     for (const auto& entry : m_attachments) {
-        const Result set =
-            list.SetProperty(entry->displayName.c_str(), GetContentType(entry->displayName).c_str());
-        if (set != 0) return set;
+        const Result set = list.SetProperty(entry->displayName.c_str(),
+                                            GetContentType(entry->displayName).c_str());
+        if (set != 0)
+            return set;
     }
     Result result = list.BuildChildren();
     std::vector<uint8_t> encoded;
-    if (result == 0) result = WriteElement(list, encoded);
-    if (result != 0) return result;
+    if (result == 0)
+        result = WriteElement(list, encoded);
+    if (result != 0)
+        return result;
 
     std::string folder;
     std::string out;
@@ -399,8 +453,8 @@ Result CMessageRecord::WriteSafeHandoffFile(std::string* path) {
     if (CreateTempFile(folder, out, fd) != 0) {
         return E_UNEXPECTED;
     }
-    bool ok = WriteExact(fd.get(), encoded.data(), encoded.size()) &&
-              AppendFileBlocks(fd.get(), *path);
+    bool ok =
+        WriteExact(fd.get(), encoded.data(), encoded.size()) && AppendFileBlocks(fd.get(), *path);
     ok = fd.reset() && ok;
     if (!ok) {
         WipeFile(out);

@@ -79,8 +79,8 @@ ZipArchive OpenReceived(const std::string& path, zip_int64_t& count, Result& fai
 void ProgressHook(zip_t*, double fraction, void* state) {
     constexpr uint64_t kScale = 1000000;
     const double clamped = std::clamp(fraction, 0.0, 1.0);
-    static_cast<CPackageService*>(state)->ReportProgress(
-        static_cast<uint64_t>(clamped * kScale), kScale);
+    static_cast<CPackageService*>(state)->ReportProgress(static_cast<uint64_t>(clamped * kScale),
+                                                         kScale);
 }
 
 int CancelHook(zip_t*, void* state) {
@@ -92,7 +92,8 @@ class Inflater {
 public:
     Inflater() { m_ok = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
     ~Inflater() {
-        if (m_ok) inflateEnd(&m_stream);
+        if (m_ok)
+            inflateEnd(&m_stream);
     }
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
@@ -192,8 +193,8 @@ Result CPackageService::AddFile(const std::string& file, const std::string& name
     }
     Result failure = E_PACKAGE_FAILED;
     // The first add of a created package replaces whatever lay at its path.
-    ZipArchive archive = OpenArchive(m_path, m_exists ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE,
-                                     failure);
+    ZipArchive archive =
+        OpenArchive(m_path, m_exists ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, failure);
     if (!archive) {
         return E_PACKAGE_FAILED;
     }
@@ -201,8 +202,8 @@ Result CPackageService::AddFile(const std::string& file, const std::string& name
     if (source == nullptr) {
         return E_PACKAGE_FAILED;
     }
-    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), source,
-                                           ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         return E_PACKAGE_FAILED;
@@ -381,10 +382,10 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
 
     // Deflated entries are read raw and inflated here, in whole blocks, with
     // the checksum taken on the way; other methods go through the library.
-    const bool raw = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
-                     (st.valid & ZIP_STAT_CRC) &&
-                     (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
-                      st.encryption_method == ZIP_EM_NONE);
+    const bool raw =
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+        (st.valid & ZIP_STAT_CRC) &&
+        (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
     ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index),
                                  raw ? ZIP_FL_COMPRESSED : 0));
     if (!file) {

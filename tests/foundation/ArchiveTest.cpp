@@ -1,8 +1,8 @@
 // Archive strings at the edges of their length forms, and hostile lengths
 // refused before any memory is asked for.
-#include "foundation/archive/Archive.h"
-
 #include <gtest/gtest.h>
+
+#include "foundation/archive/Archive.h"
 
 namespace vantrel {
 namespace {
@@ -24,7 +24,8 @@ TEST(ArchiveTest, StringLengthsTakeTheirFormAtEachEdge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         std::string text(c.length, 'x');
-        if (!text.empty()) text.back() = 'z';
+        if (!text.empty())
+            text.back() = 'z';
         CArchiveWriter writer;
         writer.WriteString(text);
         writer.WriteU32(0xA1B2C3D4);

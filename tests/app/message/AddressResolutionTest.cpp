@@ -64,7 +64,8 @@ protected:
 
     void Contact(const char* nickname, const char* email, bool active) {
         auto entry = std::make_unique<CAddressEntry>(nickname, email, kEntryTypeContact);
-        if (active) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+        if (active)
+            entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
         ASSERT_EQ(entry->Store(), 0);
         port_.list.InsertItem(std::move(entry));
     }

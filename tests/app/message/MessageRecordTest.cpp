@@ -1,11 +1,10 @@
 // The message record: recipients, SafeHandoff and unsigned lists, copies,
 // attachments and the signature-status table.
-#include "app/message/MessageRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/message/MessageRecord.h"
 #include "app/model/Notifier.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/Deployment.h"
@@ -79,8 +78,8 @@ TEST(MessageRecordTest, SafeHandoffRecipientsMatchWholeAddressesOnly) {
     EXPECT_EQ(record.AddSafeHandoffRecipient("bob@x.com", 86400, kHandoffWasCc | 1), 0);
     EXPECT_EQ(record.m_secondTo, "jimbob@x.com; ann@y.org");
     EXPECT_EQ(record.AddSafeHandoffRecipient("cy@z.net", 3600, 4), 0);
-    EXPECT_EQ(record.AddSafeHandoffRecipient("z.net", 3600, 0), 0);          // invalid
-    EXPECT_EQ(record.AddSafeHandoffRecipient("bob@x.co", 3600, 0), 0);       // in neither
+    EXPECT_EQ(record.AddSafeHandoffRecipient("z.net", 3600, 0), 0);     // invalid
+    EXPECT_EQ(record.AddSafeHandoffRecipient("bob@x.co", 3600, 0), 0);  // in neither
     ASSERT_EQ(record.GetSafeHandoffCount(), 3);
     const auto& list = record.SafeHandoffList();
     EXPECT_EQ(list.GetAt(0)->GetFlags(), 1);
@@ -103,9 +102,9 @@ TEST(MessageRecordTest, UnsignedRecipientsSkipEmptyAndInvalidAddresses) {
 
 TEST(MessageRecordTest, SignatureStatusMapsToTheRecordsStatusType) {
     const std::pair<short, int> table[] = {
-        {0, 1},   {12, 1},  {1, 10},  {8, 10},  {9, 10},  {2, 0},   {3, 12},
-        {4, 12},  {5, 13},  {6, 14},  {7, 15},  {16, 15}, {10, 3},  {11, 9},
-        {13, 16}, {14, 17}, {15, 18}, {17, 2},  {250, 2}, {-4, 1},
+        {0, 1},   {12, 1},  {1, 10},  {8, 10}, {9, 10},  {2, 0},  {3, 12},
+        {4, 12},  {5, 13},  {6, 14},  {7, 15}, {16, 15}, {10, 3}, {11, 9},
+        {13, 16}, {14, 17}, {15, 18}, {17, 2}, {250, 2}, {-4, 1},
     };
     CMessageRecord record;
     for (const auto& [status, type] : table) {
@@ -117,7 +116,8 @@ TEST(MessageRecordTest, SignatureStatusMapsToTheRecordsStatusType) {
 TEST(MessageRecordTest, BodyHashIsTheMd5OfTheUtf8Text) {
     const std::pair<const char*, const char*> vectors[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC",
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e aus K\xC3\xB6ln \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC",
          "c5e5b4b2b11c2efeac6430637c5c7213"},
     };
     for (const auto& [body, hex] : vectors) {

@@ -35,7 +35,9 @@ fs::path MakeFile(const fs::path& path, std::vector<uint8_t> bytes) {
     return path;
 }
 
-std::vector<uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Text(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 bool UnzipAccepts(const std::string& path) {
     const std::string command = "unzip -tq '" + path + "' >/dev/null 2>&1";
@@ -59,7 +61,8 @@ void FillRecord(CMessageRecord& record) {
                          MakeFile(in / "two/Report.doc", Text("second report")).c_str());
     record.AddAttachment("C:\\old\\report.doc", nullptr,
                          MakeFile(in / "three/report.doc", Text("third report")).c_str());
-    record.AddAttachment("sub/notes", nullptr, MakeFile(in / "notes", Text("no extension")).c_str());
+    record.AddAttachment("sub/notes", nullptr,
+                         MakeFile(in / "notes", Text("no extension")).c_str());
 }
 
 void ExpectSameHeader(const CMessageRecord& a, const CMessageRecord& b) {
@@ -214,13 +217,15 @@ TEST(OutgoingFilesTest, AMissingSourceFailsTheBuildAndLeavesNoPackage) {
 std::string HandHeader(const std::vector<uint8_t>& tail, bool whole = true) {
     const std::string path = (TestRoot() / "header.bin").string();
     CArchiveWriter out;
-    for (const char* s : {"$$$XXX$$$XXXQELISGOODQELISGOOD", "public", "private", "body", "from@x.com",
-                          "to@y.org"}) {
+    for (const char* s : {"$$$XXX$$$XXXQELISGOODQELISGOOD", "public", "private", "body",
+                          "from@x.com", "to@y.org"}) {
         out.WriteString(s);
     }
-    for (uint8_t b : tail) out.WriteU8(b);
+    for (uint8_t b : tail)
+        out.WriteU8(b);
     std::vector<uint8_t> bytes = out.Take();
-    if (!whole) bytes.resize(20);
+    if (!whole)
+        bytes.resize(20);
     WriteFileBytes(path, bytes);
     return path;
 }
@@ -244,8 +249,12 @@ TEST(OutgoingFilesTest, HeaderReaderTakesOptionalStringsByCountAndRefusesDamage)
         {"count 1000", {0xE8, 0x03, 0, 0, 1, 'r', 1, 'c'}, true, E_FAIL, "", ""},
         {"count cut", {2, 0}, true, E_FAIL, "", ""},
         {"Cc missing", {2, 0, 0, 0, 1, 'r'}, true, E_FAIL, "r", ""},
-        {"rich text claims 4 GiB", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true,
-         E_FAIL, "", ""},
+        {"rich text claims 4 GiB",
+         {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         true,
+         E_FAIL,
+         "",
+         ""},
         {"cut in the body", {}, false, E_FAIL, "", ""},
     };
     for (const auto& c : cases) {
@@ -269,7 +278,8 @@ std::string HandCertified(uint32_t version, uint32_t digestLength, int payloadDe
     const std::string path = (TestRoot() / "certified.bin").string();
     CArchiveWriter out;
     auto bytes = [&](std::string_view text) {
-        for (char c : text) out.WriteU8(static_cast<uint8_t>(c));
+        for (char c : text)
+            out.WriteU8(static_cast<uint8_t>(c));
     };
     out.WriteU32(version);
     out.WriteU32(4);
@@ -297,7 +307,8 @@ TEST(OutgoingFilesTest, CertifiedHeadersOfAnotherVersionOrDigestLengthAreDamaged
         {3, 16, 1, 0, E_FAIL},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.version << "/" << c.digestLength << "/" << c.payloadDelta);
+        SCOPED_TRACE(testing::Message()
+                     << c.version << "/" << c.digestLength << "/" << c.payloadDelta);
         const std::string path = HandCertified(c.version, c.digestLength, c.payloadDelta);
         std::string from = "stale", subject;
         CBigNumber128 digest;

@@ -1,7 +1,5 @@
 // The package service against real zip files: ours checked by `unzip -t`,
 // Python's read by ours, and hostile packages laid out byte by byte.
-#include "security/package/PackageService.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "security/package/PackageService.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -23,7 +22,9 @@ using test::TestRoot;
 using test::WriteFileBytes;
 
 // Made at build time by make_packages.py.
-fs::path FixtureDir() { return VANTREL_PACKAGE_FIXTURES; }
+fs::path FixtureDir() {
+    return VANTREL_PACKAGE_FIXTURES;
+}
 
 std::vector<uint8_t> MixedBytes(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -139,8 +140,8 @@ TEST(PackageServiceTest, PackageMadeByPythonIsListedAndExtracted) {
     ASSERT_EQ(service.OpenPackage(FixtureDir() / "python.zip"), 0);
     std::vector<std::string> names;
     ASSERT_EQ(service.GetFileEnum(&names), 0);
-    EXPECT_EQ(names, (std::vector<std::string>{"header.tmp", "letter.txt", "empty.bin",
-                                               "stored.bin"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"header.tmp", "letter.txt", "empty.bin", "stored.bin"}));
     const fs::path out = TestRoot() / "out";
     fs::create_directories(out);
     ASSERT_EQ(service.ExtractFile("letter.txt", out), 0);
@@ -182,7 +183,8 @@ TEST(PackageServiceTest, CancelDuringExtractionLeavesNoPartialFile) {
     PKI progress;
     progress.cancel = 1;  // cleared when the extraction starts
     service.SetCallBack(&progress, [&] {
-        if (progress.percent >= 30) progress.cancel = 1;
+        if (progress.percent >= 30)
+            progress.cancel = 1;
     });
     const fs::path out = TestRoot() / "out";
     fs::create_directories(out);
@@ -249,8 +251,8 @@ TEST(PackageServiceTest, HostileNamesAreReducedToPlainNamesInsideTheFolder) {
         }
     }
     EXPECT_EQ(FolderNames(outer), std::vector<std::string>{"target"});
-    EXPECT_EQ(FolderNames(out), (std::vector<std::string>{"absolute.txt", "deep.txt",
-                                                          "drive.txt", "escape.txt"}));
+    EXPECT_EQ(FolderNames(out),
+              (std::vector<std::string>{"absolute.txt", "deep.txt", "drive.txt", "escape.txt"}));
 }
 
 TEST(PackageServiceTest, EntriesThatCollideAfterReductionKeepBothFiles) {
@@ -301,12 +303,10 @@ TEST(PackageServiceTest, AnEntryWhoseChecksumDoesNotMatchLeavesNothing) {
 
 TEST(PackageNamesTest, ReducedNamesArePlainFileNames) {
     const HostileName cases[] = {
-        {"letter.txt", "letter.txt"},      {"a/b\\c.txt", "c.txt"},
-        {"d:evil.txt", "evil.txt"},         {"..\\..\\x", "x"},
-        {"tab\tname", nullptr},            {"del\x7f", nullptr},
-        {"line\nfeed", nullptr},           {"", nullptr},
-        {".", nullptr},                     {"folder/", nullptr},
-        {"C:", nullptr},
+        {"letter.txt", "letter.txt"}, {"a/b\\c.txt", "c.txt"}, {"d:evil.txt", "evil.txt"},
+        {"..\\..\\x", "x"},           {"tab\tname", nullptr},  {"del\x7f", nullptr},
+        {"line\nfeed", nullptr},      {"", nullptr},           {".", nullptr},
+        {"folder/", nullptr},         {"C:", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
