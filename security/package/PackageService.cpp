@@ -142,14 +142,14 @@ bool CPackageService::CancelRequested() {
 }
 
 Result CPackageService::SetCallBack(PKI* progress, PackageCallback callback) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_progress = progress;
     m_callback = std::move(callback);
     return 0;
 }
 
 Result CPackageService::CreatePackage(const std::string& path) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (path.empty()) {
         return E_PACKAGE_NOT_FOUND;
     }
@@ -161,7 +161,7 @@ Result CPackageService::CreatePackage(const std::string& path) {
 }
 
 Result CPackageService::OpenPackage(const std::string& path) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
     m_set = true;
     m_exists = true;
@@ -180,7 +180,7 @@ Result CPackageService::AddFile(const std::string& file) {
 }
 
 Result CPackageService::AddFile(const std::string& file, const std::string& name) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_set) {
         return E_PACKAGE_NOT_SET;
     }
@@ -228,7 +228,7 @@ Result CPackageService::AddFile(const std::string& file, const std::string& name
 }
 
 Result CPackageService::RemoveFile(const std::string& entry) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_set) {
         return E_PACKAGE_NOT_SET;
     }
@@ -263,7 +263,7 @@ Result CPackageService::RemoveFile(const std::string& entry) {
 }
 
 Result CPackageService::ListEntries(std::vector<std::string>* names) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<PackageEntry> entries;
     const Result result = ListLocked(entries);
     if (names != nullptr) {
@@ -276,7 +276,7 @@ Result CPackageService::ListEntries(std::vector<std::string>* names) {
 }
 
 Result CPackageService::ListEntries(std::vector<PackageEntry>& entries) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return ListLocked(entries);
 }
 
@@ -317,7 +317,7 @@ Result CPackageService::GetFileEnum(std::vector<std::string>* out) {
 
 Result CPackageService::ExtractFile(const std::string& entry, const std::string& folder,
                                     std::string* writtenPath) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return ExtractLocked(entry, folder, writtenPath);
 }
 
@@ -490,7 +490,7 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
 }
 
 Result CPackageService::DestroyPackage() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_set) {
         return E_PACKAGE_NOT_SET;
     }

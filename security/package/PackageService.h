@@ -119,7 +119,8 @@ private:
                          std::string* writtenPath);
     void StartOperation(const std::string& file);
 
-    std::mutex m_mutex;
+    // Recursive, so that a progress callback may ask this object again.
+    std::recursive_mutex m_mutex;
     std::string m_path;
     bool m_set = false;
     bool m_exists = false;

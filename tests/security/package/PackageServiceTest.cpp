@@ -292,6 +292,18 @@ TEST(PackageServiceTest, AnEntryInflatingPastItsDeclaredSizeStopsAndLeavesNothin
     EXPECT_TRUE(FolderNames(out).empty());
 }
 
+TEST(PackageServiceTest, AnEntryClaimingMoreThanDeflateCanExpandIsRefusedBeforeWriting) {
+    const fs::path out = TestRoot() / "out";
+    fs::create_directories(out);
+    CPackageService service;
+    ASSERT_EQ(service.OpenPackage(FixtureDir() / "claims-gigabyte.zip"), 0);
+    std::vector<PackageEntry> entries;
+    ASSERT_EQ(service.ListEntries(entries), 0);
+    EXPECT_EQ(entries.at(0).size, 1u << 30);
+    EXPECT_EQ(service.ExtractFile("claims.bin", out), E_PACKAGE_FAILED);
+    EXPECT_TRUE(FolderNames(out).empty());
+}
+
 TEST(PackageServiceTest, AnEntryWhoseChecksumDoesNotMatchLeavesNothing) {
     const fs::path out = TestRoot() / "out";
     fs::create_directories(out);

@@ -60,6 +60,10 @@ def main(folder):
     # 8 MiB of zeros deflate to about 8 KiB; the headers claim 1 KiB.
     (folder / 'bomb.zip').write_bytes(raw_zip([(b'bomb.bin', bytes(8 << 20), 1024)]))
 
+    # 1 KiB of compressed data whose headers claim 1 GiB.
+    noise = bytes((i * 2654435761 >> 13) & 0xFF for i in range(1024))
+    (folder / 'claims-gigabyte.zip').write_bytes(raw_zip([(b'claims.bin', noise, 1 << 30)]))
+
     # The checksum of other bytes than those stored.
     (folder / 'bad-crc.zip').write_bytes(raw_zip([(b'letter.txt', b'Dear reader,\n' * 100, None,
                                                    0x12345678)]))
