@@ -236,6 +236,7 @@ TEST(PackageServiceTest, HostileNamesAreReducedToPlainNamesInsideTheFolder) {
     const fs::path outer = TestRoot() / "outer";
     const fs::path out = outer / "target";
     fs::create_directories(out);
+    const fs::path cwd = fs::current_path();
     CPackageService service;
     ASSERT_EQ(service.OpenPackage(FixtureDir() / "hostile-names.zip"), 0);
     for (const auto& c : cases) {
@@ -250,6 +251,7 @@ TEST(PackageServiceTest, HostileNamesAreReducedToPlainNamesInsideTheFolder) {
             EXPECT_EQ(written, (out / c.writtenAs).string());
         }
     }
+    EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_EQ(FolderNames(outer), std::vector<std::string>{"target"});
     EXPECT_EQ(FolderNames(out),
               (std::vector<std::string>{"absolute.txt", "deep.txt", "drive.txt", "escape.txt"}));
