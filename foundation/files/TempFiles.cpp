@@ -70,8 +70,11 @@ void EnsureSlash(std::string& folder) {
     }
 }
 
-// Overwrites the file's current length with zeros and deletes it.
-bool ZeroAndUnlink(const std::string& path) {
+// Overwrites the file's current length with zeros and deletes it. Once the
+// file is open for writing it is truncated and unlinked even when the zero
+// writes fail; `unlinked` tells whether the name went.
+bool ZeroAndUnlink(const std::string& path, bool& unlinked) {
+    unlinked = false;
     platform::UniqueFd probe(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!probe) {
         return false;
@@ -91,17 +94,20 @@ bool ZeroAndUnlink(const std::string& path) {
     }
     static const std::vector<uint8_t> zeros(kWipeChunk, 0);
     uint64_t remaining = static_cast<uint64_t>(again.st_size);
-    while (remaining > kWipeChunk) {
-        if (!platform::WriteExact(file.get(), zeros.data(), kWipeChunk)) {
-            return false;
-        }
-        remaining -= kWipeChunk;
+    bool zeroed = true;
+    while (zeroed && remaining > 0) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(remaining, kWipeChunk));
+        zeroed = platform::WriteExact(file.get(), zeros.data(), take);
+        remaining -= take;
     }
-    if (!platform::WriteExact(file.get(), zeros.data(), static_cast<size_t>(remaining)) ||
-        fdatasync(file.get()) != 0 || !file.reset()) {
-        return false;
-    }
-    return ::unlink(path.c_str()) == 0;
+    zeroed = zeroed && fdatasync(file.get()) == 0;
+    // When the zeros did not all reach the disk, the content still goes
+    // (truncated) and so does the name: a failed wipe must not leave the old
+    // bytes readable.
+    const bool truncated = zeroed || ::ftruncate(file.get(), 0) == 0;
+    const bool closed = file.reset();
+    unlinked = ::unlink(path.c_str()) == 0;
+    return zeroed && truncated && closed && unlinked;
 }
 
 bool StartsWithQel(const char* name) { return std::strncmp(name, "Qel", 3) == 0; }
@@ -261,13 +267,14 @@ Result WipeFile(std::string_view path) {
         return E_FAIL;
     }
     const std::string target(path);
-    if (!ZeroAndUnlink(target)) {
-        return E_UNEXPECTED;
+    bool unlinked = false;
+    const bool wiped = ZeroAndUnlink(target, unlinked);
+    if (unlinked) {
+        TempRecords& records = Records();
+        std::lock_guard guard(records.lock);
+        std::erase(records.files, target);
     }
-    TempRecords& records = Records();
-    std::lock_guard guard(records.lock);
-    std::erase(records.files, target);
-    return 0;
+    return wiped ? 0 : E_UNEXPECTED;
 }
 
 Result WipeRegisteredTempFiles() {

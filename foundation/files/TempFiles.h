@@ -47,7 +47,9 @@ Result RegisterTempFile(std::string_view path);
 
 // Overwrites a regular file's whole length with zeros, then deletes it, and
 // takes every record of it off the list. Links are not followed. E_FAIL for
-// an empty path, E_UNEXPECTED for any file error (the record stays).
+// an empty path, E_UNEXPECTED for any file error. A file that opened for
+// writing is truncated to nothing and deleted even when a zero write or the
+// sync failed (E_UNEXPECTED still); the record stays only while the file does.
 Result WipeFile(std::string_view path);
 
 // Wipes every recorded file, newest first, then removes every recorded folder,

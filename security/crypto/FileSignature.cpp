@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -125,20 +126,25 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
     if (!file) {
         return E_FILE_SEEK;
     }
+    return VerifyFileSignature(n, keyDates, file.get(), signingTime);
+}
+
+Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2], int fd,
+                           uint32_t* signingTime) {
     uint64_t size = 0;
-    if (!FileSize(file.get(), &size)) {
+    if (!FileSize(fd, &size)) {
         return E_FILE_SEEK;
     }
     uint8_t bytes[kSignatureBytes];
     if (size < kSignatureBytes ||
-        !platform::ReadExactAt(file.get(), bytes, sizeof(bytes), size - kSignatureBytes)) {
+        !platform::ReadExactAt(fd, bytes, sizeof(bytes), size - kSignatureBytes)) {
         return E_KEY_READ;
     }
     CBigNumber1024 signature;
     signature.FromBytes(bytes);
     const uint64_t signedLength = size - kSignatureBytes;
     uint8_t digest[kMd5DigestSize];
-    if (!DigestFileRange(file.get(), signedLength, digest)) {
+    if (!DigestFileRange(fd, signedLength, digest)) {
         return E_KEY_READ;
     }
     uint32_t time = 0;
@@ -151,8 +157,7 @@ Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
     }
     // The trailer's length must lie within the file.
     uint8_t lengthBytes[4];
-    if (signedLength < 12 ||
-        !platform::ReadExactAt(file.get(), lengthBytes, 4, signedLength - 12) ||
+    if (signedLength < 12 || !platform::ReadExactAt(fd, lengthBytes, 4, signedLength - 12) ||
         LoadUint32BE(lengthBytes) > size) {
         return E_FILE_SEEK;
     }
@@ -167,7 +172,7 @@ Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& pat
     if (length > UINT32_MAX - kSignedFileTrailerSize) {
         return ERROR_INVALID_PARAMETER;
     }
-    UniqueFd file = OpenFile(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    UniqueFd file = OpenFile(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
     if (!file) {
         return E_KEY_READ;
     }
@@ -204,19 +209,28 @@ Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& pat
 Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data) {
     data->clear();
     UniqueFd file = OpenFile(path, O_RDONLY);
-    uint64_t size = 0;
-    if (!file || !FileSize(file.get(), &size)) {
+    if (!file) {
         return E_KEY_READ;
     }
-    if (!HasMagic(file.get(), size)) {
+    return ReadSignedFilePayload(file.get(), data, SIZE_MAX);
+}
+
+Result ReadSignedFilePayload(int fd, std::vector<uint8_t>* data, size_t maxLength) {
+    data->clear();
+    uint64_t size = 0;
+    if (!FileSize(fd, &size)) {
+        return E_KEY_READ;
+    }
+    if (!HasMagic(fd, size)) {
         return E_SIG_VERIFY_FAILED;
     }
     uint8_t lengthBytes[4];
-    if (!platform::ReadExactAt(file.get(), lengthBytes, 4, size - 140)) {
+    if (!platform::ReadExactAt(fd, lengthBytes, 4, size - 140)) {
         return E_KEY_READ;
     }
     const uint32_t total = LoadUint32BE(lengthBytes);
-    if (total < kSignedFileTrailerSize || total > size) {
+    if (total < kSignedFileTrailerSize || total > size ||
+        total - kSignedFileTrailerSize > maxLength) {
         return E_KEY_READ;
     }
     try {
@@ -224,7 +238,7 @@ Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data
     } catch (const std::bad_alloc&) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (!platform::ReadExactAt(file.get(), data->data(), data->size(), size - total)) {
+    if (!platform::ReadExactAt(fd, data->data(), data->size(), size - total)) {
         data->clear();
         return E_KEY_READ;
     }

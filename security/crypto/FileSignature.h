@@ -47,6 +47,10 @@ Result SignFile(const CPrivateKeyInfo* key, const std::string& path, uint32_t ti
 // length check.
 Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
                            const std::string& path, uint32_t* signingTime);
+// The same on a file already open for reading (read at offsets, its position
+// untouched).
+Result VerifyFileSignature(const CBigNumber1024& n, const uint32_t keyDates[2], int fd,
+                           uint32_t* signingTime);
 
 // Appends the embedded data, the trailer and the signature (current time).
 // 0; E_KEY_READ (not opened); E_KEY_WRITE; the SignFile result;
@@ -57,6 +61,9 @@ Result WriteSignedFileWithKey(const CPrivateKeyInfo* key, const std::string& pat
 // The embedded data. 0; E_SIG_VERIFY_FAILED (magic missing, or no memory);
 // E_KEY_READ (not opened, read failed, or a length the file cannot hold).
 Result ReadSignedFilePayload(const std::string& path, std::vector<uint8_t>* data);
+// The same on a file already open for reading; E_KEY_READ, before anything is
+// allocated, for embedded data longer than `maxLength`.
+Result ReadSignedFilePayload(int fd, std::vector<uint8_t>* data, size_t maxLength);
 
 // The signer's modulus and times, with the key id computed. 0;
 // E_SIG_VERIFY_FAILED (magic missing); E_KEY_READ. *out is reset first.

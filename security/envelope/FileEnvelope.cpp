@@ -123,18 +123,16 @@ Result SealFile(const std::string& source, const std::string& dest, uint32_t fla
                 const CBigNumber1024& modulus, const CBigNumber128& keyId,
                 const CBigNumber128& addressHash, uint16_t second, uint16_t version,
                 uint32_t blockLength, const void* block, const CancelFlag* cancel) {
-    {
-        platform::UniqueFd in = OpenForReading(source);
-        if (!in) {
-            return E_KEY_READ;
-        }
-        const off_t size = FileLength(in.get());
-        if (size < 0) {
-            return E_KEY_READ;
-        }
-        if (static_cast<uint64_t>(size) > kMaxStreamPlaintext) {
-            return E_ENCRYPT_OPEN;
-        }
+    platform::UniqueFd in = OpenForReading(source);
+    if (!in) {
+        return E_KEY_READ;
+    }
+    const off_t size = FileLength(in.get());
+    if (size < 0) {
+        return E_KEY_READ;
+    }
+    if (static_cast<uint64_t>(size) > kMaxStreamPlaintext) {
+        return E_ENCRYPT_OPEN;
     }
     if (IsCancelled(cancel)) {
         return E_CANCELLED;
@@ -149,10 +147,16 @@ Result SealFile(const std::string& source, const std::string& dest, uint32_t fla
         return E_INVALIDARG;
     }
 
-    platform::UniqueFd out = OpenForWriting(dest, false);
+    // Opened without truncating, so that a dest that is the source (through
+    // any name) is refused before anything of it is lost.
+    platform::UniqueFd out = OpenForWriting(dest, true);
     if (!out) {
         return E_ENVELOPE_WRITE;
     }
+    if (IsSameFile(out.get(), in.get()) || ::ftruncate(out.get(), 0) != 0) {
+        return E_ENVELOPE_WRITE;
+    }
+    in.reset();
     uint8_t head[kHeaderSize + 4];
     StoreUint32BE(kMagicHigh, head);
     StoreUint32BE(kind, head + 4);
@@ -223,7 +227,7 @@ Result ReadSecureFilePayload(const std::string& path, std::vector<uint8_t>& bloc
     if (read == E_KEY_NOT_OURS || (read == 0 && !KindCarriesBlock(header.kind))) {
         return E_KEY_NOT_OURS;
     }
-    if (read != 0) {
+    if (read != 0 || header.blockLength > kMaxCertifiedBlock) {
         return E_KEY_READ;
     }
     try {

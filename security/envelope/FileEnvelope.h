@@ -90,7 +90,9 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
 // more; E_SIG_VERIFY_FAILED when the modulus cannot carry the key;
 // E_ENVELOPE_WRITE; E_CANCELLED (checked before anything is created, before
 // the Rabin step and between the stream's blocks); or the EncryptFile3Des
-// result. A destination left by a failure after its creation is not removed.
+// result. A dest that is the source (the same device and inode) is refused
+// with E_ENVELOPE_WRITE and left as it was. A destination left by a failure
+// after its creation is not removed.
 Result SealFile(const std::string& source, const std::string& dest, uint32_t flags,
                 const CBigNumber1024& modulus, const CBigNumber128& keyId,
                 const CBigNumber128& addressHash, uint16_t second, uint16_t version,
@@ -102,8 +104,13 @@ Result SealFile(const std::string& source, const std::string& dest, uint32_t fla
 Result OpenSealedFile(const CPrivateKeyInfo* key, const std::string& sealed, const std::string& out,
                       const CancelFlag* cancel = nullptr);
 
+// The longest block a certified envelope carries: a memory envelope of the
+// longest plaintext its length field holds (the receipt request).
+inline constexpr uint32_t kMaxCertifiedBlock = static_cast<uint32_t>(BufferEnvelopeLength(0xFFFF));
+
 // The block of a certified envelope (kinds 0x215D5792 and 0x215D5793). 0;
-// E_KEY_READ when the file cannot be read or its block does not fit in it;
+// E_KEY_READ when the file cannot be read, its block does not fit in it or is
+// longer than kMaxCertifiedBlock (refused before anything is allocated);
 // E_KEY_NOT_OURS for any other kind; E_OUTOFMEMORY.
 Result ReadSecureFilePayload(const std::string& path, std::vector<uint8_t>& block);
 

@@ -107,8 +107,11 @@ Result EncryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (size < 0 || static_cast<uint64_t>(size) > kMaxStreamPlaintext) {
         return E_ENCRYPT_OPEN;
     }
-    platform::UniqueFd out = OpenForWriting(dest, append != 0);
-    if (!out) {
+    // Opened without truncating, so that a dest that is the source (through
+    // any name) is refused before anything of it is lost.
+    platform::UniqueFd out = OpenForWriting(dest, true);
+    if (!out || IsSameFile(out.get(), in.get()) ||
+        (append == 0 && ::ftruncate(out.get(), 0) != 0)) {
         return E_ENVELOPE_WRITE;
     }
     const CTripleDes cipher(key);
@@ -175,14 +178,21 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
         return E_KEY_NOT_OURS;
     }
 
-    platform::UniqueFd out = OpenForWriting(dest, false);
-    if (!out) {
+    // The plaintext goes to a new file beside dest, which takes dest's name
+    // only once the check block has passed: a damaged stream leaves a file
+    // already at dest as it was. Dest may not be the source itself.
+    if (IsSameFile(in.get(), dest)) {
+        return E_DECRYPT_WRITE;
+    }
+    std::string written;
+    platform::UniqueFd out;
+    if (!CreateSiblingTempFile(dest, written, out)) {
         return E_DECRYPT_WRITE;
     }
     // From here on every failure removes what was written.
     auto fail = [&](Result result) {
         out.reset();
-        WipeFile(dest);
+        WipeFile(written);
         return result;
     };
     BlockBuffer buffer;
@@ -215,7 +225,8 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (!CheckBlockHolds(cipher, check, chain, length, when, clear)) {
         return fail(E_KEY_NOT_OURS);
     }
-    if (!out.reset()) {
+    if (!out.reset() || IsSameFile(in.get(), dest) ||
+        ::rename(written.c_str(), dest.c_str()) != 0) {
         return fail(E_DECRYPT_WRITE);
     }
     return 0;

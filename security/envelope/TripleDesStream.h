@@ -34,8 +34,9 @@ namespace vantrel {
 // nonzero, else created), reading in blocks of 64 KiB and checking `cancel`
 // before each. 0; E_ENCRYPT_OPEN when the source cannot be opened, sized or
 // read, or holds 4 GiB or more (the stream's length field is 32 bits);
-// E_ENVELOPE_WRITE when dest cannot be opened or written; E_CANCELLED. A
-// partly written dest is left as it is.
+// E_ENVELOPE_WRITE when dest cannot be opened or written, or is the source
+// itself (the same device and inode: refused before anything is written);
+// E_CANCELLED. A partly written dest is left as it is.
 Result EncryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& source,
                        const std::string& dest, int append, const CancelFlag* cancel = nullptr);
 
@@ -43,8 +44,11 @@ Result EncryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
 // writes its L bytes to dest. 0; E_ENVELOPE_READ when the source cannot be
 // opened, positioned or read; E_DECRYPT_WRITE when dest cannot be created or
 // written; E_KEY_NOT_OURS when the magic, the length or the check block is
-// wrong (a wrong key ends here); E_CANCELLED. Dest is created only once the
-// header has passed, and wiped and removed on every failure after that.
+// wrong (a wrong key ends here), E_CANCELLED. The plaintext is written to a
+// new file beside dest, made only once the header has passed, which replaces
+// dest only when every check passed and is wiped and removed on every failure:
+// a file already at dest stays as it was. A dest that is the source (the same
+// device and inode, through any name) is refused with E_DECRYPT_WRITE.
 Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& source,
                        const std::string& dest, int64_t offset, const CancelFlag* cancel = nullptr);
 

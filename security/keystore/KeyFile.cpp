@@ -304,9 +304,24 @@ std::vector<uint8_t> BuildSignedContent(std::span<const uint8_t> bytes,
     return content;
 }
 
-Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
-                          const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
-                          bool takeNewest) {
+namespace {
+
+// The self-signature over the signed content, by the key of the public block.
+Result VerifySelfSignature(std::span<const uint8_t> bytes, const KeyFileLayout& layout,
+                           const CPublicKeyInfo& key) {
+    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
+    CBigNumber1024 selfSignature;
+    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
+    const uint32_t keyDates[2] = {key.creation, key.expiry};
+    uint32_t signingTime = 0;
+    return VerifyBlockSignature(key.modulus, keyDates, selfSignature,
+                                static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+                                &signingTime);
+}
+
+Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
+                           const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
+                           bool takeNewest, bool anyStatus) {
     WipePrivateKey(out);
     // The file is read once; its trailer is checked in memory. A file too
     // large to hold still has its digest checked first, as the results go.
@@ -333,7 +348,7 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
         if (record.tag == kRecordStatus) {
             uint32_t status = 0;
             RecordFirstWord(bytes, record, status);
-            if (!CSignatureStatus(static_cast<int>(status)).AllowsPrivateKeyUse()) {
+            if (!anyStatus && !CSignatureStatus(static_cast<int>(status)).AllowsPrivateKeyUse()) {
                 return E_KEY_NOT_ACTIVATED;
             }
         } else if (record.tag == kRecordEntryCount) {
@@ -341,17 +356,10 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
         }
     }
 
-    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
     CPublicKeyInfo publicKey;
     ReadPublicKeyBlock(bytes, publicKey);
-    CBigNumber1024 selfSignature;
-    selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
-    const uint32_t keyDates[2] = {publicKey.creation, publicKey.expiry};
-    uint32_t signingTime = 0;
-    result = VerifyBlockSignature(publicKey.modulus, keyDates, selfSignature,
-                                  static_cast<uint32_t>(signedContent.size()), signedContent.data(),
-                                  &signingTime);
-    if (result != 0) {
+    result = VerifySelfSignature(bytes, layout, publicKey);
+    if (result != 0 && !(anyStatus && result == E_KEY_EXPIRED)) {
         return result;
     }
 
@@ -425,6 +433,51 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
     if (takeNewest) {
         keyId = entryId;
     }
+    return 0;
+}
+
+}  // namespace
+
+Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
+                          const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
+                          bool takeNewest) {
+    return ReadPrivateKeyEntry(keyId, out, passKey, file, takeNewest, false);
+}
+
+Result ReadOwnersNewestKey(CPrivateKeyInfo& out, const uint8_t passKey[kPassPhraseKeySize],
+                           std::FILE* file) {
+    CBigNumber128 keyId;
+    return ReadPrivateKeyEntry(keyId, out, passKey, file, true, true);
+}
+
+Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,
+                            CPublicKeyInfo& key) {
+    owner.clear();
+    key = CPublicKeyInfo{};
+    if (Result result = CheckFileDigestTrailer(bytes); result != 0) {
+        return result;
+    }
+    KeyFileLayout layout;
+    if (Result result = ParseKeyFileLayout(bytes, layout); result != 0) {
+        return result;
+    }
+    const KeyFileRecord* ownerRecord = layout.Find(kRecordOwnerAddress);
+    if (ownerRecord == nullptr || ReadPublicKeyBlock(bytes, key) != 0) {
+        return E_KEY_READ;
+    }
+    std::string address = RecordText(bytes, *ownerRecord);
+    if (address.size() + 1 > kOwnerAddressRoom) {
+        return E_KEY_READ;
+    }
+    CPublicKeyInfo computed = key;
+    if (ComputeKeyId(&computed) != 0 || computed.keyId.Compare(key.keyId) != 0) {
+        return E_KEY_ID_MISMATCH;
+    }
+    const Result verified = VerifySelfSignature(bytes, layout, key);
+    if (verified != 0 && verified != E_KEY_EXPIRED) {
+        return verified;
+    }
+    owner = std::move(address);
     return 0;
 }
 

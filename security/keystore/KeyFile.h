@@ -102,4 +102,22 @@ Result ReadPrivateKeyFile(CBigNumber128& keyId, CPrivateKeyInfo& out,
                           const uint8_t passKey[kPassPhraseKeySize], std::FILE* file,
                           bool takeNewest);
 
+// The newest entry for its owner's own tools (renewing the key, changing the
+// pass phrase): every check of ReadPrivateKeyFile but two, because a key that
+// is not active yet or has expired is still its owner's to renew: the status
+// record is not looked at, and a self-signature by an expired key is taken.
+Result ReadOwnersNewestKey(CPrivateKeyInfo& out, const uint8_t passKey[kPassPhraseKeySize],
+                           std::FILE* file);
+
+// The checks a key file from elsewhere passes before it takes a place in the
+// key folder (an imported file, a contact's replacement key): its digest
+// trailer, its layout, an owner address (record 1303) within the key store's
+// room, a stored key id that is the public key's own, and the self-signature
+// by that key (an expired key passes: old mail needs it). 0 with the owner
+// address and the public key; E_FILE_DIGEST_BAD; E_KEY_NOT_OURS;
+// E_KEYFILE_CHECK; E_KEY_READ (also no owner, or one too long);
+// E_KEY_ID_MISMATCH; the self-signature's result.
+Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,
+                            CPublicKeyInfo& key);
+
 }  // namespace vantrel

@@ -236,7 +236,15 @@ Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber
                 if (!ReadSmallFile(replacement, waiting, kMaxKeyFileSize)) {
                     return E_KEY_READ;
                 }
-                if (CheckFileDigestTrailer(waiting) != 0) {
+                // The replacement takes the contact's place only as an
+                // imported key file would: intact, self-signed, and the same
+                // owner's.
+                std::string waitingOwner;
+                CPublicKeyInfo waitingKey;
+                CBigNumber128 waitingHash;
+                if (VerifyForeignKeyFile(waiting, waitingOwner, waitingKey) != 0 ||
+                    ComputeAddressHash(waitingOwner, &waitingHash) != 0 ||
+                    waitingHash.Compare(addressHash) != 0) {
                     return E_FILE_DIGEST_BAD;
                 }
                 // The old key file stays reachable aside: it may hold entries

@@ -24,8 +24,9 @@ inline constexpr std::string_view kSupersededKeyFolder = "superseded";
 
 // Records newStatus for the key keyId of the key file of addressHash.
 // 0 (also when the status is already stored); E_KEY_READ (no key file, or it
-// does not read); E_FILE_DIGEST_BAD (the key file or the replacement is
-// damaged: nothing is changed); E_KEY_ID_MISMATCH (another key is stored);
+// does not read); E_FILE_DIGEST_BAD (the key file is damaged, or the
+// replacement does not pass the checks of an imported key file or belongs
+// to another owner: nothing is changed); E_KEY_ID_MISMATCH (another key is stored);
 // E_KEY_WRITE (the new file could not be written, checked or renamed; the
 // key file is as it was).
 Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber128& keyId,

@@ -226,4 +226,8 @@ Result WriteKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes
     return WriteFileReplacing(path, bytes) ? 0 : E_KEY_WRITE;
 }
 
+Result WriteNewKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+    return WriteNewFile(path, bytes) ? 0 : E_KEY_WRITE;
+}
+
 }  // namespace vantrel

@@ -52,5 +52,8 @@ Result ParseKeyFileContent(std::span<const uint8_t> bytes, KeyFileContent& out);
 // Writes the bytes to `path` through a temporary file in the same folder,
 // synced and renamed over; mode 0600. E_KEY_WRITE.
 Result WriteKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes);
+// The same for a key file that must be new: E_KEY_WRITE, and the file there
+// left as it is, when `path` exists by the time the file is installed.
+Result WriteNewKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace vantrel

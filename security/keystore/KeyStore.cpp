@@ -198,12 +198,19 @@ Result ListKeyFiles(std::vector<std::string>& addresses, std::vector<uint32_t>* 
     if (GetDataFolder(folder) != 0) {
         return 0;
     }
+    // The first error stays whatever the files after it give.
     Result result = 0;
+    const auto keep = [&result](Result error) {
+        if (result == 0) {
+            result = error;
+        }
+    };
     for (const std::string& name : KeyFileNames(folder)) {
         const std::string path = folder + "/" + name;
         ListedFile listed;
-        result = ReadListedFile(path, listed);
-        if (result != 0) {
+        const Result read = ReadListedFile(path, listed);
+        if (read != 0) {
+            keep(read);
             continue;
         }
         const std::string rightPath = KeyPathOfAddress(listed.address) + kKeyFileExtension;
@@ -213,12 +220,12 @@ Result ListKeyFiles(std::vector<std::string>& addresses, std::vector<uint32_t>* 
             // without one this file takes its name.
             if (FileExists(rightPath)) {
                 if (!MoveFileAside(path, kMisnamedKeyFolder)) {
-                    result = E_KEY_WRITE;
+                    keep(E_KEY_WRITE);
                 }
                 continue;
             }
             if (!RenameNoReplace(path, rightPath)) {
-                result = E_KEY_WRITE;
+                keep(E_KEY_WRITE);
                 continue;
             }
             SyncFolderOf(rightPath);
@@ -340,6 +347,10 @@ Result IdentifySecureFile(const std::string& path, std::string* address, int16_t
         return result;
     }
 
+    // A zero hash names no key file: its path would be the data folder's own.
+    if (fileAddressHash.IsZero()) {
+        return E_KEY_NOT_ON_MACHINE;
+    }
     std::string keyPath;
     BuildKeyFilePath(fileAddressHash, keyPath);
     FilePtr keyFile = OpenStream(keyPath + kKeyFileExtension);

@@ -48,10 +48,11 @@ Result GetAddressKeyIds(std::string_view address, CBigNumber128& keyId,
 // u32 of their records 1304, 1307 and 1306 when those arrays are asked for
 // (a file without the record adds nothing to that array). A file named after
 // another address is renamed to its owner's name, or, when the owner's file
-// exists, moved into kMisnamedKeyFolder; nothing is deleted. 0, or the error
-// of the last file: E_KEY_READ (it could not be read and is skipped) or
-// E_KEY_WRITE (it is misnamed and could not be renamed or moved; skipped);
-// E_SIG_VERIFY_FAILED when nothing was listed and that error occurred.
+// exists, moved into kMisnamedKeyFolder; nothing is deleted. 0, or the first
+// error met (the files after it are still listed): E_KEY_READ (a file could
+// not be read and is skipped) or E_KEY_WRITE (a file is misnamed and could not
+// be renamed or moved; skipped); E_SIG_VERIFY_FAILED when nothing was listed
+// and an error occurred.
 Result ListKeyFiles(std::vector<std::string>& addresses, std::vector<uint32_t>* statuses,
                     std::vector<uint32_t>* statusTimes, std::vector<uint32_t>* values1306);
 
@@ -68,14 +69,16 @@ Result WriteSignedFile(const std::string& path, const void* data, uint32_t lengt
 
 // Opens a file envelope with the private key of the identity it is addressed
 // to. 0; E_KEY_READ (not opened); E_ENVELOPE_READ (header short);
-// E_KEY_NOT_OURS; the key-store codes; or the OpenSealedFile result.
+// E_KEY_NOT_OURS; E_KEY_NOT_ON_MACHINE for a zero address hash; the key-store
+// codes; or the OpenSealedFile result.
 Result OpenSealedFileWithOwnKey(const std::string& sealed, const std::string& out);
 
 // Identifies a received secure file by its envelope header. Every out
 // pointer may be null. `version` holds the newest version the caller knows
 // and receives the file's. Returns the kind's informational code or 0;
 // I_SECUREFILE_NEWER, I_SECUREFILE_BETA; E_KEY_READ; E_KEY_NOT_OURS;
-// E_KEY_NOT_ON_MACHINE (no key file for the addressee).
+// E_KEY_NOT_ON_MACHINE (no key file for the addressee, or a zero address
+// hash, which names none).
 Result IdentifySecureFile(const std::string& path, std::string* address, int16_t* version,
                           int16_t* second, CBigNumber128* addressHash, CBigNumber128* keyId,
                           bool acceptOldKind);

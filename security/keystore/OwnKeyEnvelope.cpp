@@ -37,6 +37,10 @@ Result OpenSealedFileWithOwnKey(const std::string& sealed, const std::string& ou
     CBigNumber128 keyId, addressHash;
     keyId.FromBytes(header + kFileEnvelopeIdsOffset);
     addressHash.FromBytes(header + kFileEnvelopeIdsOffset + kKeyIdSize);
+    // A zero hash names no key file: its path would be the data folder's own.
+    if (addressHash.IsZero()) {
+        return E_KEY_NOT_ON_MACHINE;
+    }
     std::string keyPath;
     BuildKeyFilePath(addressHash, keyPath);
     CPrivateKeyInfo key;

@@ -27,18 +27,6 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd) {
-    std::string pattern = path + ".newXXXXXX";
-    int handle = mkostemp(pattern.data(), O_CLOEXEC);
-    if (handle < 0) {
-        return false;
-    }
-    fchmod(handle, 0600);
-    fd.reset(handle);
-    tempPath = std::move(pattern);
-    return true;
-}
-
 bool SyncAndClose(platform::UniqueFd& fd) {
     bool synced = ::fsync(fd.get()) == 0;
     bool closed = fd.reset();
@@ -57,19 +45,54 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    std::string tempPath;
+namespace {
+
+// Writes `bytes` to a new temporary file beside `path`, synced and closed.
+// False (nothing left) on any failure.
+bool WriteSiblingTemp(const std::string& path, std::span<const uint8_t> bytes,
+                      std::string& tempPath) {
     platform::UniqueFd fd;
     if (!CreateSiblingTempFile(path, tempPath, fd)) {
         return false;
     }
     bool ok = platform::WriteExact(fd.get(), bytes.data(), bytes.size());
     ok = SyncAndClose(fd) && ok;
-    if (ok) {
-        ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
-    }
     if (!ok) {
         ::unlink(tempPath.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
+    std::string tempPath;
+    if (!WriteSiblingTemp(path, bytes, tempPath)) {
+        return false;
+    }
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
+    std::string tempPath;
+    if (!WriteSiblingTemp(path, bytes, tempPath)) {
+        return false;
+    }
+    bool installed = RenameNoReplace(tempPath, path);
+    if (!installed && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link refuses
+        // an existing name as well.
+        installed = ::link(tempPath.c_str(), path.c_str()) == 0;
+    }
+    const int error = errno;
+    ::unlink(tempPath.c_str());
+    if (!installed) {
+        errno = error;
         return false;
     }
     SyncFolderOf(path);

@@ -16,12 +16,9 @@
 
 #include "foundation/ResultCodes.h"
 #include "platform/UniqueFd.h"
+#include "security/envelope/FileBlocks.h"
 
 namespace vantrel {
-
-// Creates a new file beside `path` (its name is `path`, ".new" and six
-// random characters), mode 0600, opened for reading and writing.
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
 
 // Flushes the file's data to the disk and closes it; false on any error.
 bool SyncAndClose(platform::UniqueFd& fd);
@@ -36,6 +33,12 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // above). False on any failure; the old file is then untouched and the
 // temporary file removed.
 bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
+
+// Writes `bytes` as a new file at `path` through a temporary file (see
+// above) that takes the name only when no file has it, however short the
+// moment between a check and the write. False on any failure (errno EEXIST
+// when the name is taken); a file already there is never replaced.
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // Moves `path` into the folder `sideFolder` beside it (made 0700 when
 // missing) under its own name, or with ".1", ".2", ... appended when that is

@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "foundation/files/TempFiles.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
+#include "security/envelope/FileBlocks.h"
 #include "security/messages/ElementCursor.h"
 #include "security/messages/SendAuthorizationElement.h"
 
@@ -27,27 +30,54 @@ constexpr size_t kSignatureSize = 128;
 // and child count, then the server's signature.
 constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 
-// Step 2: the copy, the signer key from its trailer, the cut to the content.
-Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
-    platform::UniqueFd copy(
-        ::open(payloadPath, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!copy.valid()) {
-        return E_KEY_WRITE;
+// The longest embedded data an authorisation can fill: its tag, its length
+// and the longest content a length field carries, then the server's signature.
+constexpr size_t kMostEmbeddedData = 4 + kMaxElementLength + kSignatureSize;
+
+// The copy of the protected content, written beside the payload path and put
+// in its place only once every check passed; wiped on every failure.
+class PayloadCopy {
+public:
+    ~PayloadCopy() {
+        if (!tempPath_.empty()) {
+            fd_.reset();
+            (void)WipeFile(tempPath_);
+        }
     }
+    bool Create(const char* payloadPath) {
+        target_ = payloadPath;
+        return CreateSiblingTempFile(target_, tempPath_, fd_);
+    }
+    int fd() const { return fd_.get(); }
+    // Closes the copy and gives it the payload's name.
+    bool Commit() {
+        if (!fd_.reset() || ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+            return false;
+        }
+        tempPath_.clear();
+        return true;
+    }
+
+private:
+    std::string target_;
+    std::string tempPath_;
+    platform::UniqueFd fd_;
+};
+
+// Step 2: the copy, the signer key from its trailer, the cut to the content,
+// and the content's MD5.
+Result CopyAndCut(int source, PayloadCopy& copy, CPublicKeyInfo& signer, CBigNumber128& digest) {
     std::vector<uint8_t> block(64 * 1024);
     off_t size = 0;
     for (;;) {
-        ssize_t n = ::read(source, block.data(), block.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::ReadSome(source, block.data(), block.size());
         if (n < 0) {
             return E_KEY_READ;
         }
         if (n == 0) {
             break;
         }
-        if (!platform::WriteExact(copy.get(), block.data(), static_cast<size_t>(n))) {
+        if (!platform::WriteExact(copy.fd(), block.data(), static_cast<size_t>(n))) {
             return E_KEY_WRITE;
         }
         size += n;
@@ -55,7 +85,7 @@ Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
 
     uint8_t trailer[kTrailerReadSize];
     if (static_cast<size_t>(size) < kTrailerSize ||
-        !platform::ReadExactAt(copy.get(), trailer, kTrailerReadSize,
+        !platform::ReadExactAt(copy.fd(), trailer, kTrailerReadSize,
                                size - static_cast<off_t>(kTrailerSize))) {
         return E_KEY_READ;
     }
@@ -73,14 +103,29 @@ Result CopyAndCut(int source, const char* payloadPath, CPublicKeyInfo& signer) {
         return E_KEY_READ;
     }
     const off_t content = size - static_cast<off_t>(trailerLength);
-    if (::ftruncate(copy.get(), content) != 0 || !copy.reset()) {
+    if (::ftruncate(copy.fd(), content) != 0) {
         return E_FILE_SEEK;
     }
+    Md5Context context;
+    Md5Init(context);
+    for (off_t at = 0; at < content;) {
+        const size_t chunk = static_cast<size_t>(std::min<off_t>(content - at, block.size()));
+        if (!platform::ReadExactAt(copy.fd(), block.data(), chunk, static_cast<uint64_t>(at))) {
+            return E_KEY_READ;
+        }
+        Md5Update(context, block.data(), static_cast<uint32_t>(chunk));
+        at += static_cast<off_t>(chunk);
+    }
+    uint8_t bytes[kMd5DigestSize];
+    Md5Final(bytes, context);
+    digest.FromBytes(bytes);
     return S_OK;
 }
 
 }  // namespace
 
+// Every step reads the package through one descriptor, so the signer key, the
+// signature and the authorisation all come from the same file.
 Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
                             uint32_t* signingTime) {
     if (signedPath == nullptr || payloadPath == nullptr) {
@@ -90,25 +135,31 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
     if (!source.valid()) {
         return E_KEY_NOT_ON_MACHINE;
     }
+    // The copy never takes the package's own name.
+    PayloadCopy copy;
+    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
+        return E_KEY_WRITE;
+    }
     CPublicKeyInfo signer;
-    Result r = CopyAndCut(source.get(), payloadPath, signer);
-    source.reset();
+    CBigNumber128 contentDigest;
+    Result r = CopyAndCut(source.get(), copy, signer, contentDigest);
     if (r != S_OK) {
         return r;
     }
 
     const uint32_t dates[2] = {signer.creation, signer.expiry};
     uint32_t signedAt = 0;
-    r = VerifyFileSignature(signer.modulus, dates, signedPath, &signedAt);
+    r = VerifyFileSignature(signer.modulus, dates, source.get(), &signedAt);
+    // A good signature by an expired key still tells when it was made.
+    if (signingTime != nullptr && (r == S_OK || r == E_KEY_EXPIRED)) {
+        *signingTime = signedAt;
+    }
     if (r != S_OK) {
         return r;
     }
-    if (signingTime != nullptr) {
-        *signingTime = signedAt;
-    }
 
     std::vector<uint8_t> embedded;
-    r = ReadSignedFilePayload(signedPath, &embedded);
+    r = ReadSignedFilePayload(source.get(), &embedded, kMostEmbeddedData);
     if (r != S_OK) {
         return r;
     }
@@ -134,15 +185,13 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
     if (!(t > signer.creation && t < signer.expiry)) {
         return E_SIG_VERIFY_FAILED;
     }
-    CBigNumber128 digest;
-    if (DigestFile(payloadPath, digest) != S_OK ||
-        digest.Compare(authorization->contentHash) != 0) {
+    if (contentDigest.Compare(authorization->contentHash) != 0) {
         return E_SIG_VERIFY_FAILED;
     }
     if (signer.keyId.Compare(authorization->sender.keyId) != 0) {
         return E_SIG_VERIFY_FAILED;
     }
-    return S_OK;
+    return copy.Commit() ? S_OK : E_KEY_WRITE;
 }
 
 Result VerifySignedFile(const char* signedPath, const char* payloadPath) {

@@ -17,8 +17,13 @@ namespace vantrel {
 // 0, or the first failing step's code: E_KEY_NOT_ON_MACHINE (not opened),
 // E_KEY_WRITE, E_KEY_READ (trailer missing or its length does not fit the
 // file), E_FILE_SEEK, the file signature's codes, E_SIG_VERIFY_FAILED (any
-// check of the authorisation). On failure payloadPath may hold part of the
-// copy; the caller deletes it.
+// check of the authorisation). The package is opened once and every step
+// reads that one descriptor. The copy is written beside payloadPath and takes
+// its name only when every check passed; on failure it is wiped and removed,
+// and a file already at payloadPath is left as it was. A payloadPath that is
+// the package itself is refused with E_KEY_WRITE. Embedded data longer
+// than an authorisation and its signature can be is refused (E_KEY_READ)
+// before anything is allocated for it.
 Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath, uint32_t* signingTime);
 
 // VerifyAuthorizedFile without the signing time.

@@ -214,6 +214,16 @@ Result CMessageElement::Read(ReadCursor& in) {
         m_errorText = error.GetText();
         return E_SERVICE_ERROR_REPLY;
     }
+    // A reader of a given message reads only that message, in the version it
+    // knows: a reply of one kind is never read as another. Only the generic
+    // reader (type 0) takes any type, and keeps what it read.
+    const uint16_t version = GetUint16BE(header + 10);
+    if (m_messageType == 0) {
+        m_messageType = type;
+        m_version = version;
+    } else if (type != m_messageType || version != m_version) {
+        return E_ELEMENT_STATE;
+    }
     return ReadBody(in);
 }
 

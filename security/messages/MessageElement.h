@@ -40,8 +40,10 @@ public:
     Result Write(WriteCursor& out) const override;
     // Outermost entry. A root message: resets the error fields, skips the
     // filler, reads type and version; a server error (type 2000) fills the
-    // error fields and ends with E_SERVICE_ERROR_REPLY, anything else is read
-    // as this class's body. A tagged element: tag, length, then its body
+    // error fields and ends with E_SERVICE_ERROR_REPLY; a message of another
+    // type or version than this reader's ends with E_ELEMENT_STATE, its body
+    // unread (a reader of type 0 takes any type and version and keeps them);
+    // the rest is read as this class's body. A tagged element: tag, length, then its body
     // within that length.
     Result Read(ReadCursor& in) override;
 

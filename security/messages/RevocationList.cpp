@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,30 @@ namespace vantrel {
 namespace {
 
 struct LoadedList {
+    // False when the list could not be read: its path is not known, or a
+    // file or folder is there that does not read as a file. A list that does
+    // not exist reads as empty.
+    bool readable = false;
     bool present = false;
     uint16_t declared = 0;
     std::vector<uint8_t> records;  // whole records only, at most `declared`
 };
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadUpTo(int fd, uint8_t* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = platform::ReadSome(fd, data + got, size - got);
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
 
 LoadedList LoadList() {
     LoadedList list;
@@ -29,21 +48,35 @@ LoadedList LoadList() {
     if (path.empty()) {
         return list;
     }
-    std::ifstream in(path, std::ios::binary);
+    platform::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) {
+        list.readable = errno == ENOENT;
+        return list;
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return list;
     }
     list.present = true;
     uint8_t head[2];
-    if (!in.read(reinterpret_cast<char*>(head), 2)) {
+    const ssize_t headRead = ReadUpTo(in.get(), head, sizeof head);
+    if (headRead < 0) {
         return list;
+    }
+    list.readable = true;
+    if (headRead < static_cast<ssize_t>(sizeof head)) {
+        return list;  // cut short before its count: nothing listed, nothing counted
     }
     list.declared = static_cast<uint16_t>(head[0] | (head[1] << 8));
     list.records.resize(size_t{list.declared} * kRevocationRecordSize);
-    in.read(reinterpret_cast<char*>(list.records.data()),
-            static_cast<std::streamsize>(list.records.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    list.records.resize(got - got % kRevocationRecordSize);
+    const ssize_t got = ReadUpTo(in.get(), list.records.data(), list.records.size());
+    if (got < 0) {
+        list.readable = false;
+        list.records.clear();
+        return list;
+    }
+    list.records.resize(static_cast<size_t>(got) -
+                        static_cast<size_t>(got) % kRevocationRecordSize);
     return list;
 }
 
@@ -54,6 +87,9 @@ int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count)
         *count = 0;
     }
     const LoadedList list = LoadList();
+    if (!list.readable) {
+        return -1;
+    }
     if (count != nullptr && list.records.size() == size_t{list.declared} * kRevocationRecordSize &&
         list.present) {
         *count = list.declared;

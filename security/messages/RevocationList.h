@@ -20,7 +20,9 @@ inline constexpr size_t kRevocationRecordSize = 20;
 
 // 1 when `keyId` is listed (its withdrawal time in *time), else 0. *count is N
 // when the file was read whole, else 0. A file cut short is searched in the
-// whole records it still has.
+// whole records it still has; a file that does not exist lists nothing. -1
+// when the list cannot be read (its path is not known, or what is there does
+// not read as a file): the caller cannot tell whether the key is withdrawn.
 int ReadRevocationList(const uint8_t keyId[16], uint32_t* time, uint16_t* count);
 
 // The number of whole records the file holds (0 when it is missing).

@@ -185,7 +185,11 @@ Result CServerCertificateElement::Verify(uint16_t expectedTag, uint32_t time) {
     firstKey.keyId.WriteBytes(keyId);
     uint32_t withdrawn = 0;
     uint16_t held = 0;
-    if (ReadRevocationList(keyId, &withdrawn, &held) == 1) {
+    const int listed = ReadRevocationList(keyId, &withdrawn, &held);
+    if (listed < 0) {
+        // A list that cannot be read might withdraw this key.
+        Keep(first, E_SERVICE_CERTIFICATE);
+    } else if (listed == 1) {
         if (time < 1 || withdrawn < time) {
             Keep(first, E_SERVICE_CERTIFICATE);
         }

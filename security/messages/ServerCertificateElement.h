@@ -31,7 +31,8 @@ public:
 
     // 0 when all four root signatures verify over the signed bytes, the
     // signed bytes begin with `expectedTag`, the first key is not the refused
-    // one and is not withdrawn at `time`; else the first failure:
+    // one and is not withdrawn at `time` (a revocation list that exists but
+    // cannot be read, or whose path is not known, refuses); else the first failure:
     // E_SIG_VERIFY_FAILED or a signature-check code, E_SERVICE_CERTIFICATE.
     // A verified certificate that carries more revocation records than the
     // local list replaces that list.

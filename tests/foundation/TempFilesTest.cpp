@@ -124,6 +124,26 @@ TEST_F(TempFiles, WipeOverwritesTheWholeLengthBeforeDeleting) {
     }
 }
 
+// A disk that refuses writes past 20,000 bytes while a 120,000-byte file is
+// wiped: the zero writes fail part way, yet the rest of the old content must
+// not stay readable, under the old name or through another.
+TEST_F(TempFiles, FailedZeroWritesStillTruncateAndDeleteAndReport) {
+    const std::string path = NewFile();
+    WriteFileBytes(path, std::vector<uint8_t>(120000, 0x5A));
+    const std::string witness = test::TestRoot().string() + "/witness";
+    ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
+    Result wiped;
+    {
+        test::FileSizeLimit limit(20000);
+        wiped = WipeFile(path);
+    }
+    EXPECT_EQ(wiped, E_UNEXPECTED);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(CountRecorded(path), 0u);
+    EXPECT_TRUE(ReadFileBytes(witness).empty());
+    ::unlink(witness.c_str());
+}
+
 TEST_F(TempFiles, WipeTakesEveryRecordOfThePath) {
     const std::string path = NewFile();
     RegisterTempFile(path);

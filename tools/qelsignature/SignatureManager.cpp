@@ -36,7 +36,9 @@ std::string KeyFileOf(std::string_view address) {
     return KeyPathOfAddress(address) + kKeyFileExtension;
 }
 
-// Reads the key file of an address and unlocks its newest entry.
+// Reads the key file of an address and unlocks its newest entry, with the
+// key store's checks (a key not active yet or expired is still the owner's
+// to renew).
 Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileContent& content,
                     CPrivateKeyInfo& newest) {
     const std::string path = KeyFileOf(address);
@@ -44,25 +46,7 @@ Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileCon
     if (!file) {
         return E_KEY_NOT_ON_MACHINE;
     }
-    CBigNumber128 keyId;
-    Result result = ReadPrivateKeyFile(keyId, newest, passKey.bytes, file.get(), true);
-    // A key that is not active yet or has expired is still the owner's to
-    // renew: only the pass phrase and the file's integrity must hold.
-    if (result == E_KEY_NOT_ACTIVATED || result == E_KEY_EXPIRED) {
-        std::vector<uint8_t> bytes;
-        if (ReadKeyFileBytes(file.get(), bytes) != 0 || ParseKeyFileContent(bytes, content) != 0 ||
-            content.entries.empty()) {
-            return E_KEY_READ;
-        }
-        std::vector<uint8_t> entry = content.entries.back();
-        if (ReencryptPrivateEntry(entry, passKey.bytes, passKey.bytes) != 0) {
-            return E_SIG_VERIFY_FAILED;
-        }
-        DecryptBlocks3Des(passKey.bytes, entry.data(), static_cast<int>(kPrivateBlockDesBlocks));
-        LoadPrivateBlock(entry.data(), newest);
-        WipeMemory(entry.data(), entry.size());
-        return 0;
-    }
+    Result result = ReadOwnersNewestKey(newest, passKey.bytes, file.get());
     if (result != 0) {
         return result;
     }
@@ -73,14 +57,16 @@ Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileCon
     return ParseKeyFileContent(bytes, content);
 }
 
+// Writes the key file; a new one (`create`) never replaces a file that
+// appeared at its name meanwhile.
 Result WriteIdentity(const std::string& path, const KeyFileContent& content,
-                     const CPrivateKeyInfo& signer) {
+                     const CPrivateKeyInfo& signer, bool create = false) {
     std::vector<uint8_t> bytes;
     Result result = BuildKeyFile(content, signer, bytes);
     if (result != 0) {
         return result;
     }
-    return WriteKeyFileBytes(path, bytes);
+    return create ? WriteNewKeyFileBytes(path, bytes) : WriteKeyFileBytes(path, bytes);
 }
 
 }  // namespace
@@ -125,7 +111,7 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
         return result;
     }
     content.entries.push_back(std::move(entry));
-    if (Result result = WriteIdentity(keyFilePath, content, key); result != 0) {
+    if (Result result = WriteIdentity(keyFilePath, content, key, true); result != 0) {
         return result;
     }
     publisher.PublishKey(address, content.publicKey);
@@ -184,30 +170,14 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
     if (!ReadSmallFile(path, bytes, kMaxKeyFileSize)) {
         return E_KEY_READ;
     }
-    if (Result result = CheckFileDigestTrailer(bytes); result != 0) {
-        return result;
-    }
-    KeyFileLayout layout;
-    if (Result result = ParseKeyFileLayout(bytes, layout); result != 0) {
+    std::string owner;
+    CPublicKeyInfo publicKey;
+    if (Result result = VerifyForeignKeyFile(bytes, owner, publicKey); result != 0) {
         return result;
     }
     KeyFileContent content;
     if (Result result = ParseKeyFileContent(bytes, content); result != 0) {
         return result;
-    }
-    std::vector<uint8_t> signedContent = BuildSignedContent(bytes, layout);
-    CBigNumber1024 signature;
-    signature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
-    const uint32_t dates[2] = {content.publicKey.creation, content.publicKey.expiry};
-    uint32_t signingTime = 0;
-    Result verified = VerifyBlockSignature(content.publicKey.modulus, dates, signature,
-                                           static_cast<uint32_t>(signedContent.size()),
-                                           signedContent.data(), &signingTime);
-    if (verified != 0 && verified != E_KEY_EXPIRED) {
-        return verified;
-    }
-    if (content.address.size() + 1 > kOwnerAddressRoom) {
-        return E_KEY_READ;
     }
     address = content.address;
     if (!KeyStoreFolderKnown()) {
@@ -221,7 +191,7 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
         }
         return E_KEY_WRITE;
     }
-    if (Result result = WriteKeyFileBytes(target, bytes); result != 0) {
+    if (Result result = WriteNewKeyFileBytes(target, bytes); result != 0) {
         return result;
     }
     publisher.PublishKey(address, content.publicKey);

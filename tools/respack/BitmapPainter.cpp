@@ -1,6 +1,7 @@
 #include "tools/respack/BitmapPainter.h"
 
 #include <QFont>
+#include <algorithm>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -211,6 +212,23 @@ QImage Icon(const BitmapEntry& e) {
     return image;
 }
 
+// The size grip: three diagonal ridges, light over dark, on the dialog
+// background.
+QImage Grip(const BitmapEntry& e) {
+    QImage image = Blank(e, kDialogBase);
+    QPainter p(&image);
+    const int w = e.width;
+    const int h = e.height;
+    for (int d = 0; d < std::min(w, h) - 3; d += 4) {
+        p.setPen(Qt::white);
+        p.drawLine(w - 1, d + 1, d + 1, h - 1);
+        p.setPen(kGrey);
+        p.drawLine(w - 1, d + 2, d + 2, h - 1);
+        p.drawLine(w - 1, d + 3, d + 3, h - 1);
+    }
+    return image;
+}
+
 }  // namespace
 
 QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
@@ -218,7 +236,8 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "button-normal",   "button-pressed",   "button-focused",     "button-disabled",
         "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
         "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
-        "label",           "palette",          "icon-info",          "icon-wait"};
+        "label",           "palette",          "icon-info",          "icon-wait",
+        "grip"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};
@@ -243,6 +262,9 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
     }
     if (e.kind.startsWith(QLatin1String("icon-"))) {
         return Icon(e);
+    }
+    if (e.kind == QLatin1String("grip")) {
+        return Grip(e);
     }
     error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
     return {};

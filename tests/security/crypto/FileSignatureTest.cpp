@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -36,25 +38,7 @@ std::set<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-// Writes past the given length fail (EFBIG) while the guard lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_{};
-};
+using test::FileSizeLimit;
 
 class FileSignature : public testing::Test {
 protected:
@@ -254,6 +238,20 @@ TEST_F(FileSignature, WriterNeedsAKeyAndAnOpenableFile) {
     EXPECT_EQ(WriteSignedFileWithKey(nullptr, path_, payload_.data(), 3), E_NO_KEY);
     EXPECT_EQ(WriteSignedFileWithKey(&key_, (folder_ / "no" / "such").string(), payload_.data(), 3),
               E_KEY_READ);
+    EXPECT_EQ(ReadFileBytes(path_), content_);
+}
+
+// A missing file is made private; a link at the path is never followed.
+TEST_F(FileSignature, WriterCreatesAPrivateFileAndFollowsNoLink) {
+    const std::string fresh = (folder_ / "fresh.pkg").string();
+    ASSERT_EQ(WriteSignedFileWithKey(&key_, fresh, payload_.data(), 3), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string link = (folder_ / "link.pkg").string();
+    ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
+    EXPECT_EQ(WriteSignedFileWithKey(&key_, link, payload_.data(), 3), E_KEY_READ);
     EXPECT_EQ(ReadFileBytes(path_), content_);
 }
 

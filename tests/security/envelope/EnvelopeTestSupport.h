@@ -46,29 +46,6 @@ inline std::string Hex(const uint8_t* data, size_t size) {
     return out;
 }
 
-// A disk that fills up: while the guard lives, writes that would take any file
-// past `bytes` fail (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 // Runs tests/security/envelope/envelope_tool.py with `arguments`; its exit code.
 inline int RunEnvelopeTool(const std::string& arguments) {
     const auto script = SourceDir() / "tests" / "security" / "envelope" / "envelope_tool.py";

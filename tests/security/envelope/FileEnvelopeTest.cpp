@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "security/crypto/ByteOrder.h"
@@ -166,6 +167,22 @@ TEST_F(FileEnvelope, BlockOutsideTheCertifiedKindsIsRefused) {
     EXPECT_FALSE(FileExists(PathIn("sealed")));
 }
 
+// The block is a memory envelope of at most 65,535 bytes: a longer one is
+// refused before it is read, however much of it the file holds.
+TEST_F(FileEnvelope, CertifiedBlockIsBoundedByWhatTheFormatHolds) {
+    const size_t most = 194 + 0xFFFF + 1;  // the memory envelope of 65,535 bytes
+    for (const auto& [length, expected] :
+         {std::pair{most, Result{0}}, std::pair{most + 1, E_KEY_READ},
+          std::pair{size_t{3} << 20, E_KEY_READ}}) {
+        SCOPED_TRACE(length);
+        const auto block = PatternBytes(length, 2);
+        ASSERT_EQ(Seal(PatternBytes(10), 0x2, block), 0);
+        std::vector<uint8_t> payload;
+        EXPECT_EQ(ReadSecureFilePayload(PathIn("sealed"), payload), expected);
+        EXPECT_EQ(payload, expected == 0 ? block : std::vector<uint8_t>());
+    }
+}
+
 TEST_F(FileEnvelope, ForgedBlockLengthIsBoundedByTheFile) {
     ASSERT_EQ(Seal(PatternBytes(50), 0x1000, PatternBytes(20)), 0);
     auto sealed = ReadFileBytes(PathIn("sealed"));
@@ -197,14 +214,20 @@ struct EnvelopeDamage {
     Result expected;
 };
 
-class EnvelopeDamages : public FileEnvelope, public testing::WithParamInterface<EnvelopeDamage> {};
+class EnvelopeDamages : public FileEnvelope, public testing::WithParamInterface<EnvelopeDamage> {
+protected:
+    // Seals 5,000 bytes into "sealed" and damages it as the row says.
+    void SealDamaged(const EnvelopeDamage& d) {
+        ASSERT_EQ(Seal(PatternBytes(5000)), 0);
+        auto sealed = ReadFileBytes(PathIn("sealed"));
+        sealed[d.fromEnd ? sealed.size() - d.position : d.position] ^= 0x01;
+        WriteFileBytes(PathIn("sealed"), sealed);
+    }
+};
 
 TEST_P(EnvelopeDamages, AreRefused) {
     const EnvelopeDamage d = GetParam();
-    ASSERT_EQ(Seal(PatternBytes(5000)), 0);
-    auto sealed = ReadFileBytes(PathIn("sealed"));
-    sealed[d.fromEnd ? sealed.size() - d.position : d.position] ^= 0x01;
-    WriteFileBytes(PathIn("sealed"), sealed);
+    SealDamaged(d);
     EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), d.expected);
     EXPECT_FALSE(FileExists(PathIn("out")));
 }
@@ -219,6 +242,75 @@ INSTANTIATE_TEST_SUITE_P(Format, EnvelopeDamages,
                                          EnvelopeDamage{"LastBlock", 9, true, E_KEY_NOT_OURS},
                                          EnvelopeDamage{"CheckBlock", 1, true, E_KEY_NOT_OURS}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names in the test folder that start with `prefix` other than `prefix`
+// itself: what a failed open would leave beside its destination.
+std::vector<std::string> LeftBeside(const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::TestRoot())) {
+        const std::string name = entry.path().filename().string();
+        if (name != prefix && name.rfind(prefix, 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// A damaged envelope opened onto a file the user already has: the open fails
+// and that file is exactly as it was, with nothing left beside it.
+TEST_P(EnvelopeDamages, LeaveAnExistingDestinationAsItWas) {
+    const EnvelopeDamage d = GetParam();
+    SealDamaged(d);
+    const auto kept = PatternBytes(700, 3);
+    WriteFileBytes(PathIn("out"), kept);
+    EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), d.expected);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), kept);
+    EXPECT_TRUE(LeftBeside("out").empty());
+}
+
+TEST_F(FileEnvelope, SuccessfulOpenReplacesAnExistingDestination) {
+    const auto plain = PatternBytes(70000, 4);
+    ASSERT_EQ(Seal(plain), 0);
+    WriteFileBytes(PathIn("out"), PatternBytes(100000, 5));
+    ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+    EXPECT_TRUE(LeftBeside("out").empty());
+}
+
+// The longest name a folder takes still opens: the new file beside it gets a
+// short name of its own.
+TEST_F(FileEnvelope, OpensOntoTheLongestFileName) {
+    const auto plain = PatternBytes(100, 2);
+    ASSERT_EQ(Seal(plain), 0);
+    const std::string longest = PathIn(std::string(255, 'n'));
+    ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), longest), 0);
+    EXPECT_EQ(ReadFileBytes(longest), plain);
+}
+
+// Opening or sealing a file onto itself, by its own name or by another name
+// of the same file, is refused and loses nothing.
+TEST_F(FileEnvelope, DestinationThatIsTheSourceIsRefused) {
+    const auto plain = PatternBytes(3000, 7);
+    ASSERT_EQ(Seal(plain), 0);
+    const auto sealed = ReadFileBytes(PathIn("sealed"));
+    ASSERT_EQ(::link(PathIn("sealed").c_str(), PathIn("sealed-link").c_str()), 0);
+    ASSERT_EQ(::link(PathIn("plain").c_str(), PathIn("plain-link").c_str()), 0);
+    for (const char* dest : {"sealed", "sealed-link"}) {
+        SCOPED_TRACE(dest);
+        EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn(dest)), E_DECRYPT_WRITE);
+        EXPECT_EQ(ReadFileBytes(PathIn("sealed")), sealed);
+    }
+    for (const char* dest : {"plain", "plain-link"}) {
+        SCOPED_TRACE(dest);
+        EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn(dest), 0, kAddress, &publicA_, 258,
+                                      257, 0, nullptr, nullptr),
+                  E_ENVELOPE_WRITE);
+        EXPECT_EQ(ReadFileBytes(PathIn("plain")), plain);
+    }
+    EXPECT_TRUE(LeftBeside("sealed").size() == 1);  // the link only
+    ASSERT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), 0);
+    EXPECT_EQ(ReadFileBytes(PathIn("out")), plain);
+}
 
 TEST_F(FileEnvelope, TruncatedEnvelopesAreRefused) {
     ASSERT_EQ(Seal(PatternBytes(100)), 0);

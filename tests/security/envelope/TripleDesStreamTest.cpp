@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "security/crypto/ByteOrder.h"
@@ -240,6 +241,26 @@ TEST(TripleDesStream, OpenAndWriteFailures) {
     EXPECT_FALSE(FileExists(PathIn("out")));
 }
 
+// A stream written or read onto its own source, by its name or another name
+// of the same file, is refused and the file stays as it was.
+TEST(TripleDesStream, DestinationThatIsTheSourceIsRefused) {
+    const auto plain = PatternBytes(5000, 3);
+    WriteFileBytes(PathIn("plain"), plain);
+    ASSERT_EQ(::link(PathIn("plain").c_str(), PathIn("plain-link").c_str()), 0);
+    for (const char* dest : {"plain", "plain-link"}) {
+        for (int append : {0, 1}) {
+            SCOPED_TRACE(std::string(dest) + (append ? " appended" : ""));
+            EXPECT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn(dest), append),
+                      E_ENVELOPE_WRITE);
+            EXPECT_EQ(ReadFileBytes(PathIn("plain")), plain);
+        }
+    }
+    ASSERT_EQ(EncryptFile3Des(kKey, PathIn("plain"), PathIn("stream"), 0), 0);
+    const auto stream = ReadFileBytes(PathIn("stream"));
+    EXPECT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("stream"), 0), E_DECRYPT_WRITE);
+    EXPECT_EQ(ReadFileBytes(PathIn("stream")), stream);
+}
+
 // A disk that fills while the plaintext or the stream is written: the write
 // error is reported, and no partial plaintext is left behind.
 TEST(TripleDesStream, FullDiskIsReportedAndLeavesNoPlaintext) {
@@ -280,11 +301,19 @@ TEST(TripleDesStream, CancelSetBeforeStopsTheWriterAndTheReader) {
 }
 
 // Sets the flag once `path` has grown past its first file block.
-void CancelOnceWritten(const std::string& path, CancelFlag& cancel) {
+// Sets `cancel` once a file whose name starts with `prefix` (the stream, or
+// the new file the plaintext is written to beside "out") holds a block.
+void CancelOnceWritten(const std::string& prefix, CancelFlag& cancel) {
+    const std::string name = std::filesystem::path(prefix).filename().string();
     while (!cancel) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_size >= static_cast<off_t>(kFileBlockSize)) {
-            cancel = true;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(TestRoot(), error)) {
+            struct stat st {};
+            if (entry.path().filename().string().rfind(name, 0) == 0 &&
+                ::stat(entry.path().c_str(), &st) == 0 &&
+                st.st_size >= static_cast<off_t>(kFileBlockSize)) {
+                cancel = true;
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -308,6 +337,9 @@ TEST(TripleDesStream, CancelDuringStopsBetweenBlocksAndWipesPlaintext) {
     EXPECT_EQ(DecryptFile3Des(kKey, PathIn("stream"), PathIn("out"), 0, &cancel), E_CANCELLED);
     reader.join();
     EXPECT_FALSE(FileExists(PathIn("out")));
+    for (const auto& entry : std::filesystem::directory_iterator(TestRoot())) {
+        EXPECT_NE(entry.path().filename().string().rfind("out", 0), 0u) << entry.path();
+    }
 }
 
 TEST(TripleDesStream, DecryptBlocksIsCbcFromTheFirstBlockMask) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "security/crypto/ByteOrder.h"
 #include "security/keystore/KeyFile.h"
@@ -181,6 +182,46 @@ TEST_F(KeyFileRewriteTest, FailureAtAnyStepKeepsTheFileAndLeavesNothingBehind) {
     }
 }
 
+// The written file is read back before it replaces the key file: a file that
+// the disk gives back other than written (here changed just before the read
+// back, its trailer still right, or cut short) never takes the key file's place.
+TEST_F(KeyFileRewriteTest, FileThatReadsBackWrongIsNotInstalled) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"status changed",
+         [](std::vector<uint8_t>& bytes) {
+             KeyFileLayout layout;
+             ASSERT_EQ(ParseKeyFileLayout(bytes, layout), 0);
+             StoreUint32BE(7, bytes.data() + layout.Find(kRecordStatus)->offset);
+             test::FixTrailer(bytes);
+         }},
+        {"trailer wrong", [](std::vector<uint8_t>& bytes) { bytes.back() ^= 1; }},
+        {"cut short", [](std::vector<uint8_t>& bytes) { bytes.resize(bytes.size() - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetKeyFileRewriteHook([&](KeyFileRewriteStep step) {
+            if (step == KeyFileRewriteStep::kVerified) {
+                for (const std::string& name : FolderNames(folder)) {
+                    if (name.find(".new") != std::string::npos) {
+                        auto bytes = test::ReadFileBytes(folder + "/" + name);
+                        c.damage(bytes);
+                        test::WriteFileBytes(folder + "/" + name, bytes);
+                    }
+                }
+            }
+            return RewriteHookAction::kContinue;
+        });
+        EXPECT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(5)), E_KEY_WRITE);
+        SetKeyFileRewriteHook({});
+        EXPECT_EQ(test::ReadFileBytes(path), original);
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{fs::path(path).filename()});
+    }
+}
+
 class ReplacementTest : public KeyFileRewriteTest {
 protected:
     void SetUp() override {
@@ -255,6 +296,40 @@ TEST_F(ReplacementTest, DamagedReplacementIsNotInstalled) {
     EXPECT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(14)), E_FILE_DIGEST_BAD);
     EXPECT_EQ(test::ReadFileBytes(path), original);
     EXPECT_EQ(test::ReadFileBytes(replacementPath), damaged);
+}
+
+// A replacement with a right digest trailer is still taken only when it
+// would pass an import: self-signed by its own key, its stored key id that
+// key's own, and the contact's own address.
+TEST_F(ReplacementTest, ReplacementThatWouldNotPassAnImportIsNotInstalled) {
+    const auto selfSigned = [](std::vector<uint8_t> bytes, size_t fromEnd) {
+        bytes[bytes.size() - fromEnd] ^= 1;
+        test::FixTrailer(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"self-signature broken", selfSigned(replacement, kSelfSignatureFromEnd - 5)},
+        {"signed content changed", selfSigned(replacement, kPublicKeyBlockFromEnd + 20)},
+        {"stored key id wrong",
+         [&] {
+             KeyFileContent content = test::MakeContent(kAlice, {key, next}, kPhrase, 1);
+             content.publicKey.keyId.SetUint32(42);  // signed as it stands
+             return test::BuildFile(content, next);
+         }()},
+        {"another owner",
+         test::BuildFile(test::MakeContent("mallory@example.com", {key, next}, kPhrase, 1), next)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFileBytes(replacementPath, c.bytes);
+        EXPECT_EQ(UpdateContactKeyStatus(hash, keyId, CSignatureStatus(13)), E_FILE_DIGEST_BAD);
+        EXPECT_EQ(test::ReadFileBytes(path), original);
+        EXPECT_EQ(test::ReadFileBytes(replacementPath), c.bytes);
+    }
 }
 
 }  // namespace

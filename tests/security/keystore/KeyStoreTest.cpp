@@ -231,16 +231,30 @@ TEST_F(KeyStoreTest, MisnamedFileThatCannotMoveStaysAndIsReported) {
     EXPECT_EQ(test::ReadFileBytes(misnamed), older);
 }
 
-TEST_F(KeyStoreTest, UnreadableFileIsSkippedAndReported) {
+// An unreadable file sorting before the readable ones ("EM_!" comes first)
+// or after them: either way the error is reported, and every readable
+// identity is listed.
+TEST_F(KeyStoreTest, UnreadableFileIsSkippedAndReportedWhereverItSorts) {
     WriteOwnKeyFile(kAlice, {key0}, kPhrase);
+    WriteOwnKeyFile("bob@example.com", {key1}, kPhrase);
+    for (const char* bad : {"EM_!.qky", "EM_ZZZZ.qky"}) {
+        SCOPED_TRACE(bad);
+        const std::string path = DataFolder() + "/" + bad;
+        test::WriteFileBytes(path, {1, 2, 3});
+        std::vector<std::string> addresses;
+        EXPECT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_KEY_READ);
+        std::sort(addresses.begin(), addresses.end());
+        EXPECT_EQ(addresses, (std::vector<std::string>{kAlice, "bob@example.com"}));
+        EXPECT_TRUE(fs::exists(path));
+        fs::remove(path);
+    }
+}
+
+TEST_F(KeyStoreTest, NothingReadableIsAFailure) {
     test::WriteFileBytes(DataFolder() + "/EM_ZZZZ.qky", {1, 2, 3});
     std::vector<std::string> addresses;
-    ASSERT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_KEY_READ);
-    EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
-    EXPECT_TRUE(fs::exists(DataFolder() + "/EM_ZZZZ.qky"));
-
-    fs::remove(test::KeyFilePathOf(kAlice));
     EXPECT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_SIG_VERIFY_FAILED);
+    EXPECT_TRUE(addresses.empty());
 }
 
 // A file-envelope header addressed to `address`.
@@ -335,6 +349,27 @@ TEST_F(KeyStoreTest, IdentifyRefusesShortAndForeignFiles) {
     test::WriteFileBytes(path, header);
     EXPECT_EQ(IdentifySecureFile(path, nullptr, nullptr, nullptr, nullptr, nullptr, false),
               E_KEY_READ);
+}
+
+// A header with a zero address hash names no key file. Its path would be the
+// data folder's own, so the file looked at would lie beside the key folder,
+// where a key file planted there must not answer for it.
+TEST_F(KeyStoreTest, ZeroAddressHashNamesNoKeyFile) {
+    const std::string planted = DataFolder() + ".qky";
+    fs::copy_file(WriteOwnKeyFile(kAlice, {key0}, kPhrase), planted);
+    std::vector<uint8_t> header = EnvelopeHeader(0x215D5772, kAlice, 257);
+    std::fill(header.begin() + 24, header.begin() + 40, 0);
+    std::string path = (test::TestRoot() / "message.qel").string();
+    test::WriteFileBytes(path, header);
+    std::string address;
+    EXPECT_EQ(IdentifySecureFile(path, &address, nullptr, nullptr, nullptr, nullptr, false),
+              E_KEY_NOT_ON_MACHINE);
+    EXPECT_TRUE(address.empty());
+    FakePrompt prompt(kPhrase);
+    ScopedPrompt scoped(&prompt);
+    EXPECT_EQ(OpenSealedFileWithOwnKey(path, (test::TestRoot() / "out").string()),
+              E_KEY_NOT_ON_MACHINE);
+    fs::remove(planted);
 }
 
 TEST_F(KeyStoreTest, IdentifyWithoutAKnownVersionDoesNotCallItNewer) {

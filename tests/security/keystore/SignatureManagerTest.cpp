@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
+#include "security/keystore/KeyFileFormat.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
@@ -275,6 +278,147 @@ TEST_F(SignatureManagerTest, ImportChecksTheFileAndPlacesItUnderItsOwnersName) {
         source, test::BuildFile(test::MakeContent("ivan@example.net", {other}, "x"), other));
     EXPECT_NE(RunTool("import '" + source + "'", ""), 0);
     EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf("ivan@example.net")), file);
+}
+
+// A key that is not active yet (status 0) or has expired is still its
+// owner's to renew, but only from a key file the key store would trust
+// otherwise: self-signed, and the newest entry the key of its public block.
+TEST_F(SignatureManagerTest, RenewalOfAnInactiveOrExpiredKeyChecksTheFileAsTheKeyStoreDoes) {
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Case {
+        const char* name;
+        uint32_t status;
+        uint32_t expiry;
+    };
+    const Case cases[] = {
+        {"not active", 0, test::InAYear()},
+        {"expired", 1, now - 3600},
+    };
+    CNoKeyPublisher publisher;
+    const std::string address = "olga@example.net";
+    const std::string path = test::KeyFilePathOf(address);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrivateKeyInfo key = test::TestKey(0, now - 86400 * 30, c.expiry);
+        CPrivateKeyInfo other = test::TestKey(1, now - 86400 * 30, c.expiry);
+
+        // Sound: renewed.
+        test::WriteFileBytes(
+            path, test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key));
+        EXPECT_EQ(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher), 0);
+
+        // The signed content changed after signing (trailer made right again).
+        auto tampered = test::BuildFile(test::MakeContent(address, {key}, "phrase", c.status), key);
+        tampered[tampered.size() - kPublicKeyBlockFromEnd + 130] ^= 1;  // inside the creation time
+        test::FixTrailer(tampered);
+        test::WriteFileBytes(path, tampered);
+        EXPECT_NE(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher), 0);
+        EXPECT_EQ(test::ReadFileBytes(path), tampered);
+
+        // Self-signed by another key than the entry's.
+        KeyFileContent content = test::MakeContent(address, {key}, "phrase", c.status);
+        content.publicKey = other.PublicKey();
+        const auto foreign = test::BuildFile(content, other);
+        test::WriteFileBytes(path, foreign);
+        EXPECT_EQ(RenewIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher),
+                  E_KEY_ID_MISMATCH);
+        EXPECT_EQ(ChangePassPhrase(address, "phrase", "new phrase"), E_KEY_ID_MISMATCH);
+        EXPECT_EQ(test::ReadFileBytes(path), foreign);
+    }
+}
+
+// Plants a file at `target` the moment a temporary file appears in its
+// folder, as another program making the same key file at the same time would.
+class PlantWhileWriting {
+public:
+    explicit PlantWhileWriting(const std::string& target) : target_(target) {
+        watch_ = inotify_init1(IN_CLOEXEC);
+        EXPECT_GE(watch_, 0);
+        EXPECT_GE(inotify_add_watch(watch_, fs::path(target).parent_path().c_str(), IN_CREATE), 0);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PlantWhileWriting() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        close(watch_);
+    }
+    // Whether the planted file was made (before ours took the name).
+    bool Planted() {
+        thread_.join();
+        return planted_;
+    }
+
+private:
+    void Run() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd ready{watch_, POLLIN, 0};
+            if (poll(&ready, 1, 20000) != 1) {
+                return;
+            }
+            const ssize_t n = read(watch_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name).find(".new") != std::string::npos) {
+                    const int fd = open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                    if (fd >= 0) {
+                        planted_ = write(fd, "planted", 7) == 7;
+                        close(fd);
+                    }
+                    return;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::string target_;
+    int watch_ = -1;
+    bool planted_ = false;
+    std::thread thread_;
+};
+
+// Whichever comes first keeps the name: a key file that appears between the
+// check that none exists and the write is never replaced.
+TEST_F(SignatureManagerTest, KeyFileMadeMeanwhileIsNeverReplaced) {
+    CNoKeyPublisher publisher;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    const std::vector<uint8_t> plantedBytes = {'p', 'l', 'a', 'n', 't', 'e', 'd'};
+    int plantedRuns = 0;
+    for (int run = 0; run < 3; ++run) {
+        const std::string address = "race" + std::to_string(run) + "@example.net";
+        const std::string target = test::KeyFilePathOf(address);
+        Result result;
+        {
+            PlantWhileWriting planter(target);
+            std::string path;
+            result = CreateIdentity(address, "phrase", now, kDefaultKeyLifetime, publisher, path);
+            if (planter.Planted()) {
+                ++plantedRuns;
+                EXPECT_EQ(result, E_KEY_WRITE);
+                EXPECT_EQ(test::ReadFileBytes(target), plantedBytes);
+            } else {
+                EXPECT_EQ(result, 0);
+            }
+        }
+        // The same for an import.
+        CPrivateKeyInfo key = test::TestKey(2, test::DayAgo(), test::InAYear());
+        const std::string imported = "import" + std::to_string(run) + "@example.net";
+        std::string source = (test::TestRoot() / "backup.qky").string();
+        test::WriteFileBytes(source, test::BuildFile(test::MakeContent(imported, {key}, "x"), key));
+        PlantWhileWriting planter(test::KeyFilePathOf(imported));
+        std::string owner;
+        result = ImportKeyFile(source, publisher, owner);
+        if (planter.Planted()) {
+            ++plantedRuns;
+            EXPECT_EQ(result, E_KEY_WRITE);
+            EXPECT_EQ(test::ReadFileBytes(test::KeyFilePathOf(imported)), plantedBytes);
+        } else {
+            EXPECT_EQ(result, 0);
+        }
+    }
+    RecordProperty("PlantedFirst", plantedRuns);
 }
 
 }  // namespace

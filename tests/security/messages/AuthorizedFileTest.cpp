@@ -1,7 +1,12 @@
 // A received package checked against the send authorisation it embeds.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
@@ -149,6 +154,129 @@ TEST_F(AuthorizedFile, EmbeddedDataThatIsNotAnAuthorisationIsRefused) {
     std::vector<uint8_t> embedded(300, 0x27);
     ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
     EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+// A byte between the authorisation element and the server's signature: the
+// signature still matches the element, but the data is not an authorisation.
+TEST_F(AuthorizedFile, AuthorisationMustEndExactlyAtTheServerSignature) {
+    minter::MintedAuthorization minted;
+    ASSERT_EQ(minter::MintSendAuthorization(server, Terms(), minted), S_OK);
+    auto embedded = minted.EmbeddedData();
+    embedded.insert(embedded.begin() + static_cast<std::ptrdiff_t>(minted.element.size()), 0);
+    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
+// A signer key whose validity has ended before today: the signature is good
+// and the authorisation lies inside the key, yet the package is refused.
+TEST_F(AuthorizedFile, ExpiredSignerKeyIsRefused) {
+    sender.expiry = CurrentTime32() - 86400;
+    auto a = Terms();
+    a.time = sender.expiry - 86400;
+    WritePackage(a);
+    uint32_t signingTime = 0;
+    EXPECT_EQ(Check(&signingTime), E_KEY_EXPIRED);
+    EXPECT_GT(signingTime, sender.expiry);
+    EXPECT_FALSE(std::filesystem::exists(payloadPath));
+}
+
+// Names in the test folder beside the payload: what a failed check left.
+std::vector<std::string> LeftBesidePayload() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::TestRoot())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("payload.zip", 0) == 0 && name != "payload.zip") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The copy of a package that fails any check is never handed over: no
+// payload appears, and a file already at the payload path stays as it was.
+TEST_F(AuthorizedFile, FailedCheckHandsNoPayloadOver) {
+    struct Case {
+        const char* name;
+        Result expected;
+        std::function<void(minter::AuthorizationTerms&)> change;
+        size_t flip;  // a byte of the package to change, or 0
+    };
+    const Case cases[] = {
+        {"content changed", E_FILE_SIGNATURE_BAD, [](auto&) {}, 100},
+        {"other content", E_SIG_VERIFY_FAILED, [](auto& a) { a.contentHash.SetUint32(1); }, 0},
+        {"other sender key", E_SIG_VERIFY_FAILED,
+         [](auto& a) { a.senderKey = TestKey("other").PublicKey(); }, 0},
+    };
+    const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Terms();
+        c.change(a);
+        WritePackage(a);
+        if (c.flip != 0) {
+            auto package = ReadFileBytes(packagePath);
+            package[c.flip] ^= 0x01;
+            WriteFileBytes(packagePath, package);
+        }
+        std::filesystem::remove(payloadPath);
+        EXPECT_EQ(Check(), c.expected);
+        EXPECT_FALSE(std::filesystem::exists(payloadPath));
+        WriteFileBytes(payloadPath, kept);
+        EXPECT_EQ(Check(), c.expected);
+        EXPECT_EQ(ReadFileBytes(payloadPath), kept);
+        EXPECT_TRUE(LeftBesidePayload().empty());
+    }
+}
+
+TEST_F(AuthorizedFile, PayloadIsNeverWrittenOverThePackage) {
+    WritePackage(Terms());
+    const auto package = ReadFileBytes(packagePath);
+    EXPECT_EQ(VerifyAuthorizedFile(packagePath.c_str(), packagePath.c_str(), nullptr), E_KEY_WRITE);
+    EXPECT_EQ(ReadFileBytes(packagePath), package);
+}
+
+// Embedded data is at most an authorisation of the longest content a length
+// field carries and the server's signature; anything longer is refused as
+// unreadable before it is read, however much of it the file holds.
+TEST_F(AuthorizedFile, EmbeddedDataLongerThanAnAuthorisationCanBeIsRefused) {
+    const size_t most = 4 + 0xFFFF + 128;
+    for (const auto& [length, expected] :
+         {std::pair{most, E_SIG_VERIFY_FAILED}, std::pair{most + 1, E_KEY_READ},
+          std::pair{size_t{5} << 20, E_KEY_READ}}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> embedded(length, 0x27);
+        PutUint16BE(embedded.data(), 10020);  // the authorisation's tag
+        ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
+        EXPECT_EQ(Check(), expected);
+    }
+}
+
+// The package path is replaced by another file the moment it is opened: the
+// check must read the file it opened throughout, never the one now there.
+TEST_F(AuthorizedFile, EveryStepReadsThePackageThatWasOpened) {
+    content.resize(4 << 20);
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    }
+    WritePackage(Terms());
+    const std::string decoy = (test::TestRoot() / "decoy.pkg").string();
+    WriteFileBytes(decoy, std::vector<uint8_t>(ReadFileBytes(packagePath).size(), 0x44));
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, packagePath.c_str(), IN_OPEN), 0);
+    std::thread swapper([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) == 1) {
+            std::filesystem::rename(decoy, packagePath);
+        }
+    });
+    const Result result = Check();
+    swapper.join();
+    ::close(watch);
+    EXPECT_FALSE(std::filesystem::exists(decoy));  // the swap did happen
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(ReadFileBytes(payloadPath), content);
 }
 
 }  // namespace

@@ -248,6 +248,41 @@ TEST(Element, ChildMustUseUpItsLength) {
     EXPECT_EQ(item.GetText(), "");
 }
 
+// A reader of one message never reads another: a reply of another type or
+// version is refused before its body is read, while a server error is a
+// server error to every reader.
+TEST(Element, RootReaderTakesOnlyItsOwnTypeAndVersion) {
+    CMessageElement sent(0, kMsgDownloadSiteResponse);
+    ASSERT_EQ(sent.AddChild(CStringField(kTagDownloadSite, "https://example.org/")), S_OK);
+    const std::vector<uint8_t> bytes = Written(sent);
+    struct Case {
+        const char* name;
+        uint16_t type;
+        uint16_t version;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"its own", kMsgDownloadSiteResponse, 1, S_OK},
+        {"another type", kMsgSignatureStatusResponse, 1, E_ELEMENT_STATE},
+        {"the request", kMsgDownloadSiteRequest, 1, E_ELEMENT_STATE},
+        {"another version", kMsgDownloadSiteResponse, 2, E_ELEMENT_STATE},
+        {"version 0", kMsgDownloadSiteResponse, 0, E_ELEMENT_STATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto received = bytes;
+        PutUint16BE(received.data() + 8, c.type);
+        PutUint16BE(received.data() + 10, c.version);
+        CMessageElement reader(0, kMsgDownloadSiteResponse);
+        EXPECT_EQ(ReadElement(reader, received), c.expected);
+        // The generic reader takes whatever came and says what it was.
+        CMessageElement any;
+        EXPECT_EQ(ReadElement(any, received), S_OK);
+        EXPECT_EQ(any.GetMessageType(), c.type);
+        EXPECT_EQ(any.GetVersion(), c.version);
+    }
+}
+
 TEST(ServerError, ReplyOfType2000KeepsCodeAndText) {
     struct Case {
         uint16_t code;

@@ -60,11 +60,26 @@ TEST_F(RevocationList, MissingFileListsNothing) {
     EXPECT_EQ(ListPath().filename(), "Revocation.lis");
 }
 
-TEST_F(RevocationList, UnknownDataFolderListsNothingAndWritesNothing) {
+// Only a list that does not exist is empty: a list that cannot be read, or
+// whose place is not known, might withdraw any key.
+TEST_F(RevocationList, UnknownDataFolderCannotBeReadAndWritesNothing) {
     SetRevocationListPath("");
     const std::vector<uint8_t> id(16, 1);
-    EXPECT_EQ(ReadRevocationList(id.data(), nullptr, nullptr), 0);
+    uint16_t count = 9;
+    EXPECT_EQ(ReadRevocationList(id.data(), nullptr, &count), -1);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(UpdateRevocationList(std::vector<uint8_t>(20, 1)), E_FAIL);
+}
+
+TEST_F(RevocationList, WhatDoesNotReadAsAFileCannotBeRead) {
+    const std::vector<uint8_t> id(16, 1);
+    std::filesystem::create_directory(ListPath());
+    EXPECT_EQ(ReadRevocationList(id.data(), nullptr, nullptr), -1);
+    std::filesystem::remove(ListPath());
+    // A data folder path through a file.
+    WriteFileBytes(ListPath(), {1, 0});
+    SetRevocationListPath((ListPath() / "Revocation.lis").string());
+    EXPECT_EQ(ReadRevocationList(id.data(), nullptr, nullptr), -1);
 }
 
 TEST_F(RevocationList, ListedKeyGivesItsTime) {

@@ -182,6 +182,25 @@ TEST_F(Trust, WithdrawnKeyIsTrustedUpToItsTime) {
     EXPECT_EQ(VerifyCertificate(bytes, 1), S_OK);
 }
 
+// A revocation list that cannot be read might withdraw the server's key: the
+// certificate is refused, and so is every authorisation it carries.
+TEST_F(Trust, UnreadableOrUnknownRevocationListRefuses) {
+    const auto minted = Mint(Authorization({"bob@example.org"}));
+    const auto check = [&] {
+        CSendAuthorizationElement authorization;
+        EXPECT_EQ(ReadElement(authorization, minted.element), S_OK);
+        return authorization.Verify(minted.signature);
+    };
+    ASSERT_EQ(check(), S_OK);  // no list at all: nothing is withdrawn
+    std::filesystem::create_directory(RevocationListPath());
+    EXPECT_EQ(VerifyCertificate(Certificate(), kAuthTime), E_SERVICE_CERTIFICATE);
+    EXPECT_EQ(check(), E_SERVICE_CERTIFICATE);
+    std::filesystem::remove(RevocationListPath());
+    SetRevocationListPath("");
+    EXPECT_EQ(VerifyCertificate(Certificate(), kAuthTime), E_SERVICE_CERTIFICATE);
+    EXPECT_EQ(check(), E_SERVICE_CERTIFICATE);
+}
+
 TEST_F(Trust, TimeZeroIsFineWhenTheKeyIsNotListed) {
     EXPECT_EQ(VerifyCertificate(Certificate(), 0), S_OK);
 }
@@ -262,6 +281,41 @@ TEST_F(Trust, AuthorisationTimeMustLieInsideTheKeyAndCertificate) {
         CSendAuthorizationElement authorization;
         ASSERT_EQ(ReadElement(authorization, minted.element), S_OK);
         EXPECT_EQ(authorization.Verify(minted.signature), c.expected) << c.time;
+    }
+}
+
+// Each bound of the authorisation time decides alone in its rows: the other
+// three leave room on both sides. The server key runs from 1,700,000,000 to
+// 2,000,000,000.
+TEST_F(Trust, EachBoundOfTheAuthorisationTimeDecidesAlone) {
+    struct Case {
+        const char* bound;
+        uint32_t validFrom;
+        uint32_t validTo;
+        uint32_t time;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"key creation", 1600000000, 2100000000, 1700000000, S_OK},
+        {"key creation", 1600000000, 2100000000, 1699999999, kAuthorizationTimeOutsideWindow},
+        {"key expiry", 1600000000, 2100000000, 2000000000, S_OK},
+        {"key expiry", 1600000000, 2100000000, 2000000001, kAuthorizationTimeOutsideWindow},
+        {"valid from", 1750000000, 2100000000, 1750000000, S_OK},
+        {"valid from", 1750000000, 2100000000, 1749999999, kAuthorizationTimeOutsideWindow},
+        {"valid to", 1600000000, 1900000000, 1900000000, S_OK},
+        {"valid to", 1600000000, 1900000000, 1900000001, kAuthorizationTimeOutsideWindow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + " at " + std::to_string(c.time));
+        terms.validFrom = c.validFrom;
+        terms.validTo = c.validTo;
+        auto a = Authorization({"bob@example.org"});
+        a.time = c.time;
+        a.secondTime = c.time;
+        const auto minted = Mint(a);
+        CSendAuthorizationElement authorization;
+        ASSERT_EQ(ReadElement(authorization, minted.element), S_OK);
+        EXPECT_EQ(authorization.Verify(minted.signature), c.expected);
     }
 }
 
