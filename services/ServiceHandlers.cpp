@@ -156,13 +156,15 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     CKeyLookupResponse response;
     std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
     std::vector<CServiceState::Approval> approvals;
-    for (const auto& hash : request.addressHashes) {
+    const std::vector<std::optional<Identity>> registered =
+        m_state.NewestByAddressHashes(request.addressHashes);
+    for (size_t index = 0; index < request.addressHashes.size(); ++index) {
+        const CBigNumber128& hash = request.addressHashes[index];
         minter::RecipientTerms recipient;
         recipient.addressHash = hash;
         recipient.status = kStatusUnknown;
-        std::vector<Identity> found = m_state.FindByAddressHash(hash);
-        if (!found.empty()) {
-            const Identity& newest = found.front();
+        if (registered[index]) {
+            const Identity& newest = *registered[index];
             recipient.address = newest.address;
             recipient.status = newest.status;
             if (CSignatureStatus(newest.status).HasUsableKey() && KeyValidAt(newest.key, now)) {
