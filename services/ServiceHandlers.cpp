@@ -281,6 +281,9 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
         !SignatureHolds(signedRequest, receiptRequest.GetSignature(), sender->key)) {
         return ErrorReply(kErrorReceipt, "The receipt request is not the sender's.");
     }
+    // The request's expiry time (the sender passes send time + 10,000 s) is
+    // kept and not enforced: enforcing it would make certified mail
+    // unopenable less than three hours after it was sent.
     // The key the receipt is for.
     uint8_t keyBytes[24];
     receiptRequest.GetMessageKey().WriteBytes(keyBytes);
