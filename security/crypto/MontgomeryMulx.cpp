@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstddef>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 namespace vantrel::detail {
 namespace {
 std::atomic<bool> g_enabled{true};
@@ -17,8 +21,25 @@ void SetMulxEnabled(bool enabled) {
 static_assert(offsetof(MulxOperands, y) == 64 && offsetof(MulxOperands, m) == 128 &&
               offsetof(MulxOperands, m0inv) == 192 && offsetof(MulxOperands, out) == 200);
 
+namespace {
+
+// Asks the processor itself: leaf 7, sub-leaf 0, EBX bit 8 is BMI2 (mulx) and
+// bit 19 ADX (adcx, adox). Neither needs operating-system support.
+bool ProcessorHasMulx() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) {
+        return false;
+    }
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    constexpr unsigned kBmi2 = 1u << 8;
+    constexpr unsigned kAdx = 1u << 19;
+    return (ebx & kBmi2) != 0 && (ebx & kAdx) != 0;
+}
+
+}  // namespace
+
 bool HasMulx() {
-    static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+    static const bool has = ProcessorHasMulx();
     return has && g_enabled.load(std::memory_order_relaxed);
 }
 

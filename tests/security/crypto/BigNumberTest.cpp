@@ -59,6 +59,29 @@ INSTANTIATE_TEST_SUITE_P(Kernels, BigNumberOracle, testing::Values(true, false),
                              return info.param ? "Mulx" : "Portable";
                          });
 
+// The kernel is chosen from what the processor reports: the same answer the
+// kernel's flags in /proc/cpuinfo give.
+TEST(MulxKernel, IsUsedExactlyWhenTheProcessorHasBmi2AndAdx) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no flags line in /proc/cpuinfo";
+    }
+    line += ' ';
+    const bool listed = line.find(" bmi2 ") != std::string::npos &&
+                        line.find(" adx ") != std::string::npos;
+#if defined(__x86_64__)
+    EXPECT_EQ(detail::HasMulx(), listed);
+#else
+    EXPECT_FALSE(detail::HasMulx());
+#endif
+    detail::SetMulxEnabled(false);
+    EXPECT_FALSE(detail::HasMulx());
+    detail::SetMulxEnabled(true);
+}
+
 TEST_P(BigNumberOracle, EveryTableLineMatchesPythonIntegers) {
     std::ifstream table(test::SourceDir() / "tests/security/crypto/data/bignum_oracle.txt");
     ASSERT_TRUE(table) << "oracle table missing";
