@@ -156,6 +156,58 @@ TEST_P(BigNumberOracle, EveryTableLineMatchesPythonIntegers) {
     EXPECT_GT(checked, 300);
 }
 
+// Two exponentiations stepped side by side give what two single ones give:
+// 512-bit moduli with exponents of equal and of different lengths, moduli of
+// different sizes, and the edge exponents 0 and 1.
+TEST_P(BigNumberOracle, PairedExponentiationsMatchSingleOnes) {
+    auto pattern = [](uint32_t width, uint32_t seed, bool odd) {
+        CBigNumber n(width);
+        uint32_t x = seed;
+        for (uint32_t i = 0; i < n.WordCount(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            n.Words()[i] = x;
+        }
+        n.Words()[n.WordCount() - 1] |= 0xC0000000u;
+        if (odd) {
+            n.Words()[0] |= 1;
+        }
+        return n;
+    };
+    struct Case {
+        uint32_t widthM0, widthE0, widthM1, widthE1;
+    };
+    for (const Case& c : {Case{512, 512, 512, 512}, Case{512, 510, 512, 300}, Case{512, 64, 512, 512},
+                          Case{1024, 1024, 512, 510}, Case{64, 64, 512, 512}, Case{512, 0, 512, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.widthM0 << " " << c.widthE0 << " " << c.widthM1
+                                        << " " << c.widthE1);
+        const CBigNumber m0 = pattern(c.widthM0, 1, true), m1 = pattern(c.widthM1, 2, true);
+        const CBigNumber b0 = pattern(1024, 3, false), b1 = pattern(1024, 4, false);
+        CBigNumber e0(1024), e1(1024);
+        if (c.widthE0 > 0) {
+            e0 = pattern(c.widthE0, 5, true);
+        }
+        if (c.widthE1 == 1) {
+            e1.SetUint32(1);
+        } else if (c.widthE1 > 0) {
+            e1 = pattern(c.widthE1, 6, true);
+        }
+        CBigNumber single0(1024), single1(1024), paired0(1024), paired1(1024);
+        ASSERT_EQ(single0.ModExp(m0, b0, e0), S_OK);
+        ASSERT_EQ(single1.ModExp(m1, b1, e1), S_OK);
+        ASSERT_EQ(ModExpPair(paired0, m0, b0, e0, paired1, m1, b1, e1), S_OK);
+        EXPECT_EQ(ToHex(paired0), ToHex(single0));
+        EXPECT_EQ(ToHex(paired1), ToHex(single1));
+    }
+    // An even modulus on either side fails the pair and leaves both results.
+    const CBigNumber odd = pattern(512, 7, true), even = FromHex(512, "10");
+    CBigNumber r0(512), r1(512);
+    r0.SetUint32(9);
+    r1.SetUint32(9);
+    EXPECT_EQ(ModExpPair(r0, odd, odd, odd, r1, even, odd, odd), E_SIG_VERIFY_FAILED);
+    EXPECT_EQ(r0.Words()[0], 9u);
+    EXPECT_EQ(r1.Words()[0], 9u);
+}
+
 TEST(BigNumber, ByteFormIsWordZeroFirstEachWordMostSignificantFirst) {
     CBigNumber128 n;
     n.SetUint32(1);
