@@ -352,29 +352,32 @@ struct Montgomery {
     }
 
     // An operand already in place (the accumulator of an exponentiation
-    // lives in operands.x) is not copied again.
+    // lives in operands.x) is not copied again. Every call leaves its result
+    // in operands.x, whatever r is.
     void MultiplyMulx(Limb* r, const Limb* x, const Limb* y) const {
-        if (x != operands.x) {
-            std::memcpy(operands.x, x, sizeof operands.x);
-        }
+        // y first: it may be the accumulator that x is about to replace.
         if (y != operands.y) {
             std::memcpy(operands.y, y, sizeof operands.y);
         }
-        detail::MontgomeryMul512Mulx(&operands);
-        // The kernel's result is below 2m: subtract m unless that borrows,
-        // choosing without a branch.
-        const Limb* t = operands.out;
-        Limb difference[8];
-        Limb borrow = 0;
-        for (size_t i = 0; i < 8; ++i) {
-            const Wide d = static_cast<Wide>(t[i]) - m[i] - borrow;
-            difference[i] = static_cast<Limb>(d);
-            borrow = static_cast<Limb>(d >> 64) & 1;
+        if (x != operands.x) {
+            std::memcpy(operands.x, x, sizeof operands.x);
         }
-        borrow = borrow > t[8] ? 1 : 0;
-        const Limb keep = Limb{0} - borrow;  // all ones when t < m
-        for (size_t i = 0; i < 8; ++i) {
-            r[i] = (t[i] & keep) | (difference[i] & ~keep);
+        detail::MontgomeryMul512Mulx(&operands);
+        TakeMulxOut(r);
+    }
+
+    void SquareMulx(Limb* r, const Limb* x) const {
+        if (x != operands.x) {
+            std::memcpy(operands.x, x, sizeof operands.x);
+        }
+        detail::MontgomerySquare512Mulx(&operands);
+        TakeMulxOut(r);
+    }
+
+    // The kernels leave the result in operands.x.
+    void TakeMulxOut(Limb* r) const {
+        if (r != operands.x) {
+            std::memcpy(r, operands.x, sizeof operands.x);
         }
     }
 
@@ -397,7 +400,7 @@ struct Montgomery {
     void Square(Limb* r, const Limb* x) const {
         Limb t[2 * kMaxLimbs];
         if (mulx) {
-            MultiplyMulx(r, x, x);
+            SquareMulx(r, x);
         } else if (n == 8) {
             SquareFixed<8>(t, x);
             ReduceFixed<8>(r, t, m, m0inv);

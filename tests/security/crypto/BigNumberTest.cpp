@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +82,57 @@ TEST(MulxKernel, IsUsedExactlyWhenTheProcessorHasBmi2AndAdx) {
     detail::SetMulxEnabled(false);
     EXPECT_FALSE(detail::HasMulx());
     detail::SetMulxEnabled(true);
+}
+
+// The squaring kernel gives exactly what the multiplying kernel gives for
+// y = x (both reduced below m), on the extremes and on mixed
+// limbs, for a modulus with its top bits set (a prime's shape) and one
+// just above 2^511.
+TEST(MulxKernel, SquaringMatchesMultiplyingByItself) {
+    if (!detail::HasMulx()) {
+        GTEST_SKIP() << "no mulx on this processor";
+    }
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int shape = 0; shape < 2; ++shape) {
+        detail::MulxOperands a {};
+        for (auto& limb : a.m) {
+            limb = next();
+        }
+        a.m[0] |= 1;
+        a.m[7] = shape == 0 ? a.m[7] | 0xC000000000000000ull : 0x8000000000000000ull;
+        uint64_t inverse = a.m[0];
+        for (int i = 0; i < 5; ++i) {
+            inverse *= 2 - a.m[0] * inverse;
+        }
+        a.m0inv = ~inverse + 1;
+        for (int round = 0; round < 300; ++round) {
+            for (auto& limb : a.x) {
+                limb = next();
+            }
+            if (round == 0) {
+                std::fill(std::begin(a.x), std::end(a.x), 0);
+            } else if (round == 1) {
+                std::copy(std::begin(a.m), std::end(a.m), std::begin(a.x));
+                a.x[0] -= 1;  // m - 1
+            } else if (round == 2) {
+                std::fill(std::begin(a.x), std::end(a.x), ~0ull);
+                a.x[7] = a.m[7] - 1;
+            }
+            a.x[7] %= a.m[7];  // below m
+            std::copy(std::begin(a.x), std::end(a.x), std::begin(a.y));
+            detail::MulxOperands b = a;
+            detail::MontgomeryMul512Mulx(&a);
+            detail::MontgomerySquare512Mulx(&b);
+            ASSERT_TRUE(std::equal(std::begin(a.x), std::end(a.x), std::begin(b.x)))
+                << "shape " << shape << " round " << round;
+        }
+    }
 }
 
 TEST_P(BigNumberOracle, EveryTableLineMatchesPythonIntegers) {
