@@ -73,6 +73,18 @@ bool HasMulx() {
     VT_MAC("160", t4, t5) VT_MAC("168", t5, t6) VT_MAC("176", t6, t7) VT_MAC("184", t7, t8) \
     VT_CARRIES(t8, t9)
 
+// The accumulator window r8..r15, rbx cleared.
+#define VT_ZERO_WINDOW            \
+    "xorl %%r8d, %%r8d\n\t"       \
+    "xorl %%r9d, %%r9d\n\t"       \
+    "xorl %%r10d, %%r10d\n\t"     \
+    "xorl %%r11d, %%r11d\n\t"     \
+    "xorl %%r12d, %%r12d\n\t"     \
+    "xorl %%r13d, %%r13d\n\t"     \
+    "xorl %%r14d, %%r14d\n\t"     \
+    "xorl %%r15d, %%r15d\n\t"     \
+    "xorl %%ebx, %%ebx\n\t"
+
 // The result, below 2m, less m unless that borrows: chosen with conditional
 // moves, no branch, and written over x.
 #define VT_REDUCE                                 \
@@ -113,15 +125,7 @@ bool HasMulx() {
 
 __attribute__((target("bmi2,adx"))) void MontgomeryMul512Mulx(MulxOperands* operands) {
     __asm__ volatile(
-        "xorl %%r8d, %%r8d\n\t"
-        "xorl %%r9d, %%r9d\n\t"
-        "xorl %%r10d, %%r10d\n\t"
-        "xorl %%r11d, %%r11d\n\t"
-        "xorl %%r12d, %%r12d\n\t"
-        "xorl %%r13d, %%r13d\n\t"
-        "xorl %%r14d, %%r14d\n\t"
-        "xorl %%r15d, %%r15d\n\t"
-        "xorl %%ebx, %%ebx\n\t"
+        VT_ZERO_WINDOW
         VT_ROW("0", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "rbx", "rcx")
         VT_ROW("8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "rbx", "rcx", "r8")
         VT_ROW("16", "r10", "r11", "r12", "r13", "r14", "r15", "rbx", "rcx", "r8", "r9")
@@ -151,140 +155,76 @@ __attribute__((target("bmi2,adx"))) void MontgomeryMul512Mulx(MulxOperands* oper
 // operands->square), then the doubling of them plus the squares x_i^2 on two
 // carry chains, then the Montgomery reduction of the 16 limbs: eight rows of
 // t += f * m with the low eight limbs in registers, each row taking in the
-// next limb of the upper half with a carry bit in rcx. Written out in full.
+// next limb of the upper half with a carry bit in rcx.
 __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* operands) {
     __asm__ volatile(
-        "xorl %%r8d, %%r8d\n\t"
-        "xorl %%r9d, %%r9d\n\t"
-        "xorl %%r10d, %%r10d\n\t"
-        "xorl %%r11d, %%r11d\n\t"
-        "xorl %%r12d, %%r12d\n\t"
-        "xorl %%r13d, %%r13d\n\t"
-        "xorl %%r14d, %%r14d\n\t"
-        "xorl %%r15d, %%r15d\n\t"
-        "xorl %%ebx, %%ebx\n\t"
+        VT_ZERO_WINDOW
         "movq 0(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 8(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 16(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 24(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 32(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 40(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
+        VT_MAC("8", "r9", "r10")
+        VT_MAC("16", "r10", "r11")
+        VT_MAC("24", "r11", "r12")
+        VT_MAC("32", "r12", "r13")
+        VT_MAC("40", "r13", "r14")
+        VT_MAC("48", "r14", "r15")
+        VT_MAC("56", "r15", "rbx")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%rbx\n\t"
         "movq %%r8, 272(%%rsi)\n\t"
         "xorl %%r8d, %%r8d\n\t"
         "movq 8(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 16(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 24(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 32(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 40(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
+        VT_MAC("16", "r11", "r12")
+        VT_MAC("24", "r12", "r13")
+        VT_MAC("32", "r13", "r14")
+        VT_MAC("40", "r14", "r15")
+        VT_MAC("48", "r15", "rbx")
+        VT_MAC("56", "rbx", "r8")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r8\n\t"
         "movq %%r9, 280(%%rsi)\n\t"
         "xorl %%r9d, %%r9d\n\t"
         "movq 16(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 24(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 32(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 40(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
+        VT_MAC("24", "r13", "r14")
+        VT_MAC("32", "r14", "r15")
+        VT_MAC("40", "r15", "rbx")
+        VT_MAC("48", "rbx", "r8")
+        VT_MAC("56", "r8", "r9")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r9\n\t"
         "movq %%r10, 288(%%rsi)\n\t"
         "xorl %%r10d, %%r10d\n\t"
         "movq 24(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 32(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 40(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
+        VT_MAC("32", "r15", "rbx")
+        VT_MAC("40", "rbx", "r8")
+        VT_MAC("48", "r8", "r9")
+        VT_MAC("56", "r9", "r10")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r10\n\t"
         "movq %%r11, 296(%%rsi)\n\t"
         "xorl %%r11d, %%r11d\n\t"
         "movq 32(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 40(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
+        VT_MAC("40", "r8", "r9")
+        VT_MAC("48", "r9", "r10")
+        VT_MAC("56", "r10", "r11")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r11\n\t"
         "movq %%r12, 304(%%rsi)\n\t"
         "xorl %%r12d, %%r12d\n\t"
         "movq 40(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 48(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
+        VT_MAC("48", "r10", "r11")
+        VT_MAC("56", "r11", "r12")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r12\n\t"
         "movq %%r13, 312(%%rsi)\n\t"
         "xorl %%r13d, %%r13d\n\t"
         "movq 48(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 56(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
+        VT_MAC("56", "r12", "r13")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r13\n\t"
         "movq %%r14, 320(%%rsi)\n\t"
@@ -392,30 +332,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r8, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
+        VT_MAC("128", "r8", "r9")
+        VT_MAC("136", "r9", "r10")
+        VT_MAC("144", "r10", "r11")
+        VT_MAC("152", "r11", "r12")
+        VT_MAC("160", "r12", "r13")
+        VT_MAC("168", "r13", "r14")
+        VT_MAC("176", "r14", "r15")
+        VT_MAC("184", "r15", "rbx")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%rbx\n\t"
         "addq %%rcx, %%rbx\n\t"
@@ -426,30 +350,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r9, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
+        VT_MAC("128", "r9", "r10")
+        VT_MAC("136", "r10", "r11")
+        VT_MAC("144", "r11", "r12")
+        VT_MAC("152", "r12", "r13")
+        VT_MAC("160", "r13", "r14")
+        VT_MAC("168", "r14", "r15")
+        VT_MAC("176", "r15", "rbx")
+        VT_MAC("184", "rbx", "r8")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r8\n\t"
         "addq %%rcx, %%r8\n\t"
@@ -460,30 +368,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r10, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
+        VT_MAC("128", "r10", "r11")
+        VT_MAC("136", "r11", "r12")
+        VT_MAC("144", "r12", "r13")
+        VT_MAC("152", "r13", "r14")
+        VT_MAC("160", "r14", "r15")
+        VT_MAC("168", "r15", "rbx")
+        VT_MAC("176", "rbx", "r8")
+        VT_MAC("184", "r8", "r9")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r9\n\t"
         "addq %%rcx, %%r9\n\t"
@@ -494,30 +386,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r11, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
+        VT_MAC("128", "r11", "r12")
+        VT_MAC("136", "r12", "r13")
+        VT_MAC("144", "r13", "r14")
+        VT_MAC("152", "r14", "r15")
+        VT_MAC("160", "r15", "rbx")
+        VT_MAC("168", "rbx", "r8")
+        VT_MAC("176", "r8", "r9")
+        VT_MAC("184", "r9", "r10")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r10\n\t"
         "addq %%rcx, %%r10\n\t"
@@ -528,30 +404,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r12, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
+        VT_MAC("128", "r12", "r13")
+        VT_MAC("136", "r13", "r14")
+        VT_MAC("144", "r14", "r15")
+        VT_MAC("152", "r15", "rbx")
+        VT_MAC("160", "rbx", "r8")
+        VT_MAC("168", "r8", "r9")
+        VT_MAC("176", "r9", "r10")
+        VT_MAC("184", "r10", "r11")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r11\n\t"
         "addq %%rcx, %%r11\n\t"
@@ -562,30 +422,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r13, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
+        VT_MAC("128", "r13", "r14")
+        VT_MAC("136", "r14", "r15")
+        VT_MAC("144", "r15", "rbx")
+        VT_MAC("152", "rbx", "r8")
+        VT_MAC("160", "r8", "r9")
+        VT_MAC("168", "r9", "r10")
+        VT_MAC("176", "r10", "r11")
+        VT_MAC("184", "r11", "r12")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r12\n\t"
         "addq %%rcx, %%r12\n\t"
@@ -596,30 +440,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r14, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r14\n\t"
-        "adcxq %%rdi, %%r15\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
+        VT_MAC("128", "r14", "r15")
+        VT_MAC("136", "r15", "rbx")
+        VT_MAC("144", "rbx", "r8")
+        VT_MAC("152", "r8", "r9")
+        VT_MAC("160", "r9", "r10")
+        VT_MAC("168", "r10", "r11")
+        VT_MAC("176", "r11", "r12")
+        VT_MAC("184", "r12", "r13")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r13\n\t"
         "addq %%rcx, %%r13\n\t"
@@ -630,30 +458,14 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
         "movq %%r15, %%rdx\n\t"
         "imulq 192(%%rsi), %%rdx\n\t"
         "xorl %%eax, %%eax\n\t"
-        "mulxq 128(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r15\n\t"
-        "adcxq %%rdi, %%rbx\n\t"
-        "mulxq 136(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%rbx\n\t"
-        "adcxq %%rdi, %%r8\n\t"
-        "mulxq 144(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r8\n\t"
-        "adcxq %%rdi, %%r9\n\t"
-        "mulxq 152(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r9\n\t"
-        "adcxq %%rdi, %%r10\n\t"
-        "mulxq 160(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r10\n\t"
-        "adcxq %%rdi, %%r11\n\t"
-        "mulxq 168(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r11\n\t"
-        "adcxq %%rdi, %%r12\n\t"
-        "mulxq 176(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r12\n\t"
-        "adcxq %%rdi, %%r13\n\t"
-        "mulxq 184(%%rsi), %%rax, %%rdi\n\t"
-        "adoxq %%rax, %%r13\n\t"
-        "adcxq %%rdi, %%r14\n\t"
+        VT_MAC("128", "r15", "rbx")
+        VT_MAC("136", "rbx", "r8")
+        VT_MAC("144", "r8", "r9")
+        VT_MAC("152", "r9", "r10")
+        VT_MAC("160", "r10", "r11")
+        VT_MAC("168", "r11", "r12")
+        VT_MAC("176", "r12", "r13")
+        VT_MAC("184", "r13", "r14")
         "movq $0, %%rax\n\t"
         "adoxq %%rax, %%r14\n\t"
         "addq %%rcx, %%r14\n\t"
@@ -680,6 +492,7 @@ __attribute__((target("bmi2,adx"))) void MontgomerySquare512Mulx(MulxOperands* o
 // clang-format on
 
 #undef VT_REDUCE
+#undef VT_ZERO_WINDOW
 #undef VT_ROW
 #undef VT_CARRIES
 #undef VT_MAC
