@@ -154,17 +154,41 @@ std::vector<Bytes> RevocationSeeds() {
     return seeds;
 }
 
+// An input that starts with this byte is not a package but its parts,
+// u16 content length (big-endian), content, embedded data: the target signs
+// them into a package with the fixture's signer key, so that what lies behind
+// the file's signature (the authorisation and its checks) is reached too.
+constexpr uint8_t kSignedParts = 'S';
+
+bool WriteSignedParts(std::span<const uint8_t> data, Bytes& content) {
+    if (data.size() < 3) {
+        return false;
+    }
+    const size_t length = (size_t{data[1]} << 8) | data[2];
+    if (data.size() < 3 + length) {
+        return false;
+    }
+    content.assign(data.begin() + 3, data.begin() + 3 + static_cast<std::ptrdiff_t>(length));
+    const Bytes embedded(data.begin() + 3 + static_cast<std::ptrdiff_t>(length), data.end());
+    return minter::MintSignedPackage(InputPath(), content, embedded, SignerKey()) == 0;
+}
+
 // A received package: whatever it holds, a package is accepted only when its
-// payload is the protected content before the trailer.
+// payload is the protected content before the trailer (the content signed,
+// for parts).
 void RunAuthorizedFile(std::span<const uint8_t> data) {
-    if (!WriteWholeFile(InputPath(), data)) {
+    const bool parts = !data.empty() && data[0] == kSignedParts;
+    Bytes content;
+    if (parts ? !WriteSignedParts(data, content) : !WriteWholeFile(InputPath(), data)) {
         return;
     }
+    const Bytes package = ReadWholeFile(InputPath());
     uint32_t signingTime = 0;
     if (VerifyAuthorizedFile(InputPath().c_str(), OutputPath().c_str(), &signingTime) == 0) {
         const Bytes payload = ReadWholeFile(OutputPath());
-        if (payload.size() >= data.size() ||
-            !std::equal(payload.begin(), payload.end(), data.begin())) {
+        if (payload.size() >= package.size() ||
+            !std::equal(payload.begin(), payload.end(), package.begin()) ||
+            (parts && payload != content)) {
             Broken("an accepted package's payload is not its protected content");
         }
     }
@@ -202,6 +226,13 @@ std::vector<Bytes> AuthorizedFileSeeds() {
             minter::MintSignedPackage(InputPath(), content, minted.EmbeddedData(), SignerKey()) ==
                 0) {
             seeds.push_back(ReadWholeFile(InputPath()));
+            // The same as parts, for the target to sign.
+            Bytes parts = {kSignedParts, static_cast<uint8_t>(content.size() >> 8),
+                           static_cast<uint8_t>(content.size())};
+            parts.insert(parts.end(), content.begin(), content.end());
+            const Bytes embedded = minted.EmbeddedData();
+            parts.insert(parts.end(), embedded.begin(), embedded.end());
+            seeds.push_back(parts);
         }
     }
     RemoveWorkFiles();
