@@ -808,6 +808,11 @@ public:
     static constexpr unsigned kWindow = 5;
     static constexpr size_t kTable = size_t{1} << kWindow;
 
+    Exponentiation() = default;
+    // The accumulator may point into the object itself.
+    Exponentiation(const Exponentiation&) = delete;
+    Exponentiation& operator=(const Exponentiation&) = delete;
+
     // 0; ERROR_INVALID_PARAMETER for a zero m, E_SIG_VERIFY_FAILED for an
     // even one.
     Result Init(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent) {
@@ -856,7 +861,8 @@ public:
         std::copy(first, first + nm_, acc_);
     }
 
-    // Window `index` (0 the lowest): kWindow squarings, then its multiply.
+    // Each window below the top one takes kWindow squarings, then the
+    // multiply by its table entry (window 0 is the lowest).
     void Square() { mont_.Square(acc_, acc_); }
     void MultiplyWindow(uint32_t index) {
         const size_t w = Window(index * kWindow, kWindow);
