@@ -1021,12 +1021,21 @@ int JacobiSymbol(const CBigNumber& a, const CBigNumber& n) {
             Wide wy = (static_cast<Wide>(y[1]) << 64) | y[0];
             return JacobiSmall(wx, wy, sign);
         }
-        if (nx < ny || (nx == ny && CompareLimbs(x, y, nx) < 0)) {
-            std::swap(x, y);
-            std::swap(nx, ny);
-            if ((x[0] & 3) == 3 && (y[0] & 3) == 3) {
-                sign = -sign;
-            }
+        // The swap and the sign changes go without branches: they follow
+        // the data and would mostly be mispredicted.
+        const bool below = nx < ny || (nx == ny && CompareLimbs(x, y, nx) < 0);
+        {
+            Limb* const low = below ? x : y;
+            Limb* const high = below ? y : x;
+            const size_t nlow = below ? nx : ny;
+            const size_t nhigh = below ? ny : nx;
+            x = high;
+            y = low;
+            nx = nhigh;
+            ny = nlow;
+            // Reciprocity: both 3 mod 4 changes the sign.
+            const int flip = static_cast<int>(below & ((x[0] & y[0] & 2) != 0));
+            sign *= 1 - 2 * flip;
         }
         const Limb d0 = x[0] - y[0];
         if (d0 == 0) {
@@ -1056,10 +1065,9 @@ int JacobiSymbol(const CBigNumber& a, const CBigNumber& n) {
         }
         x[nx - 1] = previous >> zeros;
         nx = Significant(x, nx);
-        Limb y8 = y[0] & 7;
-        if ((zeros & 1) && (y8 == 3 || y8 == 5)) {
-            sign = -sign;
-        }
+        // (2/y) is -1 for y = 3 or 5 mod 8: bit 2 of y + 2.
+        const int flip = static_cast<int>(zeros & 1 & ((y[0] + 2) >> 2));
+        sign *= 1 - 2 * flip;
     }
 }
 
