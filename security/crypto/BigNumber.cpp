@@ -863,10 +863,24 @@ public:
 
     // Each window below the top one takes kWindow squarings, then the
     // multiply by its table entry (window 0 is the lowest).
-    void Square() { mont_.Square(acc_, acc_); }
+    // With the mulx kernels the accumulator is the kernels' x: they are
+    // called straight.
+    void Square() {
+        if (mont_.mulx) {
+            detail::MontgomerySquare512Mulx(&mont_.operands);
+        } else {
+            mont_.Square(acc_, acc_);
+        }
+    }
     void MultiplyWindow(uint32_t index) {
         const size_t w = Window(index * kWindow, kWindow);
-        if (w != 0) {
+        if (w == 0) {
+            return;
+        }
+        if (mont_.mulx) {
+            std::memcpy(mont_.operands.y, table_[w], sizeof mont_.operands.y);
+            detail::MontgomeryMul512Mulx(&mont_.operands);
+        } else {
             mont_.Multiply(acc_, acc_, table_[w]);
         }
     }
