@@ -88,7 +88,8 @@ protected:
         CPrivateKeyInfo key;
         CBigNumber128 keyId;
         // Unlocks the key once so that signing takes the cached key.
-        (void)LoadOwnPrivateKeyWithPassPhrase(KeyFilePathOf(address), kPassPhrase, key, keyId);
+        ASSERT_EQ(LoadOwnPrivateKeyWithPassPhrase(KeyFilePathOf(address), kPassPhrase, key, keyId),
+                  S_OK);
     }
     static std::string KeyFilePathOf(const std::string& address);
 
@@ -117,7 +118,7 @@ protected:
 };
 
 std::string RelayDelivery::KeyFilePathOf(const std::string& address) {
-    return KeyPathOfAddress(address);
+    return KeyPathOfAddress(address) + ".qky";
 }
 
 TEST_F(RelayDelivery, AuthorisedMailIsStoredForTheRecipient) {
