@@ -4,7 +4,8 @@
 //  - a whole SMTP send (CMailDeliveryAgent::Send) to a loopback sink against
 //    the same build followed by a raw socket write of the mail's bytes to the
 //    same sink, so the ratio shows what the SMTP dialogue and its pieces cost.
-// The send's peak memory growth is reported as the counter "peak_rss_MiB".
+// The send's peak memory growth (VmHWM over VmRSS before it) is the counter
+// "peak_growth_MiB".
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,7 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -56,7 +60,7 @@ public:
         ::close(listen_);
     }
     uint16_t Port() const { return port_; }
-    // The next connection is raw: `bytes` are read, then "k" is sent.
+    // The next connection is raw: the mail is read, then "k" is sent.
     void ExpectRaw(size_t bytes) { raw_ = bytes; }
 
 private:
@@ -67,47 +71,53 @@ private:
             const int fd = ::accept(listen_, nullptr, nullptr);
             if (fd < 0) continue;
             const size_t raw = raw_.exchange(0);
-            raw ? ServeRaw(fd, raw) : ServeSmtp(fd);
+            raw ? ServeRaw(fd) : ServeSmtp(fd);
             ::close(fd);
         }
     }
     static void Say(int fd, const char* text) { ::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
-    static void ServeRaw(int fd, size_t bytes) {
+    // Reads the mail to its "." line, as the SMTP sink reads DATA, then "k".
+    static void ServeRaw(int fd) {
         std::vector<char> buffer(1 << 16);
-        size_t got = 0;
-        while (got < bytes) {
+        std::string pending = "\r\n";
+        for (;;) {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n <= 0) return;
-            got += static_cast<size_t>(n);
+            pending.append(buffer.data(), static_cast<size_t>(n));
+            if (pending.find("\r\n.\r\n") != std::string::npos) break;
+            if (pending.size() > 4) pending.erase(0, pending.size() - 4);
         }
         Say(fd, "k");
     }
     static void ServeSmtp(int fd) {
         Say(fd, "220 sink\r\n");
         std::vector<char> buffer(1 << 16);
-        std::string line;
+        std::string pending;  // commands, or the last bytes of the mail so far
         bool data = false;
-        std::string tail;
         for (;;) {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n <= 0) return;
-            for (ssize_t i = 0; i < n; ++i) {
-                const char c = buffer[static_cast<size_t>(i)];
+            pending.append(buffer.data(), static_cast<size_t>(n));
+            for (;;) {
                 if (data) {
-                    tail += c;
-                    if (tail.size() > 5) tail.erase(0, 1);
-                    if (tail == "\r\n.\r\n") {
-                        data = false;
-                        tail.clear();
-                        Say(fd, "250 queued\r\n");
+                    const size_t end = pending.find("\r\n.\r\n");
+                    if (end == std::string::npos) {
+                        // Keep only what could start the end line.
+                        if (pending.size() > 4) pending.erase(0, pending.size() - 4);
+                        break;
                     }
+                    pending.erase(0, end + 5);
+                    data = false;
+                    Say(fd, "250 queued\r\n");
                     continue;
                 }
-                line += c;
-                if (c != '\n') continue;
+                const size_t end = pending.find("\r\n");
+                if (end == std::string::npos) break;
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 2);
                 if (line.rfind("DATA", 0) == 0) {
                     data = true;
-                    tail = "\r\n";
+                    pending.insert(0, "\r\n");
                     Say(fd, "354 go\r\n");
                 } else if (line.rfind("QUIT", 0) == 0) {
                     Say(fd, "221 bye\r\n");
@@ -115,7 +125,6 @@ private:
                 } else {
                     Say(fd, "250 ok\r\n");
                 }
-                line.clear();
             }
         }
     }
@@ -168,10 +177,26 @@ TransmitJob Job() {
     return job;
 }
 
-long PeakRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long value = -1;
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, std::strlen(field)) == 0 && line[std::strlen(field)] == ':') {
+            value = std::atol(line + std::strlen(field) + 1);
+        }
+    }
+    if (status != nullptr) std::fclose(status);
+    return value;
+}
+
+// Starts a new peak: the high-water mark becomes the current size.
+void ResetPeakRss() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
 }
 
 // Builds the mail into a fresh temporary file; its path and size out.
@@ -212,15 +237,20 @@ void BM_BuildMime64MiB_Reference(benchmark::State& state) {
 
 void BM_SmtpSend64MiB(benchmark::State& state) {
     const TransmitJob job = Job();
-    const long before = PeakRssKiB();
+    long growth = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ResetPeakRss();
+        const long before = StatusKiB("VmRSS");
+        state.ResumeTiming();
         CMailDeliveryAgent agent;
         if (agent.Send(&job) != 0) {
             state.SkipWithError("send failed");
             break;
         }
+        growth = std::max(growth, StatusKiB("VmHWM") - before);
     }
-    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB() - before) / 1024.0;
+    state.counters["peak_growth_MiB"] = static_cast<double>(growth) / 1024.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
