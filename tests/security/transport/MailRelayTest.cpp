@@ -122,17 +122,20 @@ std::string RelayDelivery::KeyFilePathOf(const std::string& address) {
 }
 
 TEST_F(RelayDelivery, AuthorisedMailIsStoredForTheRecipient) {
-    CKeyLookupTransaction lookup;
-    auto record = LookUp(lookup, job_.contentHash);
-    ASSERT_NE(record->approvalNumber, nullptr);
-    job_.recipientLookup = record.get();
-    for (HttpStack stack : {HttpStack::Socket}) {
+    // Over both HTTP stacks, each mail with its own look-up.
+    std::vector<std::unique_ptr<CKeyLookupTransaction>> lookups;
+    std::unique_ptr<CRecipientKeyRecord> record;
+    for (HttpStack stack : {HttpStack::System, HttpStack::Socket}) {
+        lookups.push_back(std::make_unique<CKeyLookupTransaction>());
+        record = LookUp(*lookups.back(), job_.contentHash);
+        ASSERT_NE(record->approvalNumber, nullptr);
+        job_.recipientLookup = record.get();
         CMailDeliveryAgent agent;
         agent.SetHttpStack(stack);
         ASSERT_EQ(agent.Send(&job_), S_OK);
     }
     const auto mails = Stored();
-    ASSERT_EQ(mails.size(), 1u);
+    ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0].from, sender_);
     EXPECT_EQ(mails[0].subject, "Signed papers");
 
@@ -150,8 +153,9 @@ TEST_F(RelayDelivery, AuthorisedMailIsStoredForTheRecipient) {
 
     // The same mail again: the approval number has been used.
     CMailDeliveryAgent again;
-    EXPECT_NE(again.Send(&job_), S_OK);
-    EXPECT_EQ(Stored().size(), 1u);
+    again.SetHttpStack(HttpStack::Socket);
+    EXPECT_EQ(again.Send(&job_), kHttpStatusNotFound);
+    EXPECT_EQ(Stored().size(), 2u);
 }
 
 TEST_F(RelayDelivery, RefusedPostsStoreNothing) {
