@@ -29,17 +29,28 @@ QFont CaptionFont(int pixelSize, bool bold) {
     return font;
 }
 
+// The scale the drawing functions below paint at (1, or 2 for the
+// high-density copy). A painter on a blank image draws in the bitmap's own
+// coordinates at any scale, since the image carries the ratio.
+int g_scale = 1;
+
 QImage Blank(const BitmapEntry& e, const QColor& fill) {
-    QImage image(e.width, e.height, QImage::Format_RGB32);
+    QImage image(e.width * g_scale, e.height * g_scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(g_scale);
     image.fill(fill);
     return image;
+}
+
+// The bitmap's area in its own coordinates.
+QRect Area(const BitmapEntry& e) {
+    return QRect(0, 0, e.width, e.height);
 }
 
 QImage Button(const BitmapEntry& e) {
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(image.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF outer = QRectF(Area(e)).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient face(0, 0, 0, e.height);
     QColor border = kBlue;
     QColor text = Qt::black;
@@ -69,7 +80,7 @@ QImage Button(const BitmapEntry& e) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(text);
     p.setFont(CaptionFont(11, true));
-    p.drawText(QRectF(image.rect()).translated(shift), Qt::AlignCenter, e.caption);
+    p.drawText(QRectF(Area(e)).translated(shift), Qt::AlignCenter, e.caption);
     return image;
 }
 
@@ -124,7 +135,30 @@ QImage Pattern(const BitmapEntry& e) {
     return image;
 }
 
+// The sort marks of a list header: a triangle pointing down (descending) or
+// up (ascending), on white.
+QImage SortMark(const BitmapEntry& e) {
+    QImage image = Blank(e, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kDarkBlue);
+    if (e.kind == QLatin1String("mark-sort-down")) {
+        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.25), QPointF(w * 0.9, h * 0.25),
+                                 QPointF(w * 0.5, h * 0.8)}));
+    } else {
+        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.75), QPointF(w * 0.9, h * 0.75),
+                                 QPointF(w * 0.5, h * 0.2)}));
+    }
+    return image;
+}
+
 QImage Mark(const BitmapEntry& e) {
+    if (e.kind.startsWith(QLatin1String("mark-sort-"))) {
+        return SortMark(e);
+    }
     QImage image = Blank(e, kWizardBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -149,7 +183,7 @@ QImage Label(const BitmapEntry& e) {
     QLinearGradient band(0, 0, e.width, 0);
     band.setColorAt(0, kBlue);
     band.setColorAt(1, kDarkBlue);
-    p.fillRect(image.rect(), band);
+    p.fillRect(Area(e), band);
     p.fillRect(QRect(0, e.height - 3, e.width, 3), kOrange);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::white);
@@ -169,11 +203,39 @@ QImage PaletteImage(const BitmapEntry& e, const QList<QRgb>& palette) {
     return image;
 }
 
+// The small images of address-list rows, on white (they are drawn ANDed
+// onto the row): two heads for a group, an envelope for an invited contact.
+QImage RowIcon(const BitmapEntry& e) {
+    QImage image = Blank(e, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    if (e.kind == QLatin1String("icon-group")) {
+        p.setPen(Qt::NoPen);
+        for (const auto& [cx, colour] : {std::pair{0.62, kBlue}, std::pair{0.38, kDarkBlue}}) {
+            p.setBrush(colour);
+            p.drawEllipse(QPointF(w * cx, h * 0.32), w * 0.16, h * 0.16);
+            p.drawChord(QRectF(w * (cx - 0.27), h * 0.55, w * 0.54, h * 0.7), 0, 180 * 16);
+        }
+        return image;
+    }
+    const QRectF letter(w * 0.08, h * 0.22, w * 0.84, h * 0.56);
+    p.setPen(QPen(kOrange, 1.2));
+    p.setBrush(QColor(0xFF, 0xF2, 0xCC));
+    p.drawRect(letter);
+    p.drawPolyline(QPolygonF({letter.topLeft(), QPointF(w * 0.5, h * 0.55), letter.topRight()}));
+    return image;
+}
+
 QImage Icon(const BitmapEntry& e) {
+    if (e.kind == QLatin1String("icon-group") || e.kind == QLatin1String("icon-invited")) {
+        return RowIcon(e);
+    }
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QRectF box = QRectF(Area(e)).adjusted(1.5, 1.5, -1.5, -1.5);
     if (e.kind == QLatin1String("icon-info")) {
         p.setPen(QPen(kDarkBlue, 1));
         p.setBrush(kBlue);
@@ -183,7 +245,7 @@ QImage Icon(const BitmapEntry& e) {
         font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Times New Roman")});
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(image.rect(), Qt::AlignCenter, e.caption);
+        p.drawText(Area(e), Qt::AlignCenter, e.caption);
         return image;
     }
     // icon-wait: an hourglass with sand in both bulbs.
@@ -237,7 +299,8 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
         "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
         "label",           "palette",          "icon-info",          "icon-wait",
-        "grip"};
+        "grip",
+        "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};
@@ -268,6 +331,26 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
     }
     error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
     return {};
+}
+
+QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error, int scale) {
+    if (scale == 1) {
+        return PaintBitmap(e, palette, error);
+    }
+    if (e.kind.startsWith(QLatin1String("pattern-")) || e.kind == QLatin1String("palette")) {
+        // Drawn pixel by pixel: each pixel of the plain drawing doubled.
+        const QImage plain = PaintBitmap(e, palette, error);
+        return plain.isNull() ? plain
+                              : plain.scaled(plain.size() * scale, Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation);
+    }
+    g_scale = scale;
+    QImage image = PaintBitmap(e, palette, error);
+    g_scale = 1;
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(1);  // saved as plain pixels
+    }
+    return image;
 }
 
 }  // namespace vantrel::respack
