@@ -1,6 +1,7 @@
 // Mail delivery of a 64 MiB envelope:
 //  - building the MIME mail (CMimeBuilder::Prepare, envelope file to body
-//    file) against OpenSSL's EVP_EncodeBlock on the same bytes in memory;
+//    file) against OpenSSL's EVP_EncodeBlock on the same bytes in memory,
+//    and the builder's encoding alone (in memory) against the same;
 //  - a whole SMTP send (CMailDeliveryAgent::Send) to a loopback sink against
 //    the same build followed by a raw socket write of the mail's bytes to the
 //    same sink, so the ratio shows what the SMTP dialogue and its pieces cost.
@@ -29,6 +30,7 @@
 #include "foundation/files/TempFiles.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
+#include "security/codec/Base64Codec.h"
 #include "security/transport/MailDeliveryAgent.h"
 #include "security/transport/MimeBuilder.h"
 
@@ -235,6 +237,20 @@ void BM_BuildMime64MiB_Reference(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
+// The encoding alone: the body's lines in memory, no files.
+void BM_EncodeLines64MiB(benchmark::State& state) {
+    const auto& bytes = TheEnvelope().bytes;
+    CBase64Codec codec;
+    std::vector<char> out(CBase64Codec::LinesLength(bytes.size(), kMimeLineChars));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(codec.EncodeLines(bytes.data(), bytes.size(), kMimeLineChars, out.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
+}
+
+void BM_EncodeLines64MiB_Reference(benchmark::State& state) { BM_BuildMime64MiB_Reference(state); }
+
 void BM_SmtpSend64MiB(benchmark::State& state) {
     const TransmitJob job = Job();
     long growth = 0;
@@ -294,6 +310,8 @@ void BM_SmtpSend64MiB_Reference(benchmark::State& state) {
 
 BENCHMARK(BM_BuildMime64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildMime64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EncodeLines64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EncodeLines64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SmtpSend64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SmtpSend64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
