@@ -146,6 +146,7 @@ TEST_F(SmtpDelivery, ServerAnswersThatEndTheDialogue) {
         {"drop during DATA",
          {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "<drop-in-data>"}, -1, "", ""},
         {"never answers", {"<silent>"}, ETIMEDOUT, "", "HELO"},
+        {"a greeting line without end", {"220" + std::string(6000, 'x')}, E_FAIL, "", "HELO"},
         {"silent after HELO", {"220 hi\r\n", "<silent>"}, E_FAIL, "", "MAIL"},
     };
     test::RawSmtpPeer peer;
