@@ -81,7 +81,21 @@ const PairTable& Pairs() {
 // Encodes whole groups of three bytes (length a multiple of 3) at `out`.
 char* EncodeWholeGroups(const uint8_t* data, size_t length, char* out) {
     const auto& pairs = Pairs().pairs;
-    for (size_t i = 0; i + 3 <= length; i += 3) {
+    size_t i = 0;
+    // Two groups a round: six bytes in, eight characters out in one store.
+    for (; i + 6 <= length; i += 6) {
+        const uint64_t bits = (uint64_t{data[i]} << 40) | (uint64_t{data[i + 1]} << 32) |
+                              (uint64_t{data[i + 2]} << 24) | (uint64_t{data[i + 3]} << 16) |
+                              (uint64_t{data[i + 4]} << 8) | data[i + 5];
+        char text[8];
+        std::memcpy(text, pairs[(bits >> 36) & 0xFFF], 2);
+        std::memcpy(text + 2, pairs[(bits >> 24) & 0xFFF], 2);
+        std::memcpy(text + 4, pairs[(bits >> 12) & 0xFFF], 2);
+        std::memcpy(text + 6, pairs[bits & 0xFFF], 2);
+        std::memcpy(out, text, 8);
+        out += 8;
+    }
+    for (; i + 3 <= length; i += 3) {
         const uint32_t group = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
         std::memcpy(out, pairs[group >> 12], 2);
         std::memcpy(out + 2, pairs[group & 0xFFF], 2);
