@@ -22,11 +22,13 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS approval_batch(id INTEGER PRIMARY KEY,"
     " content_hash BLOB NOT NULL, address_hashes BLOB NOT NULL, numbers BLOB NOT NULL,"
     " issued INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS approval_content ON approval_batch(content_hash);"
     "CREATE TABLE IF NOT EXISTS notice(id INTEGER PRIMARY KEY, sender TEXT NOT NULL,"
     " contact TEXT NOT NULL, received INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
     " sender TEXT NOT NULL, recipient TEXT NOT NULL, subject TEXT NOT NULL,"
-    " received INTEGER NOT NULL);";
+    " received INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS relayed(number BLOB PRIMARY KEY, received INTEGER NOT NULL);";
 
 }  // namespace
 
@@ -147,7 +149,13 @@ bool CServiceState::Open(const std::filesystem::path& folder) {
     sqlite3_busy_timeout(m_db, 5000);
     // Commits are not synced one by one (WAL keeps the file consistent; a
     // power loss may cost the last answers, never the database).
-    return Exec(kSchema) && Exec("PRAGMA synchronous=NORMAL;");
+    if (!Exec(kSchema) || !Exec("PRAGMA synchronous=NORMAL;")) {
+        return false;
+    }
+    // The sender of each reply's approvals (the relay checks it); a database
+    // made before the relay gets the column, empty for its old rows.
+    (void)Exec("ALTER TABLE approval_batch ADD COLUMN sender_hash BLOB NOT NULL DEFAULT x'';");
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> CServiceState::GetSetting(std::string_view name) {
@@ -265,7 +273,8 @@ std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
 }
 
 bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
-                                    const CBigNumber128& contentHash) {
+                                    const CBigNumber128& contentHash,
+                                    const CBigNumber128& senderHash) {
     if (approvals.empty()) {
         return true;
     }
@@ -277,13 +286,50 @@ bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
         approvals[i].number.WriteBytes(numbers.data() + 16 * i);
     }
     std::lock_guard guard(m_lock);
-    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued)"
-                         " VALUES(?1, ?2, ?3, ?4);");
+    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued,"
+                         " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
     return run.Number(1, contentHash)
         .Blob(2, hashes.data(), hashes.size())
         .Blob(3, numbers.data(), numbers.size())
         .Int(4, Now())
+        .Number(5, senderHash)
         .Run();
+}
+
+std::optional<CServiceState::IssuedApproval> CServiceState::FindApproval(
+    const CBigNumber128& contentHash, const CBigNumber128& number) {
+    uint8_t wanted[16];
+    number.WriteBytes(wanted);
+    std::lock_guard guard(m_lock);
+    Statement row(*this, "SELECT address_hashes, numbers, sender_hash FROM approval_batch"
+                         " WHERE content_hash = ?1;");
+    row.Number(1, contentHash);
+    while (row.Step() == SQLITE_ROW) {
+        const std::vector<uint8_t> hashes = row.ColumnBlob(0);
+        const std::vector<uint8_t> numbers = row.ColumnBlob(1);
+        const std::vector<uint8_t> sender = row.ColumnBlob(2);
+        if (hashes.size() != numbers.size() || numbers.size() % 16 != 0 || sender.size() != 16) {
+            continue;
+        }
+        for (size_t at = 0; at < numbers.size(); at += 16) {
+            if (std::memcmp(numbers.data() + at, wanted, 16) == 0) {
+                IssuedApproval found;
+                found.recipientHash.FromBytes(hashes.data() + at);
+                found.senderHash.FromBytes(sender.data());
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool CServiceState::MarkRelayed(const CBigNumber128& number) {
+    std::lock_guard guard(m_lock);
+    Statement run(*this, "INSERT OR IGNORE INTO relayed(number, received) VALUES(?1, ?2);");
+    if (!run.Number(1, number).Int(2, Now()).Run()) {
+        return false;
+    }
+    return sqlite3_changes(m_db) == 1;
 }
 
 bool CServiceState::RecordNotice(std::string_view sender, std::string_view contact) {

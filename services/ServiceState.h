@@ -63,8 +63,21 @@ public:
         CBigNumber128 number;
         CBigNumber128 addressHash;
     };
-    // The approval numbers of one reply, kept together.
-    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash);
+    // The approval numbers of one reply (for the sender of `senderHash`),
+    // kept together.
+    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash,
+                         const CBigNumber128& senderHash);
+    struct IssuedApproval {
+        CBigNumber128 recipientHash;
+        CBigNumber128 senderHash;
+    };
+    // Where `number` was issued by a reply for `contentHash`: its recipient
+    // and the reply's sender.
+    std::optional<IssuedApproval> FindApproval(const CBigNumber128& contentHash,
+                                               const CBigNumber128& number);
+    // Marks an approval number as used by a relayed mail: false when it was
+    // used before (or on a database failure).
+    bool MarkRelayed(const CBigNumber128& number);
     bool RecordNotice(std::string_view sender, std::string_view contact);
     int CountNotices(std::string_view sender);
     bool RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,
