@@ -53,7 +53,7 @@ QLabel* AddLabel(QWidget* parent, int id) {
 CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     : CQelDialog(owner, kSmtpSetupTemplate, 0, true), m_address(address) {
     setWindowTitle(LoadQString(kSmtpSetupTemplate));
-    setFixedSize(460, 250);
+    setFixedSize(460, 232);
     SetControlTable(kToolTips);
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 
