@@ -168,7 +168,8 @@ void QelFormView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     SelectThemePalette(false, &painter);
     // The whole client area, the top-left corner included.
-    painter.fillRect(rect(), HasThemeBrush(kViewBrush) ? ThemeBrush(kViewBrush) : palette().window());
+    painter.fillRect(rect(),
+                     HasThemeBrush(kViewBrush) ? ThemeBrush(kViewBrush) : palette().window());
 }
 
 }  // namespace vantrel

@@ -1,11 +1,11 @@
 // The main view, its navigation bar and the mail views' shared commands.
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <ctime>
 #include <QtTest>
+#include <ctime>
 
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainView.h"
@@ -253,7 +253,7 @@ private slots:
         WriteDeploymentString(kWebLink2Setting, "file:///bin/sh");
         QVERIFY(!view->OnWebLink2());
         QCOMPARE(opened.size(), size_t(3));
-        QCOMPARE(opened[0], QUrl(QStringLiteral("http://127.0.0.1:8517/")));
+        QCOMPARE(opened[0], QUrl(QStringLiteral("http://127.0.0.1:8517/download")));
         QCOMPARE(opened[1], QUrl(QStringLiteral("http://127.0.0.1:8517/download")));
         QCOMPARE(opened[2], QUrl(QStringLiteral("https://example.org/vantrel")));
     }

@@ -72,10 +72,12 @@ std::unique_ptr<QWidget> SmtpDialog(const char* address) {
 
 }  // namespace
 
-VANTREL_SCREENSHOT("main-view-compose",
-                   [] { return std::unique_ptr<QWidget>(std::make_unique<ShotFrame>(kViewCompose)); });
-VANTREL_SCREENSHOT("main-view-drafts",
-                   [] { return std::unique_ptr<QWidget>(std::make_unique<ShotFrame>(kViewDrafts)); });
+VANTREL_SCREENSHOT("main-view-compose", [] {
+    return std::unique_ptr<QWidget>(std::make_unique<ShotFrame>(kViewCompose));
+});
+VANTREL_SCREENSHOT("main-view-drafts", [] {
+    return std::unique_ptr<QWidget>(std::make_unique<ShotFrame>(kViewDrafts));
+});
 VANTREL_SCREENSHOT("smtp-server-setup-relay", [] { return SmtpDialog("ann@example.org"); });
 VANTREL_SCREENSHOT("smtp-server-setup-server", [] { return SmtpDialog("bob@example.org"); });
 VANTREL_SCREENSHOT("signature-phrase", [] {
