@@ -139,7 +139,8 @@ void CSmtpServerSetupDlg::LoadSettings() {
         mode = 0;
     }
     m_serverName = QString::fromStdString(server);
-    m_port = port;
+    // A stored port of 0 is no port: the usual one is shown instead.
+    m_port = port != 0 ? port : kDefaultPort;
     m_mode = mode;
     m_serverEdit->setText(m_serverName);
     m_portEdit->setText(QString::number(m_port));

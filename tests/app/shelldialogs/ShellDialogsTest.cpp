@@ -122,6 +122,12 @@ private slots:
         QCOMPARE(server->text(), QStringLiteral("mail.example.org"));
         QCOMPARE(port->text(), QStringLiteral("587"));
         QCOMPARE(dialog.Mode(), 7u);
+
+        // A stored port of 0 shows the usual port.
+        QCOMPARE(WriteSmtpSetupFile("ann@example.org", "", 0, 0), 0);
+        combo->setCurrentIndex(0);
+        QCOMPARE(port->text(), QStringLiteral("25"));
+        QVERIFY(relay->isChecked());
     }
 
     void savingInEachMode() {
