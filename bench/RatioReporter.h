@@ -16,15 +16,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // The median of repeated runs where there is one, else the run itself.
+        // The median of repeated runs where there is one, else the run itself;
+        // wall-clock time for benchmarks measured in real time (work in
+        // another process), else CPU time.
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 continue;
             }
+            const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime()
+                                                                : run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                medians_[run.run_name.function_name] = time;
             } else if (run.run_type == Run::RT_Iteration) {
-                single_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                single_[run.run_name.function_name] = time;
             }
         }
     }

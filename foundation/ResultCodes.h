@@ -70,6 +70,15 @@ inline constexpr Result I_SECUREFILE_OLD = MakeResult(0xA002000Au);
 inline constexpr Result E_NO_RECIPIENTS = MakeResult(0xE0030001u);
 inline constexpr Result E_CANCELLED = MakeResult(0xE0030002u);
 
+// 04: HTTP. A failure of the system's HTTP stack is E_HTTP_SYSTEM_BASE plus
+// its own error number (below 0x1000); the socket client's status numbers
+// pass through unchanged.
+inline constexpr Result E_HTTP_SESSION = MakeResult(0xE0040003u);
+inline constexpr Result E_HTTP_NOT_CONNECTED = MakeResult(0xE0040004u);
+inline constexpr Result E_HTTP_BAD_REPLY = MakeResult(0xE0040005u);
+inline constexpr Result E_HTTP_BAD_HEADER = MakeResult(0xE0040006u);
+inline constexpr Result E_HTTP_SYSTEM_BASE = MakeResult(0xE0041000u);
+
 // 05: package service.
 inline constexpr Result E_PACKAGE_FAILED = MakeResult(0xE0050001u);
 inline constexpr Result E_PACKAGE_NOT_FOUND = MakeResult(0xE0050002u);

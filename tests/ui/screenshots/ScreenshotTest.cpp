@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "foundation/ui/theme/Theme.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/ui/screenshots/Screenshots.h"
 
 namespace vantrel::screenshots {
@@ -25,6 +26,8 @@ class ScreenshotTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Shots that store settings write them into folders of their own.
+        test::EnterFreshEnvironment();
         SetThemeErrorReporter([](const QString& caption, const QString& text) {
             QFAIL(qPrintable(caption + ": " + text));
         });
@@ -33,7 +36,10 @@ private slots:
         QVERIFY(!Shots().empty());
     }
 
-    void cleanupTestCase() { ReleaseTheme(); }
+    void cleanupTestCase() {
+        ReleaseTheme();
+        test::LeaveEnvironment();
+    }
 
     void shot_data() {
         QTest::addColumn<int>("index");
