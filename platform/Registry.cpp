@@ -1,10 +1,9 @@
 #include "platform/Registry.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <mutex>
 
+#include "platform/Sqlite.h"
 #include "platform/XdgFolders.h"
 
 namespace vantrel::platform {
@@ -37,16 +36,6 @@ const char* HiveFileName(RegistryRoot root) {
     return "hklm.db";
 }
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
 // One connection per hive, reopened when the hive's path changes (the
 // environment decides where hives live). One process-wide lock serialises
 // every operation, so a transaction never interleaves with another thread's.
@@ -63,18 +52,6 @@ struct Hive {
 
 std::mutex g_lock;
 Hive g_hives[3];
-
-StmtPtr Prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        return nullptr;
-    }
-    return StmtPtr(stmt);
-}
-
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 // Where a hive lives, worked out from the environment without touching the disk.
 std::filesystem::path HiveFilePath(RegistryRoot root) {

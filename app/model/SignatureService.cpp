@@ -1,0 +1,13 @@
+#include "app/model/SignatureService.h"
+
+#include "app/model/Installed.h"
+
+namespace vantrel {
+namespace {
+CInstalled<SignatureService> g_service;
+}
+
+SignatureService* GetSignatureService() { return g_service.Get(); }
+SignatureService* SetSignatureService(SignatureService* service) { return g_service.Set(service); }
+
+}  // namespace vantrel

@@ -1,0 +1,13 @@
+#include "app/model/ViewHub.h"
+
+#include "app/model/Installed.h"
+
+namespace vantrel {
+namespace {
+CInstalled<ViewHub> g_hub;
+}
+
+ViewHub* GetViewHub() { return g_hub.Get(); }
+ViewHub* SetViewHub(ViewHub* hub) { return g_hub.Set(hub); }
+
+}  // namespace vantrel
