@@ -14,6 +14,10 @@ namespace vantrel::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // wallClock: compare real (wall-clock) times instead of CPU times, for
+    // work that waits on a peer.
+    explicit RatioReporter(bool wallClock = false) : wallClock_(wallClock) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // The median of repeated runs where there is one, else the run itself;
@@ -23,8 +27,9 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime()
-                                                                : run.GetAdjustedRealTime();
+            const double time = (wallClock_ || !run.run_name.time_type.empty())
+                                    ? run.GetAdjustedRealTime()
+                                    : run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians_[run.run_name.function_name] = time;
             } else if (run.run_type == Run::RT_Iteration) {
@@ -57,16 +62,17 @@ public:
     }
 
 private:
+    bool wallClock_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> single_;
 };
 
-inline int RunWithRatios(int argc, char** argv) {
+inline int RunWithRatios(int argc, char** argv, bool wallClock = false) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    RatioReporter reporter(wallClock);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

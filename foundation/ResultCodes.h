@@ -87,6 +87,17 @@ inline constexpr Result E_PACKAGE_NOT_FOUND = MakeResult(0xE0050002u);
 inline constexpr Result E_PACKAGE_NOT_SET = MakeResult(0xE0050003u);
 inline constexpr Result I_PACKAGE_CANCELLED = MakeResult(0xA0050001u);
 
+// 06: mail delivery.
+inline constexpr Result E_DELIVERY_EXCEPTION = MakeResult(0xE0060001u);
+inline constexpr Result E_DELIVERY_ARGUMENTS = MakeResult(0xE0060003u);
+inline constexpr Result E_DELIVERY_INCOMPLETE = MakeResult(0xE0060004u);
+inline constexpr Result E_DELIVERY_OUT_OF_MEMORY = MakeResult(0xE0060005u);
+inline constexpr Result E_DELIVERY_SHORT_SEND = MakeResult(0xE0060006u);
+// A CR, LF or NUL in a text that goes into a mail header or SMTP command.
+inline constexpr Result E_DELIVERY_BAD_TEXT = MakeResult(0xE0060007u);
+// The mail file or the envelope could not be read or written (a full disk).
+inline constexpr Result E_DELIVERY_FILE = MakeResult(0xE0060008u);
+
 // 10: base64.
 inline constexpr Result E_BASE64_LENGTH = MakeResult(0xE0100001u);
 inline constexpr Result E_BASE64_BUFFER = MakeResult(0xE0100002u);

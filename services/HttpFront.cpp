@@ -9,13 +9,15 @@
 #include <chrono>
 
 #include "security/exchange/KeyRegistration.h"
+#include "services/MailRelay.h"
 #include "services/ServiceHandlers.h"
 
 namespace vantrel::services {
 namespace {
 
 constexpr int kReadTimeoutMs = 5000;
-constexpr size_t kMaxRequestBody = 4 * 1024 * 1024;
+// Large enough for a relayed mail with its attachment.
+constexpr size_t kMaxRequestBody = 96 * 1024 * 1024;
 
 // A socket stream that reads from the socket and keeps everything written,
 // so that the whole answer leaves in one send.
@@ -134,7 +136,8 @@ struct CHttpFront::Impl {
     OneWriteServer server;
 };
 
-CHttpFront::CHttpFront(CServiceHandlers& handlers) : m_impl(std::make_unique<Impl>(handlers)) {
+CHttpFront::CHttpFront(CServiceHandlers& handlers, CMailRelay* relay)
+    : m_impl(std::make_unique<Impl>(handlers)) {
     auto& server = m_impl->server;
     auto& h = m_impl->handlers;
     server.set_payload_max_length(kMaxRequestBody);
@@ -151,6 +154,15 @@ CHttpFront::CHttpFront(CServiceHandlers& handlers) : m_impl(std::make_unique<Imp
         const std::string error = h.HandleRegister(fields);
         res.set_content(error.empty() ? std::string("registered\n") : error + "\n", "text/plain");
     });
+    if (relay != nullptr) {
+        server.Post("/vantrel", [relay](const httplib::Request& req, httplib::Response& res) {
+            const RelayAnswer answer = relay->Handle(
+                [&req](std::string_view name) { return req.get_header_value(std::string(name)); },
+                req.body);
+            res.status = answer.status;
+            res.set_content(answer.text, "text/plain");
+        });
+    }
     server.Get("/download", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(
             "<!DOCTYPE html><html><head><title>Vantrel download</title></head><body>"

@@ -13,10 +13,12 @@
 namespace vantrel::services {
 
 class CServiceHandlers;
+class CMailRelay;
 
 class CHttpFront {
 public:
-    explicit CHttpFront(CServiceHandlers& handlers);
+    // With a relay, "/vantrel" takes relayed mail.
+    explicit CHttpFront(CServiceHandlers& handlers, CMailRelay* relay = nullptr);
     ~CHttpFront();
 
     // Binds 127.0.0.1:port (0: any free port). The port bound, or -1.

@@ -4,12 +4,15 @@
 //   vantrel-services serve --state DIR [--port N]
 //   vantrel-services register --state DIR ADDRESS KEYFILE
 //   vantrel-services set-status --state DIR ADDRESS STATUS
+//   vantrel-services mail list|show --state DIR ADDRESS [ID]
 //
 // provision makes a deployment in DIR once (running it again changes
 // nothing) and writes the client's deployment settings into the client
 // configuration folder (what XDG_CONFIG_HOME names for the client). serve
 // listens on 127.0.0.1, prints "listening on 127.0.0.1:PORT" and stops on
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT. mail lists the mails the relay stored for an address
+// (one line each: id, size, sender, subject) or shows one (the newest
+// without an id).
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +28,8 @@
 #include "security/keystore/KeyFile.h"
 #include "services/Deployment.h"
 #include "services/HttpFront.h"
+#include "services/Mailboxes.h"
+#include "services/MailRelay.h"
 #include "services/ServiceHandlers.h"
 #include "services/ServiceState.h"
 
@@ -46,7 +51,8 @@ int Usage() {
                  "usage: vantrel-services provision --state DIR [--client-config DIR] [--port N]\n"
                  "       vantrel-services serve --state DIR [--port N]\n"
                  "       vantrel-services register --state DIR ADDRESS KEYFILE\n"
-                 "       vantrel-services set-status --state DIR ADDRESS STATUS\n");
+                 "       vantrel-services set-status --state DIR ADDRESS STATUS\n"
+                 "       vantrel-services mail list|show --state DIR ADDRESS [ID]\n");
     return 2;
 }
 
@@ -126,7 +132,9 @@ int Serve(const Options& options, CServiceState& state) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     CServiceHandlers handlers(state, deployment);
-    CHttpFront front(handlers);
+    CMailboxes mailboxes(options.state);
+    CMailRelay relay(state, mailboxes);
+    CHttpFront front(handlers, &relay);
     const int port = front.Bind(wanted);
     if (port <= 0) {
         std::fprintf(stderr, "vantrel-services: cannot listen on 127.0.0.1:%d\n", wanted);
@@ -183,6 +191,39 @@ int SetStatus(const Options& options, CServiceState& state) {
     return 0;
 }
 
+int Mail(const Options& options) {
+    if (options.rest.size() < 2 || options.rest.size() > 3) {
+        return Usage();
+    }
+    const std::string& action = options.rest[0];
+    const std::string& address = options.rest[1];
+    CMailboxes mailboxes(options.state);
+    const std::vector<StoredMail> mails = mailboxes.List(address);
+    if (action == "list" && options.rest.size() == 2) {
+        for (const StoredMail& mail : mails) {
+            std::printf("%s\t%llu\t%s\t%s\n", mail.id.c_str(),
+                        static_cast<unsigned long long>(mail.size), mail.from.c_str(),
+                        mail.subject.c_str());
+        }
+        return 0;
+    }
+    if (action != "show") {
+        return Usage();
+    }
+    if (mails.empty() && options.rest.size() == 2) {
+        std::fprintf(stderr, "vantrel-services: no mail for %s\n", address.c_str());
+        return 1;
+    }
+    const std::string id = options.rest.size() == 3 ? options.rest[2] : mails.back().id;
+    const std::optional<std::string> message = mailboxes.Read(address, id);
+    if (!message) {
+        std::fprintf(stderr, "vantrel-services: no mail %s for %s\n", id.c_str(), address.c_str());
+        return 1;
+    }
+    std::fwrite(message->data(), 1, message->size(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +242,6 @@ int main(int argc, char** argv) {
     if (options.command == "serve") return Serve(options, state);
     if (options.command == "register") return Register(options, state);
     if (options.command == "set-status") return SetStatus(options, state);
+    if (options.command == "mail") return Mail(options);
     return Usage();
 }

@@ -179,7 +179,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         }
         terms.recipients.push_back(std::move(recipient));
     }
-    (void)m_state.RecordApprovals(approvals, request.contentHash);
+    (void)m_state.RecordApprovals(approvals, request.contentHash, request.sender.addressHash);
     minter::MintedAuthorization minted;
     if (minter::MintSendAuthorization(m_deployment.serverKey, terms, minted) != S_OK ||
         response.SetAuthorization(minted.element, minted.signature) != S_OK) {

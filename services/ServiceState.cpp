@@ -24,7 +24,8 @@ constexpr const char* kSchema =
     " contact TEXT NOT NULL, received INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
     " sender TEXT NOT NULL, recipient TEXT NOT NULL, subject TEXT NOT NULL,"
-    " received INTEGER NOT NULL);";
+    " received INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS relayed(number BLOB PRIMARY KEY, received INTEGER NOT NULL);";
 
 }  // namespace
 
@@ -145,7 +146,13 @@ bool CServiceState::Open(const std::filesystem::path& folder) {
     sqlite3_busy_timeout(m_db, 5000);
     // Commits are not synced one by one (WAL keeps the file consistent; a
     // power loss may cost the last answers, never the database).
-    return Exec(kSchema) && Exec("PRAGMA synchronous=NORMAL;");
+    if (!Exec(kSchema) || !Exec("PRAGMA synchronous=NORMAL;")) {
+        return false;
+    }
+    // The sender of each approval (the relay checks it); a database made
+    // before the relay gets the column, empty for its old rows.
+    (void)Exec("ALTER TABLE approval ADD COLUMN sender_hash BLOB NOT NULL DEFAULT x'';");
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> CServiceState::GetSetting(std::string_view name) {
@@ -231,7 +238,8 @@ std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
 }
 
 bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
-                                    const CBigNumber128& contentHash) {
+                                    const CBigNumber128& contentHash,
+                                    const CBigNumber128& senderHash) {
     std::lock_guard guard(m_lock);
     if (approvals.empty()) {
         return true;
@@ -242,15 +250,47 @@ bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
     bool ok = true;
     const int64_t now = Now();
     for (const auto& approval : approvals) {
-        Statement run(*this, "INSERT INTO approval(number, address_hash, content_hash, issued)"
-                            " VALUES(?1, ?2, ?3, ?4);");
+        Statement run(*this, "INSERT INTO approval(number, address_hash, content_hash, issued,"
+                            " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
         ok = ok && run.Number(1, approval.number)
                        .Number(2, approval.addressHash)
                        .Number(3, contentHash)
                        .Int(4, now)
+                       .Number(5, senderHash)
                        .Run();
     }
     return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok;
+}
+
+std::optional<CServiceState::IssuedApproval> CServiceState::FindApproval(
+    const CBigNumber128& number) {
+    std::lock_guard guard(m_lock);
+    Statement row(*this, "SELECT address_hash, sender_hash, content_hash FROM approval"
+                         " WHERE number = ?1;");
+    row.Number(1, number);
+    if (row.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    IssuedApproval found;
+    const std::vector<uint8_t> recipient = row.ColumnBlob(0);
+    const std::vector<uint8_t> sender = row.ColumnBlob(1);
+    const std::vector<uint8_t> content = row.ColumnBlob(2);
+    if (recipient.size() != 16 || sender.size() != 16 || content.size() != 16) {
+        return std::nullopt;
+    }
+    found.recipientHash.FromBytes(recipient.data());
+    found.senderHash.FromBytes(sender.data());
+    found.contentHash.FromBytes(content.data());
+    return found;
+}
+
+bool CServiceState::MarkRelayed(const CBigNumber128& number) {
+    std::lock_guard guard(m_lock);
+    Statement run(*this, "INSERT OR IGNORE INTO relayed(number, received) VALUES(?1, ?2);");
+    if (!run.Number(1, number).Int(2, Now()).Run()) {
+        return false;
+    }
+    return sqlite3_changes(m_db) == 1;
 }
 
 bool CServiceState::RecordNotice(std::string_view sender, std::string_view contact) {

@@ -59,8 +59,19 @@ public:
         CBigNumber128 number;
         CBigNumber128 addressHash;
     };
-    // The approval numbers of one reply, in one transaction.
-    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash);
+    // The approval numbers of one reply (for the sender of `senderHash`),
+    // in one transaction.
+    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash,
+                         const CBigNumber128& senderHash);
+    struct IssuedApproval {
+        CBigNumber128 recipientHash;
+        CBigNumber128 senderHash;
+        CBigNumber128 contentHash;
+    };
+    std::optional<IssuedApproval> FindApproval(const CBigNumber128& number);
+    // Marks an approval number as used by a relayed mail: false when it was
+    // used before (or on a database failure).
+    bool MarkRelayed(const CBigNumber128& number);
     bool RecordNotice(std::string_view sender, std::string_view contact);
     int CountNotices(std::string_view sender);
     bool RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/CurlBinding.h"
@@ -57,6 +58,7 @@ struct Transfer {
     std::vector<uint8_t>* reply = nullptr;
     uint32_t capacity = 0;
     bool capped = false;
+    bool noMemory = false;
     SteadyClock::time_point sentAt{};
 
     bool AllSent() const { return sent >= total; }
@@ -66,6 +68,7 @@ struct Transfer {
         cancelled = false;
         shortBody = false;
         capped = false;
+        noMemory = false;
         reply->clear();
     }
 
@@ -73,7 +76,10 @@ struct Transfer {
         if (!progress) return;
         int64_t percent = total == 0 ? 100 : 20 + static_cast<int64_t>(80 * sent / total);
         if (percent < 0) percent = 100;
-        progress(static_cast<int>(std::clamp<int64_t>(percent, 20, 100)));
+        try {
+            progress(static_cast<int>(std::clamp<int64_t>(percent, 20, 100)));
+        } catch (...) {  // nothing may be thrown through curl
+        }
     }
 
     // Fills up to `room` bytes from the request at its current position.
@@ -130,7 +136,12 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     size_t bytes = size * count;
     size_t room = t->capacity - std::min<size_t>(t->capacity, t->reply->size());
     size_t take = std::min(room, bytes);
-    t->reply->insert(t->reply->end(), data, data + take);
+    try {
+        t->reply->insert(t->reply->end(), data, data + take);
+    } catch (const std::bad_alloc&) {
+        t->noMemory = true;  // nothing may be thrown through curl
+        return 0;
+    }
     if (take < bytes) t->capped = true;  // ends the transfer; the reply is cut here
     return take;
 }
@@ -175,6 +186,19 @@ struct CHttpPostClient::SystemSession {
     ~SystemSession() {
         if (multi != nullptr) api->multi_cleanup(multi);
         if (easy != nullptr) api->easy_cleanup(easy);
+        WipeMemory(proxy.password.data(), proxy.password.size());
+    }
+
+    // The proxy settings, read at the first post and again after a login.
+    void LoadProxy() {
+        CProxySettings settings;
+        WipeMemory(proxy.password.data(), proxy.password.size());
+        proxy.server.clear();
+        if (!settings.GetSettings(&proxy.server, &proxy.port, &proxy.user, &proxy.password)) {
+            proxy.server.clear();
+            settings.ReadCredentials(&proxy.user, &proxy.password);
+        }
+        proxy.loaded = true;
     }
 
     Result Connect() {
@@ -197,6 +221,13 @@ struct CHttpPostClient::SystemSession {
                 long& status);
 
     const CurlApi* api;
+    struct {
+        bool loaded = false;
+        std::string server;
+        int port = 0;
+        std::string user;
+        std::string password;
+    } proxy;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     IProxyLoginPrompt* prompt = nullptr;
@@ -208,7 +239,9 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                                                long& status) {
     status = 0;
     t.Rewind();
-    t.sentAt = {};
+    // The reply deadline runs from the end of the request (at once for an
+    // empty one).
+    t.sentAt = t.total == 0 ? SteadyClock::now() : SteadyClock::time_point{};
     api->easy_reset(easy);
     curl_slist* headers = nullptr;
     auto addHeaders = [&](std::string_view block) {
@@ -241,18 +274,15 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
 
     // The proxy of the settings when one is stored, else the system's; the
     // stored credentials go to the proxy only.
-    CProxySettings settings;
-    std::string server, user, password;
-    int port = 0;
-    if (settings.GetSettings(&server, &port, &user, &password) && !server.empty()) {
-        api->easy_setopt(easy, CURLOPT_PROXY, server.c_str());
-        api->easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(port != 0 ? port : 80));
-    } else {
-        settings.ReadCredentials(&user, &password);
+    if (!proxy.loaded) LoadProxy();
+    if (!proxy.server.empty()) {
+        api->easy_setopt(easy, CURLOPT_PROXY, proxy.server.c_str());
+        api->easy_setopt(easy, CURLOPT_PROXYPORT,
+                         static_cast<long>(proxy.port != 0 ? proxy.port : 80));
     }
-    if (!user.empty()) {
-        api->easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
-        api->easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
+    if (!proxy.user.empty()) {
+        api->easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+        api->easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
         api->easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
 
@@ -294,6 +324,8 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                 result = E_CANCELLED;
             } else if (timedOut) {
                 result = SystemResult(CURLE_OPERATION_TIMEDOUT);
+            } else if (t.noMemory) {
+                result = E_OUTOFMEMORY;
             } else if (t.shortBody) {
                 result = SystemResult(CURLE_READ_ERROR);
             } else if (done && code == CURLE_WRITE_ERROR && t.capped) {
@@ -306,7 +338,6 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
     }
     api->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     api->slist_free_all(headers);
-    WipeMemory(password.data(), password.size());
     return result;
 }
 
@@ -325,6 +356,7 @@ Result CHttpPostClient::SystemSession::Send(const std::string& url,
             status = 407;
             return 0;  // the caller reports the refusal
         }
+        proxy.loaded = false;  // the typed credentials are stored: read them again
     }
 }
 
@@ -374,6 +406,11 @@ Result CHttpPostClient::SetUrl(std::string_view url) {
         if (port > 65535) return E_HTTP_BAD_REPLY;
         host = host.substr(0, colon);
     }
+    // A host name or a dotted address, nothing else (no user part).
+    auto hostChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    };
+    if (!std::all_of(host.begin(), host.end(), hostChar)) return E_HTTP_BAD_REPLY;
     if (system_ && host.empty()) return E_HTTP_BAD_REPLY;
     host_ = std::string(host);
     path_ = std::move(path);
@@ -401,6 +438,24 @@ void CHttpPostClient::ClearHeaders() {
 
 Result CHttpPostClient::Post(const void* data, int length, std::vector<uint8_t>& reply,
                              uint32_t capacity) {
+    try {
+        return PostOnce(data, length, reply, capacity);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+Result CHttpPostClient::PostStream(std::string_view head, int bodyFd, std::string_view tail,
+                                   const std::atomic<bool>* cancel, HttpProgress progress) {
+    try {
+        return PostStreamOnce(head, bodyFd, tail, cancel, std::move(progress));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+Result CHttpPostClient::PostOnce(const void* data, int length, std::vector<uint8_t>& reply,
+                                 uint32_t capacity) {
     reply.clear();
     if (refusedHeader_) return E_HTTP_BAD_HEADER;
     if (!system_) {
@@ -423,8 +478,8 @@ Result CHttpPostClient::Post(const void* data, int length, std::vector<uint8_t>&
     return r;
 }
 
-Result CHttpPostClient::PostStream(std::string_view head, int bodyFd, std::string_view tail,
-                                   const std::atomic<bool>* cancel, HttpProgress progress) {
+Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::string_view tail,
+                                       const std::atomic<bool>* cancel, HttpProgress progress) {
     if (refusedHeader_) return E_HTTP_BAD_HEADER;
     if (bodyFd < 0) return system_ ? ERROR_INVALID_PARAMETER : kHttpStatusNoBody;
     struct stat st {};

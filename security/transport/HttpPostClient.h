@@ -5,7 +5,8 @@
 // Results: 0; E_HTTP_NOT_CONNECTED before a successful SetUrl (system
 // stack); E_HTTP_BAD_REPLY for a URL that is not plain HTTP;
 // E_HTTP_BAD_HEADER when a header line given to AddHeader holds a CR or LF
-// (nothing is sent until ClearHeaders); E_CANCELLED; ERROR_INVALID_PARAMETER.
+// (nothing is sent until ClearHeaders); E_CANCELLED; ERROR_INVALID_PARAMETER;
+// E_OUTOFMEMORY.
 // The system stack adds E_HTTP_SYSTEM_BASE + its error number, and the HTTP
 // status of a refused streamed post; the socket client's status numbers
 // (kHttpStatus..., RawHttpClient.h) pass through unchanged.
@@ -45,8 +46,9 @@ public:
     CHttpPostClient& operator=(const CHttpPostClient&) = delete;
 
     // "http://host[:port]/path" (the scheme may be left out). 0, or
-    // E_HTTP_BAD_REPLY for another scheme, a bad port or a URL with blanks
-    // or control characters.
+    // E_HTTP_BAD_REPLY for another scheme, a bad port, a host that is not a
+    // plain name or dotted address, or a URL with blanks or control
+    // characters.
     Result SetUrl(std::string_view url);
 
     // Trims blanks (and CR LF) on both sides and appends the line with CR LF;
@@ -78,6 +80,11 @@ public:
 
 private:
     struct SystemSession;
+
+    // Post and PostStream without the guard against a failed allocation.
+    Result PostOnce(const void* data, int length, std::vector<uint8_t>& reply, uint32_t capacity);
+    Result PostStreamOnce(std::string_view head, int bodyFd, std::string_view tail,
+                          const std::atomic<bool>* cancel, HttpProgress progress);
 
     std::unique_ptr<SystemSession> system_;
     std::unique_ptr<CRawHttpClient> socket_;

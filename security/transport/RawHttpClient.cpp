@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "security/codec/Base64Codec.h"
 #include "security/keystore/PassPhraseKey.h"
@@ -92,7 +94,7 @@ CRawHttpClient::CRawHttpClient() {
     if (!server.empty()) {
         useProxy_ = true;
         proxyHost_ = server;
-        proxyPort_ = port != 0 ? port : 80;
+        proxyPort_ = port > 0 && port < 65536 ? port : 80;
     }
 }
 
@@ -137,41 +139,52 @@ void CRawHttpClient::ReportProgress(uint64_t sent, uint64_t total) {
 
 int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
                                 uint64_t progressTotal) {
+    // The segments are gathered into pieces of up to kPieceBytes, so a small
+    // request goes out in one send.
+    std::vector<char> piece(kPieceBytes);
+    size_t filled = 0;
     uint64_t sent = 0;
-    std::vector<char> piece;
+    auto flush = [&]() -> int {
+        if (filled == 0) return kHttpStatusOk;
+        if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
+        ReportProgress(sent, progressTotal);
+        int error = 0;
+        IoStatus s = net::SendAll(fd, piece.data(), filled,
+                                  Clock::now() + std::chrono::milliseconds(kSendStallMs), cancel_,
+                                  error);
+        if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
+        if (s != IoStatus::Ok) {
+            lastSocketError_ = error;
+            return kHttpStatusSendFailed;
+        }
+        sent += filled;
+        filled = 0;
+        return kHttpStatusOk;
+    };
     for (const Segment& segment : request) {
-        uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
+        const uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
         for (uint64_t done = 0; done < length;) {
-            if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
-            ReportProgress(sent, progressTotal);
-            size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, length - done));
-            const char* data = nullptr;
+            if (filled == piece.size()) {
+                if (int r = flush(); r != kHttpStatusOk) return r;
+            }
+            size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size() - filled, length - done));
             if (segment.fd >= 0) {
-                piece.resize(n);
-                ssize_t got = ::pread(segment.fd, piece.data(), n, static_cast<off_t>(done));
+                ssize_t got = ::pread(segment.fd, piece.data() + filled, n, static_cast<off_t>(done));
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) {  // the file ended before its announced length
                     lastSocketError_ = got < 0 ? errno : 0;
                     return kHttpStatusSendFailed;
                 }
                 n = static_cast<size_t>(got);
-                data = piece.data();
             } else {
-                data = segment.bytes.data() + done;
+                std::memcpy(piece.data() + filled, segment.bytes.data() + done, n);
             }
-            int error = 0;
-            IoStatus s = net::SendAll(fd, data, n,
-                                      Clock::now() + std::chrono::milliseconds(kSendStallMs),
-                                      cancel_, error);
-            if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
-            if (s != IoStatus::Ok) {
-                lastSocketError_ = error;
-                return kHttpStatusSendFailed;
-            }
+            filled += n;
             done += n;
-            sent += n;
         }
     }
+    if (int r = flush(); r != kHttpStatusOk) return r;
+    WipeMemory(piece.data(), piece.size());
     if (progress_) progress_(100);  // the whole request is out
     return kHttpStatusOk;
 }
@@ -181,12 +194,19 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     std::string head;
     bool headDone = false;
     int64_t announced = -1;
-    std::vector<char> buffer(kReceiveBytes);
+    std::unique_ptr<char[]> buffer(new char[kReceiveBytes]);
 
     // Appends body bytes; a result other than -1 ends the wait.
     auto takeBody = [&](const char* data, size_t size) -> int {
         if (announced >= 0 && reply.body.size() + size > static_cast<uint64_t>(announced)) {
-            return kHttpStatusBadReply;
+            // The next answer of a keep-alive server (to the four bytes after
+            // our body) may follow at once; anything else is a wrong length.
+            const size_t own = static_cast<size_t>(announced) - reply.body.size();
+            const std::string_view excess(data + own, std::min<size_t>(size - own, 5));
+            if (!StartsWithNoCase(std::string_view("HTTP/").substr(0, excess.size()), excess)) {
+                return kHttpStatusBadReply;
+            }
+            size = own;
         }
         size_t room = reply.capacity - std::min<size_t>(reply.capacity, reply.body.size());
         reply.body.insert(reply.body.end(), data, data + std::min(room, size));
@@ -200,7 +220,7 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     for (;;) {
         size_t received = 0;
         int error = 0;
-        IoStatus s = net::ReceiveSome(fd, buffer.data(), buffer.size(), deadline, cancel_,
+        IoStatus s = net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_,
                                       received, error);
         switch (s) {
             case IoStatus::Cancelled: return kHttpStatusCancelled;
@@ -214,11 +234,11 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             default: break;
         }
         if (headDone) {
-            int r = takeBody(buffer.data(), received);
+            int r = takeBody(buffer.get(), received);
             if (r >= 0) return r;
             continue;
         }
-        head.append(buffer.data(), received);
+        head.append(buffer.get(), received);
         for (;;) {  // interim "100" replies are skipped
             if (head.size() < 12) break;
             std::string_view status(head.data(), 12);
@@ -239,6 +259,8 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             }
             announced = AnnouncedLength(std::string_view(head).substr(0, end + 2));
             headDone = true;
+            reply.body.reserve(announced >= 0 ? std::min<uint64_t>(reply.capacity, announced)
+                                              : std::min<uint32_t>(reply.capacity, kReceiveBytes));
             std::string rest = head.substr(end + kHeadEnd.size());
             if (announced == 0 && rest.empty()) return kHttpStatusNoReplyBody;
             int r = takeBody(rest.data(), rest.size());
@@ -303,6 +325,26 @@ bool CRawHttpClient::Login() {
 int CRawHttpClient::Post(const std::string& host, int port, const std::string& path,
                          const std::string& headers, const char* data, int length,
                          std::vector<uint8_t>& reply, uint32_t capacity) {
+    try {
+        return PostOnce(host, port, path, headers, data, length, reply, capacity);
+    } catch (const std::bad_alloc&) {
+        return status_ = kHttpStatusNoMemory;
+    }
+}
+
+int CRawHttpClient::PostStream(const std::string& host, int port, const std::string& path,
+                               const std::string& headers, std::string_view head, int bodyFd,
+                               std::string_view tail, uint64_t totalLength) {
+    try {
+        return PostStreamOnce(host, port, path, headers, head, bodyFd, tail, totalLength);
+    } catch (const std::bad_alloc&) {
+        return status_ = kHttpStatusNoMemory;
+    }
+}
+
+int CRawHttpClient::PostOnce(const std::string& host, int port, const std::string& path,
+                             const std::string& headers, const char* data, int length,
+                             std::vector<uint8_t>& reply, uint32_t capacity) {
     if (host.empty()) return status_ = kHttpStatusNoHost;
     if (headers.empty()) return status_ = kHttpStatusNoHeaders;
     if (data == nullptr || length <= 0) return status_ = kHttpStatusNoData;
@@ -331,9 +373,9 @@ int CRawHttpClient::Post(const std::string& host, int port, const std::string& p
     }
 }
 
-int CRawHttpClient::PostStream(const std::string& host, int port, const std::string& path,
-                               const std::string& headers, std::string_view head, int bodyFd,
-                               std::string_view tail, uint64_t totalLength) {
+int CRawHttpClient::PostStreamOnce(const std::string& host, int port, const std::string& path,
+                                   const std::string& headers, std::string_view head, int bodyFd,
+                                   std::string_view tail, uint64_t totalLength) {
     if (host.empty()) return status_ = kHttpStatusNoHost;
     if (head.empty()) return status_ = kHttpStatusNoHeaders;
     if (bodyFd < 0) return status_ = kHttpStatusNoBody;

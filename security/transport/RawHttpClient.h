@@ -90,6 +90,13 @@ private:
     struct Segment;
     struct Reply;
 
+    // Post and PostStream without the guard against a failed allocation.
+    int PostOnce(const std::string& host, int port, const std::string& path,
+                 const std::string& headers, const char* data, int length,
+                 std::vector<uint8_t>& reply, uint32_t capacity);
+    int PostStreamOnce(const std::string& host, int port, const std::string& path,
+                       const std::string& headers, std::string_view head, int bodyFd,
+                       std::string_view tail, uint64_t totalLength);
     int Exchange(const std::string& host, int port, const std::vector<Segment>& request,
                  uint64_t progressTotal, Reply& reply);
     int SendRequest(int fd, const std::vector<Segment>& request, uint64_t progressTotal);

@@ -1,5 +1,6 @@
 #include "security/transport/SocketIo.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -41,9 +42,10 @@ bool IsCancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
+// Rounded up, so a wait never ends before its deadline; 0 once it passed.
 int MillisecondsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<int64_t>(0, left.count()));
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 1 << 30));
 }
 
 }  // namespace
@@ -76,6 +78,10 @@ IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point de
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
+    // A dotted address needs no name service.
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1) hints.ai_flags |= AI_NUMERICHOST;
+    hints.ai_flags |= AI_NUMERICSERV;
     int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0 || found == nullptr) {
         error = rc;

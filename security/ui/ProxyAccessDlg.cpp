@@ -5,7 +5,6 @@
 #include <QLineEdit>
 
 #include "foundation/settings/ConfigItems.h"
-#include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
@@ -42,10 +41,7 @@ CProxyAccessDlg::CProxyAccessDlg(QWidget* parent)
     m_passwordEdit = AddLabelledEdit(this, kProxyPasswordLabel, LoadQString(kProxyPasswordLabel),
                                      kProxyPasswordEdit, kLeft, kEditLeft, top += kRowStep, true);
     AddOkCancelButtons(this);
-    std::string help;
-    if (ReadConfigString(kConfigHelpCompose, help) == 0) {
-        m_helpFilePath = QString::fromStdString(help);
-    }
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 }
 
 bool CProxyAccessDlg::OnInitDialog() {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/layout/ControlId.h"
@@ -31,6 +32,11 @@ QLineEdit* AddLabelledEdit(CQelDialog* dialog, int labelId, const QString& label
     text->setGeometry(left, top, editLeft - left - 6, GetStandardControlHeight());
     AlignBaselineWithEdit(dialog, edit, kEditFont, labelId, kLabelFont, 1);
     return edit;
+}
+
+QString HelpFileOfSetting(int item) {
+    std::string path;
+    return ReadConfigString(item, path) == 0 ? QString::fromStdString(path) : QString();
 }
 
 void AddOkCancelButtons(CQelDialog* dialog) {

@@ -18,6 +18,9 @@ inline constexpr int kCancelButtonId = 2;
 QLineEdit* AddLabelledEdit(CQelDialog* dialog, int labelId, const QString& label, int editId,
                            int left, int editLeft, int top, bool hidden);
 
+// The help document named by a help settings item (empty when unset).
+QString HelpFileOfSetting(int item);
+
 // OK (the default button) and Cancel, wired to OnOK and OnCancel, lined up
 // at the bottom right. Call once the dialog has its size.
 void AddOkCancelButtons(CQelDialog* dialog);

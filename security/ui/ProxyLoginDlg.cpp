@@ -3,7 +3,6 @@
 #include <QLineEdit>
 
 #include "foundation/settings/ConfigItems.h"
-#include "foundation/settings/SettingsStore.h"
 #include "platform/qt/QtStrings.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxySettings.h"
@@ -20,10 +19,7 @@ CProxyLoginDlg::CProxyLoginDlg(QWidget* parent) : CQelDialog(parent, kProxyLogin
         AddLabelledEdit(this, kProxyLoginPasswordLabel, LoadQString(kProxyLoginPasswordLabel),
                         kProxyLoginPasswordEdit, 26, 112, 68, true);
     AddOkCancelButtons(this);
-    std::string help;
-    if (ReadConfigString(kConfigHelpCompose, help) == 0) {
-        m_helpFilePath = QString::fromStdString(help);
-    }
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 }
 
 bool CProxyLoginDlg::OnInitDialog() {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "security/transport/CurlBinding.h"
+#include "security/transport/ProxySettings.h"
 #include "tests/security/transport/ScriptedServer.h"
 #include "tests/security/transport/TransportTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -24,7 +25,6 @@ ScriptedServer& Server() {
 }
 
 constexpr Result kSystem(CURLcode code) { return E_HTTP_SYSTEM_BASE + static_cast<Result>(code); }
-constexpr Result kAny = 0x7FFFFFFF;
 
 std::string Page(const std::string& status, const std::string& body) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
@@ -61,11 +61,17 @@ std::vector<Row> Rows() {
          20, 500},
         {"longer_than_announced",
          {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789ab"}, 20, 0, 10, 20, 0},
+        {"next_answer_follows",
+         {ScriptedServer::Reply200("0123456789") + "HTTP/1.1 400 Bad Request\r\n\r\n"}, 0, 0,
+         10, 0, 0},
         {"shorter_than_announced",
          {"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n0123456789"}, 20,
          kSystem(CURLE_PARTIAL_FILE), 0, 20, kSystem(CURLE_PARTIAL_FILE)},
         {"reply_25001", {ScriptedServer::Reply200(std::string(25001, 'r'))}, 0, 0, 25000, 0, 0},
         {"reply_10MiB", big, 0, 0, 25000, 0, 0},
+        {"endless_head",
+         {"HTTP/1.1 200 OK\r\nX-Filler: " + std::string(200 * 1024, 'f') + "\r\n\r\nbody"}, 20,
+         kSystem(CURLE_OUT_OF_MEMORY), 0, 20, kSystem(CURLE_OUT_OF_MEMORY)},  // curl's word for it
         {"closed_without_reply", {""}, 16, kSystem(CURLE_GOT_NOTHING), 0, 16,
          kSystem(CURLE_GOT_NOTHING)},
     };
@@ -216,7 +222,8 @@ TEST_P(HttpPathTest, AServerThatIsDownFailsToConnect) {
 TEST_P(HttpPathTest, UrlsThatAreNotPlainHttpAreRefused) {
     for (const char* url : {"https://example.com/qel", "ftp://example.com/", "http://a b/",
                             "http://host/\r\nX: y", "http://host:99999/", "http://host:/",
-                            "http://host:8x/"}) {
+                            "http://host:8x/", "http://user@host/qel", "http://ho?st/",
+                            "http://[::1]/"}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(client_->SetUrl(url), E_HTTP_BAD_REPLY);
     }
@@ -259,6 +266,25 @@ TEST(SocketHttpHead, PostStreamNamesTheHost) {
               "Host: 127.0.0.1\r\nContent-Length: 5\r\nConnection: Keep-Alive\r\n\r\nHabcT");
 }
 
+TEST(SocketHttpHead, ThroughAProxyTheRequestNamesTheWholeUrlAndCarriesTheCredentials) {
+    // The scripted server stands in for the proxy: it sees the head as sent.
+    Server().SetScript({ScriptedServer::Reply200("ok")});
+    std::string server = "127.0.0.1", user = "bob", password = "pw";
+    ASSERT_TRUE(CProxySettings().SetSettings(&server, Server().Port(), &user, &password));
+    CHttpPostClient client(HttpStack::Socket);
+    ASSERT_EQ(client.SetUrl("http://relay.example.com:8080/vantrel"), 0);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(client.Post("hello", 5, reply), 0);
+    EXPECT_EQ(Server().LastRequest(),
+              "POST http://relay.example.com:8080/vantrel HTTP/1.1\r\nAccept: text/*\r\n"
+              "User-Agent: VANTREL\r\nHost: relay.example.com\r\nContent-Length: 5\r\n"
+              "Connection: Keep-Alive\r\nProxy-Authorization: Basic Ym9iOnB3\r\n"
+              "Proxy-Connection: Keep-Alive\r\nPragma: No-Cache\r\n\r\nhello\r\n\r\n");
+    ASSERT_EQ(client.SetUrl("relay.example.com/vantrel"), 0);
+    ASSERT_EQ(client.Post("hello", 5, reply), 0);
+    EXPECT_EQ(Server().LastRequest().substr(0, 46), "POST http://relay.example.com/vantrel HTTP/1.1");
+}
+
 TEST(SocketHttpArguments, MissingPiecesGiveTheClientsStatusNumbers) {
     CHttpPostClient client(HttpStack::Socket);
     std::vector<uint8_t> reply;
@@ -285,6 +311,7 @@ TEST(SystemHttpArguments, PostsBeforeSetUrlAreNotConnected) {
 
 TEST(HttpStackChoice, WithoutLibcurlTheSocketClientServes) {
     EXPECT_EQ(LoadCurlLibrary("libcurl-missing.so.4"), nullptr);
+    EXPECT_EQ(LoadCurlLibrary("libc.so.6"), nullptr);  // there, but without curl's functions
     EXPECT_NE(LoadCurl(), nullptr);
     EXPECT_TRUE(CHttpPostClient().UsesSystemStack());
     EXPECT_FALSE(CHttpPostClient(HttpStack::Socket).UsesSystemStack());

@@ -124,6 +124,21 @@ TEST_P(ProxyTest, AProxyThatIsDownFailsToConnectWithoutAsking) {
     EXPECT_EQ(prompt.Asked(), 0);
 }
 
+// The socket client takes a reply that times out through a proxy for a
+// proxy that wants a login, and asks.
+TEST_P(ProxyTest, AReplyThatTimesOutThroughTheProxyAsksForTheLogin) {
+    if (!Socket()) GTEST_SKIP() << "the system stack reports a time-out as it is";
+    StoreProxy(proxy_->Port(), kUser, kPassword);
+    test::ServerScript late(ScriptedServer::Reply200("late"));
+    late.delayMs = 6000;
+    server_->SetScript(late);
+    ScriptedLoginPrompt prompt({{false, "", ""}});
+    auto client = MakeClient(prompt);
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(client->Post("x", 1, reply), kHttpStatusCancelled);
+    EXPECT_EQ(prompt.Asked(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, ProxyTest,
                          testing::Values(HttpStack::Socket, HttpStack::System),
                          [](const auto& info) { return test::StackName(info.param); });

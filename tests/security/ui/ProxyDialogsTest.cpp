@@ -102,6 +102,22 @@ private slots:
         QCOMPARE(r.user, std::string("old"));
     }
 
+    void accessDialogTabsThroughTheFieldsInOrderAndMnemonicsReachThem() {
+        CProxyAccessDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const int order[] = {kProxyServerEdit, kProxyPortEdit, kProxyUserEdit, kProxyPasswordEdit,
+                             kOkButtonId, kCancelButtonId, kProxyServerEdit};
+        for (size_t i = 1; i < std::size(order); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(GetControlId(QApplication::focusWidget()), order[i]);
+        }
+        QTest::keyClick(&dialog, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(GetControlId(QApplication::focusWidget()), kProxyPortEdit);
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(GetControlId(QApplication::focusWidget()), kProxyPasswordEdit);
+    }
+
     void loginDialogOpensWithTheStoredCredentials() {
         Store("proxy", 3128, "bob", "pw");
         CProxyLoginDlg dialog;
