@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/KeyFile.h"
 #include "services/Deployment.h"
 #include "services/HttpFront.h"
@@ -90,6 +91,9 @@ void UseStateFolders(const std::filesystem::path& state) {
     const std::filesystem::path absolute = std::filesystem::absolute(state);
     ::setenv("XDG_CONFIG_HOME", (absolute / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (absolute / "data").c_str(), 1);
+    // The revocation list of the checks the services make as a client (the
+    // authorisation inside a certified receipt); without one they fail.
+    SetRevocationListPath((absolute / "data" / "Revocation.lis").string());
 }
 
 int Provision(const Options& options, CServiceState& state) {
