@@ -257,6 +257,26 @@ TEST_F(MessageSenderTest, DeclinedRelayKeepsTheSmtpError) {
     EXPECT_EQ(test::RelayMailCount(refused), 0u);
 }
 
+// The send is cancelled while the question is open: the port reports it and
+// the send ends cancelled, by neither road.
+TEST_F(MessageSenderTest, CancelDuringTheQuestionEndsTheSendCancelled) {
+    const std::string refused = FreshAddress("refused");
+    test::MakeIdentity(refused);
+    test::UseOwnIdentity(sender);
+    ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+              S_OK);
+    CKeyLookupTransaction lookup;
+    ASSERT_EQ(test::RunLookup(lookup, sender, {refused}, package), S_OK);
+    ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
+    test::ScriptedRelayPort port(RelayAnswer::kCancelled);
+    int relay = 0;
+    EXPECT_EQ(CMessageSender::TransmitPackage(&lookup, SealedFor(lookup, refused), refused, sender,
+                                              "Figures", &relay, nullptr),
+              E_CANCELLED);
+    EXPECT_EQ(relay, 0);
+    EXPECT_EQ(test::RelayMailCount(refused), 0u);
+}
+
 TEST_F(MessageSenderTest, WithoutASetupFileTheRelaySendsAndCancelAsksNothing) {
     CKeyLookupTransaction lookup;
     ASSERT_EQ(test::RunLookup(lookup, sender, {ann}, package), S_OK);
