@@ -14,14 +14,10 @@
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
-#include "security/envelope/BufferEnvelope.h"
-#include "security/keystore/KeyStore.h"
-#include "security/messages/MessageElement.h"
-#include "security/messages/PublicKeyRecordElement.h"
-#include "security/messages/ReceiptRequestElement.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
+#include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -119,46 +115,20 @@ protected:
         return job;
     }
 
-    // The sender's request for the certified-mail service, sealed to it.
+    // The sender's request for the certified-mail service, sealed to it,
+    // for a fresh message key.
     std::vector<uint8_t> SealedRequest(const CPublicKeyInfo& serviceKey) {
         messageKey.Randomize();
         uint8_t keyBytes[24], digest[16];
         messageKey.WriteBytes(keyBytes);
         DigestBuffer(sizeof keyBytes, keyBytes, digest);
         keyDigest.FromBytes(digest);
-        CReceiptRequestElement request;
-        request.SetMessageKey(messageKey);
-        request.SetSenderAddress(sender.c_str());
-        request.SetRecipientAddress(reader.c_str());
-        request.SetSubject("Contract");
-        request.SetSendTime(static_cast<uint32_t>(std::time(nullptr)));
         CBigNumber128 content;
         DigestString("the received package", content);
-        request.SetContentHash(content);
-        request.SetOptionWord(0x32);
-        request.SetExpiryTime(static_cast<uint32_t>(std::time(nullptr)) + 10000);
-        CPublicKeyRecordElement key;
-        CPublicKeyInfo senderKey;
-        EXPECT_EQ(LoadPublicKey(sender, senderKey), S_OK);
-        key.SetKey(senderKey);
-        request.SetSenderKey(&key);
-        std::vector<uint8_t> bytes;
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        CBigNumber1024 signature;
-        EXPECT_EQ(SignWithAddressKey(sender, std::span(bytes).first(bytes.size() - 132), signature),
-                  S_OK);
-        request.SetSignature(signature);
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        uint32_t size = 0;
-        SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101, nullptr,
-                        &size, &serviceKey, 0);
-        std::vector<uint8_t> sealed(size);
-        EXPECT_EQ(SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101,
-                                  sealed.data(), &size, &serviceKey, 0),
-                  S_OK);
-        sealed.resize(size);
+        std::vector<uint8_t> sealed = test::SealedReceiptRequest(
+            messageKey, sender, reader, content, static_cast<uint32_t>(std::time(nullptr)),
+            serviceKey);
+        EXPECT_FALSE(sealed.empty());
         return sealed;
     }
 
