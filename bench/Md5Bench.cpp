@@ -53,8 +53,8 @@ void BM_Md5_Reference_1MiB(benchmark::State& state) {
 }
 
 // Alternated so that both see the same machine load.
-BENCHMARK(BM_Md5_1MiB)->Repetitions(3);
-BENCHMARK(BM_Md5_Reference_1MiB)->Repetitions(3);
+BENCHMARK(BM_Md5_1MiB);
+BENCHMARK(BM_Md5_Reference_1MiB);
 
 }  // namespace
 

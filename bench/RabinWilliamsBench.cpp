@@ -170,12 +170,12 @@ void BM_VerifyBlockSignature_Reference(benchmark::State& state) {
 }
 
 // Alternated so that both sides see the same machine load.
-BENCHMARK(BM_RwSign)->Repetitions(3);
-BENCHMARK(BM_RwSign_Reference)->Repetitions(3);
-BENCHMARK(BM_RwRecover)->Repetitions(3);
-BENCHMARK(BM_RwRecover_Reference)->Repetitions(3);
-BENCHMARK(BM_VerifyBlockSignature)->Repetitions(3);
-BENCHMARK(BM_VerifyBlockSignature_Reference)->Repetitions(3);
+BENCHMARK(BM_RwSign);
+BENCHMARK(BM_RwSign_Reference);
+BENCHMARK(BM_RwRecover);
+BENCHMARK(BM_RwRecover_Reference);
+BENCHMARK(BM_VerifyBlockSignature);
+BENCHMARK(BM_VerifyBlockSignature_Reference);
 BENCHMARK(BM_RwSignPortable);
 
 }  // namespace

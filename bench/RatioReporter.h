@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::bench {
@@ -27,7 +28,7 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            const double time = (wallClock_ || !run.run_name.time_type.empty())
+            const double time = wallClock_ || !run.run_name.time_type.empty()
                                     ? run.GetAdjustedRealTime()
                                     : run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -67,7 +68,24 @@ private:
     std::map<std::string, double> single_;
 };
 
+// Repetitions when the command line names none: each ratio then rests on
+// the median of three runs. No benchmark fixes its own count, so that
+// --benchmark_repetitions given on the command line always takes effect.
+constexpr int kDefaultRepetitions = 3;
+
 inline int RunWithRatios(int argc, char** argv, bool wallClock = false) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(kDefaultRepetitions);
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        named = named || std::string_view(argv[i]).starts_with("--benchmark_repetitions");
+    }
+    if (!named) {
+        args.insert(args.begin() + 1, repetitions.data());
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

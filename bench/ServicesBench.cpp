@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "security/exchange/KeyLookupTransaction.h"
@@ -61,6 +62,8 @@ Setup& TheSetup() {
         setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         setenv("TMPDIR", pattern.c_str(), 1);
+        // As the program's library start does: the revocation list's place.
+        SetRevocationListPath(pattern + "/Revocation.lis");
         auto& services = test::Services();
         services.InstallClientSettings();
         CNoKeyPublisher publisher;
@@ -109,7 +112,6 @@ void BM_KeyLookup50(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_KeyLookup50_Reference(benchmark::State& state) {
@@ -148,7 +150,6 @@ void BM_KeyLookup50_Reference(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 // The service's share alone: the recorded request answered in this process.

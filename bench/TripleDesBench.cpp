@@ -70,9 +70,9 @@ void BM_TripleDesCbcDecrypt_Reference_1MiB(benchmark::State& state) {
 }
 
 // Alternated so that both see the same machine load.
-BENCHMARK(BM_TripleDesCbcEncrypt_1MiB)->Repetitions(3);
-BENCHMARK(BM_TripleDesCbcEncrypt_Reference_1MiB)->Repetitions(3);
-BENCHMARK(BM_TripleDesCbcDecrypt_1MiB)->Repetitions(3);
-BENCHMARK(BM_TripleDesCbcDecrypt_Reference_1MiB)->Repetitions(3);
+BENCHMARK(BM_TripleDesCbcEncrypt_1MiB);
+BENCHMARK(BM_TripleDesCbcEncrypt_Reference_1MiB);
+BENCHMARK(BM_TripleDesCbcDecrypt_1MiB);
+BENCHMARK(BM_TripleDesCbcDecrypt_Reference_1MiB);
 
 }  // namespace

@@ -1,7 +1,17 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/Sqlite.h"
 #include "platform/XdgFolders.h"
@@ -10,6 +20,7 @@ namespace vantrel::platform {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyRetryMs = 20;
 
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
@@ -40,6 +51,11 @@ const char* HiveFileName(RegistryRoot root) {
 // environment decides where hives live). One process-wide lock serialises
 // every operation, so a transaction never interleaves with another thread's.
 struct Hive {
+    // What the hive's place was worked out from: $XDG_CONFIG_HOME and $HOME as
+    // they were then. While both read the same, `path` still holds.
+    std::string configHome;
+    std::string home;
+    bool placed = false;
     std::filesystem::path path;
     DbPtr db;
     StmtPtr query;  // the value read, prepared once per connection (finalised before db closes)
@@ -53,38 +69,99 @@ struct Hive {
 std::mutex g_lock;
 Hive g_hives[3];
 
-// Where a hive lives, worked out from the environment without touching the disk.
-std::filesystem::path HiveFilePath(RegistryRoot root) {
-    std::filesystem::path folder = VantrelConfigFolderPath();
-    return folder.empty() ? folder : folder / HiveFileName(root);
+bool SameText(const std::string& known, const char* now) {
+    return now ? known == now : known.empty();
 }
 
-sqlite3* OpenHive(RegistryRoot root) {
-    Hive& hive = g_hives[static_cast<int>(root)];
-    std::filesystem::path path = HiveFilePath(root);
-    // The open connection serves as long as the environment names the same
-    // hive and its file is still there (a removed file would swallow writes).
-    std::error_code ec;
-    if (hive.db && hive.path == path && std::filesystem::exists(path, ec)) {
-        return hive.db.get();
+// Where a hive lives, worked out again only when the environment changed: a
+// read costs two environment look-ups, not a path built or a file looked at.
+const std::filesystem::path& HiveFilePath(Hive& hive, RegistryRoot root) {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (hive.placed && SameText(hive.configHome, configHome) && SameText(hive.home, home)) {
+        return hive.path;
     }
     hive.Close();
-    if (path.empty() || VantrelConfigFolder().empty()) {
+    hive.configHome = configHome ? configHome : "";
+    hive.home = home ? home : "";
+    std::filesystem::path folder = VantrelConfigFolderPath();
+    hive.path = folder.empty() ? folder : folder / HiveFileName(root);
+    hive.placed = true;
+    return hive.path;
+}
+
+// Several processes may make the same new hive at once. SQLite's busy
+// handler does not cover every step of that (switching a new file to WAL can
+// answer "locked" at once), so the first open and the schema are done under an
+// advisory lock on the hive's folder, and a busy answer is tried again.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // releases the lock
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+bool ExecRetryingBusy(sqlite3* db, const char* sql) {
+    for (int attempt = 0; attempt * kBusyRetryMs < kBusyTimeoutMs; ++attempt) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            return true;
+        }
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+    }
+    return false;
+}
+
+// `checkFile`: writers make sure the hive's file is still there (a removed
+// file would swallow what they write); reads trust the open connection.
+sqlite3* OpenHive(RegistryRoot root, bool checkFile = false) {
+    Hive& hive = g_hives[static_cast<int>(root)];
+    const std::filesystem::path& path = HiveFilePath(hive, root);
+    if (hive.db) {
+        struct stat st {};
+        if (!checkFile || ::stat(path.c_str(), &st) == 0) {
+            return hive.db.get();
+        }
+        hive.Close();
+    }
+    if (path.empty()) {
         return nullptr;
     }
+    const std::filesystem::path folder = VantrelConfigFolder();
+    if (folder.empty()) {
+        return nullptr;
+    }
+    FolderLock lock(folder);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    if (!Exec(db.get(), kSchema) || !Exec(db.get(), "PRAGMA foreign_keys=ON;")) {
+    if (!ExecRetryingBusy(db.get(), kSchema) ||
+        !ExecRetryingBusy(db.get(), "PRAGMA foreign_keys=ON;")) {
         return nullptr;
     }
-    hive.path = std::move(path);
     hive.db = std::move(db);
     return hive.db.get();
 }
@@ -106,9 +183,22 @@ RegistryStatus InWriteTransaction(sqlite3* db, Body&& body) {
     return status;
 }
 
-bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
+bool BindText(sqlite3_stmt* stmt, int index, std::string_view text,
+              sqlite3_destructor_type lifetime = SQLITE_TRANSIENT) {
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), lifetime) ==
+           SQLITE_OK;
+}
+
+// True when NormaliseKeyPath would give the path back unchanged: only "\"
+// separates, with no empty component and none at either end.
+bool IsNormalKeyPath(std::string_view path) {
+    if (path.empty()) {
+        return true;
+    }
+    if (path.front() == '\\' || path.back() == '\\' || path.find('/') != std::string_view::npos) {
+        return false;
+    }
+    return path.find("\\\\") == std::string_view::npos;
 }
 
 // The id of an existing key, or 0.
@@ -207,8 +297,15 @@ RegistryStatus RegQueryValue(RegistryRoot root, std::string_view key, std::strin
     sqlite3_stmt* stmt = hive.query.get();
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const std::string path = NormaliseKeyPath(key);
-    if (!BindText(stmt, 1, path) || !BindText(stmt, 2, name)) {
+    // The key path and the name outlive the step (the statement is reset
+    // before this returns), so SQLite need not copy them.
+    std::string normalised;
+    std::string_view path = key;
+    if (!IsNormalKeyPath(key)) {
+        normalised = NormaliseKeyPath(key);
+        path = normalised;
+    }
+    if (!BindText(stmt, 1, path, SQLITE_STATIC) || !BindText(stmt, 2, name, SQLITE_STATIC)) {
         return RegistryStatus::Failed;
     }
     const int rc = sqlite3_step(stmt);
@@ -233,7 +330,7 @@ RegistryStatus RegQueryValue(RegistryRoot root, std::string_view key, std::strin
 RegistryStatus RegSetValue(RegistryRoot root, std::string_view key, std::string_view name,
                            RegistryType type, std::span<const uint8_t> data) {
     std::lock_guard guard(g_lock);
-    sqlite3* db = OpenHive(root);
+    sqlite3* db = OpenHive(root, true);
     if (!db) {
         return RegistryStatus::Failed;
     }
@@ -265,7 +362,7 @@ RegistryStatus RegSetValue(RegistryRoot root, std::string_view key, std::string_
 
 RegistryStatus RegCreateKey(RegistryRoot root, std::string_view key) {
     std::lock_guard guard(g_lock);
-    sqlite3* db = OpenHive(root);
+    sqlite3* db = OpenHive(root, true);
     if (!db) {
         return RegistryStatus::Failed;
     }
@@ -283,7 +380,7 @@ bool RegKeyExists(RegistryRoot root, std::string_view key) {
 
 RegistryStatus RegDeleteValue(RegistryRoot root, std::string_view key, std::string_view name) {
     std::lock_guard guard(g_lock);
-    sqlite3* db = OpenHive(root);
+    sqlite3* db = OpenHive(root, true);
     if (!db) {
         return RegistryStatus::Failed;
     }
@@ -307,7 +404,7 @@ RegistryStatus RegDeleteValue(RegistryRoot root, std::string_view key, std::stri
 
 RegistryStatus RegDeleteKeyTree(RegistryRoot root, std::string_view key) {
     std::lock_guard guard(g_lock);
-    sqlite3* db = OpenHive(root);
+    sqlite3* db = OpenHive(root, true);
     if (!db) {
         return RegistryStatus::Failed;
     }

@@ -63,6 +63,16 @@ std::vector<Token> Tokens(std::string_view list) {
 
 }  // namespace
 
+std::vector<std::string> RecipientTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    for (const Token& token : Tokens(text)) {
+        if (!token.text.empty()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
+
 bool ListHoldsAddress(std::string_view list, std::string_view address) {
     const std::string_view wanted = TrimBlanks(address);
     if (wanted.empty())

@@ -123,6 +123,8 @@ public:
     std::vector<std::string> m_unsigned;
 };
 
+// The ';'-separated tokens of a recipient text, trimmed, empty ones skipped.
+std::vector<std::string> RecipientTokens(std::string_view text);
 // True when `address` is one of the ';'-separated tokens of `list`, compared
 // trimmed and ignoring case.
 bool ListHoldsAddress(std::string_view list, std::string_view address);

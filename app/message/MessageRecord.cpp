@@ -26,23 +26,6 @@ constexpr unsigned kBadAddressBoxFlags = 256;
 
 constexpr uint32_t kSavedDateFormat = 5115;
 
-// The ';'-tokens of a recipient text, trimmed, empty ones skipped.
-std::vector<std::string> RecipientTokens(std::string_view text) {
-    std::vector<std::string> tokens;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t semi = text.find(';', start);
-        const std::string_view token = TrimBlanks(text.substr(
-            start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
-        if (!token.empty())
-            tokens.emplace_back(token);
-        if (semi == std::string_view::npos)
-            break;
-        start = semi + 1;
-    }
-    return tokens;
-}
-
 // Step 2 of the resolution: each token as an e-mail, a nickname or itself.
 void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<std::string>& out) {
     for (const std::string& nickname : RecipientTokens(text)) {

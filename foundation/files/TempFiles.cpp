@@ -154,7 +154,28 @@ Result WipeFolderEntries(const std::string& folder, bool qelOnly) {
 
 }  // namespace
 
+Result SweepAbandonedTempFolders() {
+    Result first = 0;
+    for (platform::AbandonedTempFolder& abandoned : platform::ClaimAbandonedTempFolders()) {
+        // The folder's lock stays held here until it is gone.
+        std::string path = abandoned.path.string();
+        EnsureSlash(path);
+        Result r = WipeTempFolder(path);
+        if (::rmdir(abandoned.path.c_str()) != 0 && r == 0) {
+            r = E_UNEXPECTED;
+        }
+        if (r != 0 && first == 0) {
+            first = r;
+        }
+    }
+    return first;
+}
+
 Result GetTempFolder(std::string& out) {
+    // Before this run first puts anything in the temporary folder, it clears
+    // what runs that ended without their exit sweep left behind.
+    static std::once_flag swept;
+    std::call_once(swept, [] { SweepAbandonedTempFolders(); });
     std::filesystem::path folder = platform::PrivateTempFolder();
     if (folder.empty()) {
         out.clear();

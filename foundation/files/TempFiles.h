@@ -63,6 +63,13 @@ Result WipeTempFolder(std::string_view folder);
 // folder, then removes that folder when it is empty.
 Result WipeTempFolder();
 
+// The start-up sweep: wipes and removes the private temporary folders that
+// earlier runs of ours left behind when they ended without their exit sweep
+// (a crash, a kill). Never another user's folder, never one whose run is
+// still alive (see platform/PrivateTemp.h). The first error met. Run once by
+// the first GetTempFolder of a process.
+Result SweepAbandonedTempFolders();
+
 // A new, empty, uniquely named folder in the temporary folder (with a final
 // "/"), recorded for removal at exit.
 Result CreateTempFolder(std::string& path);

@@ -227,8 +227,9 @@ int WriteSafeHandoffDefaults(std::string_view text) {
 int ReadSafeHandoffMenuMode() {
     ItemKey key = KeyOf(kConfigSafeHandoffMenu);
     uint32_t value = 0;
-    if (!CRegistryAccess().ReadDword(key.root, kProductKey, key.name, value)) {
-        return 2;
+    if (!CRegistryAccess().ReadDword(key.root, kProductKey, key.name, value) || value < 1 ||
+        value > 3) {
+        return 2;  // prompt: what a missing or meaningless value stands for
     }
     return static_cast<int>(value);
 }

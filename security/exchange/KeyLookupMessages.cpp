@@ -5,6 +5,15 @@
 
 namespace vantrel {
 
+uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags) {
+    uint16_t options = 0;
+    if (flags & 0x01) options |= kLookupOptionRecordFlag;
+    if (flags & 0x02) options |= kLookupOptionReturnReceipt;
+    if (flags & 0x10) options |= kLookupOptionTracking;
+    if (flags & 0x04) options |= kLookupOptionCopyToMe;
+    return options;
+}
+
 CKeyLookupRequest::CKeyLookupRequest() : CMessageElement(0, kMsgKeyLookupRequest) {
     RequireBuildBeforeWrite();
 }

@@ -24,7 +24,8 @@ QLineEdit* AddLabelledEdit(CQelDialog* dialog, int labelId, const QString& label
     SetControlId(edit, editId);
     edit->setGeometry(editLeft, top, dialog->width() - kRightMargin - editLeft,
                       GetStandardControlHeight());
-    if (hidden) edit->setEchoMode(QLineEdit::Password);
+    if (hidden)
+        edit->setEchoMode(QLineEdit::Password);
     auto* text = new QLabel(label, dialog);
     text->setFont(ThemeFont(kLabelFont));
     SetControlId(text, labelId);

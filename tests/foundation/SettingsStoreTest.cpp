@@ -74,6 +74,25 @@ TEST(SettingsStore, MissingFlagsLeaveTheCallersDefault) {
     EXPECT_EQ(ReadSafeHandoffMenuMode(), 2);
 }
 
+// Only 1 (never), 2 (prompt) and 3 (always) mean something; any other stored
+// number, or a value of the wrong size, reads as the default, prompt.
+TEST(SettingsStore, SafeHandoffMenuModeOutsideItsRangeReadsAsPrompt) {
+    struct Row {
+        std::vector<uint8_t> stored;
+        int expected;
+    };
+    const Row rows[] = {
+        {{1, 0, 0, 0}, 1}, {{2, 0, 0, 0}, 2}, {{3, 0, 0, 0}, 3},
+        {{0, 0, 0, 0}, 2}, {{4, 0, 0, 0}, 2}, {{0xff, 0xff, 0xff, 0xff}, 2},
+        {{1, 0, 0, 1}, 2}, {{1, 0, 0, 0, 0}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.stored));
+        StoreRaw(HKCU, kProductKey, "SafeHandoffMenu", RegistryType::Dword, row.stored);
+        EXPECT_EQ(ReadSafeHandoffMenuMode(), row.expected);
+    }
+}
+
 TEST(SettingsStore, FlagsAreNormalisedOnReadAndWrite) {
     StoreRaw(HKCU, kProductKey, "VantrelCCSelf", RegistryType::Dword, {5, 0, 0, 0});
     int value = -1;

@@ -1,14 +1,21 @@
 #include "foundation/files/TempFiles.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <regex>
 #include <thread>
 
 #include "platform/PrivateTemp.h"
 #include "tests/support/TestEnvironment.h"
+
+extern char** environ;
 
 namespace vantrel {
 namespace {
@@ -250,6 +257,95 @@ TEST_F(TempFiles, ExitSweepCoversOnlyOurPrivateFolder) {
     EXPECT_FALSE(Exists(temp + "Qel2"));
     EXPECT_FALSE(Exists(temp));  // the emptied private folder is removed
     EXPECT_EQ(ReadFileBytes(foreign), std::vector<uint8_t> {'x'});
+}
+
+// Starts the helper run that leaves a secret in its temporary folder; the
+// path of that file once the helper has written it.
+pid_t StartHolder(std::string& secretPath) {
+    const std::string holder = VANTREL_TEMP_HOLDER;
+    const std::string report = (test::TestRoot() / "holder-report").string();
+    std::vector<std::string> args = {holder, report};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, holder.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < 1000 && !Exists(report); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<uint8_t> bytes = ReadFileBytes(report);
+    secretPath.assign(bytes.begin(), bytes.end());
+    return pid;
+}
+
+// The start-up sweep takes the folders of our runs that are gone, wiping
+// their files first, and leaves a living run's folder, another user's, a
+// link, a folder open to others, a name that is not ours and our own folder.
+TEST_F(TempFiles, StartUpSweepClearsOnlyWhatGoneRunsOfOursLeft) {
+    const std::filesystem::path tmp = std::getenv("TMPDIR");
+    std::string own;
+    ASSERT_EQ(GetTempFolder(own), 0);
+    WriteFileBytes(own + "Qel1.tmp", {'o'});
+
+    std::string secret;
+    const pid_t holder = StartHolder(secret);
+    ASSERT_GT(holder, 0);
+    ASSERT_FALSE(secret.empty());
+    const std::filesystem::path liveFolder = std::filesystem::path(secret).parent_path();
+    // A second name of the secret outside the folder shows what the wipe wrote.
+    const std::filesystem::path witness = test::TestRoot() / "witness";
+    ASSERT_EQ(::link(secret.c_str(), witness.c_str()), 0);
+
+    // What a run that crashed long ago left: a folder with a sub-folder.
+    const std::filesystem::path crashed = tmp / "vantrel-run-Crash1";
+    ASSERT_EQ(::mkdir(crashed.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((crashed / "Qel2").c_str(), 0700), 0);
+    WriteFileBytes(crashed / "Qel2" / "Qel3.pdf", {'p', 'd', 'f'});
+
+    struct Kept {
+        std::filesystem::path folder;
+        std::filesystem::path file;
+    };
+    std::vector<Kept> kept;
+    auto keep = [&](const std::string& name, mode_t mode) {
+        const std::filesystem::path folder = tmp / name;
+        EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        WriteFileBytes(folder / "Qel9.tmp", {'k'});
+        EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+        kept.push_back({folder, folder / "Qel9.tmp"});
+        return folder;
+    };
+    const std::filesystem::path foreign = keep("vantrel-run-Other1", 0700);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    keep("vantrel-run-Open01", 0755);
+    keep("vantrel-run-toolong", 0700);
+    keep("vantrel-Short1", 0700);
+    const std::filesystem::path target = keep("linked", 0700);
+    ASSERT_EQ(::symlink(target.c_str(), (tmp / "vantrel-run-Link01").c_str()), 0);
+
+    EXPECT_EQ(SweepAbandonedTempFolders(), 0);
+    EXPECT_FALSE(Exists(crashed.string()));
+    EXPECT_EQ(ReadFileBytes(secret), (std::vector<uint8_t>{'d', 'e', 'c', 'r', 'y', 'p', 't', 'e',
+                                                          'd', ' ', 'a', 't', 't', 'a', 'c', 'h',
+                                                          'm', 'e', 'n', 't'}))
+        << "a living run's folder was swept";
+    EXPECT_TRUE(Exists(own + "Qel1.tmp"));
+
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(SweepAbandonedTempFolders(), 0);
+    EXPECT_FALSE(Exists(liveFolder.string()));
+    EXPECT_EQ(ReadFileBytes(witness), std::vector<uint8_t>(20, 0)) << "deleted without a wipe";
+
+    EXPECT_TRUE(Exists(own + "Qel1.tmp"));
+    EXPECT_TRUE(Exists((tmp / "vantrel-run-Link01").string()));
+    for (const Kept& k : kept) {
+        EXPECT_EQ(ReadFileBytes(k.file), std::vector<uint8_t>{'k'}) << k.folder;
+    }
+    ::chmod((tmp / "vantrel-run-Open01").c_str(), 0700);
 }
 
 TEST_F(TempFiles, ThreadsCreatingAndWipingShareTheRecordsSafely) {

@@ -1,13 +1,13 @@
-#include "platform/Registry.h"
-
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/Registry.h"
 #include "platform/XdgFolders.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,7 +20,9 @@ constexpr RegistryRoot HKLM = RegistryRoot::LocalMachine;
 constexpr RegistryRoot HKCU = RegistryRoot::CurrentUser;
 constexpr RegistryRoot HKCR = RegistryRoot::ClassesRoot;
 
-std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> list) { return list; }
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> list) {
+    return list;
+}
 
 TEST(Registry, MissingKeyMissingValueAndEmptyValueAreDifferent) {
     RegistryValue value;
@@ -52,7 +54,8 @@ TEST(Registry, KeyPathsAndValueNamesIgnoreCaseAndSeparatorForm) {
     std::vector<std::string> names;
     ASSERT_EQ(RegEnumValueNames(HKLM, "software\\orvek\\vantrel", names), RegistryStatus::Ok);
     EXPECT_EQ(names.size(), 1u);
-    ASSERT_EQ(RegQueryValue(HKLM, "SOFTWARE\\Orvek\\Vantrel", "ReadFile", value), RegistryStatus::Ok);
+    ASSERT_EQ(RegQueryValue(HKLM, "SOFTWARE\\Orvek\\Vantrel", "ReadFile", value),
+              RegistryStatus::Ok);
     EXPECT_EQ(value.type, RegistryType::Dword);
 }
 
@@ -80,7 +83,8 @@ TEST(Registry, HivesAreSeparateAndClassesRootStartsEmpty) {
 }
 
 TEST(Registry, DeletingAKeyTreeSparesKeysThatOnlyShareAPrefix) {
-    for (const char* key : {"r\\list", "r\\list\\inbox", "r\\list\\inbox\\x", "r\\lists", "r\\list_"}) {
+    for (const char* key :
+         {"r\\list", "r\\list\\inbox", "r\\list\\inbox\\x", "r\\lists", "r\\list_"}) {
         ASSERT_EQ(RegSetValue(HKCU, key, "v", RegistryType::Dword, Bytes({1, 0, 0, 0})),
                   RegistryStatus::Ok);
     }
@@ -113,16 +117,21 @@ TEST(Registry, AHiveThatCannotBeOpenedFailsEveryCall) {
               RegistryStatus::Failed);
 }
 
-// Two processes write 150 values each into the same key at the same time;
-// every value of both must be there afterwards.
-TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
-    ASSERT_EQ(RegCreateKey(HKCU, "shared"), RegistryStatus::Ok);
+// Starts one writer process per prefix, each writing `count` values into
+// HKCU "shared"; they all begin at the same moment. Waits for every one and
+// expects each to have reported success.
+void RunWriters(const std::vector<std::string>& prefixes, int count) {
     const std::string writer = std::string(VANTREL_REGISTRY_WRITER);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long start = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 300;
     std::vector<pid_t> children;
-    for (const char* prefix : {"a", "b"}) {
-        std::vector<std::string> args = {writer, prefix, "150"};
+    for (const std::string& prefix : prefixes) {
+        std::vector<std::string> args = {writer, prefix, std::to_string(count),
+                                         std::to_string(start)};
         std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
+        for (auto& arg : args)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv.data(), environ), 0);
@@ -134,9 +143,34 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// Two processes write 150 values each into the same key at the same time;
+// every value of both must be there afterwards.
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+    ASSERT_EQ(RegCreateKey(HKCU, "shared"), RegistryStatus::Ok);
+    RunWriters({"a", "b"}, 150);
     std::vector<std::string> names;
     ASSERT_EQ(RegEnumValueNames(HKCU, "shared", names), RegistryStatus::Ok);
     EXPECT_EQ(names.size(), 300u);
+}
+
+// Eight processes write their first values to a hive that does not exist yet:
+// the one that makes it and the seven that find it half made all succeed, and
+// nothing is lost.
+TEST(Registry, EightProcessesMakingAFreshHiveLoseNothing) {
+    for (int round = 0; round < 3; ++round) {
+        setenv("XDG_CONFIG_HOME",
+               (vantrel::test::TestRoot() / ("fresh" + std::to_string(round))).c_str(), 1);
+        ASSERT_FALSE(std::filesystem::exists(HivePath(HKCU)));
+        std::vector<std::string> prefixes;
+        for (int i = 0; i < 8; ++i)
+            prefixes.push_back("p" + std::to_string(i) + "_");
+        RunWriters(prefixes, 3);
+        std::vector<std::string> names;
+        ASSERT_EQ(RegEnumValueNames(HKCU, "shared", names), RegistryStatus::Ok);
+        EXPECT_EQ(names.size(), 24u) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The layout helpers on widgets that are never shown: exclusive right and
 // bottom edges, references nested in other widgets, missing controls.
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,21 @@ constexpr int kControl = 1;
 constexpr int kReference = 2;
 constexpr int kNested = 3;
 constexpr int kMissing = 99;
+
+// The lowest pixel row of `area` with dark ink: the bottom of the letters of
+// a text without descenders, that is its baseline.
+int LastInkRow(const QImage& image, const QRect& area) {
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                last = y;
+                break;
+            }
+        }
+    }
+    return last;
+}
 
 QString Describe(const Rect& r) {
     return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
@@ -122,11 +138,10 @@ private slots:
             {"height", [](QWidget* p) { SetControlHeight(p, kControl, 5); }, {10, 20, 40, 25}},
             {"right", [](QWidget* p) { SetControlRight(p, kControl, 100); }, {10, 20, 100, 35}},
             {"bottom", [](QWidget* p) { SetControlBottom(p, kControl, 100); }, {10, 20, 40, 100}},
-            // A reference inside a group box counts in the parent's coordinates:
-            // it sits at (105, 107) to (125, 117).
+            // A control inside the group box is the group's, not the parent's.
             {"below a nested reference",
              [](QWidget* p) { PlaceControlBelowAligned(p, kControl, kNested, 0); },
-             {105, 118, 135, 133}},
+             {10, 20, 40, 35}},
             {"indent other",
              [](QWidget* p) { IndentControl(p, FindControl(p, kReference), kControl, true); },
              {68, 20, 98, 35}},
@@ -145,13 +160,17 @@ private slots:
         }
     }
 
-    void movingANestedControlKeepsItInItsOwnParent() {
+    void aNestedControlIsMovedThroughItsOwnParent() {
         Fixture f;
         MoveControlTo(&f.parent, kNested, 120, 130);
-        QCOMPARE(f.nested->pos(), QPoint(20, 30));
+        QCOMPARE(f.nested->pos(), QPoint(5, 7));
         Rect r;
-        QVERIFY(GetControlRect(&f.parent, kNested, r));
-        QCOMPARE(r, (Rect{120, 130, 140, 140}));
+        QVERIFY(!GetControlRect(&f.parent, kNested, r));
+        QWidget* group = f.nested->parentWidget();
+        MoveControlTo(group, kNested, 20, 30);
+        QCOMPARE(f.nested->pos(), QPoint(20, 30));
+        QVERIFY(GetControlRect(group, kNested, r));
+        QCOMPARE(r, (Rect{20, 30, 40, 40}));
     }
 
     void missingControlsMoveNothing() {
@@ -306,39 +325,57 @@ private slots:
 
         AlignBaselineWithEdit(&parent, edit, 4, kReference, 4, mode);
         const QImage image = parent.grab().toImage();
-        const auto lastInkRow = [&image](const QRect& area) {
-            int last = -1;
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    if (qGray(image.pixel(x, y)) < 100) {
-                        last = y;
-                        break;
-                    }
-                }
-            }
-            return last;
-        };
-        const int labelInk = lastInkRow(label->geometry());
-        const int editInk = lastInkRow(edit->geometry().adjusted(4, 3, -4, -3));
+        const int labelInk = LastInkRow(image, label->geometry());
+        const int editInk = LastInkRow(image, edit->geometry().adjusted(4, 3, -4, -3));
         QVERIFY(labelInk > 0);
         QCOMPARE(labelInk, editInk);
     }
 
-    void baselineWithAControl() {
-        QWidget parent;
-        auto* box = new QPushButton(QStringLiteral("Box"), &parent);
-        box->setGeometry(5, 50, 80, 20);
-        auto* label = new QLabel(QStringLiteral("Label"), &parent);
-        label->setGeometry(100, 0, 60, 15);
-        SetControlId(label, kReference);
-        const int boxAscent = QFontMetrics(LayoutFont(0)).ascent();
-        const int labelAscent = QFontMetrics(LayoutFont(5)).ascent();
+    // What the user sees: the label's text stands on a line 4 pixels below
+    // the control's text, whichever of the two moves, measured by the ink
+    // on screen; the moved one keeps its x and size, the other stays.
+    void baselineWithAControl_data() {
+        QTest::addColumn<int>("controlFont");
+        QTest::addColumn<int>("labelFont");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("label moves") << 0 << 5 << 1;
+        QTest::newRow("control moves") << 0 << 5 << 2;
+        QTest::newRow("control moves, any other mode") << 4 << 1 << 0;
+    }
 
-        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 1);
-        QCOMPARE(label->y(), 50 + boxAscent - labelAscent + 4);
-        AlignBaselineWithControl(&parent, box, 0, kReference, 5, 2);
-        QCOMPARE(box->y(), label->y() + labelAscent - boxAscent - 4);
-        QCOMPARE(box->x(), 5);
+    void baselineWithAControl() {
+        QFETCH(int, controlFont);
+        QFETCH(int, labelFont);
+        QFETCH(int, mode);
+        QWidget parent;
+        parent.setAutoFillBackground(true);
+        parent.setPalette(QPalette(Qt::white));
+        parent.resize(300, 160);
+        // Both texts start at their control's top, as a static's does.
+        auto* control = new QLabel(QStringLiteral("NAME"), &parent);
+        control->setFont(LayoutFont(controlFont));
+        control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        control->setGeometry(5, 50, 80, 30);
+        auto* label = new QLabel(QStringLiteral("NAME"), &parent);
+        label->setFont(LayoutFont(labelFont));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(100, mode == 1 ? 0 : 110, 60, 20);
+        SetControlId(label, kReference);
+        const QRect controlBefore = control->geometry();
+        const QRect labelBefore = label->geometry();
+
+        AlignBaselineWithControl(&parent, control, controlFont, kReference, labelFont, mode);
+        const QImage image = parent.grab().toImage();
+        const int controlInk = LastInkRow(image, control->geometry());
+        QVERIFY(controlInk > 0);
+        QCOMPARE(LastInkRow(image, label->geometry()), controlInk + 4);
+        QWidget* moved = mode == 1 ? static_cast<QWidget*>(label) : control;
+        const QRect movedBefore = mode == 1 ? labelBefore : controlBefore;
+        QCOMPARE(moved->x(), movedBefore.x());
+        QCOMPARE(moved->size(), movedBefore.size());
+        QVERIFY(moved->y() != movedBefore.y());
+        QCOMPARE((mode == 1 ? static_cast<QWidget*>(control) : label)->geometry(),
+                 mode == 1 ? controlBefore : labelBefore);
     }
 
     void heightFittersUseTheBorderOfTheStyle() {
@@ -365,23 +402,60 @@ private slots:
         }
     }
 
+    // Measured on the first call: when what font 4 resolves to changes
+    // afterwards (another face standing in for it), the height stays.
     void standardHeightIsMeasuredOnce() {
         const int first = GetStandardControlHeight();
         QCOMPARE(first, QFontMetrics(LayoutFont(4)).height() + 2 * kCyBorder + 5);
-        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+        const QString requested = LayoutFont(4).family();
+        const int height = QFontMetrics(LayoutFont(4)).height();
+        QString other;
+        for (const QString& family : QFontDatabase::families()) {
+            QFont::removeSubstitutions(requested);
+            QFont::insertSubstitution(requested, family);
+            if (QFontMetrics(LayoutFont(4)).height() != height) {
+                other = family;
+                break;
+            }
+        }
+        QVERIFY2(!other.isEmpty(), "no installed face measures differently from font 4");
         QCOMPARE(GetStandardControlHeight(), first);
+        QFont::removeSubstitutions(requested);
     }
 
-    void idsAreFoundDirectChildFirst() {
+    // A wizard frame holds its pages; a control id that one page lacks must
+    // not reach the control with that id on another page.
+    void aMissingIdOnOnePageLeavesAnotherPagesControlAlone() {
+        QWidget frame;
+        auto* first = new QWidget(&frame);
+        auto* second = new QWidget(&frame);
+        auto* reference = new QLabel(first);
+        SetControlId(reference, kReference);
+        reference->setGeometry(10, 10, 50, 20);
+        auto* other = new QLabel(second);
+        SetControlId(other, kControl);
+        other->setGeometry(100, 100, 30, 15);
+        PlaceControlBelow(&frame, kControl, kReference, 5);
+        MoveControlTo(&frame, kControl, 0, 0);
+        QCOMPARE(other->geometry(), QRect(100, 100, 30, 15));
+        PlaceControlBelow(second, kControl, kReference, 5);
+        QCOMPARE(other->geometry(), QRect(100, 100, 30, 15));
+    }
+
+    void idsAreFoundAmongDirectChildrenOnly() {
         QWidget parent;
         auto* group = new QGroupBox(&parent);
         auto* deep = new QLabel(group);
         SetControlId(deep, 5);
         auto* direct = new QLabel(&parent);
         SetControlId(direct, 5);
+        auto* deepOnly = new QLabel(group);
+        SetControlId(deepOnly, 7);
         QCOMPARE(FindControl(&parent, 5), direct);
         QCOMPARE(FindControl(group, 5), deep);
         QCOMPARE(FindControl(&parent, 6), nullptr);
+        QCOMPARE(FindControl(&parent, 7), nullptr);
+        QCOMPARE(FindControl(group, 7), deepOnly);
         QCOMPARE(GetControlId(direct), 5);
         QCOMPARE(GetControlId(group), 0);
         QCOMPARE(direct->objectName(), QStringLiteral("control5"));

@@ -110,12 +110,16 @@ private slots:
             {"<C>QC_ERROR_TITLE</C>Title\n\n<C>QC_NORMAL_TEXT</C>Why <B>it failed</B>.",
              "Title\n\nWhy it failed."},
             {"a<B>b</B>c", "abc"},
-            {"x < y", "x  y"},
-            {"ends with <", "ends with "},
+            // A "<" that starts no tag is text.
+            {"x < y", "x < y"},
+            {"ends with <", "ends with <"},
+            {"a <x> b", "a <x> b"},
             {"<C>QC_ORANGE unclosed colour", ""},
-            {"cut </B", "cut "},
-            {"cut <B", "cut "},
-            {"<", ""},
+            {"cut </B", "cut </B"},
+            {"cut <B", "cut <B"},
+            {"<Bold> run", " run"},
+            {"<C>QC_ORANGE< after", "< after"},
+            {"<", "<"},
             {"", ""},
             {"1 << 2", "1 < 2"},
             {"tab\tand\nline", "tab\tand\nline"},
@@ -126,6 +130,71 @@ private slots:
         std::string appended = "keep:";
         StripMarkup("<B>more</B>", appended);
         QCOMPARE(QByteArray::fromStdString(appended), QByteArray("keep:more"));
+    }
+
+    // What the label draws and what StripMarkup gives are the same
+    // characters (less the line ends and tabs, which move the pen), on chosen
+    // texts and on random strings of the markup's own characters.
+    void drawingAndStripAgreeOnEveryText() {
+        std::vector<std::string> texts = {
+            "x < y and more words",
+            "if a<b then",
+            "<C>QC_ERROR_TITLE</C>T\n<C>N</C>a <B>b</B>",
+            "<Bx",
+            "</",
+            "<C>",
+            "<C>name",
+            "<<<",
+            "a<B>b<</B>c",
+            "<C>QC_ORANGE< rest </B>x",
+        };
+        uint32_t seed = 12345;
+        const char alphabet[] = "<>BC/ ab\n\t";
+        for (int t = 0; t < 2000; ++t) {
+            std::string text;
+            const int length = 1 + static_cast<int>(seed % 12);
+            for (int i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+            }
+            texts.push_back(text);
+        }
+        for (const std::string& text : texts) {
+            CMarkupParser parser;
+            FixedSurface surface;
+            Draw(parser, surface, text);
+            std::string plain = Strip(text);
+            std::erase_if(plain, [](char c) { return c == '\n' || c == '\t'; });
+            QVERIFY2(surface.Joined() == plain,
+                     qPrintable(QStringLiteral("text \"%1\": drawn \"%2\", stripped \"%3\"")
+                                    .arg(QString::fromStdString(text),
+                                         QString::fromStdString(surface.Joined()),
+                                         QString::fromStdString(plain))));
+        }
+    }
+
+    // Broken between characters when asked: every piece within the wrap
+    // width, nothing lost, a multi-byte character never split.
+    void longWordsBreakWhenAsked() {
+        CMarkupParser parser;
+        parser.SetBreakLongWords(true);
+        FixedSurface surface;
+        const MarkupExtent extent = Draw(parser, surface, "go abcdefghijklmnopqrstuvwxy end", 100);
+        QCOMPARE(surface.Joined(), std::string("go abcdefghijklmnopqrstuvwxy end"));
+        QVERIFY(extent.width <= 101);
+        // "go ", then 10 + 10 characters, then "uvwxy " with "end" after it.
+        QCOMPARE(extent.height, 16 * 4);
+        QCOMPARE(surface.drawn[1].word, std::string("abcdefghij"));
+        QCOMPARE(surface.drawn[1].y, 16);
+        // "ä" is two bytes (20 pixels here): never cut in half.
+        Draw(parser, surface, "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 50);
+        QCOMPARE(surface.drawn.size(), size_t(3));
+        for (const auto& piece : surface.drawn) {
+            QCOMPARE(piece.word, std::string("\xc3\xa4\xc3\xa4"));
+        }
+        // Off (the default) a long word keeps to one line.
+        CMarkupParser plain;
+        QCOMPARE(Draw(plain, surface, "abcdefghijklmnopqrstuvwxy", 100).height, 16);
     }
 
     void escapeRoundTrips() {

@@ -1,11 +1,16 @@
 // Message boxes: the sizing rule as a function, the Enter and Esc rules with
 // real keys, the result flags and the layout of the three kinds of box.
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/markup/MarkupTheme.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
@@ -315,6 +320,199 @@ private slots:
         QCOMPARE(got, 0x200);
         QVERIFY(!image.isNull());
         QVERIFY(ReleaseTheme());
+    }
+
+    // No pack, no bitmaps: every button still shows a face with its caption
+    // (dark ink inside its border), sits inside the box, answers to its
+    // mnemonic and is named for assistive tools by its caption.
+    void buttonsWithoutBitmapsShowTheirCaptions_data() {
+        QTest::addColumn<uint>("mask");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("yes, no, cancel")
+            << 0x1C00u << QStringList{"Yes", "No", "Cancel"} << int(Qt::Key_N) << 0x800;
+        QTest::newRow("connection error") << 0x5200u << QStringList{"Try Again", "Cancel", "Stop"}
+                                          << int(Qt::Key_Escape) << 0x1000;
+    }
+
+    void buttonsWithoutBitmapsShowTheirCaptions() {
+        QFETCH(uint, mask);
+        QFETCH(QStringList, names);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        SetDialogBitmapSource([](uint32_t) { return QPixmap(); });
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QStringList named;
+        QList<int> ink;
+        bool inside = true;
+        const int got = Run(
+            box,
+            [&] { return box.Show(QStringLiteral("Save?"), QString(), mask, kNoDefaultButton); },
+            [&](CMessageDialog& b) {
+                const QImage image = b.grab().toImage();
+                for (const auto& row : kMessageButtons) {
+                    QelBitmapButton* button = b.Button(row.flag);
+                    if (button == nullptr) {
+                        continue;
+                    }
+                    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+                    named << (a != nullptr ? a->text(QAccessible::Name) : QString());
+                    const QRect r = button->geometry();
+                    inside = inside && QRect(QPoint(0, 0), b.size()).contains(r) &&
+                             r.width() >= 75 && r.height() >= 23;
+                    int dark = 0;
+                    for (int y = r.top() + 4; y < r.bottom() - 3; ++y) {
+                        for (int x = r.left() + 4; x < r.right() - 3; ++x) {
+                            dark += qGray(image.pixel(x, y)) < 90 ? 1 : 0;
+                        }
+                    }
+                    ink << dark;
+                }
+                QTest::keyClick(&b, static_cast<Qt::Key>(key),
+                                key == Qt::Key_Escape ? Qt::NoModifier : Qt::AltModifier);
+                QTRY_VERIFY(!b.isVisible());
+            });
+        QCOMPARE(named, names);
+        QVERIFY(inside);
+        for (int dark : ink) {
+            QVERIFY2(dark >= 15, qPrintable(QStringLiteral("caption ink: %1").arg(dark)));
+        }
+        QCOMPARE(got, result);
+    }
+
+    // One box object shown twice: the second showing lays out its own text
+    // and buttons, and Esc follows the second set of buttons.
+    void aSecondShowingShowsItsOwnMessage() {
+        CIconMessageBox box(nullptr, kMessageIcon);
+        QSize first;
+        const int firstResult = Run(
+            box,
+            [&] {
+                return box.Show(QStringLiteral("A first, much longer question that takes "
+                                               "more than one line in the box?\n\nGo on?"),
+                                QStringLiteral("First"), 0xC00, kNoDefaultButton);
+            },
+            [&](CMessageDialog& b) {
+                first = b.size();
+                Key(b, Qt::Key_Escape);  // Yes and No: Esc is ignored
+            });
+        QCOMPARE(firstResult, kStillOpen);
+        QString shown;
+        QString caption;
+        QSize second;
+        bool yesGone = false;
+        const int secondResult = Run(
+            box,
+            [&] {
+                return box.Show(QStringLiteral("Done."), QStringLiteral("Second"), kMessageButtonOk,
+                                kNoDefaultButton);
+            },
+            [&](CMessageDialog& b) {
+                shown = static_cast<CIconMessageBox&>(b).Label()->Text();
+                caption = b.windowTitle();
+                second = b.size();
+                yesGone = b.Button(kMessageButtonYes) == nullptr &&
+                          b.findChildren<QelBitmapButton*>().size() == 1;
+                Key(b, Qt::Key_Escape);
+            });
+        QCOMPARE(shown, QStringLiteral("Done."));
+        QCOMPARE(caption, QStringLiteral("Second"));
+        QVERIFY(yesGone);
+        QCOMPARE(box.ShownCount(), 1);
+        QCOMPARE(secondResult, int(kMessageButtonOk));
+        QVERIFY2(second.height() < first.height(),
+                 qPrintable(QStringLiteral("%1 then %2").arg(first.height()).arg(second.height())));
+    }
+
+    // Server text of any size: the box stays within the screen's available
+    // area with its buttons inside, a word longer than a line wraps, and
+    // text beyond the bound scrolls. Each kind of box.
+    void boundedByTheScreen_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("scrolls");
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i) {
+            lines << QStringLiteral("550 5.7.1 line %1 of what the server answered").arg(i);
+        }
+        const QString many = lines.join(QLatin1Char('\n'));
+        const QString word = QString(300, QLatin1Char('x'));
+        for (int kind = 0; kind < 3; ++kind) {
+            const char* name = kind == 0 ? "base" : kind == 1 ? "plain" : "icon";
+            QTest::newRow(qPrintable(QStringLiteral("%1, 120 lines").arg(QLatin1String(name))))
+                << kind << many << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, one long word").arg(QLatin1String(name))))
+                << kind << (QStringLiteral("Refused: ") + word) << false;
+        }
+    }
+
+    void boundedByTheScreen() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, scrolls);
+        std::unique_ptr<CMessageDialog> box;
+        if (kind == 0) {
+            box = std::make_unique<CMessageDialog>(nullptr, kPlainMessageTemplate, false);
+        } else if (kind == 1) {
+            box = std::make_unique<CPlainMessageBox>(nullptr);
+        } else {
+            box = std::make_unique<CIconMessageBox>(nullptr, kMessageIcon);
+        }
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QSize size;
+        QRect ok, textArea;
+        QWidget* scroll = nullptr;
+        int textHeight = 0, range = 0;
+        Run(
+            *box,
+            [&] { return box->Show(text, QStringLiteral("Server"), kMessageButtonOk, 0x100); },
+            [&](CMessageDialog& b) {
+                size = b.size();
+                ok = b.Button(kMessageButtonOk)->geometry();
+                scroll = b.TextScrollArea();
+                QWidget* control = b.TextControl();
+                textHeight = control->height();
+                textArea = scroll != nullptr ? scroll->geometry() : control->geometry();
+                if (b.TextScrollArea() != nullptr) {
+                    range = b.TextScrollArea()->verticalScrollBar()->maximum();
+                }
+                Key(b, Qt::Key_Escape);
+            });
+        QVERIFY2(size.width() <= area.width() && size.height() <= area.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(QRect(QPoint(0, 0), size).contains(ok));
+        QVERIFY2(textArea.right() < ok.x() + ok.width() + 26 && textArea.bottom() < ok.y(),
+                 "the text runs into the buttons or out of the box");
+        QCOMPARE(scroll != nullptr, scrolls);
+        if (scrolls) {
+            QVERIFY(range > 0);
+            QVERIFY(textHeight > textArea.height());
+            // Shown again with a short text: no scrolling, a small box.
+            bool scrollsAgain = true;
+            QSize again;
+            Run(
+                *box,
+                [&] {
+                    return box->Show(QStringLiteral("Done."), QString(), kMessageButtonOk, 0x100);
+                },
+                [&](CMessageDialog& b) {
+                    scrollsAgain = b.TextScrollArea() != nullptr;
+                    again = b.size();
+                    QCOMPARE(b.TextControl()->parentWidget(), &b);
+                    Key(b, Qt::Key_Escape);
+                });
+            QVERIFY(!scrollsAgain);
+            QVERIFY(again.height() < size.height() / 2);
+        } else {
+            // The word came out on several lines within the box.
+            QVERIFY(textHeight > 3 * QFontMetrics(MarkupFont(true)).height());
+            // No wider than a box of ordinary text: the widest text
+            // rectangle (widened by 26), the icon's shift, the right margin.
+            QVERIFY2(size.width() <= kMessageBoxMaxWidth + 26 + 32 + 26,
+                     qPrintable(QString::number(size.width())));
+            QVERIFY(textArea.right() + 1 + 26 <= size.width());
+        }
     }
 
     void waitNotice() {

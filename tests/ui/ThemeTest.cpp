@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -67,8 +69,19 @@ QByteArray HugePngHeader() {
     return png;
 }
 
+// Records the digest of the pack at `path` as the build does.
+bool RecordDigest(const QString& path) {
+    QFile pack(path);
+    QFile digest(CResourcePack::DigestPath(path));
+    if (!pack.open(QIODevice::ReadOnly) || !digest.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray record = CResourcePack::DigestRecord(pack.readAll());
+    return digest.write(record) == record.size();
+}
+
 // Writes `files` (id -> bytes of bmp/<id>.png) into a pack `folder`/`name`
-// with Qt's rcc.
+// with Qt's rcc, and its digest beside it.
 bool MakePack(const QString& folder, const QString& name,
               const std::map<uint32_t, QByteArray>& files) {
     const QString stage = folder + "/stage-" + name;
@@ -90,14 +103,24 @@ bool MakePack(const QString& folder, const QString& name,
     qrcFile.close();
     // rcc stores data uncompressed with --no-compress, so a fixture's bytes
     // stay exactly as written.
-    return QProcess::execute(
-               QStringLiteral(VANTREL_RCC),
-               {"--binary", "--no-compress", "-o", folder + "/" + name, stage + "/pack.qrc"}) == 0;
+    const QString pack = folder + "/" + name;
+    if (QProcess::execute(QStringLiteral(VANTREL_RCC),
+                          {"--binary", "--no-compress", "-o", pack, stage + "/pack.qrc"}) != 0) {
+        return false;
+    }
+    return RecordDigest(pack);
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A bitmap as the pack holds it at its own size, read past the theme.
+QImage LoadThemeImageAt1x(uint32_t id) {
+    int pack = kThemePackNone;
+    const QString path = FindThemeBitmap(id, &pack);
+    return path.isEmpty() ? QImage() : QImage(path, "png");
 }
 
 }  // namespace
@@ -261,6 +284,78 @@ private slots:
         QVERIFY(ThemePackFile(kThemePackQelRes).isEmpty());
     }
 
+    // The built packs with a few bytes changed (80 random damages, each
+    // with the digest of the sound pack beside it), a pack without its
+    // digest, and a digest that is not the pack's: each is refused with the
+    // one message box, start-up goes on, and no bitmap look-up reaches the
+    // damaged data.
+    void aDamagedPackCountsAsMissing() {
+        const QString built = QCoreApplication::applicationDirPath();
+        QFile source(built + "/QelRes.rcc");
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray sound = source.readAll();
+        QVERIFY(sound.size() > 1000);
+        QList<respack::BitmapEntry> table;
+        QString error;
+        QVERIFY(respack::ReadBitmapTable(
+            QStringLiteral(VANTREL_SOURCE_ROOT "/resources/bitmaps.txt"), table, error));
+        const QString damaged = QStringLiteral(
+            "Error loading QelRes.rcc.\nThe file is damaged: it is not the pack this program "
+            "was built with.");
+
+        uint32_t seed = 2026;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 83; ++round) {
+            QTemporaryDir dir;
+            QVERIFY(QFile::copy(built + "/VantrelRes.rcc", dir.path() + "/VantrelRes.rcc"));
+            QVERIFY(QFile::copy(built + "/VantrelRes.rcc.sha256",
+                                dir.path() + "/VantrelRes.rcc.sha256"));
+            QByteArray pack = sound;
+            QByteArray digest = CResourcePack::DigestRecord(sound);
+            if (round < 80) {
+                const int changes = 1 + static_cast<int>(next() % 4);
+                for (int i = 0; i < changes; ++i) {
+                    const auto at =
+                        static_cast<qsizetype>(next() % static_cast<uint32_t>(pack.size()));
+                    pack[at] = static_cast<char>(pack[at] ^ (1 + next() % 255));
+                }
+            } else if (round == 81) {
+                digest.clear();  // no digest beside the pack
+            } else if (round == 82) {
+                digest = CResourcePack::DigestRecord(pack + "x");
+            }
+            QVERIFY(WriteBytes(dir.path() + "/QelRes.rcc", pack));
+            if (!digest.isEmpty()) {
+                QVERIFY(WriteBytes(dir.path() + "/QelRes.rcc.sha256", digest));
+            }
+            SetThemeProgramFolderForTesting(dir.path());
+            reports.clear();
+            const bool loaded = LoadTheme();
+            if (round == 80) {
+                // The sound pack, copied with its digest, loads.
+                QVERIFY(loaded);
+                QVERIFY(reports.empty());
+                QVERIFY(!LoadThemeBitmap(256).isNull());
+                QVERIFY(ReleaseTheme());
+                continue;
+            }
+            const QString what = QStringLiteral("round %1").arg(round);
+            QVERIFY2(!loaded, qPrintable(what));
+            QCOMPARE(reports.size(), size_t(1));
+            QCOMPARE(reports[0].text, damaged);
+            for (const auto& e : table) {
+                if (e.pack == QLatin1String("QelRes")) {
+                    QVERIFY2(FindThemeBitmap(e.id).isEmpty(), qPrintable(what));
+                    QVERIFY(LoadThemeBitmap(e.id).isNull());
+                }
+            }
+            ReleaseTheme();
+        }
+    }
+
     void aSecondLoadThemeLoadsNothing() {
         QTemporaryDir dir;
         QVERIFY(MakePack(dir.path(), "QelRes.rcc", {{256, Encode(Solid(Qt::red), "PNG")}}));
@@ -327,6 +422,42 @@ private slots:
                 QVERIFY2(ink > 15, qPrintable(what));
             }
         }
+    }
+
+    // Run once as it comes and once more on a screen of twice the density
+    // (the theme_test_2x entry sets QT_SCALE_FACTOR=2): the look-ups give
+    // the copy drawn for the screen, the same size in device-independent
+    // pixels, its caption drawn at that density rather than enlarged.
+    void bitmapsFitTheScreensPixelRatio() {
+        QVERIFY(LoadTheme());
+        const bool dense = QGuiApplication::primaryScreen()->devicePixelRatio() >= 1.5;
+        QCOMPARE(dense, qEnvironmentVariableIntValue("VANTREL_EXPECT_DENSE_SCREEN") == 1);
+        QCOMPARE(ThemeBitmapScale(), dense ? 2 : 1);
+        for (const uint32_t id : {256u, 7000u, 7113u, 10060u, 6037u}) {
+            const QString what = QStringLiteral("bitmap %1").arg(id);
+            const QImage image = LoadThemeImage(id);
+            const QImage plain = LoadThemeImageAt1x(id);
+            QVERIFY2(!image.isNull() && !plain.isNull(), qPrintable(what));
+            QCOMPARE(image.devicePixelRatio(), dense ? 2.0 : 1.0);
+            QCOMPARE(image.deviceIndependentSize(), QSizeF(plain.size()));
+            QCOMPARE(LoadThemeBitmap(id).deviceIndependentSize(), QSizeF(plain.size()));
+            if (dense) {
+                // Not the plain copy enlarged: many pixels differ from it.
+                const QImage enlarged =
+                    plain.scaled(plain.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .convertToFormat(image.format());
+                int differ = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        differ += image.pixel(x, y) != enlarged.pixel(x, y) ? 1 : 0;
+                    }
+                }
+                QVERIFY2(differ > image.width(), qPrintable(what));
+            }
+        }
+        // The background brushes tile the plain patterns at any density.
+        QCOMPARE(ThemeBrush(0).texture().deviceIndependentSize(),
+                 QSizeF(LoadThemeImageAt1x(6018).size()));
     }
 
     void tablesBuiltFromThePacks() {

@@ -29,17 +29,28 @@ QFont CaptionFont(int pixelSize, bool bold) {
     return font;
 }
 
+// The scale the drawing functions below paint at (1, or 2 for the
+// high-density copy). A painter on a blank image draws in the bitmap's own
+// coordinates at any scale, since the image carries the ratio.
+int g_scale = 1;
+
 QImage Blank(const BitmapEntry& e, const QColor& fill) {
-    QImage image(e.width, e.height, QImage::Format_RGB32);
+    QImage image(e.width * g_scale, e.height * g_scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(g_scale);
     image.fill(fill);
     return image;
+}
+
+// The bitmap's area in its own coordinates.
+QRect Area(const BitmapEntry& e) {
+    return QRect(0, 0, e.width, e.height);
 }
 
 QImage Button(const BitmapEntry& e) {
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(image.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF outer = QRectF(Area(e)).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient face(0, 0, 0, e.height);
     QColor border = kBlue;
     QColor text = Qt::black;
@@ -69,7 +80,7 @@ QImage Button(const BitmapEntry& e) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(text);
     p.setFont(CaptionFont(11, true));
-    p.drawText(QRectF(image.rect()).translated(shift), Qt::AlignCenter, e.caption);
+    p.drawText(QRectF(Area(e)).translated(shift), Qt::AlignCenter, e.caption);
     return image;
 }
 
@@ -172,7 +183,7 @@ QImage Label(const BitmapEntry& e) {
     QLinearGradient band(0, 0, e.width, 0);
     band.setColorAt(0, kBlue);
     band.setColorAt(1, kDarkBlue);
-    p.fillRect(image.rect(), band);
+    p.fillRect(Area(e), band);
     p.fillRect(QRect(0, e.height - 3, e.width, 3), kOrange);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::white);
@@ -224,7 +235,7 @@ QImage Icon(const BitmapEntry& e) {
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QRectF box = QRectF(Area(e)).adjusted(1.5, 1.5, -1.5, -1.5);
     if (e.kind == QLatin1String("icon-info")) {
         p.setPen(QPen(kDarkBlue, 1));
         p.setBrush(kBlue);
@@ -234,7 +245,7 @@ QImage Icon(const BitmapEntry& e) {
         font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Times New Roman")});
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(image.rect(), Qt::AlignCenter, e.caption);
+        p.drawText(Area(e), Qt::AlignCenter, e.caption);
         return image;
     }
     // icon-wait: an hourglass with sand in both bulbs.
@@ -320,6 +331,26 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
     }
     error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
     return {};
+}
+
+QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error, int scale) {
+    if (scale == 1) {
+        return PaintBitmap(e, palette, error);
+    }
+    if (e.kind.startsWith(QLatin1String("pattern-")) || e.kind == QLatin1String("palette")) {
+        // Drawn pixel by pixel: each pixel of the plain drawing doubled.
+        const QImage plain = PaintBitmap(e, palette, error);
+        return plain.isNull() ? plain
+                              : plain.scaled(plain.size() * scale, Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation);
+    }
+    g_scale = scale;
+    QImage image = PaintBitmap(e, palette, error);
+    g_scale = 1;
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(1);  // saved as plain pixels
+    }
+    return image;
 }
 
 }  // namespace vantrel::respack

@@ -15,5 +15,9 @@ namespace vantrel::respack {
 // kind the painter does not know. The palette kind gives an 8-bit indexed
 // image whose colour table is `palette`.
 QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error);
+// The same at its size times `scale` (2 for screens of twice the pixel
+// density): captions and lines drawn at that resolution, not enlarged.
+QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error,
+                   int scale);
 
 }  // namespace vantrel::respack

@@ -32,14 +32,10 @@ QWidget* FindControl(const QWidget* parent, int id) {
     if (parent == nullptr || id == 0) {
         return nullptr;
     }
+    // Direct children only: a page's controls are not the frame's, so an id
+    // missing on one page never reaches a control of another.
     const auto direct = parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : direct) {
-        if (GetControlId(child) == id) {
-            return child;
-        }
-    }
-    const auto all = parent->findChildren<QWidget*>();
-    for (QWidget* child : all) {
         if (GetControlId(child) == id) {
             return child;
         }

@@ -16,8 +16,9 @@ void SetControlId(QWidget* control, int id);
 // The id of `control`, or 0 when it has none.
 int GetControlId(const QWidget* control);
 
-// The descendant of `parent` with id `id`: a direct child first, else the
-// first one found deeper. Null when `parent` is null or no child has the id.
+// The direct child of `parent` with id `id` (controls inside a child, such
+// as the controls of a wizard page, are that child's). Null when `parent` is
+// null or no direct child has the id.
 QWidget* FindControl(const QWidget* parent, int id);
 
 }  // namespace vantrel

@@ -1,34 +1,29 @@
 #include "foundation/ui/markup/Markup.h"
 
+#include "foundation/ui/markup/MarkupParser.h"
+
 namespace vantrel {
 
+namespace {
+
+// Keeps the characters and drops the tags, as the drawing does.
+class PlainText : public IMarkupSink {
+public:
+    explicit PlainText(std::string& out) : m_out(out) {}
+    void Text(char c) override { m_out += c; }
+    void BoldOn() override {}
+    void CloseTag() override {}
+    void Colour(std::string_view) override {}
+
+private:
+    std::string& m_out;
+};
+
+}  // namespace
+
 void StripMarkup(std::string_view markup, std::string& plain) {
-    const size_t n = markup.size();
-    size_t i = 0;
-    while (i < n) {
-        const char c = markup[i];
-        if (c != '<') {
-            plain += c;
-            ++i;
-            continue;
-        }
-        const char next = i + 1 < n ? markup[i + 1] : '\0';
-        if (next == '<') {
-            plain += '<';
-            i += 2;
-        } else if (next == '/') {
-            i += 4;  // "</B>", "</C>"
-        } else if (next == 'C') {
-            // "<C>name</C>": up to the next "/", then the rest of the closing
-            // tag; without one the rest of the text goes.
-            const size_t slash = markup.find('/', i + 2);
-            i = slash == std::string_view::npos ? n : slash + 3;
-        } else if (next == 'B') {
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
+    PlainText sink(plain);
+    ScanMarkup(markup, sink);
 }
 
 std::string EscapeMarkup(std::string_view text) {

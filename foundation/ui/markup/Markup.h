@@ -6,6 +6,7 @@
 //                         "QC_ORANGE" orange, any other name the normal colour)
 //   newline, tab          end the line, advance to the next tab stop
 //   "<<"                  one literal "<"
+//   any other "<"         itself (a "<" that starts no tag is text)
 //
 // Text that comes from outside the program (addresses, subjects, file names,
 // server answers) goes into markup only through EscapeMarkup, so that it can
@@ -17,8 +18,9 @@
 
 namespace vantrel {
 
-// Appends the text of `markup` without its tags to `plain`. A colour tag
-// disappears with its name and closing tag; "<<" gives one "<".
+// Appends the text of `markup` without its tags to `plain`: exactly the
+// characters a markup label draws. A colour tag disappears with its name and
+// closing tag; "<<" gives one "<".
 void StripMarkup(std::string_view markup, std::string& plain);
 
 // `text` with every "<" doubled: shown by a markup label it draws exactly

@@ -85,6 +85,12 @@ void CMarkupLabel::SetWrapWidth(int width) {
     update();
 }
 
+void CMarkupLabel::SetBreakLongWords(bool on) {
+    m_parser.SetBreakLongWords(on);
+    Measure();
+    update();
+}
+
 void CMarkupLabel::FillBackground(const QBrush& brush) {
     m_background = brush;
     update();

@@ -34,6 +34,9 @@ public:
     // Wraps at `width` from now on, re-measures and resizes.
     void SetWrapWidth(int width);
     int WrapWidth() const { return m_wrapWidth; }
+    // Breaks a word wider than the wrap width between characters instead of
+    // letting it pass the wrap width; re-measures and resizes.
+    void SetBreakLongWords(bool on);
 
     // Fills the label with `brush` before the text is drawn (Qt::NoBrush: the
     // parent shows through).

@@ -26,12 +26,33 @@ public:
     virtual MarkupColour ColourByName(std::string_view name) = 0;
 };
 
+// What a marked-up text says, in order. One scanner serves drawing,
+// measuring and StripMarkup, so what is drawn and the plain text always agree.
+class IMarkupSink {
+public:
+    virtual ~IMarkupSink() = default;
+    // A character of the text (blanks, newlines and tabs included).
+    virtual void Text(char c) = 0;
+    // "<B...>": bold from here on.
+    virtual void BoldOn() = 0;
+    // "</...>": ends bold.
+    virtual void CloseTag() = 0;
+    // "<C...>name" followed by the next tag: the colour of that name.
+    virtual void Colour(std::string_view name) = 0;
+};
+
+// Scans `markup` into `sink`. A tag is "<B", "<C" or "</" up to the next
+// ">"; "<<" is one "<". A "<" that starts no tag (any other character
+// follows, or no ">" closes it) is text. A colour name runs to the next "<";
+// with none the rest of the text is the name and nothing of it is shown.
+void ScanMarkup(std::string_view markup, IMarkupSink& sink);
+
 struct MarkupExtent {
     int width = 0;
     int height = 0;
 };
 
-class CMarkupParser {
+class CMarkupParser : private IMarkupSink {
 public:
     static constexpr int kDefaultTabWidth = 25;
 
@@ -48,18 +69,23 @@ public:
         m_originY = y;
     }
     void SetTabWidth(int width) { m_tabWidth = width; }
+    // A word wider than a whole line is broken between characters over as
+    // many lines as it needs (off by default: such a word then passes the
+    // wrap width on a line of its own).
+    void SetBreakLongWords(bool on) { m_breakLongWords = on; }
     int TabWidth() const { return m_tabWidth; }
 
 private:
-    enum State : int {
-        kStart = 0,       // nothing read yet
-        kText = 1,        // in text
-        kTagOpen = 2,     // after "<"
-        kInTag = 3,       // up to ">"
-        kColourName = 5,  // the name of a colour tag
-    };
+    void Text(char c) override;
+    void BoldOn() override;
+    void CloseTag() override;
+    void Colour(std::string_view name) override;
 
     void Flush();
+    // Draws (or measures) `piece` at the pen and moves the pen past it.
+    void Put(std::string_view piece, int width);
+    // Breaks a word that no line can hold over several lines.
+    void BreakLongWord();
     void NewLine();
     void Tab();
 
@@ -69,10 +95,7 @@ private:
     int m_clientWidth = 0;
 
     std::string m_word;
-    std::string m_colourName;
     bool m_bold = false;
-    bool m_colourTag = false;
-    int m_state = kStart;
     int m_widest = 0;
     int m_penX = 0;
     int m_penY = 0;
@@ -80,6 +103,7 @@ private:
     int m_originY = 0;
     MarkupColour m_colour = 0x02000000;
     int m_tabWidth = kDefaultTabWidth;
+    bool m_breakLongWords = false;
 };
 
 }  // namespace vantrel

@@ -27,6 +27,7 @@ bool CIconMessageBox::OnInitDialog() {
     m_icon = FindDialogBitmap(m_iconId);
     const int iconWidth = m_icon.isNull() ? 0 : m_icon.deviceIndependentSize().toSize().width();
     m_textLeftMargin = iconWidth + 26;
+    m_textShift = iconWidth;
 
     // The box is sized for the plain text, then shows the marked-up one.
     const QString marked = m_text;
@@ -38,7 +39,6 @@ bool CIconMessageBox::OnInitDialog() {
     m_text = marked;
     SetTextControlText(m_text);
 
-    m_label->move(m_label->x() + iconWidth, m_label->y());
     m_iconControl->move(26, 26);
     m_iconControl->SetBitmap(m_icon);
     FitAroundTextControl();

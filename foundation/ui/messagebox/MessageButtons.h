@@ -25,17 +25,20 @@ struct MessageButtonRow {
     uint32_t focusedBitmap;
     uint32_t disabledBitmap;
     const char* caption;  // null: the faces alone show what it does
+    // What the faces show; drawn when they are missing, and the accessible
+    // name of a button without a caption.
+    const char* faceCaption;
 };
 
 // In the order buttons are created (and take the tab order).
 inline constexpr std::array<MessageButtonRow, 7> kMessageButtons = {{
-    {kMessageButtonOk, 256, 257, 258, 259, "OK"},
-    {kMessageButtonRetry, 7114, 7112, 7113, 7115, nullptr},
-    {kMessageButtonYes, 7118, 7116, 7117, 7119, "&Yes"},
-    {kMessageButtonNo, 7122, 7120, 7121, 7123, "&No"},
-    {kMessageButtonCancel, 7000, 7001, 7002, 7003, nullptr},
-    {kMessageButtonChoiceA, 7106, 7104, 7105, 7107, nullptr},
-    {kMessageButtonChoiceB, 7102, 7100, 7101, 7103, nullptr},
+    {kMessageButtonOk, 256, 257, 258, 259, "OK", "OK"},
+    {kMessageButtonRetry, 7114, 7112, 7113, 7115, nullptr, "Try Again"},
+    {kMessageButtonYes, 7118, 7116, 7117, 7119, "&Yes", "Yes"},
+    {kMessageButtonNo, 7122, 7120, 7121, 7123, "&No", "No"},
+    {kMessageButtonCancel, 7000, 7001, 7002, 7003, nullptr, "Cancel"},
+    {kMessageButtonChoiceA, 7106, 7104, 7105, 7107, nullptr, "Skip"},
+    {kMessageButtonChoiceB, 7102, 7100, 7101, 7103, nullptr, "Stop"},
 }};
 
 }  // namespace vantrel

@@ -17,6 +17,8 @@
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 
+class QScrollArea;
+
 namespace vantrel {
 
 // Control ids of the text and the icon.
@@ -55,6 +57,9 @@ public:
     const QString& MessageText() const { return m_text; }
     int TextLeftMargin() const { return m_textLeftMargin; }
     QWidget* TextControl() const;
+    // The scroll area the text is shown in when the box would not fit on
+    // the screen; null while the text fits.
+    QScrollArea* TextScrollArea() const { return m_scroll; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,7 +69,9 @@ protected:
     // Sizes the box to its text and places its buttons.
     void SizeToText();
     // Grows the box when the text control came out larger than measured, so
-    // that it keeps its margins and clears the buttons.
+    // that it keeps its margins and clears the buttons; then keeps the box
+    // within the screen's available area, the text scrolling when it is
+    // taller than what is left for it.
     void FitAroundTextControl();
 
     QString m_text;
@@ -73,8 +80,17 @@ protected:
     int m_defaultButton = kNoDefaultButton;
     int m_shownCount = 0;
     int m_textLeftMargin = 26;
+    // How far right of the sizing rectangle the text control stands (the
+    // icon box's icon width).
+    int m_textShift = 0;
 
 private:
+    void BoundToScreen();
+    // Puts the text control back into the box from the scroll area.
+    void UnwrapText();
+
+    bool m_laidOut = false;  // OnInitDialog has run once
+    QScrollArea* m_scroll = nullptr;
     void PlaceButtons();
 
     std::array<QelBitmapButton*, kMessageButtons.size()> m_buttons{};

@@ -1,5 +1,6 @@
 #include "foundation/ui/theme/ResourcePack.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -15,6 +16,20 @@ uint32_t ReadBe32(const QByteArray& data, int offset) {
 
 QString NotAPack() {
     return QStringLiteral("The file is not a valid resource pack.");
+}
+
+QString Damaged() {
+    return QStringLiteral("The file is damaged: it is not the pack this program was built with.");
+}
+
+// The digest recorded beside the pack; empty when it cannot be read.
+QByteArray RecordedDigest(const QString& packPath) {
+    QFile file(CResourcePack::DigestPath(packPath));
+    constexpr qint64 kLongestRecord = 128;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLongestRecord) {
+        return {};
+    }
+    return file.read(kLongestRecord).trimmed();
 }
 
 }  // namespace
@@ -43,6 +58,14 @@ bool CResourcePack::HasValidHeader(const QByteArray& data) {
     return true;
 }
 
+QString CResourcePack::DigestPath(const QString& path) {
+    return path + QStringLiteral(".sha256");
+}
+
+QByteArray CResourcePack::DigestRecord(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "\n";
+}
+
 bool CResourcePack::Load(const QString& path, const QString& root, QString& error) {
     Unload();
     QFile file(path);
@@ -62,6 +85,11 @@ bool CResourcePack::Load(const QString& path, const QString& root, QString& erro
     }
     if (!HasValidHeader(data)) {
         error = NotAPack();
+        return false;
+    }
+    const QByteArray recorded = RecordedDigest(path);
+    if (recorded.isEmpty() || recorded != DigestRecord(data).trimmed()) {
+        error = Damaged();
         return false;
     }
     m_data = std::move(data);
@@ -94,20 +122,40 @@ QString CResourcePack::FindBitmap(uint32_t id) const {
     return QResource(path).isValid() ? path : QString();
 }
 
-QImage CResourcePack::ReadBitmap(uint32_t id) const {
-    const QString path = FindBitmap(id);
-    if (path.isEmpty()) {
-        return {};
-    }
+namespace {
+
+QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide) {
+    if (!size.isValid() || size.width() > CResourcePack::kMaxBitmapSide ||
+        size.height() > CResourcePack::kMaxBitmapSide) {
         return {};
     }
     QImage image;
     if (!reader.read(&image)) {
         return {};
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage CResourcePack::ReadBitmap(uint32_t id, int scale) const {
+    const QString path = FindBitmap(id);
+    if (path.isEmpty()) {
+        return {};
+    }
+    QImage image = ReadPng(path);
+    if (scale == 2 && !image.isNull()) {
+        const QString dense = QStringLiteral(":%1/bmp/%2@2x.png").arg(m_root).arg(id);
+        if (QResource(dense).isValid()) {
+            QImage twice = ReadPng(dense);
+            if (twice.size() == image.size() * 2) {
+                twice.setDevicePixelRatio(2);
+                return twice;
+            }
+        }
     }
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <array>
 #include <map>
@@ -96,14 +97,25 @@ QFont MakeFont(const FontFace& face) {
     return font;
 }
 
+QImage LoadThemeImageAt(uint32_t id, int scale) {
+    int pack = kThemePackNone;
+    if (FindThemeBitmap(id, &pack).isEmpty()) {
+        return {};
+    }
+    return State().packs[pack - 1]->ReadBitmap(id, scale);
+}
+
 void BuildTables(ThemeState& s) {
     s.palette.clear();
-    BuildThemePalette(LoadThemeImage(kPaletteBitmap), s.palette);
+    // The palette and the brush patterns are read pixel by pixel and tile
+    // the background: always the plain copies.
+    BuildThemePalette(LoadThemeImageAt(kPaletteBitmap, 1), s.palette);
     for (const uint32_t id : kSharedBitmaps) {
         s.shared[id] = CreateThemeBitmap(id);
     }
     for (size_t i = 0; i < kBrushPatterns.size(); ++i) {
-        const QPixmap pattern = CreateThemeBitmap(kBrushPatterns[i]);
+        const QImage image = LoadThemeImageAt(kBrushPatterns[i], 1);
+        const QPixmap pattern = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
         s.hasBrush[i] = !pattern.isNull();
         s.brushes[i] = s.hasBrush[i] ? QBrush(pattern) : QBrush();
     }
@@ -120,7 +132,7 @@ void BuildTables(ThemeState& s) {
     }
     s.labelColumnWidth = widest + 10;
     const QPixmap label = s.shared[kLabelBitmap];
-    s.labelBitmapWidth = label.isNull() ? 0 : label.width();
+    s.labelBitmapWidth = label.isNull() ? 0 : qRound(label.deviceIndependentSize().width());
 }
 
 }  // namespace
@@ -232,12 +244,13 @@ QString FindThemeBitmap(uint32_t id, int* pack) {
     return {};
 }
 
+int ThemeBitmapScale() {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app != nullptr && app->devicePixelRatio() >= 1.5 ? 2 : 1;
+}
+
 QImage LoadThemeImage(uint32_t id) {
-    int pack = kThemePackNone;
-    if (FindThemeBitmap(id, &pack).isEmpty()) {
-        return {};
-    }
-    return State().packs[pack - 1]->ReadBitmap(id);
+    return LoadThemeImageAt(id, ThemeBitmapScale());
 }
 
 QPixmap CreateThemeBitmap(uint32_t id) {

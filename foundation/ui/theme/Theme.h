@@ -71,7 +71,13 @@ QPixmap LoadThemeBitmap(uint32_t id);
 // when it is missing.
 bool AttachThemeBitmap(uint32_t id, QPixmap& bitmap);
 // The decoded image of bitmap `id` (for code that paints without a screen).
+// Every bitmap look-up gives the copy drawn for the screen's pixel density:
+// on a screen of device pixel ratio 1.5 or more the one drawn at twice the
+// size (device pixel ratio 2, the same size in device-independent pixels),
+// else the plain one.
 QImage LoadThemeImage(uint32_t id);
+// The scale of the copies the look-ups give (1 or 2).
+int ThemeBitmapScale();
 
 // The tables. Out of range, or before the theme is loaded: a null pixmap,
 // Qt::NoBrush, a default pen, the application's font.

@@ -22,9 +22,9 @@ void DrawStepBorder(QPainter& painter, const QRect& page, int gap, int tabWidth,
     painter.drawLine(r, t, r, b);
 
     const QPixmap bottomLeft = ThemeSharedBitmap(kStepCornerBottomLeft);
-    painter.drawPixmap(l, b + 1 - bottomLeft.height(), bottomLeft);
+    painter.drawPixmap(l, b + 1 - qRound(bottomLeft.deviceIndependentSize().height()), bottomLeft);
     const QPixmap topRight = ThemeSharedBitmap(kStepCornerTopRight);
-    painter.drawPixmap(r + 1 - topRight.width(), t, topRight);
+    painter.drawPixmap(r + 1 - qRound(topRight.deviceIndependentSize().width()), t, topRight);
     if (topLeftCorner) {
         painter.drawPixmap(l, t, ThemeSharedBitmap(kStepCornerTopLeft));
     }

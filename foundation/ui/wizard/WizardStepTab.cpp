@@ -96,7 +96,7 @@ void CWizardStepTab::paintEvent(QPaintEvent*) {
         painter.drawLine(w - 1, 0, w - 1, h);
         painter.drawPixmap(0, 0, ThemeSharedBitmap(kStepCornerTopLeft));
         const QPixmap right = ThemeSharedBitmap(kStepCornerTopRight);
-        painter.drawPixmap(w - right.width(), 0, right);
+        painter.drawPixmap(w - qRound(right.deviceIndependentSize().width()), 0, right);
         textColour = 2;
     } else if (m_look == kTabLookCompleted) {
         painter.drawPixmap(0, 0, ThemeSharedBitmap(kMarkCompleted));

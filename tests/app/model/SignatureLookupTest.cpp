@@ -10,8 +10,8 @@
 #include "foundation/settings/Deployment.h"
 #include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
-#include "security/keystore/KeyStore.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/keystore/KeyStore.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
@@ -96,16 +96,16 @@ TEST_F(SignatureLookup, ABatchAnswersForEveryAddressInIt) {
 }
 
 TEST_F(SignatureLookup, AnErrorReplyIsShownWithTheServersWords) {
-    test::UseLoopbackPoster garbage([](test::LoopbackPoster& p) {
-        p.editBody = [](std::string& body) { body = "AAAA"; };
-    });
+    test::UseLoopbackPoster garbage(
+        [](test::LoopbackPoster& p) { p.editBody = [](std::string& body) { body = "AAAA"; }; });
     CAddressEntry ann("Ann", FreshAddress("ann"), kEntryTypeContact);
     ann.SignatureInfo().flags = ENTRY_FLAG_ACTIVE;
     notifier_.answers = {0x100};
     EXPECT_EQ(ann.LookUpSignature(nullptr), kLookupNoSignature);
     EXPECT_FALSE(ann.IsActive());
     ASSERT_EQ(notifier_.shown.size(), 1u);
-    EXPECT_EQ(notifier_.shown[0].text.rfind("Server error code ", 0), 0u) << notifier_.shown[0].text;
+    EXPECT_EQ(notifier_.shown[0].text.rfind("Server error code ", 0), 0u)
+        << notifier_.shown[0].text;
     EXPECT_NE(notifier_.shown[0].text.find("could not be read"), std::string::npos);
     EXPECT_EQ(notifier_.shown[0].buttons, 0x100u);
 }
@@ -148,7 +148,9 @@ TEST_F(SignatureLookup, NoConnectionOffersRetryCancelAndStop) {
             }
             return real.LookUpKey(a, answer, e);
         }
-        Result SendStatusNotice(const std::string&, const std::string&, int&) override { return E_FAIL; }
+        Result SendStatusNotice(const std::string&, const std::string&, int&) override {
+            return E_FAIL;
+        }
     } reconnect;
     SetSignatureService(&reconnect);
     EXPECT_EQ(entry.LookUpSignature(nullptr), kLookupHasSignature);

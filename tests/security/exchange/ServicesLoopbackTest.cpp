@@ -170,6 +170,23 @@ TEST_F(ServicesLoopback, LookupOnlyWithoutAKeyFileGoesUnsigned) {
     EXPECT_NE(lookup.FindRecipientKey(ann)->key, nullptr);
 }
 
+TEST_F(ServicesLoopback, VerifyCommandChecksTheMessagesSenderKey) {
+    // The reader has no key file of the sender: the key comes with the message.
+    const std::string sender = FreshAddress("sender");
+    const CPublicKeyInfo senderKey = MakeIdentity(sender);
+    const CPublicKeyInfo otherKey = MakeIdentity(FreshAddress("other"));
+    std::error_code ec;
+    std::filesystem::remove(KeyPathOfAddress(sender) + ".qky", ec);
+    CKeyLookupTransaction lookup;
+    Prepare(lookup, sender, {sender}, kLookupOptionLookupOnly);
+    lookup.SetSenderKey(senderKey);
+    ASSERT_EQ(lookup.Execute(), S_OK);
+    ASSERT_TRUE(lookup.IsResponseValid());
+    EXPECT_TRUE(lookup.IsSenderAuthorized(&senderKey));
+    EXPECT_FALSE(lookup.IsSenderAuthorized(&otherKey));
+    EXPECT_FALSE(lookup.IsSenderApproved());  // no key file of its own here
+}
+
 TEST_F(ServicesLoopback, ServerRefusesBadSenders) {
     struct Case {
         const char* name;
@@ -484,7 +501,8 @@ TEST_F(CertifiedReceipt, ServiceReleasesTheMessageKey) {
                                  keyDigest, package.data(), static_cast<uint32_t>(package.size()),
                                  &serviceKey),
               S_OK);
-    ASSERT_EQ(receipt.Execute(), S_OK);
+    std::string error;
+    ASSERT_EQ(receipt.Execute(), S_OK) << (receipt.GetErrorText(&error), error);
     EXPECT_EQ(receipt.GetStatus(), 0);
     CBigNumber192 released;
     ASSERT_EQ(receipt.GetReleasedKey(released), S_OK);

@@ -9,9 +9,12 @@
 //
 // The factory returns the window ready to show (its texts set, not run
 // modally). The theme is loaded before the first factory runs. The harness
-// fails a shot whose picture is blank or only flat colour (no text drawn).
+// fails a shot whose picture is blank or only flat colour (no text drawn),
+// and one with a button that is outside the window or shows no caption.
 #pragma once
 
+#include <QImage>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -28,6 +31,11 @@ struct Shot {
 
 // Every registered shot, in registration order.
 std::vector<Shot>& Shots();
+
+// Why the buttons of `window` as `image` shows it are not what a user needs
+// (a button outside the window or without its caption drawn, a message box
+// showing fewer buttons than it was given); empty when they are.
+QString ButtonProblem(const QWidget* window, const QImage& image);
 
 struct ShotRegistrar {
     ShotRegistrar(const char* name, ShotFactory make) {

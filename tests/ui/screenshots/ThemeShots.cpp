@@ -1,13 +1,15 @@
-// The theme's own windows: every bitmap of the packs, a themed dialog
-// background with its caption band, and the box for a pack that is missing.
+// The theme's own windows: every bitmap of the packs, a dialog of the dialog
+// base with its caption band, and the box for a pack that is missing.
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QVBoxLayout>
+#include <QTimer>
 
+#include "foundation/ui/dialogs/QelBitmapButton.h"
+#include "foundation/ui/dialogs/QelDialog.h"
+#include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
 #include "tests/ui/screenshots/Screenshots.h"
 #include "tools/respack/BitmapTable.h"
@@ -44,36 +46,51 @@ std::unique_ptr<QWidget> BitmapSheet() {
     return sheet;
 }
 
-// A top-level window on theme brush 0 with the caption band.
-class BandWindow : public QWidget {
+// A real dialog of the program's dialog base on brush 0 with its caption
+// band, a title, a line of text and an OK button; `active` false shows it as
+// a dialog that has lost the activation.
+class ThemedDialog : public CQelDialog {
 public:
-    explicit BandWindow(bool active) : m_active(active) {
+    explicit ThemedDialog(bool active) : CQelDialog(nullptr, 0, false), m_active(active) {
         setWindowTitle(QStringLiteral("Themed dialog"));
         resize(360, 130);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(26, 26, 26, 14);
         auto* title = new QLabel(active ? QStringLiteral("An active dialog on brush 0")
-                                        : QStringLiteral("An inactive dialog on brush 0"));
+                                        : QStringLiteral("An inactive dialog on brush 0"),
+                                 this);
         title->setFont(ThemeFont(5));
+        title->setGeometry(26, 26, 300, 18);
         auto* label = new QLabel(LoadQString(10000) + QStringLiteral("  ") + LoadQString(10001) +
-                                 QStringLiteral("  ") + LoadQString(10002));
+                                     QStringLiteral("  ") + LoadQString(10002),
+                                 this);
         label->setFont(ThemeFont(0));
-        auto* buttons = new QLabel;
-        buttons->setPixmap(LoadThemeBitmap(256));
-        layout->addWidget(title);
-        layout->addWidget(label);
-        layout->addWidget(buttons, 0, Qt::AlignRight);
+        label->setGeometry(26, 50, 300, 18);
+        auto* ok = new QelBitmapButton(this);
+        SetControlId(ok, 1);
+        ok->setText(QStringLiteral("OK"));
+        ok->LoadBitmaps(256, 257, 258, 259);
+        ok->SizeToContent();
+        const int ids[] = {1};
+        AlignButtonsBottomRight(ids);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), ThemeBrush(0));
-        PaintThemedCaption(painter, this, m_active);
+    void showEvent(QShowEvent* event) override {
+        CQelDialog::showEvent(event);
+        if (!m_active) {
+            // Another window takes the activation, as when the user turns
+            // to another program.
+            QTimer::singleShot(0, this, [this] {
+                m_other = std::make_unique<QWidget>();
+                m_other->setGeometry(0, 0, 1, 1);
+                m_other->show();
+                m_other->activateWindow();
+            });
+        }
     }
 
 private:
     bool m_active;
+    std::unique_ptr<QWidget> m_other;
 };
 
 std::unique_ptr<QWidget> MissingPackBox() {
@@ -85,6 +102,6 @@ std::unique_ptr<QWidget> MissingPackBox() {
 }  // namespace
 
 VANTREL_SCREENSHOT("theme-bitmaps", BitmapSheet);
-VANTREL_SCREENSHOT("theme-dialog-active", [] { return std::make_unique<BandWindow>(true); });
-VANTREL_SCREENSHOT("theme-dialog-inactive", [] { return std::make_unique<BandWindow>(false); });
+VANTREL_SCREENSHOT("theme-dialog-active", [] { return std::make_unique<ThemedDialog>(true); });
+VANTREL_SCREENSHOT("theme-dialog-inactive", [] { return std::make_unique<ThemedDialog>(false); });
 VANTREL_SCREENSHOT("theme-error-loading-resources", MissingPackBox);

@@ -119,6 +119,26 @@ VANTREL_SCREENSHOT("message-box-plain-text", [] {
         QStringLiteral("Server Reply"), kMessageButtonOk, int(kMessageButtonOk),
         kPlainMessageTemplate, true);
 });
+VANTREL_SCREENSHOT("message-box-long-server-answer", [] {
+    // Far more text than the screen holds: the box keeps to the screen and
+    // the text scrolls.
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i) {
+        lines << QStringLiteral("550-5.7.1 line %1 of the server's answer").arg(i);
+    }
+    return MakeBox<CIconMessageBox>(
+        QStringLiteral("<C>QC_ERROR_TITLE</C>The mail server refused the message\n\n"
+                       "<C>QC_NORMAL_TEXT</C>") +
+            QString::fromStdString(EscapeMarkup(lines.join(QLatin1Char('\n')).toStdString())),
+        QStringLiteral("Sending"), kMessageButtonOk, int(kMessageButtonOk), kMessageIcon);
+});
+VANTREL_SCREENSHOT("message-box-long-word", [] {
+    // One word longer than a line wraps inside the box.
+    return MakeBox<CIconMessageBox>(
+        QStringLiteral("<C>QC_ERROR_TITLE</C>Unknown recipient\n\n<C>QC_NORMAL_TEXT</C>") +
+            QString(300, QLatin1Char('w')) + QStringLiteral("@example.org was refused."),
+        QStringLiteral("Sending"), kMessageButtonOk, int(kMessageButtonOk), kMessageIcon);
+});
 VANTREL_SCREENSHOT("wait-notice", [] {
     auto notice = std::make_unique<CWaitMessageBox>(nullptr);
     notice->SetMessage(QStringLiteral("Creating Certified Receipt.  Please wait."),
