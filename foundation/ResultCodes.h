@@ -30,7 +30,11 @@ inline constexpr Result E_OUTOFMEMORY = MakeResult(0x8007000Eu);
 inline constexpr Result E_INVALIDARG = MakeResult(0x80070057u);
 
 // 01: application and e-mail syntax.
+// A certified receipt: the signed receipt package could not be read.
+inline constexpr Result E_APP_RECEIPT_READ = MakeResult(0xE0010002u);
 inline constexpr Result E_APP_KEY_NOT_FOUND = MakeResult(0xE0010004u);
+// A certified receipt: the look-up or the certified-mail service refused it.
+inline constexpr Result E_APP_RECEIPT_REFUSED = MakeResult(0xE0010005u);
 inline constexpr Result E_APP_BAD_ADDRESS = MakeResult(0xE0010006u);
 // The address book found no address-book folder and uses the data folder.
 inline constexpr Result I_ADDRESSBOOK_IN_DATA_FOLDER = MakeResult(0xA0010001u);
@@ -85,6 +89,8 @@ inline constexpr Result E_HTTP_SYSTEM_BASE = MakeResult(0xE0041000u);
 inline constexpr Result E_PACKAGE_FAILED = MakeResult(0xE0050001u);
 inline constexpr Result E_PACKAGE_NOT_FOUND = MakeResult(0xE0050002u);
 inline constexpr Result E_PACKAGE_NOT_SET = MakeResult(0xE0050003u);
+// A package that already ends in a signature is not signed again.
+inline constexpr Result E_PACKAGE_ALREADY_SIGNED = MakeResult(0xE0050004u);
 inline constexpr Result I_PACKAGE_CANCELLED = MakeResult(0xA0050001u);
 
 // 06: mail delivery.

@@ -169,14 +169,19 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
         return E_SIG_VERIFY_FAILED;
     }
 
-    // The element fills the data up to the server's signature, which ends it.
+    // The element (its tag, length and content), then the server's signature;
+    // what follows is the payload a receipt carries of the message it answers.
+    const size_t elementLength = 4 + size_t{GetUint16BE(data + 2)};
+    if (elementLength + kSignatureSize > length) {
+        return E_SIG_VERIFY_FAILED;
+    }
     auto authorization = std::make_unique<CSendAuthorizationElement>();
-    ReadCursor in(std::span<const uint8_t>(data + 2, length - kSignatureSize - 2));
+    ReadCursor in(std::span<const uint8_t>(data + 2, elementLength - 2));
     if (authorization->ReadAfterTag(in) != S_OK || in.remaining != 0) {
         return E_SIG_VERIFY_FAILED;
     }
     CBigNumber1024 serverSignature;
-    serverSignature.FromBytes(data + length - kSignatureSize);
+    serverSignature.FromBytes(data + elementLength);
 
     if (authorization->Verify(serverSignature) != S_OK) {
         return E_SIG_VERIFY_FAILED;

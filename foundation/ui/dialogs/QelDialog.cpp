@@ -9,6 +9,7 @@
 #include "foundation/ui/dialogs/ControlTableToolTip.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/theme/ThemedCaption.h"
@@ -151,6 +152,32 @@ void CQelDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     WindowMessageTarget<QDialog>::keyPressEvent(event);
+}
+
+void CQelDialog::AddOkCancelBitmapButtons(const uint32_t (&okFaces)[4], const char* okName,
+                                          const uint32_t (&cancelFaces)[4]) {
+    constexpr int kOk = 1;
+    constexpr int kCancel = 2;
+    const struct {
+        int id;
+        const uint32_t* faces;
+        const char* name;
+    } buttons[] = {{kOk, okFaces, okName}, {kCancel, cancelFaces, "Cancel"}};
+    for (const auto& b : buttons) {
+        auto* button = new QelBitmapButton(this);
+        SetControlId(button, b.id);
+        button->setAccessibleName(QString::fromLatin1(b.name));
+        button->LoadBitmaps(b.faces[0], b.faces[1], b.faces[2], b.faces[3]);
+        button->SizeToContent();
+        if (b.id == kOk) {
+            button->setDefault(true);
+            connect(button, &QPushButton::clicked, this, [this] { OnOK(); });
+        } else {
+            connect(button, &QPushButton::clicked, this, [this] { OnCancel(); });
+        }
+    }
+    const int ids[] = {kOk, kCancel};
+    AlignButtonsBottomRight(ids);
 }
 
 }  // namespace vantrel

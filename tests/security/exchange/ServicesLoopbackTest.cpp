@@ -22,6 +22,7 @@
 #include "security/messages/TrustAnchors.h"
 #include "services/ServiceState.h"
 #include "tests/support/LoopbackPoster.h"
+#include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/keygen/KeyGenerator.h"
@@ -454,38 +455,9 @@ protected:
 
     // The sender's receipt request, signed and sealed to the service's key.
     std::vector<uint8_t> SealedReceiptRequest(const CPublicKeyInfo& serviceKey) {
-        CReceiptRequestElement request;
-        request.SetMessageKey(messageKey);
-        request.SetSenderAddress(sender.c_str());
-        request.SetRecipientAddress(recipient.c_str());
-        request.SetSubject("Contract");
-        request.SetSendTime(Now());
-        request.SetContentHash(Digest("package"));
-        request.SetOptionWord(0x32);
-        request.SetExpiryTime(Now() + 10000);
-        CPublicKeyRecordElement key;
-        CPublicKeyInfo senderKey;
-        EXPECT_EQ(LoadPublicKey(sender, senderKey), S_OK);
-        key.SetKey(senderKey);
-        request.SetSenderKey(&key);
-        std::vector<uint8_t> bytes;
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        CBigNumber1024 signature;
-        EXPECT_EQ(SignWithAddressKey(sender, std::span(bytes).first(bytes.size() - 132), signature),
-                  S_OK);
-        request.SetSignature(signature);
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        uint32_t size = 0;
-        EXPECT_EQ(SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101,
-                                  nullptr, &size, &serviceKey, 0),
-                  E_BUFFER_TOO_SMALL);
-        std::vector<uint8_t> sealed(size);
-        EXPECT_EQ(SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101,
-                                  sealed.data(), &size, &serviceKey, 0),
-                  S_OK);
-        sealed.resize(size);
+        std::vector<uint8_t> sealed = test::SealedReceiptRequest(
+            messageKey, sender, recipient, Digest("package"), Now(), serviceKey);
+        EXPECT_FALSE(sealed.empty());
         return sealed;
     }
 
