@@ -223,7 +223,7 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     }
     CPublicKeyInfo copy = *key;
     CBigNumber128 boundHash;
-    if (ComputeKeyId(&copy) != S_OK || ComputeAddressKeyHash(copy, address, boundHash) != S_OK) {
+    if (ComputeKeyId(&copy) != S_OK || ComputeAddressTokenKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
     return IsSender(address) && Same(copy.keyId, sender.keyId) &&
