@@ -18,6 +18,7 @@
 #include "security/crypto/RabinWilliams.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/exchange/ServiceWire.h"
+#include "security/exchange/SmallTransactions.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "services/Deployment.h"
@@ -163,6 +164,20 @@ void BM_KeyLookup50ServiceSide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyLookup50ServiceSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one exchange costs without its work: the download-site exchange
+// (a few bytes each way) over the same loopback connection set-up.
+void BM_DownloadSiteExchange(benchmark::State& state) {
+    (void)TheSetup();
+    for (auto _ : state) {
+        CDownloadSiteTransaction download;
+        if (download.Execute() != S_OK) {
+            state.SkipWithError("the exchange failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DownloadSiteExchange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

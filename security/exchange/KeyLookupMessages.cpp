@@ -89,9 +89,9 @@ std::unique_ptr<CMessageElement> CKeyLookupRequest::CreateChild(uint16_t tag) {
 
 Result CKeyLookupRequest::TakeChild(std::unique_ptr<CMessageElement> child) {
     if (auto* entry = dynamic_cast<CSenderEntryElement*>(child.get())) {
-        sender = *entry;
+        sender = std::move(*entry);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
-        context = *ctx;
+        context = std::move(*ctx);
     }
     return S_OK;
 }
@@ -260,16 +260,16 @@ std::unique_ptr<CMessageElement> CKeyLookupResponse::CreateChild(uint16_t tag) {
 
 Result CKeyLookupResponse::TakeChild(std::unique_ptr<CMessageElement> child) {
     if (auto* auth = dynamic_cast<CSendAuthorizationElement*>(child.get())) {
-        m_authorization = *auth;
+        m_authorization = std::move(*auth);
         m_hasAuthorization = true;
     } else if (auto* key = dynamic_cast<CPublicKeyRecordElement*>(child.get())) {
-        m_keys[m_keysRead] = *key;
+        m_keys[m_keysRead] = std::move(*key);
         ++m_keysRead;
     } else if (auto* cover = dynamic_cast<CCoverTextElement*>(child.get())) {
         m_coverText = *cover;
         m_coverText.text = BoundedReplyText(cover->text, kMaxCoverText);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
-        m_context = *ctx;
+        m_context = std::move(*ctx);
     }
     return S_OK;
 }
