@@ -4,7 +4,10 @@
 // signature, the sealing (transport key and Base64, both ways), the parse of
 // the reply, and 51 signature verifications. The ratio shows what the
 // exchange adds to its parts (HTTP, loopback, key files, the service's
-// state); repeated parsing or re-reading would show here.
+// state); repeated parsing or re-reading would show here. Beside them, in
+// the same run: the service's own share (the recorded request answered in
+// this process) and a bare exchange (the download site), so that the
+// exchange can be read as client + service + connection.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
