@@ -4,7 +4,10 @@
 // signature, the sealing (transport key and Base64, both ways), the parse of
 // the reply, and 51 signature verifications. The ratio shows what the
 // exchange adds to its parts (HTTP, loopback, key files, the service's
-// state); repeated parsing or re-reading would show here.
+// state); repeated parsing or re-reading would show here. Beside them, in
+// the same run: the service's own share (the recorded request answered in
+// this process) and a bare exchange (the download site), so that the
+// exchange can be read as client + service + connection.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,6 +21,7 @@
 #include "security/crypto/RabinWilliams.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/exchange/ServiceWire.h"
+#include "security/exchange/SmallTransactions.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "services/Deployment.h"
@@ -163,6 +167,20 @@ void BM_KeyLookup50ServiceSide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyLookup50ServiceSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one exchange costs without its work: the download-site exchange
+// (a few bytes each way) over the same loopback connection set-up.
+void BM_DownloadSiteExchange(benchmark::State& state) {
+    (void)TheSetup();
+    for (auto _ : state) {
+        CDownloadSiteTransaction download;
+        if (download.Execute() != S_OK) {
+            state.SkipWithError("the exchange failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DownloadSiteExchange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -121,7 +121,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         CBigNumber128 hash;
         (void)ComputeAddressHash(sender->address, &hash);
         CBigNumber128 bound;
-        (void)ComputeAddressKeyHash(sender->key, sender->address, bound);
+        (void)ComputeAddressTokenKeyHash(sender->key, sender->address, bound);
         if (!Same(hash, request.sender.addressHash) || !Same(bound, request.sender.addressKeyHash)) {
             sender.reset();
         }
@@ -223,13 +223,17 @@ std::string CServiceHandlers::Notice(std::span<const uint8_t> plain) {
     if (signer == nullptr) {
         return ErrorReply(kErrorBadSignature, "The notice's signature is not valid.");
     }
+    // 0: the notice is taken (recorded; the stand-in never mails anyone);
+    // 2: the sending signature is not active. The client reads 1 and 2 as
+    // refusals and anything else as sent.
     CSignatureStatusResponse response;
     if (CSignatureStatus(signer->status).IsActive()) {
-        // The notice is recorded; the stand-in never mails anyone.
-        (void)m_state.RecordNotice(request.senderAddress, request.contactAddress);
-        response.status = 1;
+        if (!m_state.RecordNotice(request.senderAddress, request.contactAddress)) {
+            return ErrorReply(kErrorGeneral, "The service could not record the notice.");
+        }
+        response.status = kNoticeAccepted;
     } else {
-        response.status = 2;
+        response.status = kNoticeSenderInactive;
     }
     return Reply(response);
 }

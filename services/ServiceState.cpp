@@ -242,6 +242,10 @@ std::vector<std::optional<Identity>> CServiceState::NewestByAddressHashes(
         sql += (i ? ",?" : "?") + std::to_string(i + 1);
     }
     sql += ") ORDER BY creation DESC, id DESC;";
+    std::vector<uint8_t> wanted(hashes.size() * 16);
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        hashes[i].WriteBytes(wanted.data() + 16 * i);
+    }
     std::lock_guard guard(m_lock);
     Statement rows(*this, sql.c_str());
     for (size_t i = 0; i < hashes.size(); ++i) {
@@ -249,12 +253,17 @@ std::vector<std::optional<Identity>> CServiceState::NewestByAddressHashes(
     }
     while (rows.Step() == SQLITE_ROW) {
         const std::vector<uint8_t> hash = rows.ColumnBlob(5);
+        if (hash.size() != 16) {
+            continue;
+        }
+        std::optional<Identity> identity;
         for (size_t i = 0; i < hashes.size(); ++i) {
-            uint8_t wanted[16];
-            hashes[i].WriteBytes(wanted);
             // Rows come newest first: the first row of a hash is its newest key.
-            if (!found[i] && hash.size() == 16 && std::memcmp(hash.data(), wanted, 16) == 0) {
-                found[i] = IdentityFromRow(rows);
+            if (!found[i] && std::memcmp(hash.data(), wanted.data() + 16 * i, 16) == 0) {
+                if (!identity) {
+                    identity = IdentityFromRow(rows);
+                }
+                found[i] = identity;
             }
         }
     }

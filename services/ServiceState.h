@@ -45,8 +45,8 @@ public:
     bool SetSetting(std::string_view name, const std::vector<uint8_t>& value);
     bool SetText(std::string_view name, std::string_view value);
 
-    // Registers `key` for `address` (kept as given: the address-bound key
-    // hash is made from it) with `status`; the same key again only updates
+    // Registers `key` for `address` (kept as typed; found by its address
+    // hash, so in any case) with `status`; the same key again only updates
     // its status. False on a database failure.
     bool RegisterKey(std::string_view address, const CPublicKeyInfo& key, int status);
     // Sets the status of every key of `address`. The count of keys changed.

@@ -106,7 +106,7 @@ Result CKeyLookupTransaction::Execute() {
             (void)ComputeKeyId(&own);
             request.sender.keyId = own.keyId;
             (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
-            r = ComputeAddressKeyHash(own, m_sender, request.sender.addressKeyHash);
+            r = ComputeAddressTokenKeyHash(own, m_sender, request.sender.addressKeyHash);
             m_ownKey = own;
         }
         if (r != S_OK && lookupOnly) {
@@ -121,7 +121,7 @@ Result CKeyLookupTransaction::Execute() {
     } else {
         request.sender.keyId = m_senderKeyId;
         (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
-        r = ComputeAddressKeyHash(m_senderKey, m_sender, request.sender.addressKeyHash);
+        r = ComputeAddressTokenKeyHash(m_senderKey, m_sender, request.sender.addressKeyHash);
         if (r != S_OK) {
             return r;
         }
@@ -223,7 +223,7 @@ std::unique_ptr<CRecipientKeyRecord> CKeyLookupTransaction::FindRecipientKey(
         }
         const CPublicKeyInfo& key = record->GetKey();
         CBigNumber128 bound;
-        if (ComputeAddressKeyHash(key, address, bound) != S_OK ||
+        if (ComputeAddressTokenKeyHash(key, address, bound) != S_OK ||
             !Same(bound, entry->addressKeyHash) || !Same(key.keyId, entry->keyId)) {
             continue;
         }

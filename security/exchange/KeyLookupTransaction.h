@@ -53,7 +53,8 @@ public:
     // IsSenderAuthorized with the own key, and the sender's status is 1.
     bool IsSenderApproved();
     // The first recipient entry of the address whose key is present, usable
-    // and bound to the address. Fields stay null when none matches or the
+    // and bound to the address (as a token: case and surrounding blanks do not
+    // matter). Fields stay null when none matches or the
     // reply did not verify.
     std::unique_ptr<CRecipientKeyRecord> FindRecipientKey(std::string_view address);
 

@@ -41,8 +41,9 @@ protected:
         SetRevocationListPath("");
     }
 
-    // A key file for `address`, unlocked once, registered with the services.
-    void MakeIdentity(const std::string& address) {
+    // A key file for `address`, unlocked once, registered with the services
+    // (as `registeredAs` when given).
+    void MakeIdentity(const std::string& address, const std::string& registeredAs = "") {
         CNoKeyPublisher publisher;
         std::string path;
         const auto now = static_cast<uint32_t>(std::time(nullptr));
@@ -51,7 +52,7 @@ protected:
         CPrivateKeyInfo key;
         CBigNumber128 keyId;
         ASSERT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kPassPhrase, key, keyId), S_OK);
-        ASSERT_TRUE(test::Services().Register(address, path));
+        ASSERT_TRUE(test::Services().Register(registeredAs.empty() ? address : registeredAs, path));
     }
 
     test::UseLoopbackPoster poster_;
@@ -79,6 +80,22 @@ TEST_F(SignatureLookup, UsableAndUnusableKeys) {
     EXPECT_TRUE(notifier_.shown.empty());
     ASSERT_EQ(poster_.Log().size(), 3u);
     EXPECT_EQ(poster_.Log()[0].url, test::Services().BaseUrl() + "/qel");
+}
+
+// The address book holds addresses in lower case; a key registered with
+// capitals is found for it all the same, and a notice sent from a signature
+// typed with capitals is taken.
+TEST_F(SignatureLookup, AKeyRegisteredWithCapitalsIsFoundForTheEntry) {
+    const std::string ann = FreshAddress("ann");
+    std::string typed = ann;
+    typed[0] = 'A';
+    typed.replace(typed.find("example.org"), 11, "Example.ORG");
+    MakeIdentity(ann, typed);
+    CAddressEntry annEntry("Ann", ann, kEntryTypeContact);
+    EXPECT_EQ(annEntry.LookUpSignature(nullptr), kLookupHasSignature);
+    EXPECT_TRUE(annEntry.IsActive());
+    CAddressEntry friendEntry("Friend", FreshAddress("friend"), kEntryTypeContact);
+    EXPECT_EQ(friendEntry.SendServiceNotice(typed), 0);
 }
 
 TEST_F(SignatureLookup, ABatchAnswersForEveryAddressInIt) {
@@ -162,8 +179,9 @@ TEST_F(SignatureLookup, EveryNoticeReachesTheServer) {
     const std::string sender = FreshAddress("sender");
     MakeIdentity(sender);
     CAddressEntry friendEntry("Friend", FreshAddress("friend"), kEntryTypeContact);
+    // 0 is "sent": the server took every notice.
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(friendEntry.SendServiceNotice(sender), 1) << i;  // the server's status 1
+        EXPECT_EQ(friendEntry.SendServiceNotice(sender), 0) << i;
     }
     EXPECT_EQ(poster_.Log().size(), 5u);
     ASSERT_TRUE(test::Services().SetStatus(sender, 5));

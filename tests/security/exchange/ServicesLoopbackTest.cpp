@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "foundation/settings/Deployment.h"
+#include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
 #include "security/codec/Base64Codec.h"
 #include "security/crypto/CryptoLibrary.h"
@@ -44,6 +45,13 @@ std::string FreshAddress(const std::string& name) {
     static int counter = 0;
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     return name + "." + std::to_string(++counter) + "." + info->name() + "@example.org";
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
 }
 
 CBigNumber128 Digest(std::string_view text) {
@@ -246,7 +254,7 @@ TEST_F(ServicesLoopback, ExpiredSenderKeyIsRefusedOnBothSides) {
     CPublicKeyInfo key = expired.PublicKey();
     request.sender.keyId = key.keyId;
     (void)ComputeAddressHash(old, &request.sender.addressHash);
-    (void)ComputeAddressKeyHash(key, old, request.sender.addressKeyHash);
+    (void)ComputeAddressTokenKeyHash(key, old, request.sender.addressKeyHash);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(request.BuildChildren(), S_OK);
     ASSERT_EQ(WriteElement(request, bytes), S_OK);
@@ -393,7 +401,7 @@ TEST_F(ServicesLoopback, NoticeNeedsTheSendersSignature) {
     CSignatureStatusTransaction notice;
     notice.SetTexts(sender, "friend@example.org", "");
     ASSERT_EQ(notice.Execute(), S_OK);
-    EXPECT_EQ(notice.GetStatus(), 1);
+    EXPECT_EQ(notice.GetStatus(), kNoticeAccepted);
     EXPECT_EQ(state.CountNotices(sender), 1);
 
     // The same notice changed on the way, and one in the name of a stranger.
@@ -420,6 +428,57 @@ TEST_F(ServicesLoopback, NoticeNeedsTheSendersSignature) {
     EXPECT_EQ(unknown.Execute(), E_SERVICE_ERROR_REPLY);
     EXPECT_EQ(state.CountNotices(sender), 1);
     EXPECT_EQ(state.CountNotices(stranger), 0);
+}
+
+// An address is one token whatever its case: a key registered as typed is
+// found for the address book's lower-case spelling and the other way round,
+// and a sender signs in with any spelling of its address.
+TEST_F(ServicesLoopback, AddressesMatchWithoutRegardToCase) {
+    const std::string sender = FreshAddress("Sender");
+    const std::string ann = FreshAddress("Ann");  // registered as typed
+    const std::string bob = FreshAddress("bob");  // typed in lower case, registered in capitals
+    const std::string senderLower = AsciiLower(sender);
+    MakeIdentity(senderLower, /*registered=*/false);
+    ASSERT_TRUE(test::Services().Register(Upper(sender), KeyPathOfAddress(sender) + ".qky"));
+    const CPublicKeyInfo annKey = MakeIdentity(ann);
+    const CPublicKeyInfo bobKey = MakeIdentity(bob, /*registered=*/false);
+    ASSERT_TRUE(test::Services().Register(Upper(bob), KeyPathOfAddress(bob) + ".qky"));
+    ASSERT_NE(ann, AsciiLower(ann));
+
+    for (const std::string& from : {sender, senderLower, " " + Upper(sender) + " "}) {
+        SCOPED_TRACE(from);
+        CKeyLookupTransaction lookup;
+        Prepare(lookup, from, {AsciiLower(ann), bob});
+        ASSERT_EQ(lookup.Execute(), S_OK);
+        ASSERT_TRUE(lookup.IsResponseValid());
+        EXPECT_TRUE(lookup.IsSenderApproved());
+        for (const std::string& spelling : {AsciiLower(ann), ann, " " + Upper(ann)}) {
+            auto found = lookup.FindRecipientKey(spelling);
+            ASSERT_NE(found->key, nullptr) << spelling;
+            EXPECT_EQ(found->key->keyId.Compare(annKey.keyId), 0);
+            EXPECT_NE(found->approvalNumber, nullptr);
+        }
+        auto found = lookup.FindRecipientKey(bob);
+        ASSERT_NE(found->key, nullptr);
+        EXPECT_EQ(found->key->keyId.Compare(bobKey.keyId), 0);
+    }
+
+    // A status set for one spelling holds for every spelling.
+    ASSERT_TRUE(test::Services().SetStatus(AsciiLower(ann), 2));
+    CKeyLookupTransaction after;
+    Prepare(after, sender, {ann});
+    ASSERT_EQ(after.Execute(), S_OK);
+    EXPECT_EQ(after.FindRecipientKey(ann)->key, nullptr);
+
+    // Notices are kept under the sender's token.
+    services::CServiceState state;
+    ASSERT_TRUE(state.Open(test::Services().StateFolder()));
+    CSignatureStatusTransaction notice;
+    notice.SetTexts(Upper(sender), "Friend@Example.org", "");
+    ASSERT_EQ(notice.Execute(), S_OK);
+    EXPECT_EQ(notice.GetStatus(), kNoticeAccepted);
+    EXPECT_EQ(state.CountNotices(senderLower), 1);
+    EXPECT_EQ(state.CountNotices(sender), 1);
 }
 
 TEST_F(ServicesLoopback, NoticeFromAnInactiveSignatureAnswersTwo) {
