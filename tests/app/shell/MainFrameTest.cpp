@@ -1,0 +1,292 @@
+// The main frame and the application object as a user meets them: the
+// placement and minimum size, F1 without a help file, the hand-over of a
+// file from a second process (which returns at once while the first opens
+// the file after its current open), and the key-created notice.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "app/model/Notifier.h"
+#include "app/model/ViewHub.h"
+#include "app/shell/BusyDocument.h"
+#include "app/shell/MailClientApp.h"
+#include "app/shell/QelMainFrame.h"
+#include "app/shell/WindowPlacement.h"
+#include "foundation/files/TempFiles.h"
+#include "foundation/settings/ConfigItems.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/theme/Theme.h"
+#include "platform/qt/SingleInstance.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace vantrel;
+
+namespace {
+
+class ScriptedNotifier : public Notifier {
+public:
+    std::vector<Notice> shown;
+    unsigned Show(const Notice& notice) override {
+        shown.push_back(notice);
+        return notice.fallback;
+    }
+};
+
+class HintRecorder : public ViewHub {
+public:
+    std::vector<int> hints;
+    void UpdateAllViews(int hint, void*) override { hints.push_back(hint); }
+};
+
+struct Opened {
+    std::vector<std::string> paths;
+    std::vector<std::vector<uint8_t>> contents;
+};
+
+std::unique_ptr<CBusyDocument> RecordingDocument(Opened& opened) {
+    return std::make_unique<CBusyDocument>([&opened](NoticeOwner, const std::string& path) {
+        opened.paths.push_back(path);
+        opened.contents.push_back(test::ReadFileBytes(path));
+    });
+}
+
+CMailClientApp::Probes QuickProbes() {
+    CMailClientApp::Probes probes;
+    probes.countUsableIdentities = [] { return 1; };
+    probes.splashMilliseconds = 0;
+    return probes;
+}
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(LoadTheme()); }
+    void init() {
+        test::EnterFreshEnvironment();
+        SetNotifier(&m_notifier);
+        m_notifier.shown.clear();
+    }
+    void cleanup() {
+        SetNotifier(nullptr);
+        WipeRegisteredTempFiles();
+        test::LeaveEnvironment();
+    }
+
+    void minimumSizeIs640By480() {
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        const MinimumSize minimum = frame.MinimumFrameSize();
+        QCOMPARE(frame.minimumSize(), QSize(minimum.width, minimum.height));
+        QVERIFY(minimum.width <= 640 && minimum.height <= 480);
+        frame.show();
+        frame.resize(300, 200);
+        QVERIFY(frame.width() >= minimum.width && frame.height() >= minimum.height);
+    }
+
+    void storedPlacementIsUsedOnlyOnScreen_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("on screen") << 40 << true;
+        QTest::newRow("right edge less 5") << -5 << false;
+    }
+    void storedPlacementIsUsedOnlyOnScreen() {
+        QFETCH(int, left);
+        QFETCH(bool, used);
+        QelMainFrame probe(nullptr);
+        const QRect area = probe.screen()->availableGeometry();
+        const int x = left >= 0 ? area.left() + left : area.right() + 1 + left;
+        WindowPlacement stored;
+        stored.normal = Rect{x, area.top() + 30, x + 700, area.top() + 530};
+        WriteStoredPlacement(stored);
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        QCOMPARE(frame.geometry().left() == x, used);
+        QVERIFY(area.intersects(frame.geometry()));
+    }
+
+    void maximisedPlacementOpensMaximisedAndMinimisedLeavesItUnchanged() {
+        WindowPlacement stored;
+        stored.showCmd = kShowMaximized;
+        stored.normal = Rect{20, 20, 720, 520};
+        WriteStoredPlacement(stored);
+        {
+            QelMainFrame frame(nullptr);
+            frame.LoadFrame();
+            frame.ActivateFrame();
+            QVERIFY(frame.isMaximized());
+            frame.showMinimized();
+            QTRY_VERIFY(frame.isMinimized());
+            frame.close();
+        }
+        WindowPlacement after;
+        QVERIFY(ReadStoredPlacement(after));
+        QCOMPARE(after.showCmd, kShowMaximized);
+        QCOMPARE(after.normal, stored.normal);
+    }
+
+    void closingStoresThePlacement() {
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        frame.show();
+        frame.setGeometry(33, 44, 700, 500);
+        frame.close();
+        WindowPlacement after;
+        QVERIFY(ReadStoredPlacement(after));
+        QCOMPARE(after.showCmd, kShowNormal);
+        QCOMPARE(after.normal.Width(), 700);
+    }
+
+    void f1WithoutHelpFileSaysSo() {
+        WriteConfigString(kConfigHelpIndex, "");
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_F1);
+        QCOMPARE(m_notifier.shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_notifier.shown[0].text),
+                 QStringLiteral("Unable to find help file"));
+        QCOMPARE(QString::fromStdString(m_notifier.shown[0].caption), QStringLiteral("Help Error"));
+    }
+
+    void statusBarHasTheFourIndicators() {
+        QelMainFrame frame(nullptr);
+        for (int id : {kIndicatorCaps, kIndicatorNum, kIndicatorScroll, kIndicatorOverwrite}) {
+            QVERIFY(frame.findChild<QLabel*>(QStringLiteral("indicator%1").arg(id)) != nullptr);
+        }
+        frame.SetIndicator(kIndicatorOverwrite, true);
+        QVERIFY(frame.IndicatorOn(kIndicatorOverwrite));
+        frame.SetIndicator(kIndicatorOverwrite, false);
+        QVERIFY(!frame.IndicatorOn(kIndicatorOverwrite));
+    }
+
+    void handedFileThatIsGoneOpensNothingAndShowsNothing() {
+        Opened opened;
+        auto document = RecordingDocument(opened);
+        document->OpenPendingMessage();
+        QelMainFrame frame(document.get());
+        QCOMPARE(frame.OnOpenHandedFile(QString::fromStdString(
+                     (test::TestRoot() / "deleted.qel").string())),
+                 -1);
+        QVERIFY(opened.paths.empty());
+        QVERIFY(m_notifier.shown.empty());
+    }
+
+    void keyCreatedTellsEveryView() {
+        HintRecorder hub;
+        ViewHub* previous = SetViewHub(&hub);
+        QelMainFrame frame(nullptr);
+        frame.OnKeyCreated();
+        SetViewHub(previous);
+        QCOMPARE(hub.hints, std::vector<int>{kHintIdentitiesChanged});
+    }
+
+    void startUpWithoutIdentityRunsTheNoSignatureDialog() {
+        Opened opened;
+        CMailClientApp::Probes probes = QuickProbes();
+        probes.countUsableIdentities = [] { return 0; };
+        int dialogs = 0;
+        probes.runNoSignatureDialog = [&dialogs] { ++dialogs; };
+        CMailClientApp app(RecordingDocument(opened), probes);
+        QCOMPARE(app.InitInstance(QString()), StartupOutcome::NoIdentity);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(app.MainFrame() == nullptr);
+        app.ExitInstance();
+        // The lock is given up: the next start is the first instance again.
+        CSingleInstance next;
+        QVERIFY(next.Claim());
+    }
+
+    void secondProcessHandsOverAndReturnsAtOnce() {
+        Opened opened;
+        auto document = RecordingDocument(opened);
+        CBusyDocument* doc = document.get();
+        CMailClientApp app(std::move(document), QuickProbes());
+        const auto first = test::TestRoot() / "first.qel";
+        test::WriteFileBytes(first, {1, 1, 1});
+        QCOMPARE(app.InitInstance(QString::fromStdString(first.string())),
+                 StartupOutcome::Running);
+        QVERIFY(app.MainFrame()->isVisible());
+        QCOMPARE(opened.paths, std::vector<std::string>{first.string()});
+        QVERIFY(!doc->IsBusy());
+
+        const auto handed = test::TestRoot() / "handed.qel";
+        const std::vector<uint8_t> bytes(200000, 0x5A);
+        test::WriteFileBytes(handed, bytes);
+        QProcess second;
+        second.setProgram(QStringLiteral(VANTREL_PROGRAM));
+        second.setArguments({QString::fromStdString(handed.string())});
+        QElapsedTimer clock;
+        clock.start();
+        second.start();
+        // The second process waits only for the answer, which the first
+        // gives from its event loop, before it opens anything.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(opened.paths.size(), size_t(2));
+        QCOMPARE(opened.contents[1], bytes);
+        // The first opened a private copy; the caller's file is untouched.
+        QVERIFY(opened.paths[1] != handed.string());
+        QCOMPARE(test::ReadFileBytes(handed), bytes);
+        std::string temp;
+        QCOMPARE(GetTempFolder(temp), Result(0));
+        QVERIFY(opened.paths[1].rfind(temp, 0) == 0);
+        QVERIFY(std::filesystem::exists(opened.paths[1]));
+        app.ExitInstance();
+        QVERIFY(!std::filesystem::exists(opened.paths[1]));
+    }
+
+    void handOverDuringStartUpWaitsForTheWindow() {
+        Opened opened;
+        CMailClientApp::Probes probes = QuickProbes();
+        const auto handed = test::TestRoot() / "early.qel";
+        test::WriteFileBytes(handed, {7, 7});
+        // While the first instance counts its identities another process
+        // hands a file over: it is answered, and opened once the window is up.
+        probes.countUsableIdentities = [&handed] {
+            QProcess second;
+            second.start(QStringLiteral(VANTREL_PROGRAM),
+                         {QString::fromStdString(handed.string())});
+            while (second.state() != QProcess::NotRunning) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                second.waitForFinished(20);
+            }
+            return second.exitCode() == 0 ? 1 : 0;
+        };
+        CMailClientApp app(RecordingDocument(opened), probes);
+        QCOMPARE(app.InitInstance(QString()), StartupOutcome::Running);
+        QCOMPARE(opened.paths.size(), size_t(1));
+        QCOMPARE(opened.contents[0], (std::vector<uint8_t>{7, 7}));
+        app.ExitInstance();
+    }
+
+    void secondInstanceWithoutAnAnsweringFirstEndsQuietly() {
+        CSingleInstance holder;
+        QVERIFY(holder.Claim());  // holds the lock but does not listen yet
+        QProcess second;
+        second.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("/nowhere.qel")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+    }
+
+    void helpOptionAnswers() {
+        QProcess program;
+        program.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--help")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().startsWith("usage: vantrel"));
+    }
+
+private:
+    ScriptedNotifier m_notifier;
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
