@@ -37,14 +37,7 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_bitmap);
     painter.setFont(ThemeFont(kTextFont));
-    QColor text = ThemeColour(kTextColour);
-    // The lines stand on the picture's dark lower part: light text there.
-    if (text.lightness() < 128) {
-        text = Qt::white;
-    }
-    painter.setPen(text);
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(QColor(0x33, 0x33, 0x66));
+    painter.setPen(ThemeColour(kTextColour));
     const int h = height();
     const QFontMetrics metrics(painter.font());
     painter.drawText(10, h - 30 + metrics.ascent(), m_copyright);

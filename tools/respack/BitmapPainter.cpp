@@ -193,14 +193,14 @@ QImage Label(const BitmapEntry& e) {
 }
 
 // The picture of the splash window and the About box: the program's name in
-// the upper part, the lower part left plain for the version lines drawn on it.
+// the upper band, the lower part left light for the version lines drawn on it.
 QImage Splash(const BitmapEntry& e) {
-    QImage image = Blank(e, kDarkBlue);
+    QImage image = Blank(e, QColor(0xF4, 0xF4, 0xF8));
     QPainter p(&image);
-    QLinearGradient band(0, 0, 0, e.height);
+    QLinearGradient band(0, 0, 0, e.height * 3 / 5);
     band.setColorAt(0, kBlue);
     band.setColorAt(1, kDarkBlue);
-    p.fillRect(Area(e), band);
+    p.fillRect(QRect(0, 0, e.width, e.height * 3 / 5), band);
     p.fillRect(QRect(0, e.height * 3 / 5, e.width, 3), kOrange);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::white);

@@ -1,0 +1,44 @@
+// The program's own windows: the main window, the splash, the No Signature
+// dialog and the About box.
+#include "app/dialogs/AboutDlg.h"
+#include "app/dialogs/NoSignatureDlg.h"
+#include "app/shell/QelMainFrame.h"
+#include "app/shell/SplashWnd.h"
+#include "app/shell/StartupPlan.h"
+#include "platform/qt/QtStrings.h"
+#include "tests/ui/screenshots/Screenshots.h"
+
+using namespace vantrel;
+
+namespace {
+
+std::unique_ptr<QWidget> MainWindow() {
+    auto frame = std::make_unique<QelMainFrame>(nullptr);
+    frame->LoadFrame();
+    frame->resize(800, 600);
+    return frame;
+}
+
+std::unique_ptr<QWidget> Splash() {
+    auto splash = std::make_unique<CSplashWnd>();
+    splash->Create(kProgramPicture, QString::fromStdString(FormatVersionText(1u << 16, 1)),
+                   LoadQString(49251), LoadQString(49240));
+    return splash;
+}
+
+std::unique_ptr<QWidget> NoSignature() {
+    return std::make_unique<CNoSignatureDlg>(nullptr, nullptr);
+}
+
+std::unique_ptr<QWidget> About() {
+    return std::make_unique<CAboutDlg>(nullptr, kProgramPicture,
+                                       QString::fromStdString(FormatVersionText(1u << 16, 1)),
+                                       LoadQString(49251), LoadQString(49240), QString());
+}
+
+}  // namespace
+
+VANTREL_SCREENSHOT("main-window", MainWindow);
+VANTREL_SCREENSHOT("splash", Splash);
+VANTREL_SCREENSHOT("no-signature", NoSignature);
+VANTREL_SCREENSHOT("about-box", About);
