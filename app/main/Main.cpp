@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/main/SignatureManagerLauncher.h"
 #include "app/shell/BusyDocument.h"
 #include "app/shell/MailClientApp.h"
+#include "app/shell/SignatureManager.h"
 #include "app/shell/StartupPlan.h"
 #include "app/ui/WidgetNotifier.h"
 
@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     vantrel::SetNotifier(&notifier);
 
     vantrel::CMailClientApp::Probes probes;
-    probes.startSignatureManager = vantrel::LaunchSignatureManager;
+    probes.startSignatureManager = vantrel::StartSignatureManager;
     auto document = std::make_unique<vantrel::CBusyDocument>(nullptr);
+    vantrel::SetShellDocument(document.get());
     vantrel::CMailClientApp app(std::move(document), std::move(probes));
     const vantrel::StartupOutcome outcome = app.InitInstance(file);
     int code = 0;
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
             break;
     }
     app.ExitInstance();
+    vantrel::SetShellDocument(nullptr);
     vantrel::SetNotifier(nullptr);
     return code;
 }

@@ -1,6 +1,7 @@
-// The document's open requests while the message document of the open flow
-// is not part of the program: requests wait while busy, exactly as the real
-// document keeps them, and are then passed to a handler.
+// The document's open requests, kept while the document is busy (from its
+// making to the end of start-up, and while a view runs a command under its
+// guard; a later request replaces an earlier one) and then passed to the
+// handler that opens them.
 #pragma once
 
 #include <functional>
@@ -8,10 +9,11 @@
 #include <string>
 
 #include "app/shell/MessageDocument.h"
+#include "app/shell/ShellDocument.h"
 
 namespace vantrel {
 
-class CBusyDocument : public MessageDocument {
+class CBusyDocument : public MessageDocument, public ShellDocument {
 public:
     using Handler = std::function<void(NoticeOwner, const std::string&)>;
     explicit CBusyDocument(Handler handler) : m_handler(std::move(handler)) {}
@@ -28,13 +30,24 @@ public:
         return 0;
     }
     void OpenPendingMessage() override {
-        m_busy = false;
-        if (m_pending) {
+        if (m_busy > 0) {
+            --m_busy;
+        }
+        if (m_busy == 0 && m_pending) {
             const Request request = *std::exchange(m_pending, std::nullopt);
             OpenMessage(request.owner, request.path.c_str());
         }
     }
-    bool IsBusy() const { return m_busy; }
+    bool IsBusy() const { return m_busy > 0; }
+
+    // ShellDocument
+    bool HasPendingOpenRequest() const override { return m_pending.has_value(); }
+    std::string CurrentFromAddress() const override { return {}; }
+    void RunBusy(const std::function<void()>& work) override {
+        ++m_busy;
+        work();
+        OpenPendingMessage();
+    }
 
 private:
     struct Request {
@@ -42,7 +55,7 @@ private:
         std::string path;
     };
     Handler m_handler;
-    bool m_busy = true;
+    int m_busy = 1;  // start-up
     std::optional<Request> m_pending;
 };
 

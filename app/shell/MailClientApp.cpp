@@ -174,9 +174,15 @@ void CMailClientApp::CloseAddressBook() {
     SetAddressBookStore(nullptr);
 }
 
-bool CMailClientApp::CreateMainWindow(const std::string&) {
+bool CMailClientApp::CreateMainWindow(const std::string& file) {
     m_frame = std::make_unique<QelMainFrame>(m_document.get());
     m_frame->LoadFrame();
+    // The named file is the document's from the start (kept while it is
+    // busy), so the main view opens on Read.
+    if (!file.empty() && m_document) {
+        m_document->OpenMessage(m_frame.get(), file.c_str());
+    }
+    m_frame->CreateMainView();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "app/model/ViewHub.h"
 #include "app/shell/HandedFile.h"
 #include "app/shell/MessageDocument.h"
+#include "app/shell/VantrelFormView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
@@ -115,15 +116,33 @@ MinimumSize QelMainFrame::MinimumFrameSize() const {
     return MainFrameMinimumSize(area.width(), area.height(), kBorderHeight);
 }
 
-void QelMainFrame::SetActiveViewAndMenu(QWidget* view, QMenuBar* menu, bool notify) {
-    if (menu != nullptr) {
-        setMenuBar(menu);
+QelMainView* QelMainFrame::CreateMainView() {
+    if (m_mainView == nullptr) {
+        m_mainView = new QelMainView(this, this);
+        setCentralWidget(m_mainView);
+        m_mainView->OnInitialUpdate();
+    }
+    return m_mainView;
+}
+
+void QelMainFrame::SetActiveViewAndMenu(VantrelFormView* view, const QList<QMenu*>& menus,
+                                        const QList<QAction*>& accelerators) {
+    if (!menus.isEmpty()) {
+        QMenuBar* bar = menuBar();
+        bar->clear();
+        for (QMenu* menu : menus) {
+            bar->addMenu(menu);
+        }
+    }
+    if (!accelerators.isEmpty()) {
+        for (QAction* action : m_accelerators) {
+            removeAction(action);
+        }
+        m_accelerators = accelerators;
+        addActions(m_accelerators);
     }
     if (view != nullptr) {
         m_activeView = view;
-        if (notify) {
-            view->setFocus();
-        }
     }
 }
 

@@ -10,10 +10,10 @@
 #include <QString>
 #include <array>
 
+#include "app/shell/QelMainView.h"
 #include "app/shell/WindowPlacement.h"
 #include "platform/qt/WindowMessageHandler.h"
 
-class QMenuBar;
 
 namespace vantrel {
 
@@ -28,7 +28,7 @@ inline constexpr int kIndicatorNum = 59138;
 inline constexpr int kIndicatorScroll = 59139;
 inline constexpr int kIndicatorOverwrite = 59140;
 
-class QelMainFrame : public WindowMessageTarget<QMainWindow> {
+class QelMainFrame : public WindowMessageTarget<QMainWindow>, public MainViewHost {
     Q_OBJECT
 
 public:
@@ -40,9 +40,14 @@ public:
     // Shows the window as the stored placement says (maximised when it was).
     void ActivateFrame();
 
-    // A view switch: the menu (when given) becomes the frame's, the view
-    // (when given) its active one.
-    void SetActiveViewAndMenu(QWidget* view, QMenuBar* menu, bool notify);
+    // Makes the main view inside the frame and shows its first view.
+    QelMainView* CreateMainView();
+    QelMainView* MainView() const { return m_mainView; }
+
+    // A view switch: the view's menus become the frame's menu bar, its
+    // shortcuts the frame's, and the view the active one.
+    void SetActiveViewAndMenu(VantrelFormView* view, const QList<QMenu*>& menus,
+                              const QList<QAction*>& accelerators) override;
     QWidget* ActiveView() const { return m_activeView; }
 
     // F1: opens the help document of settings item 11.
@@ -77,6 +82,8 @@ private:
 
     MessageDocument* m_document;
     QWidget* m_activeView = nullptr;
+    QelMainView* m_mainView = nullptr;
+    QList<QAction*> m_accelerators;
     QString m_helpFile;
     int m_storedShow = kShowNormal;
     bool m_placementSaved = false;

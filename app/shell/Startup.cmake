@@ -17,12 +17,12 @@ if(VANTREL_BUILD_UI)
       shell/MailClientApp.cpp
       dialogs/NoSignatureDlg.cpp
       dialogs/AboutDlg.cpp
-    LINKS vantrel_app_startup vantrel_app_model vantrel_keystore vantrel_crypto
+    LINKS vantrel_app_startup vantrel_app_shell vantrel_app_model vantrel_keystore vantrel_crypto
           vantrel_ui_dialogs vantrel_ui_messagebox vantrel_ui_markup vantrel_ui_theme
           vantrel_ui_layout vantrel_platform_qt Qt6::Widgets Qt6::Network)
   set_target_properties(vantrel_app_shell_ui PROPERTIES AUTOMOC ON)
 
-  add_executable(vantrel main/Main.cpp main/SignatureManagerLauncher.cpp)
+  add_executable(vantrel main/Main.cpp)
   vantrel_target_defaults(vantrel)
   set_target_properties(vantrel PROPERTIES AUTOMOC ON)
   target_link_libraries(vantrel PRIVATE vantrel_app_shell_ui vantrel_app_ui)

@@ -17,11 +17,6 @@
 
 namespace vantrel {
 
-namespace {
-constexpr uint32_t kHelpErrorCaption = 8000;
-constexpr uint32_t kHelpErrorIcon = 10060;
-}  // namespace
-
 const ControlTableEntry* FindControlEntry(std::span<const ControlTableEntry> table,
                                           uint32_t controlId) {
     for (const ControlTableEntry& entry : table) {
@@ -115,12 +110,7 @@ void CQelDialog::AlignButtonsBottomRight(std::span<const int> controlIds) {
 }
 
 bool CQelDialog::OnHelp() {
-    const int result = OpenHelpFile(m_helpFilePath);
-    const uint32_t textId = HelpErrorStringId(result);
-    if (textId != 0) {
-        CIconMessageBox box(this, kHelpErrorIcon);
-        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
-    }
+    RunHelpCommand(this, m_helpFilePath);
     return true;
 }
 

@@ -15,6 +15,7 @@ namespace {
 std::unique_ptr<QWidget> MainWindow() {
     auto frame = std::make_unique<QelMainFrame>(nullptr);
     frame->LoadFrame();
+    frame->CreateMainView();
     frame->resize(800, 600);
     return frame;
 }
