@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 
+#include "app/dialogs/AboutDlg.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
 #include "app/shell/HandedFile.h"
@@ -25,6 +27,7 @@ namespace vantrel {
 namespace {
 
 constexpr uint32_t kHelpErrorCaption = 8000;
+constexpr int kAppAboutCommand = 57664;
 constexpr int kBorderHeight = 1;
 constexpr int kIndicatorIds[] = {kIndicatorCaps, kIndicatorNum, kIndicatorScroll,
                                  kIndicatorOverwrite};
@@ -65,11 +68,11 @@ QelMainFrame::QelMainFrame(MessageDocument* document, QWidget* parent)
         m_indicators[i] = pane;
     }
     bar->showMessage(QStringLiteral("Ready"));
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    connect(help, &QAction::triggered, this, [this] { OnHelp(); });
-    addAction(help);
+    m_helpAction = new QAction(this);
+    m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_helpAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_helpAction, &QAction::triggered, this, [this] { OnHelp(); });
+    addAction(m_helpAction);
 }
 
 void QelMainFrame::LoadFrame() {
@@ -132,6 +135,9 @@ void QelMainFrame::SetActiveViewAndMenu(VantrelFormView* view, const QList<QMenu
         bar->clear();
         for (QMenu* menu : menus) {
             bar->addMenu(menu);
+            if (menu->title().remove(QLatin1Char('&')) == QLatin1String("Help")) {
+                AddAboutCommand(menu);
+            }
         }
     }
     if (!accelerators.isEmpty()) {
@@ -141,10 +147,31 @@ void QelMainFrame::SetActiveViewAndMenu(VantrelFormView* view, const QList<QMenu
         m_accelerators = accelerators;
         addActions(m_accelerators);
     }
+    // A view's own help command takes F1; the frame's serves otherwise.
+    const QKeySequence f1(Qt::Key_F1);
+    bool viewHelp = false;
+    for (const QAction* action : m_accelerators) {
+        viewHelp = viewHelp || action->shortcut() == f1;
+    }
+    m_helpAction->setEnabled(!viewHelp);
     if (view != nullptr) {
         m_activeView = view;
     }
 }
+
+void QelMainFrame::AddAboutCommand(QMenu* help) {
+    for (const QAction* action : help->actions()) {
+        if (action->data().toInt() == kAppAboutCommand) {
+            return;
+        }
+    }
+    help->addSeparator();
+    QAction* about = help->addAction(tr("&About Vantrel..."));
+    about->setData(kAppAboutCommand);
+    connect(about, &QAction::triggered, this, &QelMainFrame::OnAppAbout);
+}
+
+void QelMainFrame::OnAppAbout() { RunAboutBox(this); }
 
 bool QelMainFrame::OnHelp() {
     const int result = OpenHelpFile(m_helpFile);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <array>
 
+class QMenu;
+
 #include "app/shell/QelMainView.h"
 #include "app/shell/WindowPlacement.h"
 #include "platform/qt/WindowMessageHandler.h"
@@ -50,8 +52,11 @@ public:
                               const QList<QAction*>& accelerators) override;
     QWidget* ActiveView() const { return m_activeView; }
 
-    // F1: opens the help document of settings item 11.
+    // F1 where the shown view has no help command of its own: opens the
+    // help document of settings item 11.
     bool OnHelp();
+    // Help, About: the About box over the frame.
+    void OnAppAbout();
     // Copies `path` into a private temporary file and asks the document to
     // open the copy. 0, or -1 when the file could not be read or copied
     // (nothing is shown then).
@@ -78,12 +83,14 @@ protected:
 
 private:
     void SavePlacement();
+    void AddAboutCommand(QMenu* help);
     QLabel* Indicator(int id) const;
 
     MessageDocument* m_document;
     QWidget* m_activeView = nullptr;
     QelMainView* m_mainView = nullptr;
     QList<QAction*> m_accelerators;
+    QAction* m_helpAction = nullptr;
     QString m_helpFile;
     int m_storedShow = kShowNormal;
     bool m_placementSaved = false;
