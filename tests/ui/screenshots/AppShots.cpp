@@ -7,6 +7,8 @@
 #include "app/shell/StartupPlan.h"
 #include "platform/qt/QtStrings.h"
 #include "tests/ui/screenshots/Screenshots.h"
+#include "tools/qelsignature/SignatureWindow.h"
+#include <QLineEdit>
 
 using namespace vantrel;
 
@@ -43,3 +45,29 @@ VANTREL_SCREENSHOT("main-window", MainWindow);
 VANTREL_SCREENSHOT("splash", Splash);
 VANTREL_SCREENSHOT("no-signature", NoSignature);
 VANTREL_SCREENSHOT("about-box", About);
+
+namespace {
+
+CNoKeyPublisher g_noPublisher;
+
+std::unique_ptr<QWidget> SignatureCreate() {
+    auto window =
+        std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Create, g_noPublisher);
+    window->AddressEdit()->setText(QStringLiteral("ann@example.org"));
+    window->PassPhraseEdit()->setText(QStringLiteral("a pass phrase"));
+    window->adjustSize();
+    return window;
+}
+
+std::unique_ptr<QWidget> SignatureImport() {
+    auto window =
+        std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Import, g_noPublisher);
+    window->FileEdit()->setText(QStringLiteral("/home/ann/EM_ann.qky"));
+    window->adjustSize();
+    return window;
+}
+
+}  // namespace
+
+VANTREL_SCREENSHOT("signature-manager-create", SignatureCreate);
+VANTREL_SCREENSHOT("signature-manager-import", SignatureImport);
