@@ -81,25 +81,23 @@ void QelMainFrame::LoadFrame() {
                                                                : QString();
     const MinimumSize minimum = MinimumFrameSize();
     setMinimumSize(minimum.width, minimum.height);
-    WindowPlacement stored;
-    if (!ReadStoredPlacement(stored)) {
-        resize(std::max(minimum.width, 800), std::max(minimum.height, 600));
-        return;
-    }
-    m_storedShow = stored.showCmd;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const Rect available{area.left(), area.top(), area.left() + area.width(),
                          area.top() + area.height()};
-    if (IsPlacementUsable(stored, available, minimum)) {
-        setGeometry(stored.normal.left, stored.normal.top, stored.normal.Width(),
-                    stored.normal.Height());
-    } else {
-        resize(std::max(minimum.width, 800), std::max(minimum.height, 600));
-        if (screen) {
-            move(area.center() - QPoint(width() / 2, height() / 2));
+    WindowPlacement stored;
+    if (ReadStoredPlacement(stored)) {
+        m_storedShow = stored.showCmd;
+        if (IsPlacementUsable(stored, available, minimum)) {
+            setGeometry(stored.normal.left, stored.normal.top, stored.normal.Width(),
+                        stored.normal.Height());
+            return;
         }
     }
+    // The default: a comfortable size, centred on the screen.
+    resize(std::min(std::max(minimum.width, 900), area.width()),
+           std::min(std::max(minimum.height, 650), area.height()));
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void QelMainFrame::ActivateFrame() {
