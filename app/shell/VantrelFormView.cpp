@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/dialogs/SmtpServerSetupDlg.h"
+#include "app/shelldialogs/SmtpServerSetupDlg.h"
 #include "app/shell/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
 #include "foundation/settings/ConfigItems.h"

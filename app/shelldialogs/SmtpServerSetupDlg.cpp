@@ -1,4 +1,4 @@
-#include "app/dialogs/SmtpServerSetupDlg.h"
+#include "app/shelldialogs/SmtpServerSetupDlg.h"
 
 #include <QComboBox>
 #include <QLabel>
