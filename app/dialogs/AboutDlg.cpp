@@ -15,8 +15,6 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kMargin = 22;
 constexpr uint32_t kAboutTitle = 49241;
-constexpr uint32_t kMakerLine = 49251;
-constexpr uint32_t kCopyrightLine = 49240;
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent, uint32_t bitmapId, const QString& version,

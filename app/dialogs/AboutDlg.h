@@ -17,6 +17,9 @@ inline constexpr int kAboutVersion = 7012;
 inline constexpr int kAboutMaker = 7013;
 inline constexpr int kAboutCopyright = 7014;
 inline constexpr int kAboutFree = 7015;
+// The maker and copyright lines of the About box and the splash.
+inline constexpr uint32_t kMakerLine = 49251;
+inline constexpr uint32_t kCopyrightLine = 49240;
 
 class CAboutDlg : public CQelDialog {
     Q_OBJECT

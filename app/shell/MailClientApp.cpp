@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/Notifier.h"
@@ -26,9 +27,6 @@
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kProgramPicture = 6080;
-constexpr uint32_t kMakerLine = 49251;
-constexpr uint32_t kCopyrightLine = 49240;
 constexpr uint32_t kErrorCaption = 8005;
 constexpr uint32_t kBadAddressBook = 49252;
 

@@ -101,34 +101,6 @@ int Usage() {
     return 2;
 }
 
-std::string ResultText(Result result) {
-    switch (result) {
-        case E_APP_BAD_ADDRESS:
-            return "that is not an e-mail address";
-        case E_INVALIDARG:
-            return "the pass phrase must have 1 to 128 characters";
-        case E_KEY_WRITE:
-            return "the key file could not be written, or one exists already";
-        case E_KEY_NOT_ON_MACHINE:
-            return "there is no key for that address on this machine";
-        case E_SIG_VERIFY_FAILED:
-            return "the pass phrase is wrong";
-        case E_FILE_DIGEST_BAD:
-            return "the key file is damaged";
-        case E_KEY_NOT_OURS:
-            return "that is not a key file";
-        case E_KEY_READ:
-            return "the key file could not be read";
-        case E_FAIL:
-            return "no random numbers are available";
-        default: {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
-            return std::string("the operation failed (") + code + ")";
-        }
-    }
-}
-
 // Reads pass phrases from standard input or from the terminal.
 class PassPhraseReader {
 public:
@@ -198,7 +170,7 @@ uint32_t Now() {
 }
 
 int Fail(const std::string& what, Result result) {
-    std::cerr << "qelsignature: " << what << ": " << ResultText(result) << "\n";
+    std::cerr << "qelsignature: " << what << ": " << SignatureResultText(result) << "\n";
     return 1;
 }
 

@@ -58,7 +58,4 @@ private:
     bool m_done = false;
 };
 
-// The text of a signature-manager result for a person.
-std::string SignatureResultText(Result result);
-
 }  // namespace vantrel

@@ -25,7 +25,7 @@ std::unique_ptr<QWidget> MainWindow() {
 std::unique_ptr<QWidget> Splash() {
     auto splash = std::make_unique<CSplashWnd>();
     splash->Create(kProgramPicture, QString::fromStdString(FormatVersionText(1u << 16, 1)),
-                   LoadQString(49251), LoadQString(49240));
+                   LoadQString(kMakerLine), LoadQString(kCopyrightLine));
     return splash;
 }
 
@@ -36,7 +36,7 @@ std::unique_ptr<QWidget> NoSignature() {
 std::unique_ptr<QWidget> About() {
     return std::make_unique<CAboutDlg>(nullptr, kProgramPicture,
                                        QString::fromStdString(FormatVersionText(1u << 16, 1)),
-                                       LoadQString(49251), LoadQString(49240), QString());
+                                       LoadQString(kMakerLine), LoadQString(kCopyrightLine), QString());
 }
 
 }  // namespace
