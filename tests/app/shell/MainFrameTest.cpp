@@ -6,7 +6,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
@@ -274,6 +278,50 @@ private slots:
         second.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("/nowhere.qel")});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    void keyCreatedNoticeReachesTheViews() {
+        HintRecorder hub;
+        ViewHub* previous = SetViewHub(&hub);
+        Opened opened;
+        CMailClientApp app(RecordingDocument(opened), QuickProbes());
+        QCOMPARE(app.InitInstance(QString()), StartupOutcome::Running);
+        // As the signature manager says it, from another thread of ours.
+        bool sent = false;
+        std::thread manager([&sent] { sent = CSingleInstance::SendKeyCreated(); });
+        QTRY_VERIFY(!hub.hints.empty());
+        manager.join();
+        QVERIFY(sent);
+        QVERIFY(std::find(hub.hints.begin(), hub.hints.end(), kHintIdentitiesChanged) !=
+                hub.hints.end());
+        app.ExitInstance();
+        SetViewHub(previous);
+    }
+
+    void hostedViewsGetAboutAndKeepTheirHelpKey() {
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        frame.CreateMainView();
+        QAction* about = nullptr;
+        for (QAction* entry : frame.menuBar()->actions()) {
+            if (entry->menu() == nullptr) {
+                continue;
+            }
+            for (QAction* action : entry->menu()->actions()) {
+                if (action->data().toInt() == 57664) {
+                    about = action;
+                }
+            }
+        }
+        QVERIFY(about != nullptr);
+        // The shown view's help command holds F1, so the frame's gives way
+        // and the key is not ambiguous.
+        int f1 = 0;
+        for (const QAction* action : frame.findChildren<QAction*>()) {
+            f1 += action->isEnabled() && action->shortcut() == QKeySequence(Qt::Key_F1) &&
+                  frame.actions().contains(const_cast<QAction*>(action));
+        }
+        QCOMPARE(f1, 1);
     }
 
     void helpOptionAnswers() {
