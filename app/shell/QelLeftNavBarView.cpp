@@ -94,8 +94,8 @@ void QelLeftNavBarView::paintEvent(QPaintEvent*) {
             painter.setPen(palette().color(QPalette::Mid));
             painter.setBrush(selected ? palette().highlight() : palette().button());
             painter.drawRect(m_rects[k].adjusted(0, 0, -1, -1));
-            painter.setPen(palette().color(selected ? QPalette::HighlightedText
-                                                    : QPalette::ButtonText));
+            painter.setPen(
+                palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
             painter.drawText(m_rects[k], Qt::AlignCenter | Qt::TextWordWrap,
                              QelMainView::ViewTitle(kButtons[k].viewId));
         }

@@ -142,9 +142,9 @@ void QelMainView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     SelectThemePalette(false, &painter);
-    painter.fillRect(QRect(0, 0, width(), kMainViewTopBand),
-                     HasThemeBrush(kMainViewBrush) ? ThemeBrush(kMainViewBrush)
-                                                   : palette().window());
+    painter.fillRect(QRect(0, 0, width(), kMainViewTopBand), HasThemeBrush(kMainViewBrush)
+                                                                 ? ThemeBrush(kMainViewBrush)
+                                                                 : palette().window());
 }
 
 }  // namespace vantrel

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/shelldialogs/SmtpServerSetupDlg.h"
 #include "app/shell/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
+#include "app/shelldialogs/SmtpServerSetupDlg.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
@@ -19,6 +19,10 @@ bool g_autoAdd = false;
 
 bool OpenWebLink(const QString& link) {
     return OpenLink(link) == OpenStatus::Opened;
+}
+
+QString DeploymentPage(const char* setting) {
+    return QString::fromStdString(ReadDeploymentString(setting, ServiceBaseUrl() + "/download"));
 }
 }  // namespace
 
@@ -63,12 +67,11 @@ bool VantrelFormView::OnWebLink2() {
 }
 
 QString VantrelFormView::WebLink1() {
-    return QString::fromStdString(ReadDeploymentString(kWebLink1Setting, ServiceBaseUrl() + "/"));
+    return DeploymentPage(kWebLink1Setting);
 }
 
 QString VantrelFormView::WebLink2() {
-    return QString::fromStdString(
-        ReadDeploymentString(kWebLink2Setting, ServiceBaseUrl() + "/download"));
+    return DeploymentPage(kWebLink2Setting);
 }
 
 bool VantrelFormView::ToggleAutoAddAddresses() {
@@ -86,8 +89,7 @@ bool VantrelFormView::AutoAddAddresses() {
 }
 
 void VantrelFormView::AddSharedCommands(QMenu* menu, bool withAutoAdd, bool longSmtpText) {
-    QAction* smtp =
-        menu->addAction(longSmtpText ? tr("&SMTP Settings...") : tr("&SMTP Setting"));
+    QAction* smtp = menu->addAction(longSmtpText ? tr("&SMTP Settings...") : tr("&SMTP Setting"));
     smtp->setData(ID_SMTP_SETTINGS);
     connect(smtp, &QAction::triggered, this, [this] { OnSmtpSettings(); });
 
@@ -101,9 +103,8 @@ void VantrelFormView::AddSharedCommands(QMenu* menu, bool withAutoAdd, bool long
         QAction* autoAdd = menu->addAction(tr("Auto A&dd Address(es)"));
         autoAdd->setData(ID_AUTO_ADD_ADDRESSES);
         autoAdd->setCheckable(true);
-        connect(menu, &QMenu::aboutToShow, autoAdd, [autoAdd] {
-            autoAdd->setChecked(AutoAddAddresses());
-        });
+        connect(menu, &QMenu::aboutToShow, autoAdd,
+                [autoAdd] { autoAdd->setChecked(AutoAddAddresses()); });
         autoAdd->setChecked(AutoAddAddresses());
         connect(autoAdd, &QAction::triggered, this,
                 [autoAdd] { autoAdd->setChecked(ToggleAutoAddAddresses()); });

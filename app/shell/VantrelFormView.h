@@ -50,8 +50,8 @@ public:
     // The view's message-body control; none in the base.
     virtual QTextEdit* GetBodyControl() const { return nullptr; }
 
-    // The web links' addresses: the deployment settings, else pages of the
-    // deployment's own service.
+    // The web links' addresses: the deployment settings "WebLink1" and
+    // "WebLink2", else the download page of the deployment's own service.
     static QString WebLink1();
     static QString WebLink2();
 

@@ -52,8 +52,8 @@ PhraseMessage SignaturePhraseMessage(Result result) {
     return {6214, 6217};
 }
 
-CSignaturePhraseDlg::CSignaturePhraseDlg(QWidget* parent, const QString& address,
-                                         uint32_t titleId, uint32_t headingId)
+CSignaturePhraseDlg::CSignaturePhraseDlg(QWidget* parent, const QString& address, uint32_t titleId,
+                                         uint32_t headingId)
     : CQelDialog(parent, kSignaturePhraseTemplate, 0, true),
       m_address(address),
       m_titleId(titleId),

@@ -15,6 +15,7 @@
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
+#include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/ProxyDialogParts.h"
@@ -34,10 +35,8 @@ constexpr uint32_t kSaveErrorText = 8016;
 constexpr uint32_t kPortErrorText = 49900;
 
 constexpr ControlTableEntry kToolTips[] = {
-    {kSmtpIdentityCombo, 4841, 0, 0, 0, 0, 0, 0},
-    {kSmtpRelayRadio, 4842, 0, 0, 0, 0, 0, 0},
-    {kSmtpServerRadio, 4843, 0, 0, 0, 0, 0, 0},
-    {kSmtpServerEdit, 4844, 0, 0, 0, 0, 0, 0},
+    {kSmtpIdentityCombo, 4841, 0, 0, 0, 0, 0, 0}, {kSmtpRelayRadio, 4842, 0, 0, 0, 0, 0, 0},
+    {kSmtpServerRadio, 4843, 0, 0, 0, 0, 0, 0},   {kSmtpServerEdit, 4844, 0, 0, 0, 0, 0, 0},
     {kSmtpPortEdit, 4850, 0, 0, 0, 0, 0, 0},
 };
 
@@ -53,7 +52,7 @@ QLabel* AddLabel(QWidget* parent, int id) {
 CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     : CQelDialog(owner, kSmtpSetupTemplate, 0, true), m_address(address) {
     setWindowTitle(LoadQString(kSmtpSetupTemplate));
-    setFixedSize(460, 250);
+    setFixedSize(460, 232);
     SetControlTable(kToolTips);
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 
@@ -83,11 +82,11 @@ CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     serverLabel->setBuddy(m_serverEdit);
     portLabel->setBuddy(m_portEdit);
     // Two tooltips name a host and a page of the deployment.
-    m_serverEdit->setToolTip(
-        LoadQString(4844) +
-        QString::fromStdString(ReadDeploymentString(kSmtpExampleHostSetting, "smtp.example.com")));
-    m_portEdit->setToolTip(LoadQString(4850) + QString::fromStdString(ReadDeploymentString(
-                                                   kSmtpHelpPageSetting, "http://127.0.0.1/")));
+    m_serverEdit->setToolTip(LoadQString(4844) + QString::fromStdString(ReadDeploymentString(
+                                                     kSmtpExampleHostSetting, "smtp.example.com")));
+    m_portEdit->setToolTip(LoadQString(4850) +
+                           QString::fromStdString(ReadDeploymentString(
+                               kSmtpHelpPageSetting, ServiceBaseUrl() + "/download")));
 
     AddOkCancelButtons(this);
     // The fourth face of Cancel is its focused one.
@@ -108,8 +107,9 @@ bool CSmtpServerSetupDlg::OnInitDialog() {
         items << QString::fromStdString(a);
     }
     // The list is sorted, as the combo box of the template sorts.
-    std::sort(items.begin(), items.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     m_identities->addItems(items);
     int index = 0;
     if (!m_address.isEmpty()) {

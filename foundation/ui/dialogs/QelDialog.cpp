@@ -5,13 +5,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QToolTip>
 
+#include "foundation/ui/dialogs/ControlTableToolTip.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
-#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
 
@@ -84,8 +83,7 @@ const ControlTableEntry* CQelDialog::FindToolTip(uint32_t controlId) const {
 }
 
 QString CQelDialog::ToolTipText(uint32_t controlId) const {
-    const ControlTableEntry* entry = FindToolTip(controlId);
-    return entry != nullptr ? LoadQString(entry->tooltipStringId & 0xFFFF) : QString();
+    return ControlTableToolTip(m_controlTable, controlId);
 }
 
 void CQelDialog::AlignButtonsBottomRight(std::span<const int> controlIds) {
@@ -131,22 +129,7 @@ void CQelDialog::CenterWindow(QWidget* over) {
 
 bool CQelDialog::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tooltips) {
-        // Children without a tooltip of their own pass the request up here;
-        // the control table answers it.
-        auto* help = static_cast<QHelpEvent*>(event);
-        for (QWidget* w = childAt(help->pos()); w != nullptr && w != this; w = w->parentWidget()) {
-            const int id = GetControlId(w);
-            if (id != 0 && FindToolTip(static_cast<uint32_t>(id)) != nullptr) {
-                const QString text = ToolTipText(static_cast<uint32_t>(id));
-                if (!text.isEmpty()) {
-                    QToolTip::showText(help->globalPos(), text, w);
-                    return true;
-                }
-                break;
-            }
-        }
-        QToolTip::hideText();
-        event->ignore();
+        ShowControlTableToolTip(this, static_cast<QHelpEvent*>(event), m_controlTable);
         return true;
     }
     if (event->type() == QEvent::ActivationChange) {

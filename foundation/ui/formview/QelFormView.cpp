@@ -5,8 +5,8 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QToolTip>
 
+#include "foundation/ui/dialogs/ControlTableToolTip.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
@@ -131,11 +131,7 @@ const ControlTableEntry* QelFormView::FindControlEntry(int controlId) const {
 }
 
 QString QelFormView::ToolTipText(int controlId) const {
-    const ControlTableEntry* entry = FindControlEntry(controlId);
-    if (entry == nullptr || (entry->tooltipStringId & 0xFFFF) == 0) {
-        return {};
-    }
-    return LoadQString(entry->tooltipStringId & 0xFFFF);
+    return ControlTableToolTip(m_controlTable, static_cast<uint32_t>(controlId));
 }
 
 int QelFormView::OnHelpIndex() {
@@ -156,21 +152,7 @@ void QelFormView::AddAccelerator(QAction* action) {
 
 bool QelFormView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tooltips) {
-        // Controls without a tooltip of their own pass the request up here.
-        auto* help = static_cast<QHelpEvent*>(event);
-        for (QWidget* w = childAt(help->pos()); w != nullptr && w != this; w = w->parentWidget()) {
-            const int id = GetControlId(w);
-            if (id != 0 && FindControlEntry(id) != nullptr) {
-                const QString text = ToolTipText(id);
-                if (!text.isEmpty()) {
-                    QToolTip::showText(help->globalPos(), text, w);
-                    return true;
-                }
-                break;
-            }
-        }
-        QToolTip::hideText();
-        event->ignore();
+        ShowControlTableToolTip(this, static_cast<QHelpEvent*>(event), m_controlTable);
         return true;
     }
     if (event->type() == QEvent::WhatsThis) {
@@ -186,7 +168,8 @@ void QelFormView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     SelectThemePalette(false, &painter);
     // The whole client area, the top-left corner included.
-    painter.fillRect(rect(), HasThemeBrush(kViewBrush) ? ThemeBrush(kViewBrush) : palette().window());
+    painter.fillRect(rect(),
+                     HasThemeBrush(kViewBrush) ? ThemeBrush(kViewBrush) : palette().window());
 }
 
 }  // namespace vantrel

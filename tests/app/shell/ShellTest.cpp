@@ -1,20 +1,25 @@
 // The main view, its navigation bar and the mail views' shared commands.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <ctime>
 
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainView.h"
 #include "app/shell/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/VantrelFormView.h"
+#include "app/shelldialogs/SmtpServerSetupDlg.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/qelsignature/SignatureManager.h"
 
 using namespace vantrel;
 
@@ -248,9 +253,37 @@ private slots:
         WriteDeploymentString(kWebLink2Setting, "file:///bin/sh");
         QVERIFY(!view->OnWebLink2());
         QCOMPARE(opened.size(), size_t(3));
-        QCOMPARE(opened[0], QUrl(QStringLiteral("http://127.0.0.1:8517/")));
+        QCOMPARE(opened[0], QUrl(QStringLiteral("http://127.0.0.1:8517/download")));
         QCOMPARE(opened[1], QUrl(QStringLiteral("http://127.0.0.1:8517/download")));
         QCOMPARE(opened[2], QUrl(QStringLiteral("https://example.org/vantrel")));
+    }
+
+    void smtpSettingsRunForTheSenderUnderTheBusyGuard() {
+        CNoKeyPublisher publisher;
+        std::string path;
+        const auto now = static_cast<uint32_t>(std::time(nullptr)) - 60;
+        for (const char* address : {"ann@example.org", "bob@example.org"}) {
+            QCOMPARE(CreateIdentity(address, "correct horse battery", now, kDefaultKeyLifetime,
+                                    publisher, path),
+                     0);
+        }
+        ScriptedDocument document;
+        document.from = "bob@example.org";
+        SetShellDocument(&document);
+        QelMainView main;
+        QString shownFor;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CSmtpServerSetupDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            modal = true;
+            shownFor = dialog->Address();
+            dialog->OnCancel();
+        });
+        FindAction(main.View(kViewAddressBook)->Menus(), ID_SMTP_SETTINGS)->trigger();
+        QVERIFY(modal);
+        QCOMPARE(shownFor, QStringLiteral("bob@example.org"));
+        QCOMPARE(document.busyRuns, 1);
     }
 
     void registeredViewsReplaceThePlaceholders() {

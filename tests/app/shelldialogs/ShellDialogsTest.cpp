@@ -146,7 +146,8 @@ private slots:
             CSmtpServerSetupDlg dialog(nullptr, QStringLiteral("ANN@example.org"));
             dialog.show();
             Control<QRadioButton>(&dialog, kSmtpServerRadio)->click();
-            Control<QLineEdit>(&dialog, kSmtpServerEdit)->setText(QStringLiteral(" smtp.example.org "));
+            Control<QLineEdit>(&dialog, kSmtpServerEdit)
+                ->setText(QStringLiteral(" smtp.example.org "));
             Control<QLineEdit>(&dialog, kSmtpPortEdit)->setText(QStringLiteral("65535"));
             dialog.OnOK();
             const Stored s = ReadStored("ann@example.org");
@@ -217,10 +218,8 @@ private slots:
             uint32_t caption;
             uint32_t text;
         } rows[] = {
-            {E_SIG_VERIFY_FAILED, 8019, 8020},
-            {E_KEY_READ, 6214, 6216},
-            {E_KEY_NOT_ON_MACHINE, 6214, 6215},
-            {E_KEY_WRITE, 6214, 6217},
+            {E_SIG_VERIFY_FAILED, 8019, 8020},    {E_KEY_READ, 6214, 6216},
+            {E_KEY_NOT_ON_MACHINE, 6214, 6215},   {E_KEY_WRITE, 6214, 6217},
             {E_NO_PASSPHRASE_PROMPT, 6214, 6217},
         };
         for (const auto& row : rows) {
@@ -241,9 +240,9 @@ private slots:
                                       << int(IDOK) << QString() << QString();
         QTest::newRow("signature not active") << true << true << QString::fromStdString(kPassPhrase)
                                               << int(IDOK) << QString() << QString();
-        QTest::newRow("wrong phrase") << true << false << QStringLiteral("nope") << int(IDCANCEL)
-                                      << QStringLiteral("Orvek Error")
-                                      << QStringLiteral("for <B>ann@example.org</B>.");
+        QTest::newRow("wrong phrase")
+            << true << false << QStringLiteral("nope") << int(IDCANCEL)
+            << QStringLiteral("Orvek Error") << QStringLiteral("for <B>ann@example.org</B>.");
         QTest::newRow("no key here") << false << false << QStringLiteral("nope") << int(IDCANCEL)
                                      << QStringLiteral("Orvek Signature Error")
                                      << QStringLiteral("Cannot be found on this computer.");
