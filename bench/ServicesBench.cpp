@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "security/exchange/KeyLookupTransaction.h"
@@ -61,6 +62,8 @@ Setup& TheSetup() {
         setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         setenv("TMPDIR", pattern.c_str(), 1);
+        // As the program's library start does: the revocation list's place.
+        SetRevocationListPath(pattern + "/Revocation.lis");
         auto& services = test::Services();
         services.InstallClientSettings();
         CNoKeyPublisher publisher;

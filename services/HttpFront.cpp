@@ -176,4 +176,8 @@ void CHttpFront::Stop() {
     m_impl->server.stop();
 }
 
+bool CHttpFront::IsRunning() const {
+    return m_impl->server.is_running();
+}
+
 }  // namespace vantrel::services

@@ -156,13 +156,15 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     CKeyLookupResponse response;
     std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
     std::vector<CServiceState::Approval> approvals;
-    for (const auto& hash : request.addressHashes) {
+    const std::vector<std::optional<Identity>> registered =
+        m_state.NewestByAddressHashes(request.addressHashes);
+    for (size_t index = 0; index < request.addressHashes.size(); ++index) {
+        const CBigNumber128& hash = request.addressHashes[index];
         minter::RecipientTerms recipient;
         recipient.addressHash = hash;
         recipient.status = kStatusUnknown;
-        std::vector<Identity> found = m_state.FindByAddressHash(hash);
-        if (!found.empty()) {
-            const Identity& newest = found.front();
+        if (registered[index]) {
+            const Identity& newest = *registered[index];
             recipient.address = newest.address;
             recipient.status = newest.status;
             if (CSignatureStatus(newest.status).HasUsableKey() && KeyValidAt(newest.key, now)) {
@@ -279,6 +281,9 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
         !SignatureHolds(signedRequest, receiptRequest.GetSignature(), sender->key)) {
         return ErrorReply(kErrorReceipt, "The receipt request is not the sender's.");
     }
+    // The request's expiry time (the sender passes send time + 10,000 s) is
+    // kept and not enforced: enforcing it would make certified mail
+    // unopenable less than three hours after it was sent.
     // The key the receipt is for.
     uint8_t keyBytes[24];
     receiptRequest.GetMessageKey().WriteBytes(keyBytes);

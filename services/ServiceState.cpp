@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "security/crypto/KeyInfo.h"
@@ -216,6 +217,38 @@ std::vector<Identity> CServiceState::FindByAddressHash(const CBigNumber128& addr
     std::vector<Identity> found;
     while (rows.Step() == SQLITE_ROW) {
         found.push_back(IdentityFromRow(rows));
+    }
+    return found;
+}
+
+std::vector<std::optional<Identity>> CServiceState::NewestByAddressHashes(
+    const std::vector<CBigNumber128>& hashes) {
+    std::vector<std::optional<Identity>> found(hashes.size());
+    if (hashes.empty()) {
+        return found;
+    }
+    // Placeholders only: the hashes are bound, never written into the text.
+    std::string sql = "SELECT address, modulus, creation, expiry, status, address_hash FROM identity"
+                      " WHERE address_hash IN (";
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        sql += (i ? ",?" : "?") + std::to_string(i + 1);
+    }
+    sql += ") ORDER BY creation DESC, id DESC;";
+    std::lock_guard guard(m_lock);
+    Statement rows(*this, sql.c_str());
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        rows.Number(static_cast<int>(i + 1), hashes[i]);
+    }
+    while (rows.Step() == SQLITE_ROW) {
+        const std::vector<uint8_t> hash = rows.ColumnBlob(5);
+        for (size_t i = 0; i < hashes.size(); ++i) {
+            uint8_t wanted[16];
+            hashes[i].WriteBytes(wanted);
+            // Rows come newest first: the first row of a hash is its newest key.
+            if (!found[i] && hash.size() == 16 && std::memcmp(hash.data(), wanted, 16) == 0) {
+                found[i] = IdentityFromRow(rows);
+            }
+        }
     }
     return found;
 }

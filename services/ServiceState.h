@@ -54,6 +54,10 @@ public:
     // The keys registered under an address hash, newest creation first.
     std::vector<Identity> FindByAddressHash(const CBigNumber128& addressHash);
     std::optional<Identity> FindByKeyId(const CBigNumber128& keyId);
+    // The newest key of each address hash (none where nothing is
+    // registered), in the order asked, read in one statement.
+    std::vector<std::optional<Identity>> NewestByAddressHashes(
+        const std::vector<CBigNumber128>& hashes);
 
     struct Approval {
         CBigNumber128 number;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ private:
     int32_t m_contextInt = 0;
     uint16_t m_contextShort = 0;
     int m_verified = -1;  // -1 not checked, 0 failed, 1 passed
+    std::optional<CPublicKeyInfo> m_ownKey;  // the sender's key file's key, as read by Execute
 };
 
 // Signs `bytes` with the newest private key of `address`'s key file (the
