@@ -1,6 +1,7 @@
 #include "app/shell/MailClientApp.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/RandomPool.h"
 #include "security/keystore/KeyStore.h"
 
 namespace vantrel {
@@ -52,6 +54,18 @@ CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document, Probes
     : m_probes(std::move(probes)), m_document(std::move(document)) {}
 
 CMailClientApp::~CMailClientApp() { ExitInstance(); }
+
+bool CMailClientApp::eventFilter(QObject* watched, QEvent* event) {
+    RandomStirMessage message;
+    message.window = reinterpret_cast<uintptr_t>(watched);
+    message.message = static_cast<uint32_t>(event->type());
+    message.time = static_cast<uint32_t>(m_clock.elapsed());
+    const QPoint cursor = QCursor::pos();
+    message.x = cursor.x();
+    message.y = cursor.y();
+    StirRandomPool(message);
+    return false;
+}
 
 StartupOutcome CMailClientApp::InitInstance(const QString& file) {
     return RunStartup(*this, file.toStdString(), ProgramVersionText(), m_state);
@@ -186,7 +200,13 @@ bool CMailClientApp::CreateMainWindow(const std::string& file) {
 
 void CMailClientApp::ShowMainWindow() { m_frame->ActivateFrame(); }
 
-void CMailClientApp::StartCryptoLibrary() { InitCryptoLibrary(); }
+void CMailClientApp::StartCryptoLibrary() {
+    InitCryptoLibrary();
+    m_clock.start();
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
+}
 
 void CMailClientApp::OpenMessage(const std::string& file) {
     if (m_document) {
@@ -211,7 +231,12 @@ void CMailClientApp::ReleaseTheme() { vantrel::ReleaseTheme(); }
 
 void CMailClientApp::WipeRecordedTempFiles() { WipeRegisteredTempFiles(); }
 
-void CMailClientApp::StopCryptoLibrary() { TermCryptoLibrary(); }
+void CMailClientApp::StopCryptoLibrary() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
+    TermCryptoLibrary();
+}
 
 void CMailClientApp::WipeTempFolder() { vantrel::WipeTempFolder(); }
 

@@ -3,6 +3,7 @@
 // at exit (RunShutdown's order).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,9 @@ public:
     void RestoreTerminateHandler() override;
     void ReleaseSingleInstance() override;
 
+    // Every event the user-interface thread handles stirs the random pool.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnHandOver(const QString& path);
 
@@ -90,6 +94,7 @@ private:
     QStringList m_queued;
     bool m_windowUp = false;
     bool m_exited = false;
+    QElapsedTimer m_clock;
 };
 
 // The identities on this machine whose status lets them be used.

@@ -223,6 +223,8 @@ private slots:
         const auto handed = test::TestRoot() / "handed.qel";
         const std::vector<uint8_t> bytes(200000, 0x5A);
         test::WriteFileBytes(handed, bytes);
+        std::string seed;
+        ReadConfigString(kConfigRandomNumber, seed);
         QProcess second;
         second.setProgram(QStringLiteral(VANTREL_PROGRAM));
         second.setArguments({QString::fromStdString(handed.string())});
@@ -236,6 +238,11 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(opened.paths.size(), size_t(2));
         QCOMPARE(opened.contents[1], bytes);
+        // The second process left the first's random seed alone.
+        std::string seedAfter;
+        ReadConfigString(kConfigRandomNumber, seedAfter);
+        QVERIFY(!seed.empty());
+        QCOMPARE(seedAfter, seed);
         // The first opened a private copy; the caller's file is untouched.
         QVERIFY(opened.paths[1] != handed.string());
         QCOMPARE(test::ReadFileBytes(handed), bytes);

@@ -3,6 +3,8 @@
 // placement rules; the recent-file list; the copy of a handed-over file.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/shell/HandedFile.h"
 #include "app/shell/RecentFileList.h"
 #include "app/shell/StartupPlan.h"
+#include "app/shell/TerminateHandler.h"
 #include "app/shell/WindowPlacement.h"
 #include "foundation/files/TempFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -239,4 +242,19 @@ TEST(HandedFileCopy, MissingFileOrFolderOrLinkIsRefused) {
     const auto link = test::TestRoot() / "link.qel";
     std::filesystem::create_symlink(target, link);
     EXPECT_EQ(CopyHandedFile(link.string(), copy), E_FAIL);
+}
+
+TEST(TerminateHandler, UncaughtFaultWritesToStderrAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            InstallTerminateHandler();
+            std::terminate();
+        },
+        testing::ExitedWithCode(1), "Unhandled exception");
+    EXPECT_EXIT(
+        {
+            InstallTerminateHandler();
+            std::raise(SIGSEGV);
+        },
+        testing::ExitedWithCode(1), "Unhandled exception");
 }
