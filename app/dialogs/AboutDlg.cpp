@@ -41,8 +41,8 @@ bool CAboutDlg::OnInitDialog() {
     AttachThemeBitmap(m_bitmapId, m_picture);
     auto* picture = static_cast<QLabel*>(FindControl(this, kAboutPicture));
     picture->setPixmap(m_picture);
-    const QSize pictureSize = m_picture.isNull() ? QSize(400, 250)
-                                                 : m_picture.deviceIndependentSize().toSize();
+    const QSize pictureSize =
+        m_picture.isNull() ? QSize(400, 250) : m_picture.deviceIndependentSize().toSize();
     picture->setGeometry(0, 0, pictureSize.width(), pictureSize.height());
 
     auto* ok = static_cast<QelBitmapButton*>(FindControl(this, kOkId));

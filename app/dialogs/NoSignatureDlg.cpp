@@ -35,7 +35,8 @@ CNoSignatureDlg::CNoSignatureDlg(QWidget* parent, Launcher launcher)
     const struct {
         int id;
         uint32_t text;
-    } labels[] = {{kNoSignatureText, 3051}, {kNoSignatureDetail, 3052}, {kNoSignatureClosing, 3053}};
+    } labels[] = {
+        {kNoSignatureText, 3051}, {kNoSignatureDetail, 3052}, {kNoSignatureClosing, 3053}};
     for (const auto& l : labels) {
         auto* label = new CMarkupLabel(this, kTextWidth);
         SetControlId(label, l.id);

@@ -53,7 +53,9 @@ CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document)
 CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document, Probes probes)
     : m_probes(std::move(probes)), m_document(std::move(document)) {}
 
-CMailClientApp::~CMailClientApp() { ExitInstance(); }
+CMailClientApp::~CMailClientApp() {
+    ExitInstance();
+}
 
 bool CMailClientApp::eventFilter(QObject* watched, QEvent* event) {
     RandomStirMessage message;
@@ -117,7 +119,9 @@ void CMailClientApp::OnHandOver(const QString& path) {
     }
 }
 
-void CMailClientApp::LoadTheme() { vantrel::LoadTheme(); }
+void CMailClientApp::LoadTheme() {
+    vantrel::LoadTheme();
+}
 
 void CMailClientApp::ShowSplash(const std::string& versionText) {
     m_splash = std::make_unique<CSplashWnd>();
@@ -138,11 +142,17 @@ void CMailClientApp::ShowSplash(const std::string& versionText) {
     }
 }
 
-void CMailClientApp::HideSplash() { m_splash.reset(); }
+void CMailClientApp::HideSplash() {
+    m_splash.reset();
+}
 
-void CMailClientApp::LoadRecentFiles() { m_recent.ReadList(); }
+void CMailClientApp::LoadRecentFiles() {
+    m_recent.ReadList();
+}
 
-void CMailClientApp::InstallTerminateHandler() { vantrel::InstallTerminateHandler(); }
+void CMailClientApp::InstallTerminateHandler() {
+    vantrel::InstallTerminateHandler();
+}
 
 int CMailClientApp::CountUsableIdentities() {
     return m_probes.countUsableIdentities ? m_probes.countUsableIdentities()
@@ -198,7 +208,9 @@ bool CMailClientApp::CreateMainWindow(const std::string& file) {
     return true;
 }
 
-void CMailClientApp::ShowMainWindow() { m_frame->ActivateFrame(); }
+void CMailClientApp::ShowMainWindow() {
+    m_frame->ActivateFrame();
+}
 
 void CMailClientApp::StartCryptoLibrary() {
     InitCryptoLibrary();
@@ -227,9 +239,13 @@ void CMailClientApp::OpenPendingMessage() {
     }
 }
 
-void CMailClientApp::ReleaseTheme() { vantrel::ReleaseTheme(); }
+void CMailClientApp::ReleaseTheme() {
+    vantrel::ReleaseTheme();
+}
 
-void CMailClientApp::WipeRecordedTempFiles() { WipeRegisteredTempFiles(); }
+void CMailClientApp::WipeRecordedTempFiles() {
+    WipeRegisteredTempFiles();
+}
 
 void CMailClientApp::StopCryptoLibrary() {
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -238,9 +254,13 @@ void CMailClientApp::StopCryptoLibrary() {
     TermCryptoLibrary();
 }
 
-void CMailClientApp::WipeTempFolder() { vantrel::WipeTempFolder(); }
+void CMailClientApp::WipeTempFolder() {
+    vantrel::WipeTempFolder();
+}
 
-void CMailClientApp::RestoreTerminateHandler() { vantrel::RestoreTerminateHandler(); }
+void CMailClientApp::RestoreTerminateHandler() {
+    vantrel::RestoreTerminateHandler();
+}
 
 void CMailClientApp::ReleaseSingleInstance() {
     if (m_instance) {

@@ -77,8 +77,8 @@ QelMainFrame::QelMainFrame(MessageDocument* document, QWidget* parent)
 
 void QelMainFrame::LoadFrame() {
     std::string help;
-    m_helpFile = ReadConfigString(kConfigHelpIndex, help) == 0 ? QString::fromStdString(help)
-                                                               : QString();
+    m_helpFile =
+        ReadConfigString(kConfigHelpIndex, help) == 0 ? QString::fromStdString(help) : QString();
     const MinimumSize minimum = MinimumFrameSize();
     setMinimumSize(minimum.width, minimum.height);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -169,7 +169,9 @@ void QelMainFrame::AddAboutCommand(QMenu* help) {
     connect(about, &QAction::triggered, this, &QelMainFrame::OnAppAbout);
 }
 
-void QelMainFrame::OnAppAbout() { RunAboutBox(this); }
+void QelMainFrame::OnAppAbout() {
+    RunAboutBox(this);
+}
 
 bool QelMainFrame::OnHelp() {
     const int result = OpenHelpFile(m_helpFile);
@@ -193,9 +195,9 @@ int QelMainFrame::OnOpenHandedFile(const QString& path) {
         return -1;
     }
     if (m_document != nullptr) {
-        m_document->OpenMessage(m_activeView ? static_cast<NoticeOwner>(m_activeView)
-                                             : static_cast<NoticeOwner>(this),
-                                copy.c_str());
+        m_document->OpenMessage(
+            m_activeView ? static_cast<NoticeOwner>(m_activeView) : static_cast<NoticeOwner>(this),
+            copy.c_str());
     }
     return 0;
 }

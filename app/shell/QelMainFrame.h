@@ -16,7 +16,6 @@ class QMenu;
 #include "app/shell/WindowPlacement.h"
 #include "platform/qt/WindowMessageHandler.h"
 
-
 namespace vantrel {
 
 class MessageDocument;

@@ -12,7 +12,9 @@ using platform::RegistryRoot;
 constexpr const char* kRecentKey =
     "Software\\Local AppWizard-Generated Applications\\vantrel\\Recent File List";
 
-std::string ValueName(size_t index) { return "File" + std::to_string(index + 1); }
+std::string ValueName(size_t index) {
+    return "File" + std::to_string(index + 1);
+}
 
 }  // namespace
 

@@ -27,10 +27,16 @@ QString InstanceFile(const char* name) {
 
 CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {}
 
-CSingleInstance::~CSingleInstance() { Release(); }
+CSingleInstance::~CSingleInstance() {
+    Release();
+}
 
-QString CSingleInstance::LockFilePath() { return InstanceFile("instance.lock"); }
-QString CSingleInstance::ServerPath() { return InstanceFile("instance.sock"); }
+QString CSingleInstance::LockFilePath() {
+    return InstanceFile("instance.lock");
+}
+QString CSingleInstance::ServerPath() {
+    return InstanceFile("instance.sock");
+}
 
 bool CSingleInstance::Claim() {
     const QString path = LockFilePath();

@@ -14,8 +14,8 @@
 
 namespace vantrel {
 
-CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher,
-                                   std::ostringstream* notes, QWidget* parent)
+CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher, std::ostringstream* notes,
+                                   QWidget* parent)
     : QDialog(parent), m_mode(mode), m_publisher(publisher), m_notes(notes) {
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(this);
@@ -23,9 +23,10 @@ CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher,
     auto* form = new QFormLayout;
     if (mode == Mode::Create) {
         setWindowTitle(tr("Create a Orvek Signature"));
-        intro->setText(tr("A signature is a key pair for your e-mail address. Your pass "
-                          "phrase protects it: Vantrel asks for it whenever you send or open "
-                          "a secure message."));
+        intro->setText(
+            tr("A signature is a key pair for your e-mail address. Your pass "
+               "phrase protects it: Vantrel asks for it whenever you send or open "
+               "a secure message."));
         m_address = new QLineEdit(this);
         m_address->setObjectName(QStringLiteral("address"));
         m_address->setPlaceholderText(tr("you@example.org"));
@@ -40,8 +41,9 @@ CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher,
         form->addRow(tr("&Type it again:"), m_again);
     } else {
         setWindowTitle(tr("Import a Orvek Signature"));
-        intro->setText(tr("Choose the key pair file (.qky) you saved on another computer. "
-                          "It keeps the pass phrase it was made with."));
+        intro->setText(
+            tr("Choose the key pair file (.qky) you saved on another computer. "
+               "It keeps the pass phrase it was made with."));
         m_file = new QLineEdit(this);
         m_file->setObjectName(QStringLiteral("file"));
         auto* browse = new QPushButton(tr("&Browse..."), this);
@@ -71,7 +73,9 @@ CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher,
     setMinimumWidth(440);
 }
 
-QString CSignatureWindow::StatusText() const { return m_status->text(); }
+QString CSignatureWindow::StatusText() const {
+    return m_status->text();
+}
 
 void CSignatureWindow::OnAction() {
     if (m_done) {
@@ -102,10 +106,9 @@ void CSignatureWindow::Create() {
         return;
     }
     std::string path;
-    const Result result =
-        CreateIdentity(address, std::string_view(phrase.constData(), phrase.size()),
-                       static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime,
-                       m_publisher, path);
+    const Result result = CreateIdentity(
+        address, std::string_view(phrase.constData(), phrase.size()),
+        static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime, m_publisher, path);
     WipeMemory(phrase.data(), static_cast<size_t>(phrase.size()));
     m_phrase->clear();
     if (result != 0) {

@@ -3,11 +3,11 @@
 // file from a second process (which returns at once while the first opens
 // the file after its current open), and the key-created notice.
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QMenu>
-#include <QMenuBar>
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -175,8 +175,8 @@ private slots:
         auto document = RecordingDocument(opened);
         document->OpenPendingMessage();
         QelMainFrame frame(document.get());
-        QCOMPARE(frame.OnOpenHandedFile(QString::fromStdString(
-                     (test::TestRoot() / "deleted.qel").string())),
+        QCOMPARE(frame.OnOpenHandedFile(
+                     QString::fromStdString((test::TestRoot() / "deleted.qel").string())),
                  -1);
         QVERIFY(opened.paths.empty());
         QVERIFY(m_notifier.shown.empty());
@@ -214,8 +214,7 @@ private slots:
         CMailClientApp app(std::move(document), QuickProbes());
         const auto first = test::TestRoot() / "first.qel";
         test::WriteFileBytes(first, {1, 1, 1});
-        QCOMPARE(app.InitInstance(QString::fromStdString(first.string())),
-                 StartupOutcome::Running);
+        QCOMPARE(app.InitInstance(QString::fromStdString(first.string())), StartupOutcome::Running);
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(opened.paths, std::vector<std::string>{first.string()});
         QVERIFY(!doc->IsBusy());

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "platform/qt/SingleInstance.h"
 #include "platform/XdgFolders.h"
+#include "platform/qt/SingleInstance.h"
 #include "security/keystore/KeyStore.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/qelsignature/SignatureWindow.h"
@@ -111,7 +111,8 @@ private slots:
         CSignatureWindow window(CSignatureWindow::Mode::Import, publisher);
         window.OnAction();
         QVERIFY(window.StatusText().contains(QStringLiteral("Choose")));
-        window.FileEdit()->setText(QString::fromStdString((test::TestRoot() / "none.qky").string()));
+        window.FileEdit()->setText(
+            QString::fromStdString((test::TestRoot() / "none.qky").string()));
         window.OnAction();
         QVERIFY(!window.Succeeded());
         window.FileEdit()->setText(QString::fromStdString(saved.string()));

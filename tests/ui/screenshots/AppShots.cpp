@@ -1,5 +1,7 @@
 // The program's own windows: the main window, the splash, the No Signature
 // dialog and the About box.
+#include <QLineEdit>
+
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/NoSignatureDlg.h"
 #include "app/shell/QelMainFrame.h"
@@ -8,7 +10,6 @@
 #include "platform/qt/QtStrings.h"
 #include "tests/ui/screenshots/Screenshots.h"
 #include "tools/qelsignature/SignatureWindow.h"
-#include <QLineEdit>
 
 using namespace vantrel;
 
@@ -34,9 +35,9 @@ std::unique_ptr<QWidget> NoSignature() {
 }
 
 std::unique_ptr<QWidget> About() {
-    return std::make_unique<CAboutDlg>(nullptr, kProgramPicture,
-                                       QString::fromStdString(FormatVersionText(1u << 16, 1)),
-                                       LoadQString(kMakerLine), LoadQString(kCopyrightLine), QString());
+    return std::make_unique<CAboutDlg>(
+        nullptr, kProgramPicture, QString::fromStdString(FormatVersionText(1u << 16, 1)),
+        LoadQString(kMakerLine), LoadQString(kCopyrightLine), QString());
 }
 
 }  // namespace
@@ -51,8 +52,7 @@ namespace {
 CNoKeyPublisher g_noPublisher;
 
 std::unique_ptr<QWidget> SignatureCreate() {
-    auto window =
-        std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Create, g_noPublisher);
+    auto window = std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Create, g_noPublisher);
     window->AddressEdit()->setText(QStringLiteral("ann@example.org"));
     window->PassPhraseEdit()->setText(QStringLiteral("a pass phrase"));
     window->adjustSize();
@@ -60,8 +60,7 @@ std::unique_ptr<QWidget> SignatureCreate() {
 }
 
 std::unique_ptr<QWidget> SignatureImport() {
-    auto window =
-        std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Import, g_noPublisher);
+    auto window = std::make_unique<CSignatureWindow>(CSignatureWindow::Mode::Import, g_noPublisher);
     window->FileEdit()->setText(QStringLiteral("/home/ann/EM_ann.qky"));
     window->adjustSize();
     return window;
