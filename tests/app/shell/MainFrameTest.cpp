@@ -6,12 +6,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
+#include "app/dialogs/NoSignatureDlg.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
 #include "app/shell/BusyDocument.h"
@@ -21,6 +24,7 @@
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
@@ -328,6 +332,34 @@ private slots:
                   frame.actions().contains(const_cast<QAction*>(action));
         }
         QCOMPARE(f1, 1);
+    }
+
+    void noSignatureButtonsStartTheSignatureManager_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("launches");
+        QTest::addColumn<bool>("import");
+        QTest::newRow("Create") << kNoSignatureCreate << 1 << false;
+        QTest::newRow("Import") << kNoSignatureImport << 1 << true;
+        QTest::newRow("Cancel") << kNoSignatureCancel << 0 << false;
+    }
+    void noSignatureButtonsStartTheSignatureManager() {
+        QFETCH(int, button);
+        QFETCH(int, launches);
+        QFETCH(bool, import);
+        int started = 0;
+        bool asked = false;
+        CNoSignatureDlg dialog(nullptr, [&](bool withImport) {
+            ++started;
+            asked = withImport;
+            return true;
+        });
+        QTimer::singleShot(0, &dialog, [&dialog, button] {
+            QTest::mouseClick(static_cast<QPushButton*>(FindControl(&dialog, button)),
+                              Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), 0);
+        QCOMPARE(started, launches);
+        QCOMPARE(asked, import);
     }
 
     void helpOptionAnswers() {
