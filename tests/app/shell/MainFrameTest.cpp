@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/dialogs/NoSignatureDlg.h"
+#include "app/model/AddressBookStore.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
 #include "app/shell/BusyDocument.h"
@@ -209,6 +210,28 @@ private slots:
         // The lock is given up: the next start is the first instance again.
         CSingleInstance next;
         QVERIFY(next.Claim());
+    }
+
+    void corruptAddressBookEndsTheStartWithItsMessage() {
+        std::string path;
+        CAddressBookStore::GetDefaultFileName(path);
+        QVERIFY(!path.empty());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        test::WriteFileBytes(path, std::vector<uint8_t>(4096, 0x42));
+        Opened opened;
+        CMailClientApp app(RecordingDocument(opened), QuickProbes());
+        QCOMPARE(app.InitInstance(QString()), StartupOutcome::AddressBookFailed);
+        QVERIFY(app.MainFrame() == nullptr);
+        QCOMPARE(m_notifier.shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_notifier.shown[0].caption),
+                 QStringLiteral("Vantrel Error"));
+        const QString text = QString::fromStdString(m_notifier.shown[0].text);
+        QVERIFY(text.contains(QStringLiteral("Invalid or Corrupt WAB File")));
+        QVERIFY(text.contains(QString::fromStdString(path)));
+        QVERIFY(GetAddressBookStore() == nullptr);
+        app.ExitInstance();
+        // The file is left as it was.
+        QCOMPARE(test::ReadFileBytes(path), std::vector<uint8_t>(4096, 0x42));
     }
 
     void secondProcessHandsOverAndReturnsAtOnce() {
