@@ -105,7 +105,12 @@ void CSingleInstance::OnReadable(QLocalSocket* socket) {
         }
         return;
     }
-    const QString line = QString::fromUtf8(socket->readLine(kMaxRequest)).trimmed();
+    // Only the line's end is cut: a path may end in blanks.
+    QByteArray bytes = socket->readLine(kMaxRequest);
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+    }
+    const QString line = QString::fromUtf8(bytes);
     socket->disconnect(this);
     bool known = true;
     std::function<void()> work;

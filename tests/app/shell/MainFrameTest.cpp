@@ -385,6 +385,26 @@ private slots:
         QCOMPARE(asked, import);
     }
 
+    void requestsCarryPathsAsTheyAre() {
+        CSingleInstance running;
+        QVERIFY(running.Claim());
+        QVERIFY(running.Listen());
+        QSignalSpy opens(&running, &CSingleInstance::openRequested);
+        bool sent = false, refused = true;
+        std::thread other([&] {
+            sent = CSingleInstance::SendOpen(QStringLiteral("/tmp/a message .qel "));
+            refused = !CSingleInstance::SendOpen(QStringLiteral("/tmp/x\nkey-created"));
+        });
+        QTRY_COMPARE(opens.count(), 1);
+        other.join();
+        QVERIFY(sent);
+        QVERIFY(refused);
+        QCOMPARE(opens.at(0).at(0).toString(), QStringLiteral("/tmp/a message .qel "));
+        // A second claim while the first holds the lock fails.
+        CSingleInstance second;
+        QVERIFY(!second.Claim());
+    }
+
     void helpOptionAnswers() {
         QProcess program;
         program.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--help")});
