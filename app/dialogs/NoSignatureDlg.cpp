@@ -36,7 +36,7 @@ CNoSignatureDlg::CNoSignatureDlg(QWidget* parent, Launcher launcher)
         int id;
         uint32_t text;
     } labels[] = {
-        {kNoSignatureText, 3051}, {kNoSignatureDetail, 3052}, {kNoSignatureClosing, 3053}};
+        {kNoSignatureText, 49901}, {kNoSignatureDetail, 49902}, {kNoSignatureClosing, 49903}};
     for (const auto& l : labels) {
         auto* label = new CMarkupLabel(this, kTextWidth);
         SetControlId(label, l.id);
