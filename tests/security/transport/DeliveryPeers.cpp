@@ -28,17 +28,6 @@ std::filesystem::path ScriptPath(const char* name) {
     return SourceDir() / "tests/security/transport/python" / name;
 }
 
-bool Accepts(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -70,22 +59,11 @@ SmtpSink::SmtpSink() {
         pid_ = -1;
         return;
     }
-    for (int i = 0; i < 400 && !ready_; ++i) {
-        ready_ = Accepts(port_);
-        if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    ready_ = WaitUntilAccepts(port_, 400);
 }
 
 SmtpSink::~SmtpSink() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    StopSpawnedPeer(pid_, folder_);
 }
 
 std::vector<std::filesystem::path> SmtpSink::Mails() const {
