@@ -13,8 +13,10 @@
 #include "foundation/ui/messagebox/MessageDialog.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
+#include "tests/ui/OpenBox.h"
 
 using namespace vantrel;
+using vantrel::test::OpenBox;
 
 namespace {
 
@@ -39,14 +41,6 @@ public:
         resize(400, 200);
     }
 };
-
-CMessageDialog* OpenBox() {
-    auto* box = qobject_cast<CMessageDialog*>(QApplication::activeModalWidget());
-    if (box != nullptr) {
-        (void)QTest::qWaitForWindowExposed(box);
-    }
-    return box;
-}
 
 }  // namespace
 

@@ -19,8 +19,10 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessageHandler.h"
+#include "tests/ui/OpenBox.h"
 
 using namespace vantrel;
+using vantrel::test::OpenBox;
 
 namespace {
 
@@ -64,15 +66,6 @@ public:
         SetControlTable(kTable);
     }
 };
-
-// The modal box open at the moment, once it is on screen.
-CMessageDialog* OpenBox() {
-    auto* box = qobject_cast<CMessageDialog*>(QApplication::activeModalWidget());
-    if (box != nullptr) {
-        (void)QTest::qWaitForWindowExposed(box);
-    }
-    return box;
-}
 
 }  // namespace
 
