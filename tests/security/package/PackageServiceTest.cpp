@@ -17,6 +17,7 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MakeFile;
 using test::ReadFileBytes;
 using test::TestRoot;
 using test::WriteFileBytes;
@@ -34,12 +35,6 @@ std::vector<uint8_t> MixedBytes(size_t size, uint32_t seed) {
                                        : static_cast<uint8_t>(random());
     }
     return bytes;
-}
-
-fs::path MakeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    WriteFileBytes(path, bytes);
-    return path;
 }
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
