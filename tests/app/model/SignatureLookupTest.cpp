@@ -43,15 +43,7 @@ protected:
 
     // A key file for `address`, unlocked once, registered with the services.
     void MakeIdentity(const std::string& address) {
-        CNoKeyPublisher publisher;
-        std::string path;
-        const auto now = static_cast<uint32_t>(std::time(nullptr));
-        ASSERT_EQ(CreateIdentity(address, kPassPhrase, now - 60, 2 * 365 * 86400u, publisher, path),
-                  S_OK);
-        CPrivateKeyInfo key;
-        CBigNumber128 keyId;
-        ASSERT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kPassPhrase, key, keyId), S_OK);
-        ASSERT_TRUE(test::Services().Register(address, path));
+        ASSERT_TRUE(test::Services().MakeIdentity(address, kPassPhrase));
     }
 
     test::UseLoopbackPoster poster_;
