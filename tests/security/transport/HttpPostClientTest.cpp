@@ -183,17 +183,12 @@ TEST_P(HttpPathTest, CancelEndsTheWaitForTheReplyAtOnce) {
     Server().SetScript(late);
     test::BodyFile body(test::TestRoot() / "body", 1000);
     std::atomic<bool> cancel{false};
-    SteadyClock::time_point setAt;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(Ms(300));
-        setAt = SteadyClock::now();
-        cancel = true;
-    });
+    test::CancelLater canceller(cancel, Ms(300));
     Result r = client_->PostStream("h", body.Fd(), "t", &cancel);
     auto ended = SteadyClock::now();
-    canceller.join();
+    canceller.Join();
     EXPECT_EQ(r, E_CANCELLED);
-    EXPECT_LT(std::chrono::duration_cast<Ms>(ended - setAt).count(), 250);
+    EXPECT_LT(std::chrono::duration_cast<Ms>(ended - canceller.SetAt()).count(), 250);
 }
 
 TEST_P(HttpPathTest, ACancelSetBeforehandSendsNoBody) {
