@@ -64,6 +64,10 @@ private:
 // A loopback port that nothing listens on (bound, then released).
 uint16_t FreeLoopbackPort();
 
+// A socket listening on a free loopback port (close-on-exec, address reuse),
+// its port in `port`; -1 when it cannot listen.
+int ListenOnLoopback(int backlog, uint16_t& port);
+
 // Whether something accepts connections on the loopback port.
 bool LoopbackAccepts(uint16_t port);
 // Waits until the loopback port accepts, trying `tries` times 25 ms apart.
