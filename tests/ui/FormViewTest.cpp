@@ -13,10 +13,11 @@
 #include "foundation/ui/messagebox/MessageDialog.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
-#include "tests/ui/OpenBox.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 using namespace vantrel;
 using vantrel::test::OpenBox;
+using vantrel::test::RecordOpenedUrls;
 
 namespace {
 
@@ -125,10 +126,7 @@ private slots:
         guide.write("%PDF-1.4\n");
         guide.close();
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         TestView view;
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

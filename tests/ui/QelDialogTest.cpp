@@ -19,10 +19,11 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessageHandler.h"
-#include "tests/ui/OpenBox.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 using namespace vantrel;
 using vantrel::test::OpenBox;
+using vantrel::test::RecordOpenedUrls;
 
 namespace {
 
@@ -260,10 +261,7 @@ private slots:
             {dir.filePath(QStringLiteral("nowhere/missing.pdf")), kHelpPathNotFound},
         };
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         for (const auto& row : rows) {
             opened.clear();
             QCOMPARE(OpenHelpFile(row.path), row.result);
@@ -295,10 +293,7 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         const struct {
             QString path;
             QString text;
