@@ -5,32 +5,33 @@
 
 namespace vantrel {
 
-Result SealWithTransportKey(std::span<const uint8_t> plain, std::vector<uint8_t>& sealed) {
+namespace {
+
+using TransportKeyCall = Result (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t&);
+
+// A transport-key call made twice: first for the size of its output, then
+// into `out`. `noSizeError` when the first call does not ask for room.
+Result CallSized(TransportKeyCall call, std::span<const uint8_t> in, std::vector<uint8_t>& out,
+                 Result noSizeError) {
     uint32_t needed = 0;
-    Result r = EncryptWithTransportKey(plain.data(), static_cast<uint32_t>(plain.size()), nullptr,
-                                       needed);
+    Result r = call(in.data(), static_cast<uint32_t>(in.size()), nullptr, needed);
     if (r != E_BUFFER_TOO_SMALL) {
-        return r == S_OK ? E_OUTOFMEMORY : r;
+        return r == S_OK ? noSizeError : r;
     }
-    sealed.assign(needed, 0);
-    r = EncryptWithTransportKey(plain.data(), static_cast<uint32_t>(plain.size()), sealed.data(),
-                                needed);
-    sealed.resize(r == S_OK ? needed : 0);
+    out.assign(needed, 0);
+    r = call(in.data(), static_cast<uint32_t>(in.size()), out.data(), needed);
+    out.resize(r == S_OK ? needed : 0);
     return r;
 }
 
+}  // namespace
+
+Result SealWithTransportKey(std::span<const uint8_t> plain, std::vector<uint8_t>& sealed) {
+    return CallSized(EncryptWithTransportKey, plain, sealed, E_OUTOFMEMORY);
+}
+
 Result OpenWithTransportKey(std::span<const uint8_t> sealed, std::vector<uint8_t>& plain) {
-    uint32_t needed = 0;
-    Result r = DecryptWithTransportKey(sealed.data(), static_cast<uint32_t>(sealed.size()), nullptr,
-                                       needed);
-    if (r != E_BUFFER_TOO_SMALL) {
-        return r == S_OK ? E_KEY_READ : r;
-    }
-    plain.assign(needed, 0);
-    r = DecryptWithTransportKey(sealed.data(), static_cast<uint32_t>(sealed.size()), plain.data(),
-                                needed);
-    plain.resize(r == S_OK ? needed : 0);
-    return r;
+    return CallSized(DecryptWithTransportKey, sealed, plain, E_KEY_READ);
 }
 
 Result EncodeTransportBody(std::span<const uint8_t> plain, std::string& text) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/AsciiText.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/CurlBinding.h"
 #include "security/transport/ProxyLoginPrompt.h"
@@ -28,18 +29,6 @@ constexpr int kPollSliceMs = 25;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 Result SystemResult(CURLcode code) {

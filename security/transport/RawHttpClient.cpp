@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/AsciiText.h"
 #include "security/codec/Base64Codec.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxyLoginPrompt.h"
@@ -28,15 +29,7 @@ constexpr size_t kMaxReplyHead = 64 * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Through a proxy, an answer that it refused the credentials: 407 in either

@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "foundation/settings/Deployment.h"
 #include "platform/Registry.h"
+#include "security/keystore/KeyStore.h"
+#include "tools/qelsignature/SignatureManager.h"
 
 extern char** environ;
 
@@ -190,6 +193,28 @@ bool ServicesFixture::SetStatus(const std::string& address, int status) const {
 ServicesFixture& Services() {
     static ServicesFixture fixture;
     return fixture;
+}
+
+bool ServicesFixture::MakeIdentity(const std::string& address, const std::string& passPhrase,
+                                   CPublicKeyInfo* publicKey, bool registered, uint32_t from,
+                                   uint32_t lifetime) const {
+    CNoKeyPublisher publisher;
+    std::string path;
+    if (from == 0) {
+        from = static_cast<uint32_t>(std::time(nullptr)) - 60;
+    }
+    if (CreateIdentity(address, passPhrase, from, lifetime, publisher, path) != 0) {
+        return false;
+    }
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    if (LoadOwnPrivateKeyWithPassPhrase(path, passPhrase, key, keyId) != 0) {
+        return false;
+    }
+    if (publicKey != nullptr) {
+        *publicKey = key.PublicKey();
+    }
+    return !registered || Register(address, path);
 }
 
 }  // namespace vantrel::test

@@ -41,6 +41,15 @@ public:
     bool Register(const std::string& address, const std::string& keyFilePath) const;
     bool SetStatus(const std::string& address, int status) const;
 
+    // A key file for `address` under `passPhrase`, valid from `from` (0: a
+    // minute ago) for `lifetime` seconds, its key unlocked once (so that
+    // signing takes the cached key) and registered with status 1 unless
+    // `registered` is false. False when a step fails; `publicKey`, when
+    // given, gets the key's public half.
+    bool MakeIdentity(const std::string& address, const std::string& passPhrase,
+                      CPublicKeyInfo* publicKey = nullptr, bool registered = true,
+                      uint32_t from = 0, uint32_t lifetime = 2 * 365 * 86400u) const;
+
 private:
     std::filesystem::path m_root;
     std::filesystem::path m_state;

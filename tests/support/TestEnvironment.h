@@ -24,6 +24,10 @@ std::filesystem::path SourceDir();
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Writes `bytes` to `path`, making its folders first; returns `path`.
+std::filesystem::path MakeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 // A disk that fills up: while the guard lives, writes that would take any file
 // past `bytes` fail (EFBIG) instead of raising SIGXFSZ. Writes below the

@@ -13,8 +13,11 @@
 #include "foundation/ui/messagebox/MessageDialog.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 using namespace vantrel;
+using vantrel::test::OpenBox;
+using vantrel::test::RecordOpenedUrls;
 
 namespace {
 
@@ -39,14 +42,6 @@ public:
         resize(400, 200);
     }
 };
-
-CMessageDialog* OpenBox() {
-    auto* box = qobject_cast<CMessageDialog*>(QApplication::activeModalWidget());
-    if (box != nullptr) {
-        (void)QTest::qWaitForWindowExposed(box);
-    }
-    return box;
-}
 
 }  // namespace
 
@@ -131,10 +126,7 @@ private slots:
         guide.write("%PDF-1.4\n");
         guide.close();
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         TestView view;
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

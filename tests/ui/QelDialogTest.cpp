@@ -19,8 +19,11 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessageHandler.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 using namespace vantrel;
+using vantrel::test::OpenBox;
+using vantrel::test::RecordOpenedUrls;
 
 namespace {
 
@@ -64,15 +67,6 @@ public:
         SetControlTable(kTable);
     }
 };
-
-// The modal box open at the moment, once it is on screen.
-CMessageDialog* OpenBox() {
-    auto* box = qobject_cast<CMessageDialog*>(QApplication::activeModalWidget());
-    if (box != nullptr) {
-        (void)QTest::qWaitForWindowExposed(box);
-    }
-    return box;
-}
 
 }  // namespace
 
@@ -267,10 +261,7 @@ private slots:
             {dir.filePath(QStringLiteral("nowhere/missing.pdf")), kHelpPathNotFound},
         };
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         for (const auto& row : rows) {
             opened.clear();
             QCOMPARE(OpenHelpFile(row.path), row.result);
@@ -302,10 +293,7 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
         std::vector<QUrl> opened;
-        SetOpenerLauncher([&opened](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        RecordOpenedUrls(opened);
         const struct {
             QString path;
             QString text;

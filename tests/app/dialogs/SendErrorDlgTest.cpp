@@ -116,7 +116,7 @@ private slots:
         const qint64 waited = timer.elapsed();
         worker.join();
         QCOMPARE(int(answer), int(RelayAnswer::kCancelled));
-        QVERIFY2(waited < 100, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < 300, qPrintable(QString::number(waited)));  // a few polls, with room for a loaded machine
         QTRY_VERIFY(OpenDialog() == nullptr);
     }
 

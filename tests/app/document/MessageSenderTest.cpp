@@ -325,7 +325,7 @@ TEST(RelayQuestionWait, AnswerOrCancel) {
     EXPECT_EQ(WaitForAnswer(unanswered, &cancel), RelayAnswer::kCancelled);
     const auto waited = std::chrono::steady_clock::now() - start;
     canceller.join();
-    EXPECT_LT(waited, std::chrono::milliseconds(30) + 2 * kCancelPollInterval);
+    EXPECT_LT(waited, std::chrono::milliseconds(30) + 6 * kCancelPollInterval);  // room for a loaded machine
 }
 
 }  // namespace

@@ -25,15 +25,10 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MakeFile;
 using test::ReadFileBytes;
 using test::TestRoot;
 using test::WriteFileBytes;
-
-fs::path MakeFile(const fs::path& path, std::vector<uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    WriteFileBytes(path, bytes);
-    return path;
-}
 
 std::vector<uint8_t> Text(std::string_view text) {
     return {text.begin(), text.end()};

@@ -59,15 +59,20 @@ void StoreFixture::Reload(int filter) {
     store().ImportAll(&list, filter);
 }
 
+Result ScriptedSignatureService::NextResult() {
+    if (results.empty()) {
+        return S_OK;
+    }
+    const Result rc = results.front();
+    results.pop_front();
+    return rc;
+}
+
 Result ScriptedSignatureService::LookUpKey(const std::string&,
                                            std::unique_ptr<KeyLookupAnswer>& answer,
                                            ServiceErrorReply& reply) {
     ++lookups;
-    Result rc = S_OK;
-    if (!results.empty()) {
-        rc = results.front();
-        results.pop_front();
-    }
+    const Result rc = NextResult();
     if (rc == S_OK) {
         answer = std::make_unique<TableAnswer>(statuses);
     } else if (rc == E_SERVICE_ERROR_REPLY) {
@@ -79,11 +84,7 @@ Result ScriptedSignatureService::LookUpKey(const std::string&,
 Result ScriptedSignatureService::SendStatusNotice(const std::string&, const std::string&,
                                                   int& status) {
     ++notices;
-    Result rc = S_OK;
-    if (!results.empty()) {
-        rc = results.front();
-        results.pop_front();
-    }
+    const Result rc = NextResult();
     status = noticeStatus;
     return rc;
 }

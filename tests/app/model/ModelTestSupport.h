@@ -68,6 +68,7 @@ public:
     int notices = 0;
 
 private:
+    Result NextResult();  // the next queued result, 0 when none is left
     SignatureService* previous_;
 };
 

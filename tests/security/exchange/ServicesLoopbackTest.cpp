@@ -72,18 +72,10 @@ protected:
     // cached key), registered with the services unless told not to.
     CPublicKeyInfo MakeIdentity(const std::string& address, bool registered = true,
                                 uint32_t from = 0, uint32_t lifetime = 2 * kYear) {
-        CNoKeyPublisher publisher;
-        std::string path;
-        EXPECT_EQ(CreateIdentity(address, kPassPhrase, from ? from : Now() - 60, lifetime,
-                                 publisher, path),
-                  S_OK);
-        CPrivateKeyInfo key;
-        CBigNumber128 keyId;
-        EXPECT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kPassPhrase, key, keyId), S_OK);
-        if (registered) {
-            EXPECT_TRUE(test::Services().Register(address, path));
-        }
-        return key.PublicKey();
+        CPublicKeyInfo key;
+        EXPECT_TRUE(test::Services().MakeIdentity(address, kPassPhrase, &key, registered, from,
+                                                  lifetime));
+        return key;
     }
 
     // A look-up for a sending from `sender` to `recipients`.

@@ -16,6 +16,7 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderNames;
 using test::DayAgo;
 using test::InAYear;
 using test::TestKey;
@@ -31,15 +32,6 @@ uint32_t FirstWord(const std::vector<uint8_t>& bytes, uint16_t tag) {
         RecordFirstWord(bytes, *record, value);
     }
     return value;
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class KeyFileRewriteTest : public testing::Test {

@@ -11,15 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(SafeFile, ReplacesTheContentPrivatelyAndLeavesNoTemporaryFile) {
     std::string path = (test::TestRoot() / "file.bin").string();
     test::WriteFileBytes(path, {1, 2, 3});
@@ -28,7 +19,7 @@ TEST(SafeFile, ReplacesTheContentPrivatelyAndLeavesNoTemporaryFile) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::vector<std::string> names = Names(test::TestRoot());
+    std::vector<std::string> names = test::FolderNames(test::TestRoot());
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& n) { return n.find(".new") != n.npos; }),
               0);
@@ -38,7 +29,7 @@ TEST(SafeFile, FailedReplacementLeavesNothingBehind) {
     fs::path folder = test::TestRoot() / "blocked";
     fs::create_directories(folder / "target");
     EXPECT_FALSE(WriteFileReplacing((folder / "target").string(), std::vector<uint8_t>{1}));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"target"});
+    EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"target"});
 }
 
 TEST(SafeFile, MovingAsideNeverReplacesAFile) {
@@ -52,7 +43,7 @@ TEST(SafeFile, MovingAsideNeverReplacesAFile) {
         EXPECT_FALSE(fs::exists(path));
     }
     EXPECT_EQ(moved, (folder / "aside" / "EM_A.qky.2").string());
-    EXPECT_EQ(Names(folder / "aside"),
+    EXPECT_EQ(test::FolderNames(folder / "aside"),
               (std::vector<std::string>{"EM_A.qky", "EM_A.qky.1", "EM_A.qky.2"}));
     EXPECT_EQ(test::ReadFileBytes(folder / "aside" / "EM_A.qky"), std::vector<uint8_t>{0});
     EXPECT_FALSE(MoveFileAside(path, "aside"));

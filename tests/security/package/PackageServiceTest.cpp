@@ -17,6 +17,8 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderNames;
+using test::MakeFile;
 using test::ReadFileBytes;
 using test::TestRoot;
 using test::WriteFileBytes;
@@ -34,21 +36,6 @@ std::vector<uint8_t> MixedBytes(size_t size, uint32_t seed) {
                                        : static_cast<uint8_t>(random());
     }
     return bytes;
-}
-
-fs::path MakeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    WriteFileBytes(path, bytes);
-    return path;
-}
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(PackageServiceTest, OperationsBeforeAPackageIsSetSayNotSet) {

@@ -1,8 +1,6 @@
 #include "tests/security/transport/DeliveryPeers.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,17 +24,6 @@ namespace {
 
 std::filesystem::path ScriptPath(const char* name) {
     return SourceDir() / "tests/security/transport/python" / name;
-}
-
-bool Accepts(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -70,22 +57,11 @@ SmtpSink::SmtpSink() {
         pid_ = -1;
         return;
     }
-    for (int i = 0; i < 400 && !ready_; ++i) {
-        ready_ = Accepts(port_);
-        if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    ready_ = WaitUntilAccepts(port_, 400);
 }
 
 SmtpSink::~SmtpSink() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    StopSpawnedPeer(pid_, folder_);
 }
 
 std::vector<std::filesystem::path> SmtpSink::Mails() const {
@@ -113,17 +89,7 @@ SmtpSink& Sink() {
 }
 
 RawSmtpPeer::RawSmtpPeer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listenFd_, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listenFd_ = ListenOnLoopback(8, port_);
     thread_ = std::thread([this] { Serve(); });
 }
 

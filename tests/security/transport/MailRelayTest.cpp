@@ -71,15 +71,7 @@ protected:
     void TearDown() override { SetRevocationListPath(""); }
 
     void MakeIdentity(const std::string& address) {
-        CNoKeyPublisher publisher;
-        std::string path;
-        ASSERT_EQ(CreateIdentity(address, kPassPhrase, static_cast<uint32_t>(std::time(nullptr)) - 60,
-                                 2 * 365 * 86400, publisher, path),
-                  S_OK);
-        CPrivateKeyInfo key;
-        CBigNumber128 keyId;
-        ASSERT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kPassPhrase, key, keyId), S_OK);
-        ASSERT_TRUE(test::Services().Register(address, path));
+        ASSERT_TRUE(test::Services().MakeIdentity(address, kPassPhrase));
     }
     static void UseOwnKeyOf(const std::string& address) {
         CBigNumber128 hash;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <sys/types.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,5 +63,17 @@ private:
 
 // A loopback port that nothing listens on (bound, then released).
 uint16_t FreeLoopbackPort();
+
+// A socket listening on a free loopback port (close-on-exec, address reuse),
+// its port in `port`; -1 when it cannot listen.
+int ListenOnLoopback(int backlog, uint16_t& port);
+
+// Whether something accepts connections on the loopback port.
+bool LoopbackAccepts(uint16_t port);
+// Waits until the loopback port accepts, trying `tries` times 25 ms apart.
+bool WaitUntilAccepts(uint16_t port, int tries);
+// Stops a peer process spawned by a test (SIGTERM, then reaps it) and
+// removes its working folder; either may be absent (pid <= 0, empty path).
+void StopSpawnedPeer(pid_t pid, const std::filesystem::path& folder);
 
 }  // namespace vantrel::test

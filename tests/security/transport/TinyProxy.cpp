@@ -1,39 +1,17 @@
 #include "tests/security/transport/TinyProxy.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/security/transport/ScriptedServer.h"
 
 extern char** environ;
 
 namespace vantrel::test {
-namespace {
-
-bool Accepts(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
-
 TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
     char pattern[] = "/tmp/vantrel-tinyproxy-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
@@ -70,23 +48,11 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
         pid_ = -1;
         return;
     }
-    for (int i = 0; i < 200 && !ready_; ++i) {
-        ready_ = Accepts(port_);
-        if (!ready_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    ready_ = WaitUntilAccepts(port_, 200);
 }
 
 TinyProxy::~TinyProxy() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    StopSpawnedPeer(pid_, folder_);
 }
 
 std::string TinyProxy::Log() const {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,31 @@ namespace vantrel::test {
 inline const char* StackName(HttpStack stack) {
     return stack == HttpStack::Socket ? "Socket" : "System";
 }
+
+// Sets a cancel flag from another thread after a delay, noting when; read
+// SetAt() after Join().
+class CancelLater {
+public:
+    CancelLater(std::atomic<bool>& flag, std::chrono::milliseconds delay)
+        : thread_([this, &flag, delay] {
+              std::this_thread::sleep_for(delay);
+              setAt_ = std::chrono::steady_clock::now();
+              flag = true;
+          }) {}
+    ~CancelLater() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    CancelLater(const CancelLater&) = delete;
+    CancelLater& operator=(const CancelLater&) = delete;
+
+    void Join() { thread_.join(); }
+    std::chrono::steady_clock::time_point SetAt() const { return setAt_; }
+
+private:
+    std::chrono::steady_clock::time_point setAt_;
+    std::thread thread_;
+};
 
 // A prompt that answers from a list of scripted answers (then cancels) and
 // counts the questions.
