@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "security/crypto/BigNumber.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Iso9796.h"
+#include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "tests/security/crypto/KeyFixtures.h"
 
@@ -353,6 +355,56 @@ TEST(RabinWilliams, AddressHashTrimsAndLowerCases) {
         ASSERT_EQ(ComputeAddressHash(c.address, &a), 0);
         ASSERT_EQ(ComputeAddressHash(c.normalized, &b), 0);
         EXPECT_EQ(a.Compare(b), 0);
+    }
+}
+
+// Signatures are part of every signed file: a key and a signed block always
+// give the same bytes. The digest covers each block's result code and
+// signature over a table of 400 digests for each fixture key (both square
+// forms, and the refusals of the low-modulus key).
+TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
+    const struct {
+        const char* key;
+        const char* digest;
+    } kCases[] = {
+        {"key_a", "fdd880f4a664ef18a0d60de55caa407d"},
+        {"key_b", "7aa92f336aa71471a972289f558a0c1b"},
+        {"key_low_modulus", "615c67c3022ef00f448a92b249dc3c07"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        const CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        std::vector<uint8_t> made;
+        int halved = 0, unfit = 0;
+        for (uint32_t i = 0; i < 400; ++i) {
+            uint8_t digest[kMd5DigestSize];
+            const uint32_t seed[2] = {i, i * 2654435761u};
+            DigestBuffer(sizeof seed, seed, digest);
+            uint8_t block[kSignedBlockSize];
+            BuildSignedBlock(digest, key.creation, key.expiry, 1700000000u + i, block);
+            CBigNumber1024 signature;
+            const Result rc = RwSign(&key, kSignedBlockSize, block, &signature);
+            unfit += rc == kRwSignUnfit;
+            if (rc == S_OK) {
+                const uint32_t form = SquareMod8(key.n, signature);
+                halved += form == 2 || form == 3;
+            }
+            uint8_t bytes[4 + kSignatureBytes];
+            StoreUint32BE(static_cast<uint32_t>(rc), bytes);
+            signature.WriteBytes(bytes + 4);
+            made.insert(made.end(), bytes, bytes + sizeof bytes);
+        }
+        EXPECT_GT(halved, 100);
+        if (std::strcmp(c.key, "key_low_modulus") == 0) {
+            EXPECT_GT(unfit, 0);
+        }
+        uint8_t digest[kMd5DigestSize];
+        DigestBuffer(static_cast<uint32_t>(made.size()), made.data(), digest);
+        char hex[2 * kMd5DigestSize + 1];
+        for (int i = 0; i < kMd5DigestSize; ++i) {
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        }
+        EXPECT_STREQ(hex, c.digest);
     }
 }
 
