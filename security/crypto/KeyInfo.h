@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,32 @@ struct CPublicKeyInfo {
     CBigNumber128 keyId;    // ComputeKeyId of the three fields above
 };
 
+// What signing works out once for a key rather than for every block: the
+// values (2^-1)^((p+1)/4) mod p and (2^-1)^((q+1)/4) mod q, with the primes
+// they were made from (a key whose primes change makes them again). As secret
+// as the key and owned by it: wiped when the key is wiped or ends. A copy of
+// a key starts without them. Safe to use from several threads at once.
+class CSigningValues {
+public:
+    CSigningValues() = default;
+    CSigningValues(const CSigningValues&) {}
+    CSigningValues& operator=(const CSigningValues& other);
+    ~CSigningValues() { Wipe(); }
+
+    void Wipe();
+    // Whether values are held (for any primes).
+    bool Held() const;
+    // The values for p and q into hp and hq, made first when none are held
+    // for these primes. The ModExpPair result.
+    Result Get(const CBigNumber512& p, const CBigNumber512& q, CBigNumber512* hp,
+               CBigNumber512* hq);
+
+private:
+    mutable std::mutex mutex_;
+    bool held_ = false;
+    CBigNumber512 p_, q_, hp_, hq_;
+};
+
 // A private key. Wiped when it ends; Wipe() clears it earlier.
 struct CPrivateKeyInfo {
     CBigNumber512 p;    // p = 3 (mod 8)
@@ -43,6 +70,8 @@ struct CPrivateKeyInfo {
     // Two further values of the key file's private block: kept, not used.
     uint32_t extra1 = 0;
     uint32_t extra2 = 0;
+    // Made by signing; not part of the key's value.
+    mutable CSigningValues signing;
 
     CPrivateKeyInfo() = default;
     CPrivateKeyInfo(const CPrivateKeyInfo&) = default;

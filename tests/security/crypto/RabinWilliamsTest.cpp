@@ -408,5 +408,107 @@ TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
     }
 }
 
+// Signing reads the symbols from its roots and turns them into the roots of
+// x / 2 with values the key keeps; the earlier form chose by two Jacobi
+// symbols first. Both give the same result and signature for every block,
+// with the fixture keys and with damaged ones whose primes are not of the
+// form signing needs (there the roots cannot tell the symbols).
+TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
+    CBigNumber512 two;
+    two.SetUint32(2);
+    const struct {
+        const char* name;
+        const char* key;
+        int damage;  // 0 none, 1 p + 2, 2 q + 4, 3 p = 1 (mod 4), 4 p even
+    } kCases[] = {
+        {"key a", "key_a", 0},  {"key b", "key_b", 0}, {"low modulus", "key_low_modulus", 0},
+        {"p + 2", "key_a", 1},  {"q + 4", "key_b", 2}, {"p = 1 (mod 4)", "key_a", 3},
+        {"p even", "key_a", 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        CBigNumber512 four;
+        four.SetUint32(4);
+        if (c.damage == 1) {
+            key.p.Add(two);
+        } else if (c.damage == 2) {
+            key.q.Add(four);
+        } else if (c.damage == 3) {
+            key.p.Add(two);
+            key.p.Add(two);
+            key.p.Add(two);
+        } else if (c.damage == 4) {
+            key.p.Add(CBigNumber512(two));
+            key.p.Words()[0] ^= 1;
+        }
+        int signedCount = 0, failed = 0;
+        for (uint32_t i = 0; i < 60; ++i) {
+            uint8_t digest[kMd5DigestSize];
+            DigestBuffer(sizeof i, &i, digest);
+            uint8_t block[kSignedBlockSize];
+            BuildSignedBlock(digest, key.creation, key.expiry, i, block);
+            CBigNumber1024 made, bySymbols;
+            made.SetUint32(7);
+            const Result rc = RwSign(&key, kSignedBlockSize, block, &made);
+            EXPECT_EQ(rc, detail::RwSignBySymbols(&key, kSignedBlockSize, block, &bySymbols));
+            EXPECT_EQ(made.Compare(bySymbols), 0) << i;
+            signedCount += rc == S_OK;
+            failed += rc != S_OK;
+            if (rc != S_OK) {
+                EXPECT_TRUE(made.IsZero());
+            }
+        }
+        if (c.damage == 0) {
+            EXPECT_GT(signedCount, 25);
+        } else {
+            EXPECT_EQ(signedCount, 0);
+            EXPECT_GT(failed, 0);
+        }
+    }
+}
+
+// The key's signing values belong to its primes: a key whose primes change,
+// by assignment or in place, signs as a fresh key with those primes; a copy
+// starts without them and wiping the key clears them.
+TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
+    const CPrivateKeyInfo a = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo b = LoadKeyFixture("key_b");
+    auto signatures = [](const CPrivateKeyInfo& key) {
+        std::vector<uint8_t> out;
+        for (uint32_t time = 0; time < 12; ++time) {
+            CBigNumber1024 signature;
+            EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time,
+                                &signature),
+                      0);
+            uint8_t bytes[kSignatureBytes];
+            signature.WriteBytes(bytes);
+            out.insert(out.end(), bytes, bytes + sizeof bytes);
+        }
+        return out;
+    };
+    const std::vector<uint8_t> ofA = signatures(a), ofB = signatures(b);
+    EXPECT_TRUE(a.signing.Held());
+
+    CPrivateKeyInfo key = a;
+    EXPECT_FALSE(key.signing.Held());
+    EXPECT_EQ(signatures(key), ofA);
+    EXPECT_TRUE(key.signing.Held());
+    // In place: every field of b, the values still made from a's primes.
+    key.p = b.p;
+    key.q = b.q;
+    key.c1 = b.c1;
+    key.c2 = b.c2;
+    key.n = b.n;
+    key.creation = b.creation;
+    key.expiry = b.expiry;
+    EXPECT_EQ(signatures(key), ofB);
+    key = a;
+    EXPECT_FALSE(key.signing.Held());
+    EXPECT_EQ(signatures(key), ofA);
+    key.Wipe();
+    EXPECT_FALSE(key.signing.Held());
+}
+
 }  // namespace
 }  // namespace vantrel
