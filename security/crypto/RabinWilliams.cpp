@@ -17,9 +17,11 @@ void Wipe(CBigNumber& number) {
     }
 }
 
-// rootP = c^((p+1)/4) mod p and rootQ = c^((q+1)/4) mod q, side by side.
+// rootP = c^((p+1)/4) mod p and rootQ = c^((q+1)/4) mod q, side by side,
+// with residueP = c mod p and residueQ = c mod q.
 Result HalfRoots(const CBigNumber512& p, const CBigNumber512& q, const CBigNumber& c,
-                 CBigNumber512* rootP, CBigNumber512* rootQ) {
+                 CBigNumber1024* residueP, CBigNumber1024* residueQ, CBigNumber512* rootP,
+                 CBigNumber512* rootQ) {
     CBigNumber1024 one;
     one.SetUint32(1);
     CBigNumber1024 exponentP(p), exponentQ(q);
@@ -27,14 +29,13 @@ Result HalfRoots(const CBigNumber512& p, const CBigNumber512& q, const CBigNumbe
     exponentP.ShiftRight(2);
     exponentQ.Add(one);
     exponentQ.ShiftRight(2);
-    CBigNumber1024 residueP(c), residueQ(c);
-    residueP.Mod(p);
-    residueQ.Mod(q);
-    const Result rc = ModExpPair(*rootP, p, residueP, exponentP, *rootQ, q, residueQ, exponentQ);
+    *residueP = c;
+    *residueQ = c;
+    residueP->Mod(p);
+    residueQ->Mod(q);
+    const Result rc = ModExpPair(*rootP, p, *residueP, exponentP, *rootQ, q, *residueQ, exponentQ);
     Wipe(exponentP);
     Wipe(exponentQ);
-    Wipe(residueP);
-    Wipe(residueQ);
     return rc;
 }
 
@@ -55,41 +56,41 @@ Result Recombine(const CBigNumber1024& c1, const CBigNumber1024& c2, const CBigN
 Result CrtHalves(const CBigNumber512& p, const CBigNumber512& q, const CBigNumber1024& c1,
                  const CBigNumber1024& c2, const CBigNumber1024& n, const CBigNumber& c,
                  CBigNumber1024* a, CBigNumber1024* b) {
+    CBigNumber1024 residueP, residueQ;
     CBigNumber512 rootP, rootQ;
-    Result rc = HalfRoots(p, q, c, &rootP, &rootQ);
+    Result rc = HalfRoots(p, q, c, &residueP, &residueQ, &rootP, &rootQ);
     if (rc == S_OK) {
         rc = Recombine(c1, c2, n, rootP, rootQ, a, b);
     }
+    Wipe(residueP);
+    Wipe(residueQ);
     Wipe(rootP);
     Wipe(rootQ);
     return rc;
 }
 
-// The symbol (c/p) read from root = c^((p+1)/4) mod p: for a prime
-// p = 3 (mod 4), root^2 = c * c^((p-1)/2) = (c/p) * c (Euler's criterion).
-// 1 or -1; 0 when p divides c; 2 when root^2 is neither c nor -c, which no
-// prime of that form gives.
-int SymbolFromRoot(const CBigNumber512& p, const CBigNumber& c, const CBigNumber512& root) {
-    CBigNumber1024 residue(c);
-    residue.Mod(p);
-    int symbol = 2;
+// The symbol (c/p) read from root = c^((p+1)/4) mod p, for the residue
+// c mod p: for a prime p = 3 (mod 4), root^2 = c * c^((p-1)/2) = (c/p) * c
+// (Euler's criterion). 1 or -1; 0 when p divides c; 2 when root^2 is neither
+// c nor -c, which no prime of that form gives.
+int SymbolFromRoot(const CBigNumber512& p, const CBigNumber1024& residue,
+                   const CBigNumber512& root) {
     if (residue.IsZero()) {
-        symbol = 0;
-    } else {
-        CBigNumber1024 square;
-        if (square.ModMul(p, root, root) == S_OK) {
-            if (square.Compare(residue) == 0) {
-                symbol = 1;
-            } else {
-                CBigNumber1024 negated(p);
-                negated.Subtract(residue);
-                symbol = square.Compare(negated) == 0 ? -1 : 2;
-                Wipe(negated);
-            }
-        }
-        Wipe(square);
+        return 0;
     }
-    Wipe(residue);
+    int symbol = 2;
+    CBigNumber1024 square;
+    if (square.ModMul(p, root, root) == S_OK) {
+        if (square.Compare(residue) == 0) {
+            symbol = 1;
+        } else {
+            CBigNumber1024 negated(p);
+            negated.Subtract(residue);
+            symbol = square.Compare(negated) == 0 ? -1 : 2;
+            Wipe(negated);
+        }
+    }
+    Wipe(square);
     return symbol;
 }
 
@@ -121,10 +122,13 @@ Result SignRoot(const CPrivateKeyInfo& key, CBigNumber1024& x, CBigNumber1024* s
         (key.q.Words()[0] & 1) == 0) {
         return SignRootBySymbols(key, x, s);
     }
+    CBigNumber1024 residueP, residueQ;
     CBigNumber512 rootP, rootQ;
-    Result rc = HalfRoots(key.p, key.q, x, &rootP, &rootQ);
-    const int symbolP = rc == S_OK ? SymbolFromRoot(key.p, x, rootP) : 2;
-    const int symbolQ = rc == S_OK ? SymbolFromRoot(key.q, x, rootQ) : 2;
+    Result rc = HalfRoots(key.p, key.q, x, &residueP, &residueQ, &rootP, &rootQ);
+    const int symbolP = rc == S_OK ? SymbolFromRoot(key.p, residueP, rootP) : 2;
+    const int symbolQ = rc == S_OK ? SymbolFromRoot(key.q, residueQ, rootQ) : 2;
+    Wipe(residueP);
+    Wipe(residueQ);
     if (symbolP == 2 || symbolQ == 2) {
         Wipe(rootP);
         Wipe(rootQ);
