@@ -110,6 +110,7 @@ CSigningValues& CSigningValues::operator=(const CSigningValues& other) {
 
 void CSigningValues::Wipe() {
     std::lock_guard<std::mutex> lock(mutex_);
+    seen_ = false;
     held_ = false;
     WipeNumber(p_);
     WipeNumber(q_);
@@ -122,10 +123,28 @@ bool CSigningValues::Held() const {
     return held_;
 }
 
+bool CSigningValues::For(const CBigNumber512& p, const CBigNumber512& q) const {
+    return seen_ && p_.Compare(p) == 0 && q_.Compare(q) == 0;
+}
+
+bool CSigningValues::Wanted(const CBigNumber512& p, const CBigNumber512& q) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (For(p, q)) {
+        return true;
+    }
+    held_ = false;
+    WipeNumber(hp_);
+    WipeNumber(hq_);
+    p_ = p;
+    q_ = q;
+    seen_ = true;
+    return false;
+}
+
 Result CSigningValues::Get(const CBigNumber512& p, const CBigNumber512& q, CBigNumber512* hp,
                            CBigNumber512* hq) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!held_ || p_.Compare(p) != 0 || q_.Compare(q) != 0) {
+    if (!held_ || !For(p, q)) {
         held_ = false;
         // 2^-1 = (m + 1) / 2 and the exponent (m + 1) / 4, as signing takes
         // them (one word wider, so that m + 1 cannot wrap).
@@ -151,6 +170,7 @@ Result CSigningValues::Get(const CBigNumber512& p, const CBigNumber512& q, CBigN
         }
         p_ = p;
         q_ = q;
+        seen_ = true;
         held_ = true;
     }
     *hp = hp_;

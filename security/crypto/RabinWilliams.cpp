@@ -115,11 +115,12 @@ Result SignRootBySymbols(const CPrivateKeyInfo& key, CBigNumber1024& x, CBigNumb
 // The same root with the symbols read from the exponentiation itself: the
 // roots of x are made first, and when x / 2 is the one to sign they are
 // turned into its roots with the key's roots of 1/2 ((x/2)^e = x^e (2^-1)^e).
-// Falls back to SignRootBySymbols whenever the roots do not tell the symbols
-// (primes of another form), so every key signs as by the symbols.
+// The first signature of a key, which would pay for making those values, and
+// whatever the roots do not tell the symbols of (primes of another form) go
+// by the symbols, so every key signs as by the symbols.
 Result SignRoot(const CPrivateKeyInfo& key, CBigNumber1024& x, CBigNumber1024* s) {
     if (key.p.IsZero() || key.q.IsZero() || (key.p.Words()[0] & 1) == 0 ||
-        (key.q.Words()[0] & 1) == 0) {
+        (key.q.Words()[0] & 1) == 0 || !key.signing.Wanted(key.p, key.q)) {
         return SignRootBySymbols(key, x, s);
     }
     CBigNumber1024 residueP, residueQ;

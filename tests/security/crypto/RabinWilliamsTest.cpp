@@ -470,7 +470,8 @@ TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
 
 // The key's signing values belong to its primes: a key whose primes change,
 // by assignment or in place, signs as a fresh key with those primes; a copy
-// starts without them and wiping the key clears them.
+// starts without them, a key that signed once has not made them, and wiping
+// the key clears them.
 TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
     const CPrivateKeyInfo a = LoadKeyFixture("key_a");
     const CPrivateKeyInfo b = LoadKeyFixture("key_b");
@@ -491,6 +492,9 @@ TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
     EXPECT_TRUE(a.signing.Held());
 
     CPrivateKeyInfo key = a;
+    EXPECT_FALSE(key.signing.Held());
+    CBigNumber1024 once;
+    ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), 0, &once), 0);
     EXPECT_FALSE(key.signing.Held());
     EXPECT_EQ(signatures(key), ofA);
     EXPECT_TRUE(key.signing.Held());
