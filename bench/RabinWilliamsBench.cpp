@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -62,11 +63,17 @@ EVP_PKEY* RsaKey() {
     return key;
 }
 
-void SignLoop(benchmark::State& state) {
-    const CPrivateKeyInfo& key = Key();
+// With `freshKey` a copy of the key for every signature: the copy starts
+// without the values signing keeps.
+void SignLoop(benchmark::State& state, bool freshKey = false) {
     CBigNumber1024 signature;
     uint32_t time = 0;
     for (auto _ : state) {
+        std::optional<CPrivateKeyInfo> copy;
+        if (freshKey) {
+            copy.emplace(Key());
+        }
+        const CPrivateKeyInfo& key = freshKey ? *copy : Key();
         // A new signed block each time, so every square form is met.
         Result rc = SignBlock(&key, static_cast<uint32_t>(Data().size()), Data().data(), ++time,
                               &signature);
@@ -82,21 +89,8 @@ void BM_RwSign(benchmark::State& state) {
     SignLoop(state);
 }
 
-// A copy of the key for every signature: the copy starts without the values
-// signing keeps.
 void BM_RwSignFreshKey(benchmark::State& state) {
-    CBigNumber1024 signature;
-    uint32_t time = 0;
-    for (auto _ : state) {
-        const CPrivateKeyInfo key = Key();
-        Result rc = SignBlock(&key, static_cast<uint32_t>(Data().size()), Data().data(), ++time,
-                              &signature);
-        if (rc != 0) {
-            state.SkipWithError("signing failed");
-            break;
-        }
-        benchmark::DoNotOptimize(signature);
-    }
+    SignLoop(state, true);
 }
 
 void BM_RwSignPortable(benchmark::State& state) {
