@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "security/crypto/BigNumber.h"
@@ -512,6 +513,37 @@ TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
     EXPECT_EQ(signatures(key), ofA);
     key.Wipe();
     EXPECT_FALSE(key.signing.Held());
+}
+
+// One key signing from several threads at once: the first of them makes the
+// key's values, and every signature is the one a key of its own gives.
+TEST(RabinWilliams, OneKeySignsFromSeveralThreadsAtOnce) {
+    const CPrivateKeyInfo alone = LoadKeyFixture("key_b");
+    auto sign = [](const CPrivateKeyInfo& key, uint32_t time) {
+        CBigNumber1024 signature;
+        EXPECT_EQ(
+            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature),
+            0);
+        return signature;
+    };
+    const CPrivateKeyInfo shared = LoadKeyFixture("key_b");
+    sign(shared, 0);  // so that the threads make the values
+    std::vector<CBigNumber1024> made(4 * 16);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < 16; ++i) {
+                made[t * 16 + i] = sign(shared, t * 16 + i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(shared.signing.Held());
+    for (uint32_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].Compare(sign(alone, i)), 0) << i;
+    }
 }
 
 }  // namespace
