@@ -7,8 +7,10 @@
 //  - BM_RwRecover and BM_VerifyBlockSignature against an RSA-1024 public-key
 //    operation (e = 65537). Goal: a throughput ratio of at least 1.
 // BM_RwSignPortable shows signing without the mulx kernel, as on processors
-// that lack it, and BM_RwJacobiSymbols the two Jacobi symbols signing takes
-// (neither has a reference).
+// that lack it; BM_RwSignFreshKey signing with a key that has not signed yet
+// (its first signature of x / 2 makes the values the key keeps for it); and
+// BM_RwJacobiSymbols the two Jacobi symbols that signing no longer takes for
+// keys of the right form (none of the three has a reference).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -60,11 +63,17 @@ EVP_PKEY* RsaKey() {
     return key;
 }
 
-void SignLoop(benchmark::State& state) {
-    const CPrivateKeyInfo& key = Key();
+// With `freshKey` a copy of the key for every signature: the copy starts
+// without the values signing keeps.
+void SignLoop(benchmark::State& state, bool freshKey = false) {
     CBigNumber1024 signature;
     uint32_t time = 0;
     for (auto _ : state) {
+        std::optional<CPrivateKeyInfo> copy;
+        if (freshKey) {
+            copy.emplace(Key());
+        }
+        const CPrivateKeyInfo& key = freshKey ? *copy : Key();
         // A new signed block each time, so every square form is met.
         Result rc = SignBlock(&key, static_cast<uint32_t>(Data().size()), Data().data(), ++time,
                               &signature);
@@ -78,6 +87,10 @@ void SignLoop(benchmark::State& state) {
 
 void BM_RwSign(benchmark::State& state) {
     SignLoop(state);
+}
+
+void BM_RwSignFreshKey(benchmark::State& state) {
+    SignLoop(state, true);
 }
 
 void BM_RwSignPortable(benchmark::State& state) {
@@ -196,6 +209,7 @@ BENCHMARK(BM_RwRecover_Reference);
 BENCHMARK(BM_VerifyBlockSignature);
 BENCHMARK(BM_VerifyBlockSignature_Reference);
 BENCHMARK(BM_RwSignPortable);
+BENCHMARK(BM_RwSignFreshKey);
 BENCHMARK(BM_RwJacobiSymbols);
 
 }  // namespace

@@ -101,6 +101,83 @@ char32_t ToLower(char32_t c) {
 
 }  // namespace
 
+CSigningValues& CSigningValues::operator=(const CSigningValues& other) {
+    if (this != &other) {
+        Wipe();
+    }
+    return *this;
+}
+
+void CSigningValues::Wipe() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_ = false;
+    held_ = false;
+    WipeNumber(p_);
+    WipeNumber(q_);
+    WipeNumber(hp_);
+    WipeNumber(hq_);
+}
+
+bool CSigningValues::Held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
+bool CSigningValues::For(const CBigNumber512& p, const CBigNumber512& q) const {
+    return seen_ && p_.Compare(p) == 0 && q_.Compare(q) == 0;
+}
+
+bool CSigningValues::Wanted(const CBigNumber512& p, const CBigNumber512& q) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (For(p, q)) {
+        return true;
+    }
+    held_ = false;
+    WipeNumber(hp_);
+    WipeNumber(hq_);
+    p_ = p;
+    q_ = q;
+    seen_ = true;
+    return false;
+}
+
+Result CSigningValues::Get(const CBigNumber512& p, const CBigNumber512& q, CBigNumber512* hp,
+                           CBigNumber512* hq) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!held_ || !For(p, q)) {
+        held_ = false;
+        // 2^-1 = (m + 1) / 2 and the exponent (m + 1) / 4, as signing takes
+        // them (one word wider, so that m + 1 cannot wrap).
+        CBigNumber1024 one, halfP(p), halfQ(q), exponentP, exponentQ;
+        one.SetUint32(1);
+        halfP.Add(one);
+        halfP.ShiftRight(1);
+        halfQ.Add(one);
+        halfQ.ShiftRight(1);
+        exponentP = halfP;
+        exponentP.ShiftRight(1);
+        exponentQ = halfQ;
+        exponentQ.ShiftRight(1);
+        const Result rc = ModExpPair(hp_, p, halfP, exponentP, hq_, q, halfQ, exponentQ);
+        WipeNumber(halfP);
+        WipeNumber(halfQ);
+        WipeNumber(exponentP);
+        WipeNumber(exponentQ);
+        if (rc != S_OK) {
+            WipeNumber(hp_);
+            WipeNumber(hq_);
+            return rc;
+        }
+        p_ = p;
+        q_ = q;
+        seen_ = true;
+        held_ = true;
+    }
+    *hp = hp_;
+    *hq = hq_;
+    return S_OK;
+}
+
 void CPrivateKeyInfo::Wipe() {
     WipeNumber(p);
     WipeNumber(q);
@@ -111,6 +188,7 @@ void CPrivateKeyInfo::Wipe() {
     SecureZero(&expiry, sizeof(expiry));
     SecureZero(&extra1, sizeof(extra1));
     SecureZero(&extra2, sizeof(extra2));
+    signing.Wipe();
 }
 
 CPublicKeyInfo CPrivateKeyInfo::PublicKey() const {

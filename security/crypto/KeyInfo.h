@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,41 @@ struct CPublicKeyInfo {
     CBigNumber128 keyId;    // ComputeKeyId of the three fields above
 };
 
+// What signing works out once for a key rather than for every block: the
+// values (2^-1)^((p+1)/4) mod p and (2^-1)^((q+1)/4) mod q, with the primes
+// they were made from (a key whose primes change makes them again). Making
+// them costs about one signature, so they are made only for a key that signs
+// more than once. As secret as the key and owned by it: wiped when the key is
+// wiped or ends. A copy of a key starts without them. Safe to use from several
+// threads at once.
+class CSigningValues {
+public:
+    CSigningValues() = default;
+    CSigningValues(const CSigningValues&) {}
+    CSigningValues& operator=(const CSigningValues& other);
+    ~CSigningValues() { Wipe(); }
+
+    void Wipe();
+    // Whether values are held (for any primes).
+    bool Held() const;
+    // Whether signing with p and q should use the values: they are held for
+    // these primes, or these primes signed before. False (and noted) the first
+    // time.
+    bool Wanted(const CBigNumber512& p, const CBigNumber512& q);
+    // The values for p and q into hp and hq, made first when none are held
+    // for these primes. The ModExpPair result.
+    Result Get(const CBigNumber512& p, const CBigNumber512& q, CBigNumber512* hp,
+               CBigNumber512* hq);
+
+private:
+    bool For(const CBigNumber512& p, const CBigNumber512& q) const;
+
+    mutable std::mutex mutex_;
+    bool seen_ = false;  // p_ and q_ are the primes last asked for
+    bool held_ = false;  // hp_ and hq_ belong to them
+    CBigNumber512 p_, q_, hp_, hq_;
+};
+
 // A private key. Wiped when it ends; Wipe() clears it earlier.
 struct CPrivateKeyInfo {
     CBigNumber512 p;    // p = 3 (mod 8)
@@ -43,6 +79,8 @@ struct CPrivateKeyInfo {
     // Two further values of the key file's private block: kept, not used.
     uint32_t extra1 = 0;
     uint32_t extra2 = 0;
+    // Made by signing; not part of the key's value.
+    mutable CSigningValues signing;
 
     CPrivateKeyInfo() = default;
     CPrivateKeyInfo(const CPrivateKeyInfo&) = default;

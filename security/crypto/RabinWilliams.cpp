@@ -17,12 +17,11 @@ void Wipe(CBigNumber& number) {
     }
 }
 
-// a = c1 * (c^((p+1)/4) mod p) mod n and b = c2 * (c^((q+1)/4) mod q) mod n:
-// the two CRT halves of a square root of c (or of -c when c is a non-residue
-// modulo both primes).
-Result CrtHalves(const CBigNumber512& p, const CBigNumber512& q, const CBigNumber1024& c1,
-                 const CBigNumber1024& c2, const CBigNumber1024& n, const CBigNumber& c,
-                 CBigNumber1024* a, CBigNumber1024* b) {
+// rootP = c^((p+1)/4) mod p and rootQ = c^((q+1)/4) mod q, side by side,
+// with residueP = c mod p and residueQ = c mod q.
+Result HalfRoots(const CBigNumber512& p, const CBigNumber512& q, const CBigNumber& c,
+                 CBigNumber1024* residueP, CBigNumber1024* residueQ, CBigNumber512* rootP,
+                 CBigNumber512* rootQ) {
     CBigNumber1024 one;
     one.SetUint32(1);
     CBigNumber1024 exponentP(p), exponentQ(q);
@@ -30,21 +29,143 @@ Result CrtHalves(const CBigNumber512& p, const CBigNumber512& q, const CBigNumbe
     exponentP.ShiftRight(2);
     exponentQ.Add(one);
     exponentQ.ShiftRight(2);
-    CBigNumber1024 residueP(c), residueQ(c);
-    residueP.Mod(p);
-    residueQ.Mod(q);
-    CBigNumber512 rootP, rootQ;
-    Result rc = ModExpPair(rootP, p, residueP, exponentP, rootQ, q, residueQ, exponentQ);
-    if (rc == S_OK) {
-        rc = a->ModMul(n, c1, rootP);
-    }
+    *residueP = c;
+    *residueQ = c;
+    residueP->Mod(p);
+    residueQ->Mod(q);
+    const Result rc = ModExpPair(*rootP, p, *residueP, exponentP, *rootQ, q, *residueQ, exponentQ);
+    Wipe(exponentP);
+    Wipe(exponentQ);
+    return rc;
+}
+
+// a = c1 * rootP mod n and b = c2 * rootQ mod n.
+Result Recombine(const CBigNumber1024& c1, const CBigNumber1024& c2, const CBigNumber1024& n,
+                 const CBigNumber512& rootP, const CBigNumber512& rootQ, CBigNumber1024* a,
+                 CBigNumber1024* b) {
+    Result rc = a->ModMul(n, c1, rootP);
     if (rc == S_OK) {
         rc = b->ModMul(n, c2, rootQ);
     }
-    Wipe(exponentP);
-    Wipe(exponentQ);
+    return rc;
+}
+
+// a = c1 * (c^((p+1)/4) mod p) mod n and b = c2 * (c^((q+1)/4) mod q) mod n:
+// the two CRT halves of a square root of c (or of -c when c is a non-residue
+// modulo both primes).
+Result CrtHalves(const CBigNumber512& p, const CBigNumber512& q, const CBigNumber1024& c1,
+                 const CBigNumber1024& c2, const CBigNumber1024& n, const CBigNumber& c,
+                 CBigNumber1024* a, CBigNumber1024* b) {
+    CBigNumber1024 residueP, residueQ;
+    CBigNumber512 rootP, rootQ;
+    Result rc = HalfRoots(p, q, c, &residueP, &residueQ, &rootP, &rootQ);
+    if (rc == S_OK) {
+        rc = Recombine(c1, c2, n, rootP, rootQ, a, b);
+    }
     Wipe(residueP);
     Wipe(residueQ);
+    Wipe(rootP);
+    Wipe(rootQ);
+    return rc;
+}
+
+// The symbol (c/p) read from root = c^((p+1)/4) mod p, for the residue
+// c mod p: for a prime p = 3 (mod 4), root^2 = c * c^((p-1)/2) = (c/p) * c
+// (Euler's criterion). 1 or -1; 0 when p divides c; 2 when root^2 is neither
+// c nor -c, which no prime of that form gives.
+int SymbolFromRoot(const CBigNumber512& p, const CBigNumber1024& residue,
+                   const CBigNumber512& root) {
+    if (residue.IsZero()) {
+        return 0;
+    }
+    int symbol = 2;
+    CBigNumber1024 square;
+    if (square.ModMul(p, root, root) == S_OK) {
+        if (square.Compare(residue) == 0) {
+            symbol = 1;
+        } else {
+            CBigNumber1024 negated(p);
+            negated.Subtract(residue);
+            symbol = square.Compare(negated) == 0 ? -1 : 2;
+            Wipe(negated);
+        }
+    }
+    Wipe(square);
+    return symbol;
+}
+
+// Chooses x or x / 2 by the Jacobi symbol (x/n), as RwSign does, and makes
+// its root: 0 with *s, kRwSignUnfit, or a failure of the arithmetic.
+Result SignRootBySymbols(const CPrivateKeyInfo& key, CBigNumber1024& x, CBigNumber1024* s) {
+    const int j = JacobiSymbol(x, key.q) * JacobiSymbol(x, key.p);
+    if (j == 0) {
+        return kRwSignUnfit;
+    }
+    if (j < 0) {
+        x.Halve();
+    }
+    // A modulus below the representative would sign x mod n, which never
+    // verifies.
+    if (x.Compare(key.n) >= 0) {
+        return kRwSignUnfit;
+    }
+    return RwSignRoot(key.p, key.q, key.c1, key.c2, key.n, x, s);
+}
+
+// The same root with the symbols read from the exponentiation itself: the
+// roots of x are made first, and when x / 2 is the one to sign they are
+// turned into its roots with the key's roots of 1/2 ((x/2)^e = x^e (2^-1)^e).
+// The first signature of a key, which would pay for making those values, and
+// whatever the roots do not tell the symbols of (primes of another form) go
+// by the symbols, so every key signs as by the symbols.
+Result SignRoot(const CPrivateKeyInfo& key, CBigNumber1024& x, CBigNumber1024* s) {
+    if (key.p.IsZero() || key.q.IsZero() || (key.p.Words()[0] & 1) == 0 ||
+        (key.q.Words()[0] & 1) == 0 || !key.signing.Wanted(key.p, key.q)) {
+        return SignRootBySymbols(key, x, s);
+    }
+    CBigNumber1024 residueP, residueQ;
+    CBigNumber512 rootP, rootQ;
+    Result rc = HalfRoots(key.p, key.q, x, &residueP, &residueQ, &rootP, &rootQ);
+    const int symbolP = rc == S_OK ? SymbolFromRoot(key.p, residueP, rootP) : 2;
+    const int symbolQ = rc == S_OK ? SymbolFromRoot(key.q, residueQ, rootQ) : 2;
+    Wipe(residueP);
+    Wipe(residueQ);
+    if (symbolP == 2 || symbolQ == 2) {
+        Wipe(rootP);
+        Wipe(rootQ);
+        return SignRootBySymbols(key, x, s);
+    }
+    const int j = symbolP * symbolQ;
+    if (j == 0) {
+        rc = kRwSignUnfit;
+    } else {
+        if (j < 0) {
+            x.Halve();
+        }
+        if (x.Compare(key.n) >= 0) {
+            rc = kRwSignUnfit;
+        } else if (j < 0) {
+            CBigNumber512 halfP, halfQ;
+            rc = key.signing.Get(key.p, key.q, &halfP, &halfQ);
+            if (rc == S_OK) {
+                rc = rootP.ModMul(key.p, rootP, halfP);
+            }
+            if (rc == S_OK) {
+                rc = rootQ.ModMul(key.q, rootQ, halfQ);
+            }
+            Wipe(halfP);
+            Wipe(halfQ);
+        }
+    }
+    if (rc == S_OK) {
+        CBigNumber1024 a, b;
+        rc = Recombine(key.c1, key.c2, key.n, rootP, rootQ, &a, &b);
+        if (rc == S_OK) {
+            s->SetSumMod(key.n, a, b);
+        }
+        Wipe(a);
+        Wipe(b);
+    }
     Wipe(rootP);
     Wipe(rootQ);
     return rc;
@@ -130,8 +251,10 @@ Result RwSignRoot(const CBigNumber512& p, const CBigNumber512& q, const CBigNumb
     return rc;
 }
 
-Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
-              CBigNumber1024* signature) {
+namespace {
+
+Result Sign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+            CBigNumber1024* signature, bool bySymbols) {
     if (key == nullptr || signature == nullptr) {
         return E_NO_KEY;
     }
@@ -143,21 +266,11 @@ Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
     }
     CBigNumber1024 x;
     x.LoadWords(representative);
-    const int j = JacobiSymbol(x, key->q) * JacobiSymbol(x, key->p);
-    if (j == 0) {
-        return kRwSignUnfit;
-    }
-    if (j < 0) {
-        x.Halve();
-    }
-    // A modulus below the representative would sign x mod n, which never
-    // verifies.
-    if (x.Compare(key->n) >= 0) {
-        return kRwSignUnfit;
-    }
     CBigNumber1024 s;
-    rc = RwSignRoot(key->p, key->q, key->c1, key->c2, key->n, x, &s);
+    rc = bySymbols ? SignRootBySymbols(*key, x, &s) : SignRoot(*key, x, &s);
+    Wipe(x);
     if (rc != S_OK) {
+        Wipe(s);
         return rc;
     }
     // Nothing leaves that does not verify.
@@ -169,8 +282,25 @@ Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
         return E_SIG_VERIFY_FAILED;
     }
     *signature = s;
+    Wipe(s);
     return S_OK;
 }
+
+}  // namespace
+
+Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+              CBigNumber1024* signature) {
+    return Sign(key, byteLength, block, signature, false);
+}
+
+namespace detail {
+
+Result RwSignBySymbols(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+                       CBigNumber1024* signature) {
+    return Sign(key, byteLength, block, signature, true);
+}
+
+}  // namespace detail
 
 Result RwRecover(const CBigNumber1024& n, const CBigNumber1024& signature, int* messageBits,
                  uint8_t* message) {

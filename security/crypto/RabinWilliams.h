@@ -71,6 +71,14 @@ Result RwSignRoot(const CBigNumber512& p, const CBigNumber512& q, const CBigNumb
 Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
               CBigNumber1024* signature);
 
+namespace detail {
+// RwSign with x or x / 2 chosen by two Jacobi symbols before the
+// exponentiation, as RwSign did before it read them from the roots: the same
+// results for every key and block (the tests compare the two).
+Result RwSignBySymbols(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+                       CBigNumber1024* signature);
+}  // namespace detail
+
 // Recovers the signed message: 0 with the message (room for
 // kRwMaxMessageBytes) and its bit length; kRwBadSquare; or an
 // Iso9796Recover code 21-26.

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "security/crypto/BigNumber.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Iso9796.h"
+#include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "tests/security/crypto/KeyFixtures.h"
 
@@ -353,6 +356,193 @@ TEST(RabinWilliams, AddressHashTrimsAndLowerCases) {
         ASSERT_EQ(ComputeAddressHash(c.address, &a), 0);
         ASSERT_EQ(ComputeAddressHash(c.normalized, &b), 0);
         EXPECT_EQ(a.Compare(b), 0);
+    }
+}
+
+// Signatures are part of every signed file: a key and a signed block always
+// give the same bytes. The digest covers each block's result code and
+// signature over a table of 400 digests for each fixture key (both square
+// forms, and the refusals of the low-modulus key).
+TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
+    const struct {
+        const char* key;
+        const char* digest;
+    } kCases[] = {
+        {"key_a", "fdd880f4a664ef18a0d60de55caa407d"},
+        {"key_b", "7aa92f336aa71471a972289f558a0c1b"},
+        {"key_low_modulus", "615c67c3022ef00f448a92b249dc3c07"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        const CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        std::vector<uint8_t> made;
+        int halved = 0, unfit = 0;
+        for (uint32_t i = 0; i < 400; ++i) {
+            uint8_t digest[kMd5DigestSize];
+            const uint32_t seed[2] = {i, i * 2654435761u};
+            DigestBuffer(sizeof seed, seed, digest);
+            uint8_t block[kSignedBlockSize];
+            BuildSignedBlock(digest, key.creation, key.expiry, 1700000000u + i, block);
+            CBigNumber1024 signature;
+            const Result rc = RwSign(&key, kSignedBlockSize, block, &signature);
+            unfit += rc == kRwSignUnfit;
+            if (rc == S_OK) {
+                const uint32_t form = SquareMod8(key.n, signature);
+                halved += form == 2 || form == 3;
+            }
+            uint8_t bytes[4 + kSignatureBytes];
+            StoreUint32BE(static_cast<uint32_t>(rc), bytes);
+            signature.WriteBytes(bytes + 4);
+            made.insert(made.end(), bytes, bytes + sizeof bytes);
+        }
+        EXPECT_GT(halved, 100);
+        if (std::strcmp(c.key, "key_low_modulus") == 0) {
+            EXPECT_GT(unfit, 0);
+        }
+        uint8_t digest[kMd5DigestSize];
+        DigestBuffer(static_cast<uint32_t>(made.size()), made.data(), digest);
+        char hex[2 * kMd5DigestSize + 1];
+        for (int i = 0; i < kMd5DigestSize; ++i) {
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        }
+        EXPECT_STREQ(hex, c.digest);
+    }
+}
+
+// Signing reads the symbols from its roots and turns them into the roots of
+// x / 2 with values the key keeps; the earlier form chose by two Jacobi
+// symbols first. Both give the same result and signature for every block,
+// with the fixture keys and with damaged ones whose primes are not of the
+// form signing needs (there the roots cannot tell the symbols).
+TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
+    CBigNumber512 two;
+    two.SetUint32(2);
+    const struct {
+        const char* name;
+        const char* key;
+        int damage;  // 0 none, 1 p + 2, 2 q + 4, 3 p = 1 (mod 4), 4 p even
+    } kCases[] = {
+        {"key a", "key_a", 0},  {"key b", "key_b", 0}, {"low modulus", "key_low_modulus", 0},
+        {"p + 2", "key_a", 1},  {"q + 4", "key_b", 2}, {"p = 1 (mod 4)", "key_a", 3},
+        {"p even", "key_a", 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        CBigNumber512 four;
+        four.SetUint32(4);
+        if (c.damage == 1) {
+            key.p.Add(two);
+        } else if (c.damage == 2) {
+            key.q.Add(four);
+        } else if (c.damage == 3) {
+            key.p.Add(two);
+            key.p.Add(two);
+            key.p.Add(two);
+        } else if (c.damage == 4) {
+            key.p.Add(CBigNumber512(two));
+            key.p.Words()[0] ^= 1;
+        }
+        int signedCount = 0, failed = 0;
+        for (uint32_t i = 0; i < 60; ++i) {
+            uint8_t digest[kMd5DigestSize];
+            DigestBuffer(sizeof i, &i, digest);
+            uint8_t block[kSignedBlockSize];
+            BuildSignedBlock(digest, key.creation, key.expiry, i, block);
+            CBigNumber1024 made, bySymbols;
+            made.SetUint32(7);
+            const Result rc = RwSign(&key, kSignedBlockSize, block, &made);
+            EXPECT_EQ(rc, detail::RwSignBySymbols(&key, kSignedBlockSize, block, &bySymbols));
+            EXPECT_EQ(made.Compare(bySymbols), 0) << i;
+            signedCount += rc == S_OK;
+            failed += rc != S_OK;
+            if (rc != S_OK) {
+                EXPECT_TRUE(made.IsZero());
+            }
+        }
+        if (c.damage == 0) {
+            EXPECT_GT(signedCount, 25);
+        } else {
+            EXPECT_EQ(signedCount, 0);
+            EXPECT_GT(failed, 0);
+        }
+    }
+}
+
+// The key's signing values belong to its primes: a key whose primes change,
+// by assignment or in place, signs as a fresh key with those primes; a copy
+// starts without them, a key that signed once has not made them, and wiping
+// the key clears them.
+TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
+    const CPrivateKeyInfo a = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo b = LoadKeyFixture("key_b");
+    auto signatures = [](const CPrivateKeyInfo& key) {
+        std::vector<uint8_t> out;
+        for (uint32_t time = 0; time < 12; ++time) {
+            CBigNumber1024 signature;
+            EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time,
+                                &signature),
+                      0);
+            uint8_t bytes[kSignatureBytes];
+            signature.WriteBytes(bytes);
+            out.insert(out.end(), bytes, bytes + sizeof bytes);
+        }
+        return out;
+    };
+    const std::vector<uint8_t> ofA = signatures(a), ofB = signatures(b);
+    EXPECT_TRUE(a.signing.Held());
+
+    CPrivateKeyInfo key = a;
+    EXPECT_FALSE(key.signing.Held());
+    CBigNumber1024 once;
+    ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), 0, &once), 0);
+    EXPECT_FALSE(key.signing.Held());
+    EXPECT_EQ(signatures(key), ofA);
+    EXPECT_TRUE(key.signing.Held());
+    // In place: every field of b, the values still made from a's primes.
+    key.p = b.p;
+    key.q = b.q;
+    key.c1 = b.c1;
+    key.c2 = b.c2;
+    key.n = b.n;
+    key.creation = b.creation;
+    key.expiry = b.expiry;
+    EXPECT_EQ(signatures(key), ofB);
+    key = a;
+    EXPECT_FALSE(key.signing.Held());
+    EXPECT_EQ(signatures(key), ofA);
+    key.Wipe();
+    EXPECT_FALSE(key.signing.Held());
+}
+
+// One key signing from several threads at once: the first of them makes the
+// key's values, and every signature is the one a key of its own gives.
+TEST(RabinWilliams, OneKeySignsFromSeveralThreadsAtOnce) {
+    const CPrivateKeyInfo alone = LoadKeyFixture("key_b");
+    auto sign = [](const CPrivateKeyInfo& key, uint32_t time) {
+        CBigNumber1024 signature;
+        EXPECT_EQ(
+            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature),
+            0);
+        return signature;
+    };
+    const CPrivateKeyInfo shared = LoadKeyFixture("key_b");
+    sign(shared, 0);  // so that the threads make the values
+    std::vector<CBigNumber1024> made(4 * 16);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < 16; ++i) {
+                made[t * 16 + i] = sign(shared, t * 16 + i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(shared.signing.Held());
+    for (uint32_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].Compare(sign(alone, i)), 0) << i;
     }
 }
 
