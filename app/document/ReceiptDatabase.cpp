@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -149,6 +150,105 @@ bool ReadRecords(int fd, uint64_t index, size_t count, size_t recordSize, uint8_
     return count == 0 || platform::ReadExactAt(fd, out, count * recordSize, index * recordSize);
 }
 
+// The first records of the chunks of the files searched lately, learned by
+// the halving of earlier searches, so that a later search of an unchanged
+// file reads none of them again. A file counts as unchanged while its
+// device, inode, length and times are; whatever a search takes from here is
+// checked against the records it reads from the file in any case.
+class ChunkHeadCache {
+public:
+    // The first key of chunk `index` of the file behind `st`, read from `fd`
+    // unless known. `fromCache` is set when it was not read now.
+    // With `useCache` false the head is read and nothing is kept.
+    bool Head(int fd, const struct stat& st, size_t recordSize, uint64_t chunks, uint64_t index,
+              bool useCache, ReceiptKey& head, bool& fromCache) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Entry* entry = useCache ? EntryFor(st, recordSize, chunks) : nullptr;
+        if (entry != nullptr && entry->known[index]) {
+            head = entry->heads[index];
+            fromCache = true;
+            return true;
+        }
+        std::vector<uint8_t> probe(recordSize);
+        if (!ReadRecords(fd, index * kReceiptChunkRecords, 1, recordSize, probe.data())) {
+            return false;
+        }
+        head = KeyOf(probe.data());
+        if (entry != nullptr) {
+            entry->heads[index] = head;
+            entry->known[index] = true;
+        }
+        return true;
+    }
+
+    // Forgets the file behind `st` (what was kept proved wrong).
+    void Forget(const struct stat& st) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Entry& entry : m_entries) {
+            if (entry.dev == st.st_dev && entry.ino == st.st_ino) entry = Entry{};
+        }
+    }
+
+private:
+    // Files of more chunks than this are not kept (20 bytes a chunk).
+    static constexpr uint64_t kMaxChunks = uint64_t{1} << 16;
+
+    struct Entry {
+        bool used = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        struct timespec mtime {};
+        struct timespec ctime {};
+        size_t recordSize = 0;
+        std::vector<ReceiptKey> heads;
+        std::vector<bool> known;
+    };
+
+    static bool SameTime(const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
+    Entry* EntryFor(const struct stat& st, size_t recordSize, uint64_t chunks) {
+        if (chunks > kMaxChunks) return nullptr;
+        for (Entry& entry : m_entries) {
+            if (entry.used && entry.dev == st.st_dev && entry.ino == st.st_ino) {
+                if (entry.size != st.st_size || !SameTime(entry.mtime, st.st_mtim) ||
+                    !SameTime(entry.ctime, st.st_ctim) || entry.recordSize != recordSize ||
+                    entry.heads.size() != chunks) {
+                    Reset(entry, st, recordSize, chunks);
+                }
+                return &entry;
+            }
+        }
+        Entry& entry = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        Reset(entry, st, recordSize, chunks);
+        return &entry;
+    }
+
+    static void Reset(Entry& entry, const struct stat& st, size_t recordSize, uint64_t chunks) {
+        entry.used = true;
+        entry.dev = st.st_dev;
+        entry.ino = st.st_ino;
+        entry.size = st.st_size;
+        entry.mtime = st.st_mtim;
+        entry.ctime = st.st_ctim;
+        entry.recordSize = recordSize;
+        entry.heads.assign(static_cast<size_t>(chunks), ReceiptKey{});
+        entry.known.assign(static_cast<size_t>(chunks), false);
+    }
+
+    std::mutex m_mutex;
+    std::array<Entry, 4> m_entries;  // both files, in the data folder and one more
+    size_t m_next = 0;
+};
+
+ChunkHeadCache& ChunkHeads() {
+    static ChunkHeadCache cache;
+    return cache;
+}
+
 // Every whole record of a damaged file that keeps the order.
 bool ReadRepairedRecords(int fd, size_t recordSize, std::vector<uint8_t>& out) {
     out.clear();
@@ -191,8 +291,11 @@ ReceiptKey MakeReceiptKey(uint32_t time, const CBigNumber128& number, std::strin
     return key;
 }
 
-ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKey& key,
-                                      uint8_t* record) {
+namespace {
+
+// The search; `useCache` false reads every first record it halves over.
+ReceiptSearchResult FindRecord(int fd, size_t recordSize, const ReceiptKey& key, uint8_t* record,
+                               bool useCache) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 0) return {ReceiptSearchStatus::kIoError, 0};
     const uint64_t length = static_cast<uint64_t>(st.st_size);
@@ -211,26 +314,48 @@ ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKe
     }
     if (first > 0 && CompareKey(chunk.data(), key) > 0) {
         const uint64_t lastFirst = first;
-        std::vector<uint8_t> probe(recordSize);
         const uint64_t chunks = (first + kReceiptChunkRecords - 1) / kReceiptChunkRecords;
+        bool cached = false;  // a first record was taken from an earlier search
         uint64_t low = 0, high = chunks;  // chunks before `low` start not above the key
         while (low < high) {
             const uint64_t mid = low + (high - low) / 2;
-            if (!ReadRecords(fd, mid * kReceiptChunkRecords, 1, recordSize, probe.data())) {
+            ReceiptKey head;
+            if (!ChunkHeads().Head(fd, st, recordSize, chunks, mid, useCache, head, cached)) {
                 return {ReceiptSearchStatus::kIoError, 0};
             }
-            if (CompareKey(probe.data(), key) > 0) {
+            if (std::memcmp(head.data(), key.data(), kReceiptKeySize) > 0) {
                 high = mid;
             } else {
                 low = mid + 1;
             }
         }
-        if (low == 0) return {ReceiptSearchStatus::kNotFound, 0};
+        if (low == 0) {
+            if (cached) {
+                // The file's own first record must be above the key.
+                if (!ReadRecords(fd, 0, 1, recordSize, chunk.data())) {
+                    return {ReceiptSearchStatus::kIoError, 0};
+                }
+                if (CompareKey(chunk.data(), key) <= 0) {
+                    ChunkHeads().Forget(st);
+                    return FindRecord(fd, recordSize, key, record, false);
+                }
+            }
+            return {ReceiptSearchStatus::kNotFound, 0};
+        }
         first = (low - 1) * kReceiptChunkRecords;
         count = static_cast<size_t>(
             std::min<uint64_t>(kReceiptChunkRecords, lastFirst - first));
-        if (!ReadRecords(fd, first, count, recordSize, chunk.data())) {
+        // With first records from an earlier search, the chunk is read with
+        // the record after it, and both must bound the key.
+        const size_t next = cached && first + count < lastFirst ? 1 : 0;
+        if (chunk.size() < (count + next) * recordSize) chunk.resize((count + next) * recordSize);
+        if (!ReadRecords(fd, first, count + next, recordSize, chunk.data())) {
             return {ReceiptSearchStatus::kIoError, 0};
+        }
+        if (cached && (CompareKey(chunk.data(), key) > 0 ||
+                       (next == 1 && CompareKey(chunk.data() + count * recordSize, key) <= 0))) {
+            ChunkHeads().Forget(st);
+            return FindRecord(fd, recordSize, key, record, false);
         }
     }
     // The first record of the chunk greater than the key.
@@ -248,6 +373,13 @@ ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKe
         return {ReceiptSearchStatus::kFound, first + low - 1};
     }
     return {ReceiptSearchStatus::kNotFound, first + low};
+}
+
+}  // namespace
+
+ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKey& key,
+                                      uint8_t* record) {
+    return FindRecord(fd, recordSize, key, record, true);
 }
 
 std::string CReceiptDatabase::PathOf(std::string_view fileName) const {

@@ -79,6 +79,8 @@ struct ReceiptSearchResult {
 // record of `recordSize` bytes). The last 500 records are read first, as
 // new receipts usually carry the latest times; an older key is found by
 // halving over the records before them, then its 500 records are read.
+// The first records the halving reads are kept for later searches while the
+// file's length and times stay the same, and checked against the chunk read.
 // `record` (recordSize bytes) receives the record found; may be null.
 ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKey& key,
                                       uint8_t* record);

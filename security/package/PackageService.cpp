@@ -20,7 +20,10 @@ namespace vantrel {
 
 namespace {
 
-constexpr size_t kBlockSize = 64 * 1024;
+// Extraction reads the packed entry in blocks of kPackedBlock and writes
+// the file in whole blocks of kPlainBlock (one write each).
+constexpr size_t kPackedBlock = 256 * 1024;
+constexpr size_t kPlainBlock = 1024 * 1024;
 
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -402,8 +405,8 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         return result;
     };
 
-    std::vector<uint8_t> block(kBlockSize);
-    std::vector<uint8_t> packed(raw ? kBlockSize : 0);
+    std::vector<uint8_t> block(kPlainBlock);
+    std::vector<uint8_t> packed(raw ? kPackedBlock : 0);
     uint64_t done = 0;
     // The bytes of one read of the entry, inflated when raw; false on damage.
     auto write = [&](const uint8_t* data, size_t size) {
@@ -418,26 +421,38 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         }
         uLong crc = crc32(0, nullptr, 0);
         bool ended = false;
+        z_stream& z = inflater.Stream();
+        z.next_out = block.data();
+        z.avail_out = static_cast<uInt>(block.size());
+        // The inflated bytes gathered in `block` so far: checked and written
+        // when the block is full or the stream ends.
+        auto flushBlock = [&] {
+            const size_t produced = block.size() - z.avail_out;
+            crc = crc32(crc, block.data(), static_cast<uInt>(produced));
+            z.next_out = block.data();
+            z.avail_out = static_cast<uInt>(block.size());
+            return write(block.data(), produced);
+        };
         while (!ended) {
             const zip_int64_t got = zip_fread(file.get(), packed.data(), packed.size());
             if (got <= 0) {
                 return discard(E_PACKAGE_FAILED);  // damaged, or ends before the stream
             }
-            z_stream& z = inflater.Stream();
             z.next_in = packed.data();
             z.avail_in = static_cast<uInt>(got);
             while (z.avail_in > 0 && !ended) {
-                z.next_out = block.data();
-                z.avail_out = static_cast<uInt>(block.size());
                 const int rc = inflate(&z, Z_NO_FLUSH);
                 // No progress possible (Z_BUF_ERROR) is damage as well.
                 if (rc != Z_OK && rc != Z_STREAM_END) {
                     return discard(E_PACKAGE_FAILED);
                 }
                 ended = rc == Z_STREAM_END;
-                const size_t produced = block.size() - z.avail_out;
-                crc = crc32(crc, block.data(), static_cast<uInt>(produced));
-                if (!write(block.data(), produced)) {
+                if ((ended || z.avail_out == 0) && !flushBlock()) {
+                    return discard(E_PACKAGE_FAILED);
+                }
+                // More than the entry declares is damage, found before the
+                // rest is inflated.
+                if (done + (block.size() - z.avail_out) > declared) {
                     return discard(E_PACKAGE_FAILED);
                 }
             }

@@ -114,6 +114,44 @@ TEST(ReceiptSearch, MatchesTheInMemorySearchAroundTheChunkSize) {
     }
 }
 
+// A file rewritten in place between searches, its length and times kept as
+// they were: what earlier searches learned of it must not decide the answer.
+TEST(ReceiptSearch, AFileRewrittenInPlaceIsSearchedAsItNowIs) {
+    const fs::path path = DataFolder() / "rewritten";
+    const size_t count = 2600;
+    const std::vector<ReceiptKey> before = MakeSortedFile(path, count);
+    platform::UniqueFd fd(::open(path.c_str(), O_RDWR));
+    ASSERT_TRUE(fd);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd.get(), &st), 0);
+    for (const ReceiptKey& key : before) {
+        ASSERT_EQ(FindReceiptRecord(fd.get(), kReturnRecordSize, key, nullptr).status,
+                  ReceiptSearchStatus::kFound);
+    }
+    // The same number of records, every one with another key.
+    std::vector<ReceiptKey> after;
+    for (size_t i = 0; i < count; ++i) {
+        after.push_back(MakeReceiptKey(static_cast<uint32_t>(2 * i + 1), Number(2), "a", "b"));
+    }
+    std::sort(after.begin(), after.end());
+    std::vector<uint8_t> bytes;
+    for (const ReceiptKey& k : after) bytes.insert(bytes.end(), k.begin(), k.end());
+    ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::futimens(fd.get(), times), 0);
+    const std::vector<ReceiptKey>* sets[] = {&after, &before};
+    for (const std::vector<ReceiptKey>* keys : sets) {
+        for (const ReceiptKey& probe : *keys) {
+            const auto at = std::lower_bound(after.begin(), after.end(), probe);
+            const bool present = at != after.end() && *at == probe;
+            const ReceiptSearchResult r = FindReceiptRecord(fd.get(), kReturnRecordSize, probe, nullptr);
+            ASSERT_EQ(r.status, present ? ReceiptSearchStatus::kFound : ReceiptSearchStatus::kNotFound);
+            ASSERT_EQ(r.index, static_cast<uint64_t>(at - after.begin()));
+        }
+    }
+}
+
 TEST(ReceiptSearch, TellsDamageAndReadErrorsApart) {
     const fs::path path = DataFolder() / "ReturnReceipt.qdb";
     fs::create_directories(DataFolder());

@@ -302,6 +302,21 @@ TEST(PackageServiceTest, AnEntryWhoseChecksumDoesNotMatchLeavesNothing) {
     EXPECT_TRUE(FolderNames(out).empty());
 }
 
+// An entry of several write blocks and a ragged end: every byte comes back,
+// and the checksum taken over all the blocks matches.
+TEST(PackageServiceTest, AnEntryOfManyBlocksExtractsToTheSameBytes) {
+    const fs::path package = TestRoot() / "p.zip";
+    const auto bytes = MixedBytes((3 << 20) + 12345, 5);
+    CPackageService service;
+    ASSERT_EQ(service.CreatePackage(package), 0);
+    ASSERT_EQ(service.AddFile(MakeFile(TestRoot() / "big.bin", bytes)), 0);
+    const fs::path out = TestRoot() / "out";
+    fs::create_directories(out);
+    std::string written;
+    ASSERT_EQ(service.ExtractFile("big.bin", out, &written), 0);
+    EXPECT_EQ(ReadFileBytes(written), bytes);
+}
+
 TEST(PackageNamesTest, ReducedNamesArePlainFileNames) {
     const HostileName cases[] = {
         {"letter.txt", "letter.txt"}, {"a/b\\c.txt", "c.txt"}, {"d:evil.txt", "evil.txt"},
