@@ -47,7 +47,7 @@ uint16_t StartPeer() {
     if (listener < 0) {
         return 0;
     }
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;

@@ -129,9 +129,9 @@ std::vector<Bytes> PackageSeeds() {
     std::error_code ec;
     fs::remove_all(work, ec);
     fs::create_directories(work, ec);
-    seeds.erase(std::remove_if(seeds.begin(), seeds.end(),
-                               [](const Bytes& seed) { return seed.empty(); }),
-                seeds.end());
+    seeds.erase(
+        std::remove_if(seeds.begin(), seeds.end(), [](const Bytes& seed) { return seed.empty(); }),
+        seeds.end());
     return seeds;
 }
 
@@ -149,14 +149,14 @@ void RunPackageHeader(std::span<const uint8_t> data) {
     const Result result = ReadPackageHeaderFile(fd, read);
     ::close(fd);
     const size_t texts = read.m_publicSubject.size() + read.m_privateSubject.size() +
-                         read.m_bodyText.size() + read.m_bodyRichText.size() +
-                         read.m_from.size() + read.m_to.size() + read.m_cc.size();
+                         read.m_bodyText.size() + read.m_bodyRichText.size() + read.m_from.size() +
+                         read.m_to.size() + read.m_cc.size();
     if (texts > data.size()) {
         Broken("package header texts longer than the file");
     }
     if (result == 0) {
-        const int out = ::open(OutputPath().c_str(),
-                               O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int out =
+            ::open(OutputPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         CMessageData again;
         if (out < 0 || !WritePackageHeaderFile(out, read) || ::lseek(out, 0, SEEK_SET) != 0 ||
             ReadPackageHeaderFile(out, again) != 0 ||
@@ -184,8 +184,8 @@ std::vector<Bytes> PackageHeaderSeeds() {
     CMessageData bare;
     bare.m_from = "ann@example.org";
     for (CMessageData* header : {&data, &bare}) {
-        const int fd = ::open(OutputPath().c_str(),
-                              O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::open(OutputPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 && WritePackageHeaderFile(fd, *header)) {
             seeds.push_back(ReadWholeFile(OutputPath()));
         }
@@ -279,8 +279,7 @@ void RunRecipientList(std::span<const uint8_t> data) {
     list.Store(writer);
     CArchiveReader again(writer.Bytes());
     CStatusStringArray reread;
-    if (reread.Load(again) != 0 || reread.GetSize() != list.GetSize() ||
-        again.Remaining() != 0) {
+    if (reread.Load(again) != 0 || reread.GetSize() != list.GetSize() || again.Remaining() != 0) {
         Broken("a recipient list does not load back as it was stored");
     }
     for (int i = 0; i < list.GetSize(); ++i) {

@@ -20,8 +20,8 @@ std::unique_ptr<CMessageElement> Make() {
 
 using MakeMessage = std::unique_ptr<CMessageElement> (*)();
 constexpr MakeMessage kMessages[] = {
-    Make<CKeyLookupRequest>,       Make<CKeyLookupResponse>,       Make<CDownloadSiteRequest>,
-    Make<CDownloadSiteResponse>,   Make<CSignatureStatusRequest>,  Make<CSignatureStatusResponse>,
+    Make<CKeyLookupRequest>,        Make<CKeyLookupResponse>,        Make<CDownloadSiteRequest>,
+    Make<CDownloadSiteResponse>,    Make<CSignatureStatusRequest>,   Make<CSignatureStatusResponse>,
     Make<CCertifiedReceiptRequest>, Make<CCertifiedReceiptResponse>,
 };
 constexpr size_t kMessageKinds = sizeof kMessages / sizeof kMessages[0];
@@ -59,8 +59,7 @@ void RunServiceMessages(std::span<const uint8_t> data) {
     std::unique_ptr<CMessageElement> again = kMessages[which]();
     std::vector<uint8_t> rewritten;
     if (ReadElement(*again, written) != 0 || again->BuildChildren() != 0 ||
-        WriteElement(*again, rewritten) != 0 ||
-        !SameAfterFiller(written, rewritten)) {
+        WriteElement(*again, rewritten) != 0 || !SameAfterFiller(written, rewritten)) {
         Broken("a service message does not read back as it was written");
     }
 }

@@ -94,8 +94,8 @@ std::vector<Bytes> RelayRequestSeeds() {
         "qel-auth-sender-sig: 0011\r\n"
         "\r\n";
     std::vector<Bytes> seeds;
-    for (const char* body : {"Subject: x\r\n\r\n..dotted\r\nline\r\n.\r\n", "no end line\r\n",
-                             ".\r\n"}) {
+    for (const char* body :
+         {"Subject: x\r\n\r\n..dotted\r\nline\r\n.\r\n", "no end line\r\n", ".\r\n"}) {
         const std::string seed = headers + body;
         seeds.emplace_back(seed.begin(), seed.end());
     }

@@ -116,8 +116,7 @@ void RunProxyCredentials(std::span<const uint8_t> data) {
     }
     std::string userAgain;
     std::string passwordAgain;
-    if (!ParseCredentialsRecord(BuildCredentialsRecord(user, password), userAgain,
-                                passwordAgain) ||
+    if (!ParseCredentialsRecord(BuildCredentialsRecord(user, password), userAgain, passwordAgain) ||
         userAgain != user || passwordAgain != password) {
         Broken("proxy credentials do not read back as they were built");
     }
