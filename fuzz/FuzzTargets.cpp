@@ -13,6 +13,10 @@ const std::vector<FuzzTarget>& AllTargets() {
         AddSignatureTargets(all);
         AddKeyStoreTargets(all);
         AddMessageTargets(all);
+        AddExchangeTargets(all);
+        AddTransportTargets(all);
+        AddAppTargets(all);
+        AddServicesTargets(all);
 #ifdef VANTREL_FUZZ_MARKUP
         AddMarkupTargets(all);
 #endif
