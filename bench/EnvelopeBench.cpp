@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeakMemory.h"
 #include "security/envelope/FileEnvelope.h"
 
 namespace {
@@ -83,34 +84,14 @@ const vantrel::CPrivateKeyInfo& PrivateKey() {
     return key;
 }
 
-// Peak resident memory since the last reset, in KiB.
-long ReadStatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
-// Resets the peak to the current resident size and returns that size.
-long ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return ReadStatusKiB("VmRSS:");
-}
-
 void ReportPeak(benchmark::State& state, long before) {
-    state.counters["peak_growth_MiB"] =
-        static_cast<double>(ReadStatusKiB("VmHWM:") - before) / 1024.0;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+    vantrel::bench::ReportPeak(state, before, kFileSize);
 }
 
 void BM_SealFile_64MiB(benchmark::State& state) {
     vantrel::CPublicKeyInfo key;
     key.modulus = PrivateKey().n;
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         if (vantrel::SealFileToPublicKey(In("plain"), In("sealed"), 0, "ann@example.com", &key, 258,
                                          257, 0, nullptr, nullptr) != 0) {
@@ -125,7 +106,7 @@ void BM_OpenSealedFile_64MiB(benchmark::State& state) {
     key.modulus = PrivateKey().n;
     vantrel::SealFileToPublicKey(In("plain"), In("sealed"), 0, "ann@example.com", &key, 258, 257, 0,
                                  nullptr, nullptr);
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         if (vantrel::OpenSealedFile(&PrivateKey(), In("sealed"), In("opened")) != 0) {
             state.SkipWithError("OpenSealedFile failed");
@@ -140,7 +121,7 @@ void StreamWithOpenSsl(benchmark::State& state, bool encrypt) {
                                     13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     static const uint8_t iv[8] = {};
     std::vector<uint8_t> in(kBlock), out(kBlock + 8);
-    const long before = ResetPeak();
+    const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         FILE* source = std::fopen(In("plain").c_str(), "rb");
         FILE* dest = std::fopen(In("reference").c_str(), "wb");

@@ -32,6 +32,8 @@ inline constexpr Result E_INVALIDARG = MakeResult(0x80070057u);
 // 01: application and e-mail syntax.
 inline constexpr Result E_APP_KEY_NOT_FOUND = MakeResult(0xE0010004u);
 inline constexpr Result E_APP_BAD_ADDRESS = MakeResult(0xE0010006u);
+// The address book found no address-book folder and uses the data folder.
+inline constexpr Result I_ADDRESSBOOK_IN_DATA_FOLDER = MakeResult(0xA0010001u);
 
 // 02: keys and cryptography.
 inline constexpr Result E_SIG_VERIFY_FAILED = MakeResult(0xE0020001u);

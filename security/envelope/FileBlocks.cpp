@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace vantrel {
 
@@ -77,6 +78,23 @@ off_t FileLength(int fd) {
         return -1;
     }
     return end;
+}
+
+bool AppendFileBlocks(int out, const std::string& source) {
+    platform::UniqueFd in = OpenForReading(source);
+    if (!in) {
+        return false;
+    }
+    std::vector<uint8_t> block(kFileBlockSize);
+    for (;;) {
+        const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (!WriteExact(out, block.data(), static_cast<size_t>(got))) {
+            return false;
+        }
+    }
 }
 
 }  // namespace vantrel

@@ -49,4 +49,8 @@ bool IsSameFile(int fd, int other);
 // The file's length, or -1.
 off_t FileLength(int fd);
 
+// Writes the whole of the file at `source` to `out` (at its position) in
+// blocks; false when the source does not open or a read or write fails.
+bool AppendFileBlocks(int out, const std::string& source);
+
 }  // namespace vantrel

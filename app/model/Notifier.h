@@ -1,0 +1,53 @@
+// Message boxes and questions asked from logic that links no widgets. The
+// widgets install a notifier that shows the program's message boxes; tests
+// install one that answers from a script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// The window a box belongs to, as the widget side knows it; null for the
+// main window. The logic only passes it on.
+using NoticeOwner = void*;
+
+enum class NoticeKind {
+    IconBox,   // the program's icon message box: text in markup, buttons by flag
+    Question,  // the standard Yes/No question box
+};
+
+struct Notice {
+    NoticeKind kind = NoticeKind::IconBox;
+    NoticeOwner owner = nullptr;
+    uint32_t iconBitmap = 0;  // theme bitmap of an icon box; 0 for none
+    std::string caption;
+    std::string text;
+    // Button flags of an icon box (kMessageButton... values); a question
+    // offers Yes (0x400) and No (0x800).
+    unsigned buttons = 0;
+    // What is answered when no one can be asked.
+    unsigned fallback = 0;
+};
+
+inline constexpr unsigned kNoticeYes = 0x400;
+inline constexpr unsigned kNoticeNo = 0x800;
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    // Shows the box and returns the flag of the button pressed.
+    virtual unsigned Show(const Notice& notice) = 0;
+    // Lets the owner window's pending events run (at most `maxEvents`)
+    // before a wait; nothing by default.
+    virtual void PumpEvents(NoticeOwner owner, int maxEvents);
+};
+
+// The process-wide notifier. Without one installed, every box answers its
+// fallback.
+Notifier& GetNotifier();
+// Installs `notifier` (not owned; null restores the default) and returns the
+// previous one.
+Notifier* SetNotifier(Notifier* notifier);
+
+}  // namespace vantrel

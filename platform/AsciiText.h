@@ -1,0 +1,20 @@
+// Text helpers in the C locale: trimming blanks and comparing or lowering
+// case of ASCII letters only, whatever the user's locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Without the blanks (space, tab, CR, LF, VT, FF) at both ends.
+std::string_view TrimBlanks(std::string_view text);
+// Without the blanks at the start, or at the end.
+std::string_view TrimLeftBlanks(std::string_view text);
+std::string_view TrimRightBlanks(std::string_view text);
+// ASCII letters lowered.
+std::string AsciiLower(std::string_view text);
+// Equal when ASCII letters are compared without regard to case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace vantrel
