@@ -53,6 +53,14 @@ public:
         return m_receiptType == 1 && !sendReceipt ? 0 : m_receiptType;
     }
 
+    // Takes a file as identified elsewhere (a window showing a known file).
+    void SetIdentified(const std::string& path, const std::string& address, int receiptType) {
+        m_path = path;
+        m_address = address;
+        m_receiptType = receiptType;
+        m_result = 0;
+    }
+
     const std::string& Path() const { return m_path; }
     const std::string& Address() const { return m_address; }
     int ReceiptType() const { return m_receiptType; }
