@@ -48,9 +48,10 @@ QString CReadOpen::StartFolder() {
 }
 
 CReadOpen::CReadOpen(QWidget* owner, const char* fileName)
-    : QMSFileElement(owner, true, "qel", fileName, 0, 49166, 49186, 450, 250) {
+    : QMSFileElement(owner, true, nullptr, fileName, 0, 49166, 49186, 450, 250) {
     setWindowTitle(Text(49184));
     setNameFilters(OpenFilters());
+    SetDefaultExtension(QLatin1Char('.') + Text(5335));
     const QString start = StartFolder();
     if (!start.isEmpty()) {
         setDirectory(start);
