@@ -15,17 +15,26 @@ namespace vantrel::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // wallClock: compare real (wall-clock) times instead of CPU times, for
+    // work that waits on a peer.
+    explicit RatioReporter(bool wallClock = false) : wallClock_(wallClock) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // The median of repeated runs where there is one, else the run itself.
+        // The median of repeated runs where there is one, else the run itself;
+        // wall-clock time for benchmarks measured in real time (work in
+        // another process), else CPU time.
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 continue;
             }
+            const double time = (wallClock_ || !run.run_name.time_type.empty())
+                                    ? run.GetAdjustedRealTime()
+                                    : run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                medians_[run.run_name.function_name] = time;
             } else if (run.run_type == Run::RT_Iteration) {
-                single_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                single_[run.run_name.function_name] = time;
             }
         }
     }
@@ -54,6 +63,7 @@ public:
     }
 
 private:
+    bool wallClock_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> single_;
 };
@@ -63,7 +73,7 @@ private:
 // --benchmark_repetitions given on the command line always takes effect.
 constexpr int kDefaultRepetitions = 3;
 
-inline int RunWithRatios(int argc, char** argv) {
+inline int RunWithRatios(int argc, char** argv, bool wallClock = false) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=" + std::to_string(kDefaultRepetitions);
     bool named = false;
@@ -80,7 +90,7 @@ inline int RunWithRatios(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    RatioReporter reporter(wallClock);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

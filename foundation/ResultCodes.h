@@ -30,7 +30,11 @@ inline constexpr Result E_OUTOFMEMORY = MakeResult(0x8007000Eu);
 inline constexpr Result E_INVALIDARG = MakeResult(0x80070057u);
 
 // 01: application and e-mail syntax.
+// A certified receipt: the signed receipt package could not be read.
+inline constexpr Result E_APP_RECEIPT_READ = MakeResult(0xE0010002u);
 inline constexpr Result E_APP_KEY_NOT_FOUND = MakeResult(0xE0010004u);
+// A certified receipt: the look-up or the certified-mail service refused it.
+inline constexpr Result E_APP_RECEIPT_REFUSED = MakeResult(0xE0010005u);
 inline constexpr Result E_APP_BAD_ADDRESS = MakeResult(0xE0010006u);
 // The address book found no address-book folder and uses the data folder.
 inline constexpr Result I_ADDRESSBOOK_IN_DATA_FOLDER = MakeResult(0xA0010001u);
@@ -72,11 +76,33 @@ inline constexpr Result I_SECUREFILE_OLD = MakeResult(0xA002000Au);
 inline constexpr Result E_NO_RECIPIENTS = MakeResult(0xE0030001u);
 inline constexpr Result E_CANCELLED = MakeResult(0xE0030002u);
 
+// 04: HTTP. A failure of the system's HTTP stack is E_HTTP_SYSTEM_BASE plus
+// its own error number (below 0x1000); the socket client's status numbers
+// pass through unchanged.
+inline constexpr Result E_HTTP_SESSION = MakeResult(0xE0040003u);
+inline constexpr Result E_HTTP_NOT_CONNECTED = MakeResult(0xE0040004u);
+inline constexpr Result E_HTTP_BAD_REPLY = MakeResult(0xE0040005u);
+inline constexpr Result E_HTTP_BAD_HEADER = MakeResult(0xE0040006u);
+inline constexpr Result E_HTTP_SYSTEM_BASE = MakeResult(0xE0041000u);
+
 // 05: package service.
 inline constexpr Result E_PACKAGE_FAILED = MakeResult(0xE0050001u);
 inline constexpr Result E_PACKAGE_NOT_FOUND = MakeResult(0xE0050002u);
 inline constexpr Result E_PACKAGE_NOT_SET = MakeResult(0xE0050003u);
+// A package that already ends in a signature is not signed again.
+inline constexpr Result E_PACKAGE_ALREADY_SIGNED = MakeResult(0xE0050004u);
 inline constexpr Result I_PACKAGE_CANCELLED = MakeResult(0xA0050001u);
+
+// 06: mail delivery.
+inline constexpr Result E_DELIVERY_EXCEPTION = MakeResult(0xE0060001u);
+inline constexpr Result E_DELIVERY_ARGUMENTS = MakeResult(0xE0060003u);
+inline constexpr Result E_DELIVERY_INCOMPLETE = MakeResult(0xE0060004u);
+inline constexpr Result E_DELIVERY_OUT_OF_MEMORY = MakeResult(0xE0060005u);
+inline constexpr Result E_DELIVERY_SHORT_SEND = MakeResult(0xE0060006u);
+// A CR, LF or NUL in a text that goes into a mail header or SMTP command.
+inline constexpr Result E_DELIVERY_BAD_TEXT = MakeResult(0xE0060007u);
+// The mail file or the envelope could not be read or written (a full disk).
+inline constexpr Result E_DELIVERY_FILE = MakeResult(0xE0060008u);
 
 // 10: base64.
 inline constexpr Result E_BASE64_LENGTH = MakeResult(0xE0100001u);

@@ -29,7 +29,9 @@ constexpr const char* kSchema =
     "  entry INTEGER NOT NULL REFERENCES wab_entry(id) ON DELETE CASCADE,"
     "  tag INTEGER NOT NULL,"
     "  value,"
-    "  PRIMARY KEY(entry, tag)) WITHOUT ROWID;";
+    "  PRIMARY KEY(entry, tag)) WITHOUT ROWID;"
+    // Duplicate checks and look-ups by a text value.
+    "CREATE INDEX IF NOT EXISTS wab_prop_value ON wab_prop(tag, value COLLATE NOCASE);";
 
 std::atomic<Result> g_openFailure{0};
 
@@ -258,31 +260,53 @@ Result AddressBookTable::SeekRow() {
 
 Result AddressBookTable::QueryRows(int count, std::vector<PropRow>& rows) {
     rows.clear();
-    sqlite3_stmt* next = file_->nextEntry_.get();
-    PropRow props;
-    for (int i = 0; i < count; ++i) {
-        sqlite3_reset(next);
-        sqlite3_bind_int64(next, 1, after_);
-        const int rc = sqlite3_step(next);
-        if (rc == SQLITE_DONE) {
-            break;
-        }
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(next);
-            return E_FAIL;
-        }
-        const auto number = static_cast<uint32_t>(sqlite3_column_int64(next, 0));
-        sqlite3_reset(next);
-        uint32_t type = 0;
-        const Result read = file_->ReadEntry(number, type, props);
-        if (read != S_OK) {
-            return read;
-        }
-        after_ = number;
-        PropRow row;
-        Select(columns_, number, type, props, row);
-        rows.push_back(std::move(row));
+    if (count <= 0) {
+        return S_OK;
     }
+    // One statement for the next `count` entries and all their properties.
+    sqlite3_stmt* next = file_->nextRows_.get();
+    sqlite3_reset(next);
+    sqlite3_bind_int64(next, 1, after_);
+    sqlite3_bind_int(next, 2, count);
+    uint32_t number = 0;
+    uint32_t type = 0;
+    PropRow props;
+    auto flush = [&] {
+        if (number != 0) {
+            PropRow row;
+            Select(columns_, number, type, props, row);
+            rows.push_back(std::move(row));
+            props.clear();
+        }
+    };
+    int rc;
+    while ((rc = sqlite3_step(next)) == SQLITE_ROW) {
+        const auto id = static_cast<uint32_t>(sqlite3_column_int64(next, 0));
+        if (id != number) {
+            flush();
+            number = id;
+            type = static_cast<uint32_t>(sqlite3_column_int64(next, 1));
+        }
+        if (sqlite3_column_type(next, 2) == SQLITE_NULL) {
+            continue;  // an entry without properties
+        }
+        const auto tag = static_cast<uint32_t>(sqlite3_column_int64(next, 2));
+        if (std::find(columns_.begin(), columns_.end(), tag) == columns_.end()) {
+            continue;
+        }
+        PropValue v;
+        if (!ColumnValue(next, 3, tag, v)) {
+            v = PropValue::Error(tag, MAPI_E_CORRUPT_DATA);  // the rest of the entry still loads
+        }
+        props.push_back(std::move(v));
+    }
+    sqlite3_reset(next);
+    if (rc != SQLITE_DONE) {
+        rows.clear();
+        return E_FAIL;
+    }
+    flush();
+    after_ = number != 0 ? number : after_;
     return S_OK;
 }
 
@@ -292,7 +316,7 @@ Result AddressBookTable::QueryRows(int count, std::vector<PropRow>& rows) {
 AddressBookFile::~AddressBookFile() {
     readEntry_.reset();
     readProps_.reset();
-    nextEntry_.reset();
+    nextRows_.reset();
     findName_.reset();
     db_.reset();
 }
@@ -327,12 +351,16 @@ Result AddressBookFile::Open(const std::filesystem::path& path,
     file->path_ = path;
     file->readEntry_ = Prepare(db.get(), "SELECT type FROM wab_entry WHERE id = ?1;");
     file->readProps_ = Prepare(db.get(), "SELECT tag, value FROM wab_prop WHERE entry = ?1 ORDER BY tag;");
-    file->nextEntry_ = Prepare(db.get(), "SELECT id FROM wab_entry WHERE id > ?1 ORDER BY id LIMIT 1;");
+    file->nextRows_ = Prepare(db.get(),
+                              "WITH ids AS (SELECT id, type FROM wab_entry WHERE id > ?1"
+                              " ORDER BY id LIMIT ?2)"
+                              " SELECT ids.id, ids.type, p.tag, p.value FROM ids"
+                              " LEFT JOIN wab_prop p ON p.entry = ids.id ORDER BY ids.id, p.tag;");
     file->findName_ = Prepare(db.get(),
                               "SELECT e.id FROM wab_entry e JOIN wab_prop n"
                               " ON n.entry = e.id AND n.tag = ?1"
                               " WHERE e.type = ?2 AND e.id <> ?3 AND n.value = ?4 COLLATE NOCASE;");
-    if (!file->readEntry_ || !file->readProps_ || !file->nextEntry_ || !file->findName_) {
+    if (!file->readEntry_ || !file->readProps_ || !file->nextRows_ || !file->findName_) {
         return E_FAIL;
     }
     file->db_ = std::move(db);
@@ -448,8 +476,7 @@ Result AddressBookFile::ReadEntry(uint32_t number, uint32_t& type, PropRow& prop
         const auto tag = static_cast<uint32_t>(sqlite3_column_int64(read, 0));
         PropValue v;
         if (!ColumnValue(read, 1, tag, v)) {
-            sqlite3_reset(read);
-            return MAPI_E_CORRUPT_DATA;
+            v = PropValue::Error(tag, MAPI_E_CORRUPT_DATA);  // the rest of the entry still reads
         }
         props.push_back(std::move(v));
     }

@@ -200,7 +200,7 @@ private:
 
     std::filesystem::path path_;
     DbPtr db_;
-    StmtPtr readEntry_, readProps_, nextEntry_, findName_;
+    StmtPtr readEntry_, readProps_, nextRows_, findName_;
 };
 
 }  // namespace vantrel::platform

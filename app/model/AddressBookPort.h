@@ -4,6 +4,7 @@
 // and every look-up answers "not found".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/list/ListItem.h"
@@ -25,6 +26,11 @@ public:
     virtual CAddressEntry* GetHiddenEntry(int index) const = 0;
     // Takes the entry into the hidden entries.
     virtual void AddHiddenEntry(std::unique_ptr<CAddressEntry> entry) = 0;
+    // A number that changes whenever rows are added, removed, reordered or
+    // their entries' addresses change, so that look-ups may keep an index of
+    // the rows; 0 (the default) when the list does not count its changes and
+    // every look-up walks the rows.
+    virtual uint64_t GetChangeCount() const { return 0; }
 };
 
 class AddressBookPort {

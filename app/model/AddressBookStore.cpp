@@ -5,6 +5,7 @@
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/UtilLibrary.h"
+#include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
@@ -20,13 +21,15 @@ namespace {
 
 constexpr uint32_t kStringDuplicateText = 49180;
 constexpr uint32_t kStringDuplicateCaption = 49197;
-constexpr unsigned kButtonRetry = 0x200;
 
-// The columns of the contents table when loading (the date list is not
-// loaded with the table).
+// The columns of the contents table when loading. The date list is loaded
+// too: an entry read without it would lose its records at its next AddDate,
+// which rewrites the whole list.
 constexpr uint32_t kLoadColumns[] = {platform::PR_DISPLAY_NAME_A, platform::PR_ENTRYID,
                                      platform::PR_EMAIL_ADDRESS_A, platform::PR_OBJECT_TYPE,
-                                     PR_SIGNATURE_INFO, PR_MEMBER_IDS};
+                                     PR_SIGNATURE_INFO, PR_MEMBER_IDS, PR_DATE_LIST};
+constexpr size_t kLoadTypeColumn = 3;
+constexpr int kImportBatch = 64;
 constexpr uint32_t kTemplateTags[] = {platform::PR_DEF_CREATE_MAILUSER, platform::PR_DEF_CREATE_DL};
 constexpr uint32_t kReadBackTags[] = {platform::PR_DISPLAY_NAME_A, platform::PR_ENTRYID,
                                       platform::PR_OBJECT_TYPE, PR_SIGNATURE_INFO};
@@ -44,8 +47,8 @@ void ShowDuplicateBox(NoticeOwner owner) {
     notice.iconBitmap = kBitmapInfoIcon;
     notice.caption = std::string(LoadStringText(kStringDuplicateCaption));
     notice.text = std::string(LoadStringText(kStringDuplicateText));
-    notice.buttons = kButtonRetry;
-    notice.fallback = kButtonRetry;
+    notice.buttons = kMessageButtonRetry;
+    notice.fallback = kMessageButtonRetry;
     GetNotifier().Show(notice);
 }
 
@@ -84,7 +87,8 @@ Result CAddressBookStore::GetDefaultFileName(std::string& out) {
 CAddressBookStore::CAddressBookStore(const std::filesystem::path& path) : path_(path) {
     if (path_.empty()) {
         std::string name;
-        if (Failed(GetDefaultFileName(name))) {
+        GetDefaultFileName(name);
+        if (name.empty()) {
             openResult_ = E_FAIL;
             return;
         }
@@ -130,19 +134,29 @@ Result CAddressBookStore::ImportAll(IListRows* list, int filter) {
     table->SeekRow();
     std::vector<PropRow> rows;
     for (;;) {
-        rc = table->QueryRows(1, rows);
+        // A bounded batch at a time: what is held never depends on the book's size.
+        rc = table->QueryRows(kImportBatch, rows);
         if (rc != S_OK || rows.empty()) {
             break;
         }
-        auto entry = std::make_unique<CAddressEntry>(rows.front(), this);
-        if (!entry->MatchesFilter(filter)) {
-            continue;
+        for (const PropRow& row : rows) {
+            // The type decides the filter, so an entry that does not pass is
+            // never built (a group's members are not opened for nothing).
+            const int type = row[kLoadTypeColumn].IsError() ? kEntryTypeContact : row[kLoadTypeColumn].l;
+            const int bit = type == kEntryTypeGroup ? kFilterGroups : kFilterContacts;
+            if ((filter & bit) == 0) {
+                continue;
+            }
+            auto entry = std::make_unique<CAddressEntry>(row, this);
+            if (!entry->MatchesFilter(filter)) {
+                continue;
+            }
+            if (entry->IsHidden()) {
+                CAddressEntry::AddToHiddenEntries(entry, list);  // deleted unless taken
+                continue;
+            }
+            CListItem::InsertInto(list, std::move(entry));
         }
-        if (entry->IsHidden()) {
-            CAddressEntry::AddToHiddenEntries(entry, list);  // deleted unless taken
-            continue;
-        }
-        CListItem::InsertInto(list, std::move(entry));
     }
     return rc;
 }
@@ -287,18 +301,34 @@ std::unique_ptr<CAddressEntry> CAddressBookStore::OpenEntry(std::span<const uint
     return std::make_unique<CAddressEntry>(props, this);
 }
 
-int CAddressBookStore::FindByEmail(std::string_view email) const {
-    const IMainAddressList* main = MainList();
-    if (main == nullptr) {
+int CAddressBookStore::FindRowByEmail(const IMainAddressList& main, std::string_view email) const {
+    const uint64_t changes = main.GetChangeCount();
+    if (changes == 0) {
+        for (int row = 0, n = main.GetItemCount(); row < n; ++row) {
+            const CAddressEntry* entry = main.GetEntry(row);
+            if (entry != nullptr && EqualsNoCase(entry->GetEmail(), email)) {
+                return row;
+            }
+        }
         return -1;
     }
-    for (int row = 0, n = main->GetItemCount(); row < n; ++row) {
-        const CAddressEntry* entry = main->GetEntry(row);
-        if (entry != nullptr && EqualsNoCase(entry->GetEmail(), email)) {
-            return row;
+    if (indexedList_ != &main || indexedChanges_ != changes) {
+        emailRows_.clear();
+        for (int row = 0, n = main.GetItemCount(); row < n; ++row) {
+            if (const CAddressEntry* entry = main.GetEntry(row)) {
+                emailRows_.emplace(AsciiLower(entry->GetEmail()), row);  // the first row stays
+            }
         }
+        indexedList_ = &main;
+        indexedChanges_ = changes;
     }
-    return -1;
+    const auto it = emailRows_.find(AsciiLower(email));
+    return it != emailRows_.end() ? it->second : -1;
+}
+
+int CAddressBookStore::FindByEmail(std::string_view email) const {
+    const IMainAddressList* main = MainList();
+    return main != nullptr ? FindRowByEmail(*main, email) : -1;
 }
 
 int CAddressBookStore::FindByNickname(std::string_view nickname) const {
@@ -359,9 +389,9 @@ namespace {
 template <class Match>
 int FindEntry(const IMainAddressList* main,
               const std::vector<std::unique_ptr<CAddressEntry>>& pending, CStatusString& item,
-              Match matches) {
+              Match matches, bool visible = true) {
     if (main != nullptr) {
-        for (int row = 0, n = main->GetItemCount(); row < n; ++row) {
+        for (int row = 0, n = visible ? main->GetItemCount() : 0; row < n; ++row) {
             CAddressEntry* entry = main->GetEntry(row);
             if (entry != nullptr && matches(*entry)) {
                 item.entry = entry;
@@ -389,8 +419,17 @@ int FindEntry(const IMainAddressList* main,
 
 int CAddressBookStore::FindEntryByEmail(CStatusString& item) const {
     const std::string_view text = item.text;
-    return FindEntry(MainList(), pendingHidden_, item,
-                     [&](const CAddressEntry& e) { return EqualsNoCase(e.GetEmail(), text); });
+    const IMainAddressList* main = MainList();
+    if (main != nullptr) {
+        const int row = FindRowByEmail(*main, text);
+        if (row >= 0) {
+            item.entry = main->GetEntry(row);
+            return row;
+        }
+    }
+    // The visible rows are done; FindEntry walks the hidden entries.
+    auto matches = [&](const CAddressEntry& e) { return EqualsNoCase(e.GetEmail(), text); };
+    return FindEntry(main, pendingHidden_, item, matches, /*visible=*/false);
 }
 
 int CAddressBookStore::FindEntryByNickname(CStatusString& item) const {

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/model/AddressBookPort.h"
@@ -110,6 +111,9 @@ public:
 
 private:
     IMainAddressList* MainList() const;
+    // The first visible row whose e-mail equals `email` (any case), or -1:
+    // from the index of the rows when the list counts its changes.
+    int FindRowByEmail(const IMainAddressList& main, std::string_view email) const;
     void AppendMemberAddresses(const CAddressEntry& group, std::vector<std::string>& out,
                                std::vector<uint32_t>& visited);
 
@@ -118,6 +122,11 @@ private:
     Result openResult_ = E_FAIL;
     AddressBookPort* port_ = nullptr;
     std::vector<std::unique_ptr<CAddressEntry>> pendingHidden_;
+    // Lower-cased e-mail -> first row, for the list and change count it was
+    // built from.
+    mutable std::unordered_map<std::string, int> emailRows_;
+    mutable const IMainAddressList* indexedList_ = nullptr;
+    mutable uint64_t indexedChanges_ = 0;
 };
 
 // The one application store; null when none exists.

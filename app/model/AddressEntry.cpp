@@ -6,6 +6,7 @@
 #include "app/model/AddressBookStore.h"
 #include "app/model/SignatureService.h"
 #include "foundation/files/EmailSyntax.h"
+#include "foundation/ui/messagebox/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "security/codec/SignatureStatus.h"
 #include "platform/strings/StringTable.h"
@@ -24,9 +25,6 @@ constexpr uint32_t kStringConnectionCaption = 8003;
 constexpr uint32_t kStringConnectionText = 8004;
 constexpr uint32_t kStringServerError = 49247;
 
-constexpr unsigned kButtonOk = 0x100;
-constexpr unsigned kButtonRetry = 0x200;
-constexpr unsigned kButtonCancel = 0x1000;
 
 constexpr ListColour kInactiveSelectedText = 0xCCCCCC;
 constexpr ListColour kInactiveText = 0x999999;
@@ -66,15 +64,15 @@ int RunSingleLookup(const std::string& address, NoticeOwner owner) {
         notice.caption = std::string(LoadStringText(kStringConnectionCaption));
         if (rc == E_SERVICE_ERROR_REPLY) {
             notice.text = ServerErrorText(error);
-            notice.buttons = kButtonOk;
-            notice.fallback = kButtonOk;
+            notice.buttons = kMessageButtonOk;
+            notice.fallback = kMessageButtonOk;
         } else {
             notice.text = std::string(LoadStringText(kStringConnectionText));
-            notice.buttons = kButtonRetry | kButtonCancel | kLookupStopped;
-            notice.fallback = kButtonCancel;
+            notice.buttons = kMessageButtonRetry | kMessageButtonCancel | kLookupStopped;
+            notice.fallback = kMessageButtonCancel;
         }
         const unsigned pressed = notifier.Show(notice);
-        if (pressed != kButtonRetry) {
+        if (pressed != kMessageButtonRetry) {
             return static_cast<int>(pressed);
         }
     }
@@ -222,35 +220,34 @@ bool CAddressEntry::IsNicknameValid() const {
 
 bool CAddressEntry::IsEmailValid() const { return CheckEmailSyntax(email_) == S_OK; }
 
-bool CAddressEntry::IsUniqueByName(const IListRows* list) const {
+namespace {
+
+// False when a row of `list` holds another entry of `self`'s type with the
+// same nickname (and, with `withEmail`, the same e-mail).
+bool IsUniqueIn(const CAddressEntry& self, const IListRows* list, bool withEmail) {
     if (list == nullptr) {
         return true;
     }
-    const std::string mine = GetDisplayNickname();
+    const std::string mine = self.GetDisplayNickname();
     for (int row = 0; row < list->GetItemCount(); ++row) {
         const auto* other = dynamic_cast<const CAddressEntry*>(list->GetItem(row));
-        if (other != nullptr && other != this && other->type_ == type_ &&
-            SameTrimmedNoCase(other->GetDisplayNickname(), mine)) {
+        if (other != nullptr && other != &self && other->GetType() == self.GetType() &&
+            SameTrimmedNoCase(other->GetDisplayNickname(), mine) &&
+            (!withEmail || SameTrimmedNoCase(other->GetEmail(), self.GetEmail()))) {
             return false;
         }
     }
     return true;
 }
 
+}  // namespace
+
+bool CAddressEntry::IsUniqueByName(const IListRows* list) const {
+    return IsUniqueIn(*this, list, false);
+}
+
 bool CAddressEntry::IsUniqueByNameAndEmail(const IListRows* list) const {
-    if (list == nullptr) {
-        return true;
-    }
-    const std::string mine = GetDisplayNickname();
-    for (int row = 0; row < list->GetItemCount(); ++row) {
-        const auto* other = dynamic_cast<const CAddressEntry*>(list->GetItem(row));
-        if (other != nullptr && other != this && other->type_ == type_ &&
-            SameTrimmedNoCase(other->GetDisplayNickname(), mine) &&
-            SameTrimmedNoCase(other->email_, email_)) {
-            return false;
-        }
-    }
-    return true;
+    return IsUniqueIn(*this, list, true);
 }
 
 bool CAddressEntry::MatchesFilter(int filter) const {

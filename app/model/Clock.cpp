@@ -1,5 +1,7 @@
 #include "app/model/Clock.h"
 
+#include "app/model/Installed.h"
+
 #include <sys/time.h>
 
 #include <ctime>
@@ -41,16 +43,12 @@ private:
 };
 
 const SystemClock g_system;
-const Clock* g_clock = nullptr;
+CInstalled<const Clock> g_clock;
 
 }  // namespace
 
-const Clock& GetClock() { return g_clock != nullptr ? *g_clock : g_system; }
+const Clock& GetClock() { return g_clock.Get() != nullptr ? *g_clock.Get() : g_system; }
 
-const Clock* SetClock(const Clock* clock) {
-    const Clock* previous = g_clock;
-    g_clock = clock;
-    return previous;
-}
+const Clock* SetClock(const Clock* clock) { return g_clock.Set(clock); }
 
 }  // namespace vantrel

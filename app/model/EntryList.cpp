@@ -9,6 +9,7 @@ int CEntryList::InsertItem(std::unique_ptr<CListItem> item) {
     }
     item.release();
     rows_.emplace_back(entry);
+    ++changes_;
     return GetItemCount() - 1;
 }
 
@@ -28,6 +29,7 @@ void CEntryList::AddHiddenEntry(std::unique_ptr<CAddressEntry> entry) {
 }
 
 void CEntryList::Clear() {
+    ++changes_;
     rows_.clear();
     hidden_.clear();
 }

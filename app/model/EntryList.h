@@ -28,6 +28,9 @@ public:
     void AddHiddenEntry(std::unique_ptr<CAddressEntry> entry) override;
     // Deletes every row and hidden entry.
     void Clear();
+    uint64_t GetChangeCount() const override { return changes_; }
+    // Tells the list that an entry's address changed in place.
+    void Touch() { ++changes_; }
 
     // AddressBookPort: this list, when it is named as the main list.
     IMainAddressList* GetMainAddressList() override;
@@ -37,6 +40,7 @@ private:
     int columns_;
     std::vector<std::unique_ptr<CAddressEntry>> rows_;
     std::vector<std::unique_ptr<CAddressEntry>> hidden_;
+    uint64_t changes_ = 1;
 };
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "app/model/Notifier.h"
 
+#include "app/model/Installed.h"
+
 namespace vantrel {
 namespace {
 
@@ -9,18 +11,14 @@ public:
 };
 
 FallbackNotifier g_fallback;
-Notifier* g_notifier = nullptr;
+CInstalled<Notifier> g_notifier;
 
 }  // namespace
 
 void Notifier::PumpEvents(NoticeOwner, int) {}
 
-Notifier& GetNotifier() { return g_notifier != nullptr ? *g_notifier : g_fallback; }
+Notifier& GetNotifier() { return g_notifier.Get() != nullptr ? *g_notifier.Get() : g_fallback; }
 
-Notifier* SetNotifier(Notifier* notifier) {
-    Notifier* previous = g_notifier;
-    g_notifier = notifier;
-    return previous;
-}
+Notifier* SetNotifier(Notifier* notifier) { return g_notifier.Set(notifier); }
 
 }  // namespace vantrel

@@ -1,16 +1,13 @@
 #include "app/model/SignatureService.h"
 
+#include "app/model/Installed.h"
+
 namespace vantrel {
 namespace {
-SignatureService* g_service = nullptr;
+CInstalled<SignatureService> g_service;
 }
 
-SignatureService* GetSignatureService() { return g_service; }
-
-SignatureService* SetSignatureService(SignatureService* service) {
-    SignatureService* previous = g_service;
-    g_service = service;
-    return previous;
-}
+SignatureService* GetSignatureService() { return g_service.Get(); }
+SignatureService* SetSignatureService(SignatureService* service) { return g_service.Set(service); }
 
 }  // namespace vantrel

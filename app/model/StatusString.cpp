@@ -11,6 +11,15 @@ namespace vantrel {
 
 bool CStatusString::IsValidAddress() const { return CheckEmailSyntax(text) == S_OK; }
 
+CAddressEntry* CStatusString::LookUpEntry() {
+    entry = nullptr;
+    const CAddressBookStore* store = GetAddressBookStore();
+    if (store != nullptr && store->FindEntryByEmail(*this) == -1) {
+        store->FindEntryByNickname(*this);
+    }
+    return entry;
+}
+
 Result CStatusString::CreateHiddenEntry(std::string_view draftId) {
     CAddressBookStore* store = GetAddressBookStore();
     if (store == nullptr) {

@@ -19,6 +19,12 @@ public:
     // The text passes the e-mail syntax check.
     bool IsValidAddress() const;
 
+    // Finds the entry the text names (by e-mail, then by nickname, hidden
+    // entries included) and keeps it in `entry`; null when there is none.
+    // Only reads the address book: for callers that must never change it,
+    // such as a row being painted.
+    CAddressEntry* LookUpEntry();
+
     // Makes a hidden contact for this address, which the book does not know:
     // the nickname is the text before the '@', followed by 1, 2, ... while
     // that nickname is taken; the entry is saved hidden, announced with

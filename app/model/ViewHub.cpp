@@ -1,16 +1,13 @@
 #include "app/model/ViewHub.h"
 
+#include "app/model/Installed.h"
+
 namespace vantrel {
 namespace {
-ViewHub* g_hub = nullptr;
+CInstalled<ViewHub> g_hub;
 }
 
-ViewHub* GetViewHub() { return g_hub; }
-
-ViewHub* SetViewHub(ViewHub* hub) {
-    ViewHub* previous = g_hub;
-    g_hub = hub;
-    return previous;
-}
+ViewHub* GetViewHub() { return g_hub.Get(); }
+ViewHub* SetViewHub(ViewHub* hub) { return g_hub.Set(hub); }
 
 }  // namespace vantrel

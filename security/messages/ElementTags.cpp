@@ -36,6 +36,7 @@ constexpr ElementFieldInfo kTable[] = {
     {kMsgSignatureStatusRequest, kTagNoticeSenderAddress, K::Bytes, "sender address"},
     {kMsgSignatureStatusRequest, kTagNoticeContactAddress, K::Bytes, "contact address"},
     {kMsgSignatureStatusRequest, kTagNoticeThirdText, K::Bytes, "third text"},
+    {kMsgSignatureStatusRequest, kTagNoticeSignature, K::Big1024, "notice signature"},
     {kMsgSignatureStatusResponse, kTagNoticeStatus, K::Short, "status"},
     // Download site 1600 (1500 has no children).
     {kMsgDownloadSiteResponse, kTagDownloadSite, K::Bytes, "download site"},

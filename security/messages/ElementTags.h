@@ -80,6 +80,7 @@ enum ElementTag : uint16_t {
     kTagNoticeSenderAddress = 1101,
     kTagNoticeContactAddress = 1102,
     kTagNoticeThirdText = 1103,
+    kTagNoticeSignature = 1104,
     kTagNoticeStatus = 1201,
     // Download site 1600.
     kTagDownloadSite = 1601,

@@ -37,6 +37,21 @@ uint32_t AddContact(AddressBookFile& file, const std::string& name, const std::s
     return rc == S_OK ? object->Number() : 0;
 }
 
+// The display names of the first rows of the contents table.
+std::vector<std::string> DisplayNames(AddressBookFile& file) {
+    std::unique_ptr<AddressBookTable> table;
+    file.GetContentsTable(table);
+    const uint32_t columns[] = {PR_DISPLAY_NAME_A};
+    table->SetColumns(columns);
+    std::vector<PropRow> rows;
+    table->QueryRows(100, rows);
+    std::vector<std::string> names;
+    for (const PropRow& row : rows) {
+        names.push_back(row[0].str);
+    }
+    return names;
+}
+
 TEST(AddressBookFile, IdsAreFourBytesAndNeverHandedOutTwice) {
     auto file = OpenStore();
     const uint32_t a = AddContact(*file, "Ann", "ann@example.org");
@@ -151,14 +166,31 @@ TEST(AddressBookFile, AFullDiskFailsTheSaveAndWritesNothing) {
     EXPECT_EQ(object->Number(), 0u);
 
     file = OpenStore();
-    std::unique_ptr<AddressBookTable> table;
-    file->GetContentsTable(table);
-    const uint32_t columns[] = {PR_DISPLAY_NAME_A};
-    table->SetColumns(columns);
-    std::vector<PropRow> rows;
-    table->QueryRows(10, rows);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].str, "Ann");
+    EXPECT_EQ(DisplayNames(*file), std::vector<std::string>{"Ann"});
+}
+
+TEST(AddressBookFile, AValueOfTheWrongTypeReadsAsMissingAndTheRestLoads) {
+    auto file = OpenStore();
+    const uint32_t ann = AddContact(*file, "Ann", "ann@example.org");
+    AddContact(*file, "Bob", "bob@example.org");
+    file.reset();
+    // A damaged file: Ann's display name is a number, not a text.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE wab_prop SET value = 42 WHERE entry = " + std::to_string(ann) +
+                            " AND tag = " + std::to_string(PR_DISPLAY_NAME_A) + ";";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    file = OpenStore();
+    EXPECT_EQ(DisplayNames(*file), (std::vector<std::string>{"", "Bob"}));
+    std::unique_ptr<AddressBookObject> object;
+    ASSERT_EQ(file->OpenEntry(MakeEntryId(ann), 0, object), S_OK);
+    const uint32_t tags[] = {PR_DISPLAY_NAME_A, PR_EMAIL_ADDRESS_A};
+    PropRow row;
+    EXPECT_EQ(object->GetProps(tags, row), MAPI_W_ERRORS_RETURNED);
+    EXPECT_TRUE(row[0].IsError());
+    EXPECT_EQ(row[1].str, "ann@example.org");
 }
 
 TEST(AddressBookFile, SeveralStoresOpenAtOnceStayApart) {
@@ -167,15 +199,8 @@ TEST(AddressBookFile, SeveralStoresOpenAtOnceStayApart) {
     AddContact(*mine, "Ann", "ann@example.org");
     AddContact(*other, "Bob", "bob@example.org");
     AddContact(*other, "Cy", "cy@example.org");
-    for (auto* file : {mine.get(), other.get()}) {
-        std::unique_ptr<AddressBookTable> table;
-        file->GetContentsTable(table);
-        const uint32_t columns[] = {PR_DISPLAY_NAME_A};
-        table->SetColumns(columns);
-        std::vector<PropRow> rows;
-        table->QueryRows(10, rows);
-        EXPECT_EQ(rows.size(), file == mine.get() ? 1u : 2u);
-    }
+    EXPECT_EQ(DisplayNames(*mine), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(DisplayNames(*other), (std::vector<std::string>{"Bob", "Cy"}));
 }
 
 TEST(AddressBookFile, OpenFailsForAForeignFileAndWhenTestsSaySo) {

@@ -105,6 +105,11 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     (void)ComputeKeyId(&senderKey);
     sender.keyId = senderKey.keyId;
     (void)ComputeAddressKeyHash(senderKey, terms.senderAddress, sender.addressKeyHash);
+    if (terms.senderEntry) {
+        sender.addressHash = terms.senderEntry->addressHash;
+        sender.keyId = terms.senderEntry->keyId;
+        sender.addressKeyHash = terms.senderEntry->addressKeyHash;
+    }
 
     CMessageElement authorization(kTagSendAuthorization);
     authorization.AddChild(CTimeField(kTagAuthTime, terms.time, terms.milliseconds));
@@ -119,6 +124,9 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     for (const auto& recipientTerms : terms.recipients) {
         CRecipientEntryElement recipient;
         (void)ComputeAddressHash(recipientTerms.address, &recipient.addressHash);
+        if (recipientTerms.addressHash) {
+            recipient.addressHash = *recipientTerms.addressHash;
+        }
         if (!recipientTerms.key.modulus.IsZero()) {
             CPublicKeyInfo key = recipientTerms.key;
             (void)ComputeKeyId(&key);

@@ -30,6 +30,16 @@ struct RecipientTerms {
     std::string address;
     CPublicKeyInfo key;  // may be empty
     int status = 1;
+    // Used instead of the hash of `address` when set (a service that knows
+    // only the hash it was asked for).
+    std::optional<CBigNumber128> addressHash = std::nullopt;
+};
+
+// A sender entry given as its three values.
+struct SenderEntryValues {
+    CBigNumber128 addressHash;
+    CBigNumber128 keyId;
+    CBigNumber128 addressKeyHash;
 };
 
 struct AuthorizationTerms {
@@ -38,6 +48,8 @@ struct AuthorizationTerms {
     CBigNumber128 contentHash;
     std::string senderAddress;
     CPublicKeyInfo senderKey;
+    // Used instead of the entry made from senderAddress and senderKey when set.
+    std::optional<SenderEntryValues> senderEntry;
     int senderStatus = 1;
     uint32_t secondTime = 0;
     std::vector<RecipientTerms> recipients;

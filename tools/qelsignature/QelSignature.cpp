@@ -22,6 +22,7 @@
 
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseKey.h"
+#include "tools/qelsignature/ServicePublisher.h"
 #include "tools/qelsignature/SignatureManager.h"
 
 namespace vantrel {
@@ -205,7 +206,7 @@ int Main(int argc, char** argv) {
     }
     const std::string& command = args[0];
     PassPhraseReader reader(fromStdin);
-    CNoKeyPublisher publisher;
+    CServicePublisher publisher(std::cerr);
 
     if (command == "list" && args.size() == 1) {
         std::vector<std::string> addresses;

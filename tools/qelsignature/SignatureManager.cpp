@@ -114,7 +114,7 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
     if (Result result = WriteIdentity(keyFilePath, content, key, true); result != 0) {
         return result;
     }
-    publisher.PublishKey(address, content.publicKey);
+    publisher.PublishKeyPair(address, key, nullptr);
     publisher.AnnounceKeyCreated();
     return 0;
 }
@@ -140,7 +140,7 @@ Result RenewIdentity(std::string_view address, std::string_view passPhrase, uint
     if (Result result = WriteIdentity(KeyFileOf(address), content, key); result != 0) {
         return result;
     }
-    publisher.PublishKey(content.address, content.publicKey);
+    publisher.PublishKeyPair(content.address, key, &newest);
     publisher.AnnounceKeyCreated();
     return 0;
 }

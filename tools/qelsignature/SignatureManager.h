@@ -16,14 +16,21 @@ namespace vantrel {
 // Lifetime of a new key.
 inline constexpr uint32_t kDefaultKeyLifetime = 2 * 365 * 86400;
 
-// What the signature manager hands on once a key pair exists. Registering
-// the public key with the signature server and telling a running program
-// come with the services; until then this default does nothing.
+// What the signature manager hands on once a key pair exists: the
+// registration of the public key with the signature server
+// (ServicePublisher.h) and the notice to a running program.
 class IKeyPublisher {
 public:
     virtual ~IKeyPublisher() = default;
     // The public key of `address` is new or renewed. 0, or why not.
     virtual Result PublishKey(std::string_view address, const CPublicKeyInfo& key) = 0;
+    // The same when the private key is at hand (made or renewed here);
+    // `previous` is the key it follows, null for a first key.
+    virtual Result PublishKeyPair(std::string_view address, const CPrivateKeyInfo& key,
+                                  const CPrivateKeyInfo* previous) {
+        (void)previous;
+        return PublishKey(address, key.PublicKey());
+    }
     // A running program should list the identities again.
     virtual void AnnounceKeyCreated() = 0;
 };

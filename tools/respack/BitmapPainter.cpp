@@ -135,7 +135,30 @@ QImage Pattern(const BitmapEntry& e) {
     return image;
 }
 
+// The sort marks of a list header: a triangle pointing down (descending) or
+// up (ascending), on white.
+QImage SortMark(const BitmapEntry& e) {
+    QImage image = Blank(e, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kDarkBlue);
+    if (e.kind == QLatin1String("mark-sort-down")) {
+        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.25), QPointF(w * 0.9, h * 0.25),
+                                 QPointF(w * 0.5, h * 0.8)}));
+    } else {
+        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.75), QPointF(w * 0.9, h * 0.75),
+                                 QPointF(w * 0.5, h * 0.2)}));
+    }
+    return image;
+}
+
 QImage Mark(const BitmapEntry& e) {
+    if (e.kind.startsWith(QLatin1String("mark-sort-"))) {
+        return SortMark(e);
+    }
     QImage image = Blank(e, kWizardBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -180,7 +203,35 @@ QImage PaletteImage(const BitmapEntry& e, const QList<QRgb>& palette) {
     return image;
 }
 
+// The small images of address-list rows, on white (they are drawn ANDed
+// onto the row): two heads for a group, an envelope for an invited contact.
+QImage RowIcon(const BitmapEntry& e) {
+    QImage image = Blank(e, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    if (e.kind == QLatin1String("icon-group")) {
+        p.setPen(Qt::NoPen);
+        for (const auto& [cx, colour] : {std::pair{0.62, kBlue}, std::pair{0.38, kDarkBlue}}) {
+            p.setBrush(colour);
+            p.drawEllipse(QPointF(w * cx, h * 0.32), w * 0.16, h * 0.16);
+            p.drawChord(QRectF(w * (cx - 0.27), h * 0.55, w * 0.54, h * 0.7), 0, 180 * 16);
+        }
+        return image;
+    }
+    const QRectF letter(w * 0.08, h * 0.22, w * 0.84, h * 0.56);
+    p.setPen(QPen(kOrange, 1.2));
+    p.setBrush(QColor(0xFF, 0xF2, 0xCC));
+    p.drawRect(letter);
+    p.drawPolyline(QPolygonF({letter.topLeft(), QPointF(w * 0.5, h * 0.55), letter.topRight()}));
+    return image;
+}
+
 QImage Icon(const BitmapEntry& e) {
+    if (e.kind == QLatin1String("icon-group") || e.kind == QLatin1String("icon-invited")) {
+        return RowIcon(e);
+    }
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -248,7 +299,8 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
         "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
         "label",           "palette",          "icon-info",          "icon-wait",
-        "grip"};
+        "grip",
+        "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

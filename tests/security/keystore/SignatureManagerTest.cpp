@@ -56,7 +56,9 @@ TEST_F(SignatureManagerTest, CreatedKeyFileUnlocksWithTheLibrary) {
     ASSERT_EQ(RunTool("create Frank@Example.net --passphrase-stdin", "blue moon\n", &output), 0)
         << output;
     const std::string path = test::KeyFilePathOf("frank@example.net");
-    EXPECT_EQ(output, path + "\n");
+    // The path is the last line; without a signature server the tool says
+    // before it that the key is not registered.
+    EXPECT_TRUE(output.ends_with("\n" + path + "\n") || output == path + "\n") << output;
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -14,15 +14,7 @@ namespace {
 
 using test::LoadHexFixture;
 
-// The test words of the fixture script: seed * 0x01010101 + i * 0x11111111.
-template <class Number>
-Number Words(uint32_t seed) {
-    Number n;
-    for (uint32_t i = 0; i < n.WordCount(); ++i) {
-        n.Words()[i] = seed * 0x01010101u + i * 0x11111111u;
-    }
-    return n;
-}
+using test::Words;
 
 CPublicKeyInfo FixtureKey(uint32_t seed) {
     CPublicKeyInfo key;

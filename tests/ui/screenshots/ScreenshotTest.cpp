@@ -14,6 +14,7 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/ui/screenshots/Screenshots.h"
 
 namespace vantrel::screenshots {
@@ -103,6 +104,8 @@ class ScreenshotTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Shots that store settings write them into folders of their own.
+        test::EnterFreshEnvironment();
         SetThemeErrorReporter([](const QString& caption, const QString& text) {
             QFAIL(qPrintable(caption + ": " + text));
         });
@@ -111,7 +114,10 @@ private slots:
         QVERIFY(!Shots().empty());
     }
 
-    void cleanupTestCase() { ReleaseTheme(); }
+    void cleanupTestCase() {
+        ReleaseTheme();
+        test::LeaveEnvironment();
+    }
 
     void shot_data() {
         QTest::addColumn<int>("index");

@@ -1,0 +1,288 @@
+// The address book with 10,000 contacts and 500 groups (five members each):
+// a look-up by e-mail, loading the contacts, and writing one contact, each
+// against the bare SQLite statement that does the same work on the same file
+// in the same run. Memory: the process's resident size after opening the
+// store, printed for a small and the large file.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/model/AddressBookStore.h"
+#include "app/model/EntryList.h"
+#include "app/model/StatusString.h"
+#include "platform/AddressBookFile.h"
+
+namespace {
+
+using namespace vantrel;
+
+constexpr int kContacts = 10000;
+constexpr int kGroups = 500;
+constexpr int kMembers = 5;
+
+std::string Email(int i) { return "contact" + std::to_string(i) + "@example.org"; }
+
+// Fills a new store file with one transaction of plain inserts (the schema
+// is the store's own, made by opening it first).
+std::filesystem::path MakeStore(const char* name, int contacts, int groups) {
+    static const std::string root = [] {
+        std::string pattern = "/tmp/vantrel-bench-XXXXXX";
+        mkdtemp(pattern.data());
+        return pattern;
+    }();
+    const std::filesystem::path path = std::filesystem::path(root) / name;
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    {
+        std::unique_ptr<platform::AddressBookFile> file;
+        platform::AddressBookFile::Open(path, file);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_stmt* prop = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO wab_entry(type) VALUES(?1);", -1, &entry, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);", -1, &prop,
+                       nullptr);
+    auto put = [&](sqlite3_int64 id, uint32_t tag, const void* data, int size, bool text) {
+        sqlite3_reset(prop);
+        sqlite3_bind_int64(prop, 1, id);
+        sqlite3_bind_int64(prop, 2, tag);
+        if (text) {
+            sqlite3_bind_text(prop, 3, static_cast<const char*>(data), size, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_blob(prop, 3, data, size, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(prop);
+    };
+    const CSignatureInfo::Image info = CSignatureInfo().ToImage();
+    auto add = [&](int type, const std::string& nickname, const std::string& email,
+                   const std::vector<uint8_t>& members) {
+        sqlite3_reset(entry);
+        sqlite3_bind_int(entry, 1, type);
+        sqlite3_step(entry);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        put(id, platform::PR_DISPLAY_NAME_A, nickname.data(), static_cast<int>(nickname.size()), true);
+        put(id, platform::PR_EMAIL_ADDRESS_A, email.data(), static_cast<int>(email.size()), true);
+        put(id, platform::PR_ADDRTYPE_A, "SMTP", 4, true);
+        put(id, PR_SIGNATURE_INFO, info.data(), static_cast<int>(info.size()), false);
+        if (type == kEntryTypeGroup) {
+            put(id, PR_MEMBER_IDS, members.data(), static_cast<int>(members.size()), false);
+        }
+    };
+    for (int i = 0; i < contacts; ++i) {
+        add(kEntryTypeContact, "Contact " + std::to_string(i), Email(i), {});
+    }
+    for (int g = 0; g < groups; ++g) {
+        std::vector<uint8_t> members;
+        for (int m = 0; m < kMembers; ++m) {
+            const auto id = platform::MakeEntryId(static_cast<uint32_t>((g * kMembers + m) % contacts + 1));
+            members.insert(members.end(), id.begin(), id.end());
+        }
+        add(kEntryTypeGroup, "Group " + std::to_string(g), "", members);
+    }
+    sqlite3_finalize(entry);
+    sqlite3_finalize(prop);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+std::filesystem::path LargeStore() { return MakeStore("large.wab", kContacts, kGroups); }
+
+// The store opened on the large file with its main list loaded.
+struct Loaded {
+    Loaded() : store(LargeStore()) {
+        store.SetAddressBookPort(&list);
+        store.ImportAll(&list, kFilterContacts | kFilterGroups);
+    }
+    CEntryList list;
+    CAddressBookStore store;
+};
+
+Loaded& LoadedStore() {
+    static Loaded loaded;
+    return loaded;
+}
+
+void BM_FindEntryByEmail(benchmark::State& state) {
+    Loaded& loaded = LoadedStore();
+    const std::string wanted = "CONTACT7321@example.org";
+    for (auto _ : state) {
+        CStatusString item(wanted);
+        benchmark::DoNotOptimize(loaded.store.FindEntryByEmail(item));
+    }
+}
+BENCHMARK(BM_FindEntryByEmail);
+
+void BM_FindEntryByEmail_Reference(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(LargeStore().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entry FROM wab_prop WHERE tag = ?1 AND value = ?2 COLLATE NOCASE;",
+                       -1, &stmt, nullptr);
+    const std::string wanted = "CONTACT7321@example.org";
+    for (auto _ : state) {
+        sqlite3_bind_int64(stmt, 1, platform::PR_EMAIL_ADDRESS_A);
+        sqlite3_bind_text(stmt, 2, wanted.c_str(), -1, SQLITE_STATIC);
+        benchmark::DoNotOptimize(sqlite3_step(stmt));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_FindEntryByEmail_Reference);
+
+void BM_ImportAllContacts(benchmark::State& state) {
+    CAddressBookStore store(LargeStore());
+    CEntryList list;
+    for (auto _ : state) {
+        list.Clear();
+        store.ImportAll(&list, kFilterContacts);
+        benchmark::DoNotOptimize(list.GetItemCount());
+    }
+    state.counters["rows"] = list.GetItemCount();
+}
+BENCHMARK(BM_ImportAllContacts)->Unit(benchmark::kMillisecond);
+
+// Reads every row's loaded columns and keeps the contacts' texts and blobs.
+void BM_ImportAllContacts_Reference(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(LargeStore().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT e.id, e.type, p.tag, p.value FROM wab_entry e"
+                       " JOIN wab_prop p ON p.entry = e.id WHERE e.type = 6 ORDER BY e.id;",
+                       -1, &stmt, nullptr);
+    struct Row {
+        int64_t id;
+        std::string name, email;
+        std::vector<uint8_t> info;
+    };
+    size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<Row> out;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int64_t id = sqlite3_column_int64(stmt, 0);
+            if (out.empty() || out.back().id != id) {
+                out.push_back({id, {}, {}, {}});
+            }
+            const auto tag = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 3));
+            const int size = sqlite3_column_bytes(stmt, 3);
+            if (tag == platform::PR_DISPLAY_NAME_A) {
+                out.back().name.assign(reinterpret_cast<const char*>(data), size);
+            } else if (tag == platform::PR_EMAIL_ADDRESS_A) {
+                out.back().email.assign(reinterpret_cast<const char*>(data), size);
+            } else if (tag == PR_SIGNATURE_INFO) {
+                out.back().info.assign(data, data + size);
+            }
+        }
+        sqlite3_reset(stmt);
+        rows = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ImportAllContacts_Reference)->Unit(benchmark::kMillisecond);
+
+void BM_WriteEntry(benchmark::State& state) {
+    Loaded& loaded = LoadedStore();
+    int n = 0;
+    for (auto _ : state) {
+        CAddressEntry entry("New contact " + std::to_string(n), "new" + std::to_string(n) + "@example.org",
+                            kEntryTypeContact);
+        ++n;
+        benchmark::DoNotOptimize(loaded.store.WriteEntry(&entry, nullptr));
+    }
+}
+BENCHMARK(BM_WriteEntry);
+
+// The same rows written by hand: one transaction of one entry and four
+// properties, on a connection with the store's settings.
+void BM_WriteEntry_Reference(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(LargeStore().c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_stmt* prop = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO wab_entry(type) VALUES(6);", -1, &entry, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);", -1, &prop,
+                       nullptr);
+    const CSignatureInfo::Image info = CSignatureInfo().ToImage();
+    int n = 0;
+    for (auto _ : state) {
+        const std::string name = "Ref contact " + std::to_string(n);
+        const std::string email = "ref" + std::to_string(n++) + "@example.org";
+        sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+        sqlite3_step(entry);
+        sqlite3_reset(entry);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        const struct {
+            uint32_t tag;
+            const void* data;
+            int size;
+            bool text;
+        } props[] = {{platform::PR_EMAIL_ADDRESS_A, email.data(), static_cast<int>(email.size()), true},
+                     {platform::PR_DISPLAY_NAME_A, name.data(), static_cast<int>(name.size()), true},
+                     {platform::PR_ADDRTYPE_A, "SMTP", 4, true},
+                     {PR_SIGNATURE_INFO, info.data(), static_cast<int>(info.size()), false}};
+        for (const auto& p : props) {
+            sqlite3_bind_int64(prop, 1, id);
+            sqlite3_bind_int64(prop, 2, p.tag);
+            if (p.text) {
+                sqlite3_bind_text(prop, 3, static_cast<const char*>(p.data), p.size, SQLITE_STATIC);
+            } else {
+                sqlite3_bind_blob(prop, 3, p.data, p.size, SQLITE_STATIC);
+            }
+            sqlite3_step(prop);
+            sqlite3_reset(prop);
+        }
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(entry);
+    sqlite3_finalize(prop);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_WriteEntry_Reference);
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Opening a store keeps nothing of its entries: the resident size grows the
+// same for a file of 10 entries and one of 10,500.
+void BM_OpenStoreMemory(benchmark::State& state) {
+    const auto small = MakeStore("small.wab", 10, 0);
+    const bool large = state.range(0) != 0;
+    const auto path = large ? LargeStore() : small;
+    long grown = 0;
+    for (auto _ : state) {
+        const long before = ResidentKiB();
+        CAddressBookStore store(path);
+        CStatusString item(Email(5));
+        benchmark::DoNotOptimize(store.FindEntryByEmail(item));
+        grown = ResidentKiB() - before;
+    }
+    state.counters["rss_grown_KiB"] = static_cast<double>(grown);
+}
+BENCHMARK(BM_OpenStoreMemory)->Arg(0)->Arg(1)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "security/exchange/KeyLookupTransaction.h"
+
+#include "security/crypto/RabinWilliams.h"
+#include "security/keystore/KeyIds.h"
+#include "security/keystore/KeyStore.h"
+
+namespace vantrel {
+namespace {
+
+bool Same(const CBigNumber& a, const CBigNumber& b) {
+    return a.Compare(b) == 0;
+}
+
+}  // namespace
+
+Result SignWithAddressKey(std::string_view address, std::span<const uint8_t> bytes,
+                          CBigNumber1024& signature) {
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    Result r = LoadOwnPrivateKey(KeyPathOfAddress(address) + ".qky", key, keyId);
+    if (r != S_OK) {
+        return r;
+    }
+    return SignBufferWithKey(&key, bytes.data(), static_cast<uint32_t>(bytes.size()), &signature);
+}
+
+CKeyLookupTransaction::CKeyLookupTransaction()
+    : CServiceTransaction(kServiceModeTransport, kSignatureServer) {
+    m_request = std::make_unique<CKeyLookupRequest>();
+    m_response = std::make_unique<CKeyLookupResponse>();
+}
+
+const CKeyLookupRequest& CKeyLookupTransaction::Request() const {
+    return static_cast<const CKeyLookupRequest&>(*m_request);
+}
+
+CKeyLookupResponse& CKeyLookupTransaction::Response() {
+    return static_cast<CKeyLookupResponse&>(*m_response);
+}
+
+size_t CKeyLookupTransaction::SetAddresses(const std::vector<std::string>& addresses) {
+    m_addresses.assign(addresses.begin(),
+                       addresses.begin() + std::min(addresses.size(), kMaxLookupAddresses));
+    return m_addresses.size();
+}
+
+void CKeyLookupTransaction::SetMessageInfo(std::string_view senderAddress,
+                                           const CBigNumber128& contentHash,
+                                           const CBigNumber128& secondValue,
+                                           std::string_view contextText, int32_t contextInt,
+                                           uint16_t contextShort) {
+    m_sender = std::string(senderAddress);
+    m_contentHash = contentHash;
+    m_secondValue = secondValue;
+    m_contextText = std::string(contextText);
+    m_contextInt = contextInt;
+    m_contextShort = contextShort;
+}
+
+void CKeyLookupTransaction::SetMessageCounts(uint16_t count, int32_t firstTotal,
+                                             int32_t secondTotal) {
+    m_count = count;
+    m_firstTotal = firstTotal;
+    m_secondTotal = secondTotal;
+}
+
+void CKeyLookupTransaction::SetHeaderTexts(std::string_view first, std::string_view second) {
+    m_firstHeader = std::string(first);
+    m_secondHeader = std::string(second);
+}
+
+void CKeyLookupTransaction::SetSenderKey(const CPublicKeyInfo& key) {
+    m_senderKey = key;
+    (void)ComputeKeyId(&m_senderKey);
+    m_senderKeyId = m_senderKey.keyId;
+}
+
+Result CKeyLookupTransaction::Execute() {
+    if (!m_request || !m_response) {
+        return E_OUTOFMEMORY;
+    }
+    m_verified = -1;
+    auto& request = static_cast<CKeyLookupRequest&>(*m_request);
+    request = CKeyLookupRequest();
+    request.options = m_options;
+    request.secondValue = m_secondValue;
+    request.contentHash = m_contentHash;
+    request.context.SetText(m_contextText.c_str());
+    request.context.firstNumber = m_contextShort;
+    request.context.secondNumber = m_contextInt;
+    request.secondCount = m_count;
+    request.firstTotal = m_firstTotal;
+    request.secondTotal = m_secondTotal;
+    request.firstHeader = m_firstHeader;
+    request.secondHeader = m_secondHeader;
+
+    const bool lookupOnly = (m_options & kLookupOptionLookupOnly) != 0;
+    Result r = S_OK;
+    if (m_senderKeyId.IsZero()) {
+        CBigNumber128 keyId, boundHash, addressHash;
+        r = GetAddressKeyIds(m_sender, keyId, boundHash, addressHash);
+        if (r == S_OK) {
+            request.sender.keyId = keyId;
+            request.sender.addressKeyHash = boundHash;
+            request.sender.addressHash = addressHash;
+        } else if (lookupOnly) {
+            (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
+            r = S_OK;
+        } else {
+            return r;
+        }
+    } else {
+        request.sender.keyId = m_senderKeyId;
+        (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
+        r = ComputeAddressKeyHash(m_senderKey, m_sender, request.sender.addressKeyHash);
+        if (r != S_OK) {
+            return r;
+        }
+    }
+    for (const auto& address : m_addresses) {
+        CBigNumber128 hash;
+        (void)ComputeAddressHash(address, &hash);
+        r = request.AddAddressHash(hash);
+        if (r != S_OK) {
+            return r;
+        }
+    }
+    r = request.BuildChildren();
+    if (r != S_OK) {
+        return r;
+    }
+    if (!lookupOnly) {
+        std::vector<uint8_t> written;
+        r = WriteElement(request, written);
+        if (r == S_OK) {
+            r = SignWithAddressKey(m_sender, SignedRequestBytes(written), request.signature);
+        }
+        if (r != S_OK) {
+            return r;
+        }
+    }
+
+    r = CServiceTransaction::Execute();
+    if (r != S_OK) {
+        return r;
+    }
+    const CKeyLookupResponse& response = Response();
+    if (!response.HasAuthorization()) {
+        return E_SERVICE_CERTIFICATE;
+    }
+    const CSendAuthorizationElement& authorization = response.GetAuthorization();
+    for (int i = 0; i < authorization.GetRecipientCount(); ++i) {
+        const CBigNumber128& hash = authorization.GetRecipient(i)->addressHash;
+        bool asked = false;
+        for (const auto& sent : request.addressHashes) {
+            asked = asked || Same(sent, hash);
+        }
+        if (!asked) {
+            return E_TOO_MANY_KEYS;
+        }
+    }
+    return S_OK;
+}
+
+bool CKeyLookupTransaction::IsResponseValid() {
+    CKeyLookupResponse& response = Response();
+    if (m_verified < 0) {
+        m_verified = response.HasAuthorization() && response.Verify() == S_OK ? 1 : 0;
+    }
+    return m_verified == 1 && Same(response.GetAuthorization().contentHash, m_contentHash);
+}
+
+bool CKeyLookupTransaction::IsSenderAuthorized(const CPublicKeyInfo* key) {
+    if (!IsResponseValid()) {
+        return false;
+    }
+    CPublicKeyInfo own;
+    if (key == nullptr) {
+        if (LoadPublicKey(m_sender, own) != S_OK) {
+            return false;
+        }
+        key = &own;
+    }
+    const CSendAuthorizationElement& authorization = Response().GetAuthorization();
+    if (!authorization.MatchesSender(m_sender.c_str(), key)) {
+        return false;
+    }
+    const uint32_t time = authorization.authorizationTime;
+    return time >= key->creation && time <= key->expiry;
+}
+
+bool CKeyLookupTransaction::IsSenderApproved() {
+    return IsSenderAuthorized(nullptr) && Response().GetAuthorization().senderStatus.IsActive();
+}
+
+std::unique_ptr<CRecipientKeyRecord> CKeyLookupTransaction::FindRecipientKey(
+    std::string_view address) {
+    auto found = std::make_unique<CRecipientKeyRecord>();
+    if (!IsResponseValid()) {
+        return found;
+    }
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(address, &hash);
+    const CKeyLookupResponse& response = Response();
+    const CSendAuthorizationElement& authorization = response.GetAuthorization();
+    for (int i = 0; i < authorization.GetRecipientCount(); ++i) {
+        const CRecipientEntryElement* entry = authorization.GetRecipient(i);
+        const CPublicKeyRecordElement* record = response.GetRecipientKeyRecord(i);
+        if (!Same(entry->addressHash, hash) || record == nullptr) {
+            continue;
+        }
+        const CPublicKeyInfo& key = record->GetKey();
+        CBigNumber128 bound;
+        if (ComputeAddressKeyHash(key, address, bound) != S_OK ||
+            !Same(bound, entry->addressKeyHash) || !Same(key.keyId, entry->keyId)) {
+            continue;
+        }
+        found->key = &key;
+        found->approvalNumber = response.GetApprovalNumber(i);
+        found->status = entry->status;
+        return found;
+    }
+    return found;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,67 @@
+#include "security/ui/ProxyDialogParts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
+#include "foundation/ui/dialogs/QelDialog.h"
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
+#include "foundation/ui/theme/Theme.h"
+
+namespace vantrel {
+namespace {
+constexpr int kLabelFont = 0;
+constexpr int kEditFont = 4;
+constexpr int kRightMargin = 26;
+}  // namespace
+
+QLineEdit* AddLabelledEdit(CQelDialog* dialog, int labelId, const QString& label, int editId,
+                           int left, int editLeft, int top, bool hidden) {
+    auto* edit = new QLineEdit(dialog);
+    edit->setFont(ThemeFont(kEditFont));
+    SetControlId(edit, editId);
+    edit->setGeometry(editLeft, top, dialog->width() - kRightMargin - editLeft,
+                      GetStandardControlHeight());
+    if (hidden) edit->setEchoMode(QLineEdit::Password);
+    auto* text = new QLabel(label, dialog);
+    text->setFont(ThemeFont(kLabelFont));
+    SetControlId(text, labelId);
+    text->setBuddy(edit);
+    text->setGeometry(left, top, editLeft - left - 6, GetStandardControlHeight());
+    AlignBaselineWithEdit(dialog, edit, kEditFont, labelId, kLabelFont, 1);
+    return edit;
+}
+
+QString HelpFileOfSetting(int item) {
+    std::string path;
+    return ReadConfigString(item, path) == 0 ? QString::fromStdString(path) : QString();
+}
+
+void AddOkCancelButtons(CQelDialog* dialog) {
+    const struct {
+        int id;
+        uint32_t faces[4];
+        const char* name;
+    } buttons[] = {{kOkButtonId, {256, 257, 258, 259}, "OK"},
+                   {kCancelButtonId, {7000, 7001, 7002, 7003}, "Cancel"}};
+    for (const auto& b : buttons) {
+        auto* button = new QelBitmapButton(dialog);
+        SetControlId(button, b.id);
+        button->setAccessibleName(QString::fromLatin1(b.name));
+        button->LoadBitmaps(b.faces[0], b.faces[1], b.faces[2], b.faces[3]);
+        button->SizeToContent();
+        if (b.id == kOkButtonId) {
+            button->setDefault(true);
+            QObject::connect(button, &QPushButton::clicked, dialog, [dialog] { dialog->OnOK(); });
+        } else {
+            QObject::connect(button, &QPushButton::clicked, dialog,
+                             [dialog] { dialog->OnCancel(); });
+        }
+    }
+    const int ids[] = {kOkButtonId, kCancelButtonId};
+    dialog->AlignButtonsBottomRight(ids);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,384 @@
+#include "services/ServiceHandlers.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ctime>
+
+#include "platform/PrivateTemp.h"
+#include "security/crypto/FileSignature.h"
+#include "security/crypto/Md5.h"
+#include "security/crypto/RabinWilliams.h"
+#include "security/crypto/RandomPool.h"
+#include "security/envelope/BufferEnvelope.h"
+#include "security/exchange/KeyLookupMessages.h"
+#include "security/exchange/KeyRegistration.h"
+#include "security/exchange/ServiceWire.h"
+#include "security/exchange/SmallServiceMessages.h"
+#include "security/keystore/KeyIds.h"
+#include "security/messages/AuthorizedFile.h"
+#include "security/messages/ReceiptRequestElement.h"
+#include "security/messages/ServerErrorMessage.h"
+#include "security/messages/TrustAnchors.h"
+#include "tools/keygen/KeyText.h"
+#include "tools/minter/TrustMinter.h"
+
+namespace vantrel::services {
+namespace {
+
+// Status of an address the server has no key for.
+constexpr int kStatusUnknown = 17;
+
+bool Same(const CBigNumber& a, const CBigNumber& b) {
+    return a.Compare(b) == 0;
+}
+
+uint32_t Now() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+CBigNumber128 RandomNumber128() {
+    CBigNumber128 number;
+    number.Randomize();
+    return number;
+}
+
+bool KeyValidAt(const CPublicKeyInfo& key, uint32_t time) {
+    return time >= key.creation && time <= key.expiry;
+}
+
+// Verifies a request signature that covers `bytes` with `key`; the signing
+// key must not have expired.
+bool SignatureHolds(std::span<const uint8_t> bytes, const CBigNumber1024& signature,
+                    const CPublicKeyInfo& key) {
+    return !bytes.empty() &&
+           VerifyBufferSignature(bytes.data(), static_cast<uint32_t>(bytes.size()), &signature,
+                                 &key) == S_OK;
+}
+
+}  // namespace
+
+CServiceHandlers::CServiceHandlers(CServiceState& state, ServiceDeployment deployment)
+    : m_state(state), m_deployment(std::move(deployment)) {}
+
+std::string CServiceHandlers::Reply(CMessageElement& message) {
+    std::vector<uint8_t> plain;
+    std::string text;
+    if (message.BuildChildren() != S_OK || WriteElement(message, plain) != S_OK ||
+        EncodeTransportBody(plain, text) != S_OK) {
+        return ErrorReply(kErrorGeneral, "The service could not build its answer.");
+    }
+    return text;
+}
+
+std::string CServiceHandlers::ErrorReply(uint16_t code, std::string_view text) {
+    CServerErrorMessage error;
+    error.SetError(code, text);
+    std::vector<uint8_t> plain;
+    std::string reply;
+    (void)error.BuildChildren();
+    (void)WriteElement(error, plain);
+    (void)EncodeTransportBody(plain, reply);
+    return reply;
+}
+
+std::string CServiceHandlers::HandleSignatureServer(std::string_view body) {
+    std::vector<uint8_t> plain;
+    if (DecodeTransportBody(body, plain) != S_OK) {
+        return ErrorReply(kErrorUnreadable, "The request could not be read.");
+    }
+    switch (RootMessageType(plain)) {
+        case kMsgDownloadSiteRequest:
+            return DownloadSite();
+        case kMsgKeyLookupRequest:
+            return KeyLookup(plain);
+        case kMsgSignatureStatusRequest:
+            return Notice(plain);
+        default:
+            return ErrorReply(kErrorUnreadable, "The request could not be read.");
+    }
+}
+
+std::string CServiceHandlers::DownloadSite() {
+    CDownloadSiteResponse response;
+    response.site = "http://127.0.0.1:" + std::to_string(m_port) + "/download";
+    return Reply(response);
+}
+
+std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
+    CKeyLookupRequest request;
+    if (ReadElement(request, plain) != S_OK) {
+        return ErrorReply(kErrorUnreadable, "The key look-up request could not be read.");
+    }
+    const uint32_t now = Now();
+    const bool lookupOnly = (request.options & kLookupOptionLookupOnly) != 0;
+
+    // The sender: the registered key the request names.
+    std::optional<Identity> sender = m_state.FindByKeyId(request.sender.keyId);
+    if (sender) {
+        CBigNumber128 hash;
+        (void)ComputeAddressHash(sender->address, &hash);
+        CBigNumber128 bound;
+        (void)ComputeAddressKeyHash(sender->key, sender->address, bound);
+        if (!Same(hash, request.sender.addressHash) || !Same(bound, request.sender.addressKeyHash)) {
+            sender.reset();
+        }
+    }
+    if (!lookupOnly) {
+        if (!sender) {
+            return ErrorReply(kErrorUnknownSender, "The sender's signature is not registered.");
+        }
+        if (now > sender->key.expiry) {
+            return ErrorReply(kErrorExpiredKey, "The sender's signature has expired.");
+        }
+        if (!SignatureHolds(SignedRequestBytes(plain), request.signature, sender->key)) {
+            return ErrorReply(kErrorBadSignature, "The request's signature is not valid.");
+        }
+    }
+
+    minter::AuthorizationTerms terms;
+    terms.time = now;
+    terms.contentHash = request.contentHash;
+    terms.secondTime = now;
+    terms.certificate = m_deployment.certificate;
+    if (sender) {
+        terms.senderAddress = sender->address;
+        terms.senderKey = sender->key;
+        terms.senderStatus = sender->status;
+    } else {
+        terms.senderEntry = minter::SenderEntryValues{request.sender.addressHash,
+                                                      request.sender.keyId,
+                                                      request.sender.addressKeyHash};
+        terms.senderStatus = kStatusUnknown;
+    }
+    CKeyLookupResponse response;
+    std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
+    std::vector<CServiceState::Approval> approvals;
+    for (const auto& hash : request.addressHashes) {
+        minter::RecipientTerms recipient;
+        recipient.addressHash = hash;
+        recipient.status = kStatusUnknown;
+        std::vector<Identity> found = m_state.FindByAddressHash(hash);
+        if (!found.empty()) {
+            const Identity& newest = found.front();
+            recipient.address = newest.address;
+            recipient.status = newest.status;
+            if (CSignatureStatus(newest.status).HasUsableKey() && KeyValidAt(newest.key, now)) {
+                recipient.key = newest.key;
+            } else if (CSignatureStatus(newest.status).HasUsableKey()) {
+                recipient.status = 2;  // its key has run out
+            }
+        }
+        if (!recipient.key.modulus.IsZero()) {
+            CBigNumber128 approval = RandomNumber128();
+            approvals.push_back({approval, hash});
+            keys.emplace_back(recipient.key, approval);
+        } else {
+            keys.emplace_back(CPublicKeyInfo(), CBigNumber128());
+        }
+        terms.recipients.push_back(std::move(recipient));
+    }
+    (void)m_state.RecordApprovals(approvals, request.contentHash, request.sender.addressHash);
+    minter::MintedAuthorization minted;
+    if (minter::MintSendAuthorization(m_deployment.serverKey, terms, minted) != S_OK ||
+        response.SetAuthorization(minted.element, minted.signature) != S_OK) {
+        return ErrorReply(kErrorGeneral, "The service could not issue the authorisation.");
+    }
+    // One key record per recipient entry, in order; an entry without a key
+    // gets an empty record so that the positions stay those of the entries.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::optional<CBigNumber128> approval;
+        if (!keys[i].first.modulus.IsZero()) {
+            approval = keys[i].second;
+        }
+        (void)response.SetRecipientKey(i, keys[i].first, approval);
+    }
+    response.SetCoverText(kCoverText);
+    return Reply(response);
+}
+
+std::string CServiceHandlers::Notice(std::span<const uint8_t> plain) {
+    CSignatureStatusRequest request;
+    if (ReadElement(request, plain) != S_OK) {
+        return ErrorReply(kErrorUnreadable, "The notice could not be read.");
+    }
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(request.senderAddress, &hash);
+    const std::vector<Identity> keys = m_state.FindByAddressHash(hash);
+    if (keys.empty()) {
+        return ErrorReply(kErrorUnknownSender, "The sender's signature is not registered.");
+    }
+    const std::span<const uint8_t> signedBytes = SignedRequestBytes(plain);
+    const Identity* signer = nullptr;
+    for (const auto& identity : keys) {
+        if (SignatureHolds(signedBytes, request.signature, identity.key)) {
+            signer = &identity;
+            break;
+        }
+    }
+    if (signer == nullptr) {
+        return ErrorReply(kErrorBadSignature, "The notice's signature is not valid.");
+    }
+    CSignatureStatusResponse response;
+    if (CSignatureStatus(signer->status).IsActive()) {
+        // The notice is recorded; the stand-in never mails anyone.
+        (void)m_state.RecordNotice(request.senderAddress, request.contactAddress);
+        response.status = 1;
+    } else {
+        response.status = 2;
+    }
+    return Reply(response);
+}
+
+std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
+    std::vector<uint8_t> sealed;
+    if (DecodeTransportBody(body, sealed) != S_OK) {
+        return ErrorReply(kErrorUnreadable, "The request could not be read.");
+    }
+    std::vector<uint8_t> plain(sealed.size());
+    const int opened = OpenSealedBuffer(&m_deployment.certifiedMailKey, sealed.data(), plain.data(),
+                                        static_cast<int>(sealed.size()),
+                                        static_cast<int>(plain.size()));
+    if (opened < 0) {
+        return ErrorReply(kErrorUnreadable, "The request was not sealed to this service.");
+    }
+    plain.resize(static_cast<size_t>(opened));
+    CCertifiedReceiptRequest request;
+    if (RootMessageType(plain) != kMsgCertifiedReceiptRequest ||
+        ReadElement(request, plain) != S_OK) {
+        return ErrorReply(kErrorUnreadable, "The receipt could not be read.");
+    }
+
+    // The sender's receipt request, sealed to this service when the message was sent.
+    const auto* sealedRequest = reinterpret_cast<const uint8_t*>(request.sealedRequest.data());
+    std::vector<uint8_t> requestBytes(request.sealedRequest.size());
+    const int requestLength = OpenSealedBuffer(
+        &m_deployment.certifiedMailKey, sealedRequest, requestBytes.data(),
+        static_cast<int>(request.sealedRequest.size()), static_cast<int>(requestBytes.size()));
+    CReceiptRequestElement receiptRequest;
+    if (requestLength < static_cast<int>(kRequestSignatureFieldSize) ||
+        ReadElement(receiptRequest, std::span<const uint8_t>(requestBytes.data(),
+                                                             static_cast<size_t>(requestLength))) != S_OK ||
+        receiptRequest.GetSenderKey() == nullptr) {
+        return ErrorReply(kErrorReceipt, "The receipt request could not be read.");
+    }
+    // Its signature by the sender's registered key.
+    const CPublicKeyInfo& senderKey = receiptRequest.GetSenderKey()->GetKey();
+    std::optional<Identity> sender = m_state.FindByKeyId(senderKey.keyId);
+    CBigNumber128 senderHash;
+    (void)ComputeAddressHash(receiptRequest.GetSenderAddress(), &senderHash);
+    CBigNumber128 registeredHash;
+    if (sender) {
+        (void)ComputeAddressHash(sender->address, &registeredHash);
+    }
+    const std::span<const uint8_t> signedRequest(
+        requestBytes.data(), static_cast<size_t>(requestLength) - kRequestSignatureFieldSize);
+    if (!sender || !Same(registeredHash, senderHash) ||
+        !SignatureHolds(signedRequest, receiptRequest.GetSignature(), sender->key)) {
+        return ErrorReply(kErrorReceipt, "The receipt request is not the sender's.");
+    }
+    // The key the receipt is for.
+    uint8_t keyBytes[24];
+    receiptRequest.GetMessageKey().WriteBytes(keyBytes);
+    uint8_t digest[16];
+    DigestBuffer(sizeof keyBytes, keyBytes, digest);
+    CBigNumber128 keyDigest;
+    keyDigest.FromBytes(digest);
+    if (!Same(keyDigest, request.keyDigest)) {
+        return ErrorReply(kErrorReceipt, "The receipt names another message.");
+    }
+    // The receipt package: signed by the recipient, with its own authorisation.
+    const std::string stem =
+        (platform::PrivateTempFolder() / ("receipt-" + HexText(digest) + "-" +
+                                          std::to_string(NextRandomWord())))
+            .string();
+    const std::string packagePath = stem + ".qel";
+    const std::string payloadPath = stem + ".zip";
+    struct RemoveAtEnd {
+        std::string a, b;
+        ~RemoveAtEnd() {
+            std::error_code ec;
+            std::filesystem::remove(a, ec);
+            std::filesystem::remove(b, ec);
+        }
+    } removeAtEnd{packagePath, payloadPath};
+    bool signedByRecipient = false;
+    {
+        std::FILE* file = std::fopen(packagePath.c_str(), "wb");
+        const bool written = file != nullptr &&
+                             std::fwrite(request.receiptPackage.data(), 1,
+                                         request.receiptPackage.size(),
+                                         file) == request.receiptPackage.size();
+        if (file != nullptr) std::fclose(file);
+        CPublicKeyInfo signer;
+        if (written && VerifySignedFile(packagePath.c_str(), payloadPath.c_str()) == S_OK &&
+            ReadSignerPublicKey(packagePath, &signer) == S_OK) {
+            std::optional<Identity> recipient = m_state.FindByKeyId(signer.keyId);
+            CBigNumber128 recipientHash, signerHash;
+            (void)ComputeAddressHash(receiptRequest.GetRecipientAddress(), &recipientHash);
+            if (recipient) {
+                (void)ComputeAddressHash(recipient->address, &signerHash);
+                signedByRecipient = Same(signerHash, recipientHash);
+            }
+        }
+    }
+    if (!signedByRecipient) {
+        return ErrorReply(kErrorReceipt, "The receipt is not signed by the recipient.");
+    }
+    (void)m_state.RecordReceipt(keyDigest, receiptRequest.GetSenderAddress(),
+                                receiptRequest.GetRecipientAddress(),
+                                receiptRequest.GetSubject());
+    CCertifiedReceiptResponse response;
+    response.status = 0;
+    response.released = receiptRequest.GetMessageKey();
+    response.released.Xor(request.mask);
+    return Reply(response);
+}
+
+std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::string>& fields) {
+    auto field = [&](const char* name) -> std::string {
+        auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    const std::string address = field("address");
+    const std::string keyHex = field("key");
+    std::vector<uint8_t> keyBytes, proofBytes;
+    CPublicKeyInfo key;
+    if (address.empty() || address.size() > 256 || !ParseHexText(keyHex, keyBytes) ||
+        !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
+        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
+        return "The registration could not be read.";
+    }
+    const std::string text = RegistrationText(address, keyHex);
+    CBigNumber1024 proof;
+    proof.FromBytes(proofBytes.data());
+    if (VerifyBufferSignature(text.data(), static_cast<uint32_t>(text.size()), &proof, &key) != S_OK) {
+        return "The registration is not signed by its key.";
+    }
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(address, &hash);
+    std::vector<Identity> held = m_state.FindByAddressHash(hash);
+    const bool sameKey = !held.empty() && Same(held.front().key.keyId, key.keyId);
+    if (!held.empty() && !sameKey) {
+        // A new key for an address that holds one: the holder's key must sign it.
+        std::vector<uint8_t> renewalBytes;
+        bool renewed = false;
+        if (ParseHexText(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
+            CBigNumber1024 renewal;
+            renewal.FromBytes(renewalBytes.data());
+            for (const auto& identity : held) {
+                renewed = renewed || VerifyBufferSignature(text.data(),
+                                                           static_cast<uint32_t>(text.size()),
+                                                           &renewal, &identity.key) == S_OK;
+            }
+        }
+        if (!renewed) {
+            return "The address holds another key; a new one must be signed by it.";
+        }
+    }
+    return m_state.RegisterKey(address, key, 1) ? std::string()
+                                                : std::string("The key could not be stored.");
+}
+
+}  // namespace vantrel::services

@@ -1,0 +1,64 @@
+// What the services stand-in answers: the signature server ("/qel": 1500,
+// 100 and 1100), the certified-mail service ("/certmail": 2100) and the
+// registration of public keys. Each handler takes the request body as it
+// arrived and gives the reply body; every bad request is answered with a
+// server error message 2000.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "security/messages/MessageElement.h"
+#include "services/Deployment.h"
+#include "services/ServiceState.h"
+
+namespace vantrel::services {
+
+// Error codes of the 2000 replies.
+enum ServiceErrorCode : uint16_t {
+    kErrorGeneral = 1,
+    kErrorUnreadable = 2,
+    kErrorUnknownSender = 3,
+    kErrorBadSignature = 4,
+    kErrorExpiredKey = 5,
+    kErrorInactiveSender = 6,
+    kErrorReceipt = 7,
+};
+
+// The cover text of every 200 reply; short, so that a reply for a full
+// batch stays well within the client's 25,000 bytes.
+inline constexpr char kCoverText[] =
+    "This message was sent with Vantrel secure delivery. Open the attachment with Vantrel "
+    "to read it.";
+
+class CServiceHandlers {
+public:
+    CServiceHandlers(CServiceState& state, ServiceDeployment deployment);
+
+    // The port the download page is served on (for the 1600 answer).
+    void SetPort(int port) { m_port = port; }
+
+    std::string HandleSignatureServer(std::string_view body);
+    std::string HandleCertifiedMail(std::string_view body);
+    // Registers a key sent by the signature manager (form fields "address",
+    // "key" = the stored key in hex, "proof" = the new key's signature of
+    // the registration in hex, "renewal" = for an address that holds a
+    // key, the signature of the same by its newest registered key). An empty
+    // text on success, else why not.
+    std::string HandleRegister(const std::map<std::string, std::string>& fields);
+
+private:
+    std::string Reply(CMessageElement& message);
+    std::string ErrorReply(uint16_t code, std::string_view text);
+    std::string KeyLookup(std::span<const uint8_t> plain);
+    std::string Notice(std::span<const uint8_t> plain);
+    std::string DownloadSite();
+
+    CServiceState& m_state;
+    ServiceDeployment m_deployment;
+    int m_port = 0;
+};
+
+}  // namespace vantrel::services

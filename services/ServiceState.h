@@ -1,0 +1,91 @@
+// The state of the services stand-in, kept in one SQLite database in the
+// state folder ("services.db", mode 0600): the deployment's secrets and
+// settings, the registered identities with their public keys and statuses,
+// the approval numbers issued, the contact notices and the certified
+// receipts received. Every statement binds its values; nothing from a
+// request is ever spliced into SQL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/ResultCodes.h"
+#include "security/crypto/KeyInfo.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantrel::services {
+
+struct Identity {
+    std::string address;
+    CPublicKeyInfo key;
+    int status = 0;
+};
+
+class CServiceState {
+public:
+    CServiceState();
+    ~CServiceState();
+    CServiceState(const CServiceState&) = delete;
+    CServiceState& operator=(const CServiceState&) = delete;
+
+    // Opens (creating when missing) the database of `folder`. False on failure.
+    bool Open(const std::filesystem::path& folder);
+
+    std::optional<std::vector<uint8_t>> GetSetting(std::string_view name);
+    std::string GetText(std::string_view name);
+    bool SetSetting(std::string_view name, const std::vector<uint8_t>& value);
+    bool SetText(std::string_view name, std::string_view value);
+
+    // Registers `key` for `address` (kept as given: the address-bound key
+    // hash is made from it) with `status`; the same key again only updates
+    // its status. False on a database failure.
+    bool RegisterKey(std::string_view address, const CPublicKeyInfo& key, int status);
+    // Sets the status of every key of `address`. The count of keys changed.
+    int SetStatus(std::string_view address, int status);
+    // The keys registered under an address hash, newest creation first.
+    std::vector<Identity> FindByAddressHash(const CBigNumber128& addressHash);
+    std::optional<Identity> FindByKeyId(const CBigNumber128& keyId);
+
+    struct Approval {
+        CBigNumber128 number;
+        CBigNumber128 addressHash;
+    };
+    // The approval numbers of one reply (for the sender of `senderHash`),
+    // in one transaction.
+    bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash,
+                         const CBigNumber128& senderHash);
+    struct IssuedApproval {
+        CBigNumber128 recipientHash;
+        CBigNumber128 senderHash;
+        CBigNumber128 contentHash;
+    };
+    std::optional<IssuedApproval> FindApproval(const CBigNumber128& number);
+    // Marks an approval number as used by a relayed mail: false when it was
+    // used before (or on a database failure).
+    bool MarkRelayed(const CBigNumber128& number);
+    bool RecordNotice(std::string_view sender, std::string_view contact);
+    int CountNotices(std::string_view sender);
+    bool RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,
+                       std::string_view recipient, std::string_view subject);
+    int CountReceipts(const CBigNumber128& keyDigest);
+
+private:
+    friend class Statement;
+    bool Exec(const char* sql);
+    // The prepared statement of `sql`, made once (callers hold m_lock).
+    sqlite3_stmt* Prepared(const char* sql);
+    std::mutex m_lock;
+    sqlite3* m_db = nullptr;
+    std::map<std::string, sqlite3_stmt*> m_statements;
+};
+
+}  // namespace vantrel::services

@@ -1,0 +1,62 @@
+// A loopback HTTP peer that answers with exact bytes: whatever reply the test
+// scripts, after a delay, optionally holding the connection open afterwards.
+// It records every request it reads. One server per test program; the
+// script is changed between cases.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::test {
+
+struct ServerScript {
+    ServerScript() = default;
+    ServerScript(std::string r) : reply(std::move(r)) {}  // NOLINT: a script is its reply
+    std::string reply;     // sent as it stands
+    int delayMs = 0;       // before the reply
+    bool hold = false;     // keep the connection open after the reply until the client closes
+    size_t repeat = 1;     // the reply's body part sent this many times (for large replies)
+    std::string body;      // sent `repeat` times after `reply`
+};
+
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+
+    uint16_t Port() const { return port_; }
+    std::string Url(const std::string& path = "/qel") const;
+    void SetScript(ServerScript script);
+    int Connections() const { return connections_.load(); }
+    // The bytes of the last request read (head, body and what followed).
+    std::string LastRequest() const;
+    // The body of the last request, by its Content-Length.
+    std::string LastBody() const;
+
+    // A 200 reply with the given body and its Content-Length.
+    static std::string Reply200(const std::string& body);
+
+private:
+    void Serve();
+    void Handle(int fd);
+    bool Sleep(int ms) const;  // false when the server stops
+
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    mutable std::mutex lock_;
+    ServerScript script_;
+    std::string lastRequest_;
+    std::string lastBody_;
+    std::thread thread_;
+};
+
+// A loopback port that nothing listens on (bound, then released).
+uint16_t FreeLoopbackPort();
+
+}  // namespace vantrel::test

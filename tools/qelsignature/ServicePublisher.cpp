@@ -1,0 +1,35 @@
+#include "tools/qelsignature/ServicePublisher.h"
+
+#include <cstdio>
+#include <string>
+
+#include "security/exchange/KeyRegistration.h"
+#include "security/exchange/ServiceEndpoints.h"
+
+namespace vantrel {
+
+Result CServicePublisher::PublishKey(std::string_view, const CPublicKeyInfo&) {
+    return S_OK;
+}
+
+Result CServicePublisher::PublishKeyPair(std::string_view address, const CPrivateKeyInfo& key,
+                                         const CPrivateKeyInfo* previous) {
+    std::string refusal;
+    const Result r = RegisterPublicKey(address, key, previous, &refusal);
+    if (r == S_OK) {
+        m_messages << "qelsignature: registered the key of " << address << " with "
+                   << ServiceBaseUrl() << "\n";
+    } else if (!refusal.empty()) {
+        m_messages << "qelsignature: the signature server refused the key of " << address << ": "
+                   << refusal << "; the key file is kept\n";
+    } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(r));
+        m_messages << "qelsignature: the signature server at " << ServiceBaseUrl()
+                   << " cannot be reached (" << code << "); the key of " << address
+                   << " is not registered, the key file is kept\n";
+    }
+    return r;
+}
+
+}  // namespace vantrel
