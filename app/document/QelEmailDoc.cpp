@@ -22,6 +22,7 @@
 #include "security/messages/AuthorizedFile.h"
 #include "security/messages/BoundedStringList.h"
 #include "security/messages/ElementCursor.h"
+#include "security/messages/MessageElement.h"
 #include "security/messages/ReceiptRequestElement.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
@@ -380,8 +381,8 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
     }
     CReceiptRequestElement request;
     if (ok && length > 0) {
-        ReadCursor in(std::span<const uint8_t>(opened.data(), static_cast<size_t>(length)));
-        ok = request.Read(in) == 0 &&
+        ok = ReadElement(request, std::span<const uint8_t>(opened.data(),
+                                                       static_cast<size_t>(length))) == 0 &&
              Same(CertifiedKeyDigest(request.GetMessageKey()), digest);
     } else {
         ok = false;
@@ -547,7 +548,11 @@ Result QelEmailDoc::CheckAuthorization(const CSendAuthorizationElement& authoriz
                                        const std::string& address, CMessageRecord& record,
                                        int fullCheck, bool allowRelay) const {
     Result result = 0;
-    if (!ListHoldsAddress(record.m_to, address) && !ListHoldsAddress(record.m_cc, address)) {
+    // Addressed, or the sender opening its own copy.
+    const bool ownCopy = ListHoldsAddress(record.m_from, address) &&
+                         authorization.IsSender(address.c_str());
+    if (!ListHoldsAddress(record.m_to, address) && !ListHoldsAddress(record.m_cc, address) &&
+        !ownCopy) {
         result = E_FAIL;
     }
     if (result == 0 && !authorization.IsRecipient(address.c_str()) &&

@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/document/QelEmailDoc.h"
+#include "app/message/CertifiedFile.h"
+#include "security/envelope/BufferEnvelope.h"
+#include "security/envelope/FileEnvelope.h"
+#include "security/keystore/PassPhraseSource.h"
+#include "security/messages/MessageElement.h"
+#include "security/messages/ReceiptRequestElement.h"
+#include "tests/security/keystore/KeyStoreTestSupport.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
@@ -44,6 +52,8 @@ struct Terms {
     int senderStatus = 1;
     std::vector<std::string> recipients = {kBob, kCy};
     bool tamper = false;
+    // Makes the signed content from the package (the package itself when unset).
+    std::function<std::vector<uint8_t>(const std::string& package)> wrap = nullptr;
 };
 
 class OpenFlow : public testing::Test {
@@ -80,7 +90,8 @@ protected:
         record.AddAttachment("notes.txt", nullptr, (in / "notes.txt").c_str());
         std::string package;
         EXPECT_EQ(record.BuildPackage(&package), 0);
-        std::vector<uint8_t> content = test::ReadFileBytes(package);
+        std::vector<uint8_t> content =
+            terms.wrap ? terms.wrap(package) : test::ReadFileBytes(package);
 
         minter::CertificateTerms certificate;
         certificate.serverKeys = {server.PublicKey()};
@@ -197,6 +208,176 @@ TEST_F(OpenFlow, TheNextMessageWipesThePreviousPackage) {
     ASSERT_EQ(doc.OpenReceivedMessage(nullptr, Message({}, "second"), kBob, 0), 0);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_TRUE(fs::exists(doc.CurrentRecord().m_packagePath));
+}
+
+class Receipts : public ReceiptPort {
+public:
+    Result SendReturnReceipt(const ReceiptRequest& request) override {
+        returned.push_back(request.ownAddress);
+        return returnResult;
+    }
+    Result SendCertifiedReceipt(const ReceiptRequest& request, CBigNumber192* key) override {
+        ++certified;
+        block = request.receiptBlock;
+        *key = released;
+        return certifiedResult;
+    }
+    std::vector<std::string> returned;
+    int certified = 0;
+    std::vector<uint8_t> block;
+    CBigNumber192 released;
+    Result returnResult = 0;
+    Result certifiedResult = 0;
+};
+
+// Answers for the wizard: the signed file as the envelope opened to it.
+class Answering : public OpenWizardPort {
+public:
+    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
+    bool RunOpenWizard(NoticeOwner, const std::string&, OpenWizardAnswer* out) override {
+        const std::string copy = (test::TestRoot() / "decrypted.tmp").string();
+        fs::copy_file(answer.decryptedFile, copy, fs::copy_options::overwrite_existing);
+        *out = answer;
+        out->decryptedFile = copy;
+        lastDecrypted = copy;
+        return true;
+    }
+    OpenWizardAnswer answer;
+    std::string lastDecrypted;
+};
+
+class ReceiptKinds : public OpenFlow {
+protected:
+    void SetUp() override {
+        OpenFlow::SetUp();
+        uint8_t bytes[24];
+        for (int i = 0; i < 24; ++i) bytes[i] = static_cast<uint8_t>(0x40 + i * 3);
+        key.FromBytes(bytes);
+        receipts.released = key;
+        doc.SetReceiptPort(&receipts);
+        doc.SetOpenWizardPort(&wizard);
+    }
+    // A certified message: the package sealed with `key` in a certified file
+    // with this From and subject, signed, then in an envelope of `flags`
+    // carrying `block`, addressed to `to` with `toKey`.
+    std::string Certified(const std::string& from, const std::string& subject, uint32_t flags,
+                          const std::vector<uint8_t>& block, const std::string& to,
+                          const CPublicKeyInfo& toKey) {
+        Terms terms;
+        terms.ownAddress = to;
+        terms.wrap = [&](const std::string& package) {
+            std::string out;
+            EXPECT_EQ(WriteCertifiedFileFrom(package, key, from, subject, out), 0);
+            return test::ReadFileBytes(out);
+        };
+        signedFile = Message(terms, "certified.signed");
+        const std::string envelope = (test::TestRoot() / "certified.qel").string();
+        CPublicKeyInfo pub = toKey;
+        EXPECT_EQ(SealFileToPublicKey(signedFile, envelope, flags, to, &pub, 259, 258,
+                                      static_cast<uint32_t>(block.size()), block.data(), nullptr),
+                  0);
+        return envelope;
+    }
+    Result Open(const std::string& envelope, const std::string& own, int kind) {
+        wizard.answer = {signedFile, own, kind};
+        return doc.OpenMessageFile(nullptr, envelope);
+    }
+
+    CBigNumber192 key;
+    Receipts receipts;
+    Answering wizard;
+    std::string signedFile;
+    const CPublicKeyInfo bobKey = TestKey("other").PublicKey();
+};
+
+TEST_F(ReceiptKinds, ACertifiedMessageOpensWithTheReleasedKey) {
+    const std::vector<uint8_t> block(300, 0x5C);
+    const std::string envelope = Certified(kAnn, "Quarterly figures", 0x2, block, kBob, bobKey);
+    ASSERT_EQ(Open(envelope, kBob, 2), 0);
+    EXPECT_EQ(receipts.certified, 1);
+    EXPECT_EQ(receipts.block, block);
+    EXPECT_EQ(doc.MessageKey().Compare(key), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText, "Dear Bob,\r\nthe figures.");
+    EXPECT_EQ(doc.CurrentRecord().m_arrivedKind, 2);
+    EXPECT_FALSE(fs::exists(wizard.lastDecrypted));
+}
+
+TEST_F(ReceiptKinds, AnOuterHeaderThatDiffersIsNeverShownAsGood) {
+    // The outer subject differs from the package's: shown, with the outer
+    // subject, as tampered.
+    std::string envelope = Certified(kAnn, "Other subject", 0x2, {1, 2, 3}, kBob, bobKey);
+    ASSERT_EQ(Open(envelope, kBob, 2), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusTampered);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "Other subject");
+
+    // An outer From that is not the authorised sender: refused before any
+    // receipt is asked for.
+    doc.CurrentRecord().m_publicSubject = "previous";
+    envelope = Certified("mallory@example.org", "Quarterly figures", 0x2, {1, 2, 3}, kBob, bobKey);
+    const int asked = receipts.certified;
+    EXPECT_EQ(Open(envelope, kBob, 2), E_FAIL);
+    EXPECT_EQ(receipts.certified, asked);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "previous");
+    EXPECT_NE(boxes.texts.back().find("Tampering Detected"), std::string::npos);
+}
+
+TEST_F(ReceiptKinds, AFailedOrWrongReceiptKeepsTheMessageClosed) {
+    const std::string envelope = Certified(kAnn, "Quarterly figures", 0x2, {1, 2, 3}, kBob, bobKey);
+    doc.CurrentRecord().m_publicSubject = "previous";
+    receipts.certifiedResult = E_FAIL;
+    EXPECT_EQ(Open(envelope, kBob, 2), kReceiptStepFailed);
+    receipts.certifiedResult = 0;
+    receipts.released.SetUint32(7);  // not the key the certified file names
+    EXPECT_EQ(Open(envelope, kBob, 2), kReceiptStepFailed);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "previous");
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_NE(boxes.texts[0].find("error sending the return receipt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(wizard.lastDecrypted));
+}
+
+TEST_F(ReceiptKinds, AReturnReceiptIsSentBeforeTheMessageShows) {
+    const std::string file = Message({}, "asks.signed");
+    wizard.answer = {file, kBob, 1};
+    ASSERT_EQ(doc.OpenMessageFile(nullptr, file), 0);
+    EXPECT_EQ(receipts.returned, (std::vector<std::string> {kBob}));
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+
+    doc.CurrentRecord().m_publicSubject = "previous";
+    receipts.returnResult = E_FAIL;
+    EXPECT_EQ(doc.OpenMessageFile(nullptr, file), E_FAIL);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "previous");
+}
+
+TEST_F(ReceiptKinds, TheSendersOwnCopyOpensOfflineWithItsOwnKey) {
+    constexpr char kPhrase[] = "own phrase";
+    const CPrivateKeyInfo annKey = test::TestKey(1, test::DayAgo(), test::InAYear());
+    test::WriteOwnKeyFile(kAnn, {annKey}, kPhrase);
+    test::FakePrompt prompt(kPhrase);
+    test::ScopedPrompt scoped(&prompt);
+    CReceiptRequestElement request;
+    ASSERT_EQ(request.SetMessageKey(key), 0);
+    ASSERT_EQ(request.SetSenderAddress(kAnn), 0);
+    ASSERT_EQ(request.SetRecipientAddress(kBob), 0);
+    ASSERT_EQ(request.BuildChildren(), 0);
+    std::vector<uint8_t> plain;
+    ASSERT_EQ(WriteElement(request, plain), 0);
+    uint32_t length = 0;
+    CPublicKeyInfo annPublic = annKey.PublicKey();
+    SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0, nullptr, &length,
+                    &annPublic, 258);
+    std::vector<uint8_t> block(length);
+    ASSERT_EQ(SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0,
+                              block.data(), &length, &annPublic, 258),
+              0);
+    block.resize(length);
+    const std::string envelope =
+        Certified(kAnn, "Quarterly figures", 0x1000, block, kAnn, annPublic);
+    ASSERT_EQ(Open(envelope, kAnn, 5), 0);
+    EXPECT_EQ(receipts.certified, 0);  // no service was asked
+    EXPECT_EQ(doc.MessageKey().Compare(key), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "Quarterly figures");
 }
 
 TEST(TrimCcFromTo, OnlyTrailingWholeTokens) {
