@@ -3,6 +3,7 @@
 #include "app/dialogs/QelMSEReadPassPhrase.h"
 #include "app/model/Notifier.h"
 #include "foundation/settings/Deployment.h"
+#include "security/exchange/SmallTransactions.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/strings/StringTable.h"
@@ -17,8 +18,18 @@ constexpr int kIdCancel = 2;
 constexpr std::string_view kWebSiteSetting = "WebSite";
 constexpr std::string_view kWebSiteFallback = "https://www.vantrel.example/";
 
+// The site the signature server names (only an http or https link).
+std::optional<std::string> FetchDownloadSite() {
+    CDownloadSiteTransaction download;
+    std::string site;
+    if (download.Execute() != 0 || !download.GetDownloadSite(&site)) {
+        return std::nullopt;
+    }
+    return site;
+}
+
 DownloadSiteFetcher& Fetcher() {
-    static DownloadSiteFetcher fetcher;
+    static DownloadSiteFetcher fetcher = FetchDownloadSite;
     return fetcher;
 }
 

@@ -39,7 +39,8 @@ public:
     QelMSEReadPassPhrase* PassPhraseStep() const { return m_step; }
     const COpenIdentification& Identification() const { return m_identification; }
 
-    // How the download site is asked for (the Version Out Of Date dialog).
+    // How the download site is asked for (the Version Out Of Date dialog);
+    // the signature server's download-site exchange unless set.
     static void SetDownloadSiteFetcher(DownloadSiteFetcher fetcher);
 
 private:

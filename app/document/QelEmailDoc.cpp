@@ -200,10 +200,11 @@ Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) 
     return result;
 }
 
-// Reads the embedded send authorisation of a signed file.
+// Reads the embedded send authorisation of a signed file; the record takes
+// its time and approval number.
 static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8_t>& payload,
                                 CSendAuthorizationElement& element, CBigNumber1024& signature,
-                                size_t* consumed) {
+                                size_t* consumed, CMessageRecord& record) {
     if (ReadSignedFilePayload(signedFile, &payload) != 0) {
         return false;
     }
@@ -212,7 +213,26 @@ static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8
         return false;
     }
     *consumed = payload.size() - in.remaining;
+    record.m_authorizationTime = element.authorizationTime;
+    record.m_authorizationMilliseconds = element.authorizationMilliseconds;
+    record.m_approvalNumber = element.contentHash;
     return true;
+}
+
+// What the receipts are handed for a message.
+static ReceiptRequest RequestFor(NoticeOwner owner, const CMessageRecord& local,
+                                 const CSendAuthorizationElement& element,
+                                 const CBigNumber1024& signature, const std::string& receivedFile,
+                                 const std::string& decryptedFile, const std::string& ownAddress) {
+    ReceiptRequest request;
+    request.owner = owner;
+    request.record = &local;
+    request.authorization = &element;
+    request.authorizationSignature = signature;
+    request.receivedFile = receivedFile;
+    request.decryptedFile = decryptedFile;
+    request.ownAddress = ownAddress;
+    return request;
 }
 
 Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::string& receivedFile,
@@ -254,14 +274,11 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
 
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
-                             &sender.consumed)) {
+                             &sender.consumed, local)) {
         Show(owner, kErrorCaption, kInvalidFileText);
         return E_FAIL;
     }
     ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
-    local.m_authorizationTime = sender.element.authorizationTime;
-    local.m_authorizationMilliseconds = sender.element.authorizationMilliseconds;
-    local.m_approvalNumber = sender.element.contentHash;
     if (CheckAuthorization(sender.element, ownAddress, local, 0, false) != 0) {
         Show(owner, kErrorCaption, kTamperingText);
         return E_FAIL;
@@ -270,14 +287,8 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
         Show(owner, kSendErrorCaption, kSendErrorText);
         return kReceiptStepFailed;
     }
-    ReceiptRequest request;
-    request.owner = owner;
-    request.record = &local;
-    request.authorization = &sender.element;
-    request.authorizationSignature = sender.signature;
-    request.receivedFile = receivedFile;
-    request.decryptedFile = decryptedFile;
-    request.ownAddress = ownAddress;
+    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
+                                        receivedFile, decryptedFile, ownAddress);
     return m_receipts->SendReturnReceipt(request);
 }
 
@@ -307,14 +318,11 @@ Result QelEmailDoc::ReadCertifiedMessage(NoticeOwner owner, const std::string& d
     local.m_publicSubject = subject;
     local.m_arrivedKind = 2;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
-                             &sender.consumed)) {
+                             &sender.consumed, local)) {
         Show(owner, kErrorCaption, kInvalidFileText);
         return E_FAIL;
     }
     ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
-    local.m_authorizationTime = sender.element.authorizationTime;
-    local.m_authorizationMilliseconds = sender.element.authorizationMilliseconds;
-    local.m_approvalNumber = sender.element.contentHash;
     return 0;
 }
 
@@ -332,14 +340,8 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
         Show(owner, kErrorCaption, kTamperingText);
         return E_FAIL;
     }
-    ReceiptRequest request;
-    request.owner = owner;
-    request.record = &local;
-    request.authorization = &sender.element;
-    request.authorizationSignature = sender.signature;
-    request.receivedFile = receivedFile;
-    request.decryptedFile = decryptedFile;
-    request.ownAddress = ownAddress;
+    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
+                                        receivedFile, decryptedFile, ownAddress);
     request.keyDigest = digest;
     CBigNumber192 key;
     if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||
@@ -471,12 +473,9 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
 
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(file, sender.payload, sender.element, sender.signature,
-                             &sender.consumed)) {
+                             &sender.consumed, *record)) {
         return refuse(kInvalidFileText);
     }
-    record->m_authorizationTime = sender.element.authorizationTime;
-    record->m_authorizationMilliseconds = sender.element.authorizationMilliseconds;
-    record->m_approvalNumber = sender.element.contentHash;
     const Result check = CheckAuthorization(sender.element, ownAddress, *record, 1,
                                             kind == 2 || kind == 4 || kind == 5);
 
