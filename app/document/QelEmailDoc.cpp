@@ -502,10 +502,10 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
         CSendAuthorizationElement inner;
         CBigNumber1024 innerSignature;
         bool good = false;
-        // The inner authorisation follows the outer one's signature and the
-        // tag of the element that holds it.
-        if (sender.payload.size() >= sender.consumed + 2) {
-            ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed + 2));
+        // The answered message's authorisation, with its tag, follows the
+        // outer one's signature.
+        if (sender.payload.size() > sender.consumed) {
+            ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed));
             if (ParseAuthorization(in, inner, innerSignature)) {
                 record->m_receiptTime = inner.authorizationTime;
                 record->m_receiptId = inner.contentHash;

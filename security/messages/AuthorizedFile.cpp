@@ -30,9 +30,12 @@ constexpr size_t kSignatureSize = 128;
 // and child count, then the server's signature.
 constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 
-// The longest embedded data an authorisation can fill: its tag, its length
-// and the longest content a length field carries, then the server's signature.
-constexpr size_t kMostEmbeddedData = 4 + kMaxElementLength + kSignatureSize;
+// The longest authorisation with its server signature: its tag, its length
+// and the longest content a length field carries, then the signature.
+constexpr size_t kMostAuthorizationData = 4 + kMaxElementLength + kSignatureSize;
+// A receipt carries, after its own authorisation, the signed data of the
+// message it answers: an authorisation and its signature again.
+constexpr size_t kMostEmbeddedData = 2 * kMostAuthorizationData;
 
 // The copy of the protected content, written beside the payload path and put
 // in its place only once every check passed; wiped on every failure.
@@ -169,14 +172,15 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
         return E_SIG_VERIFY_FAILED;
     }
 
-    // The element fills the data up to the server's signature, which ends it.
+    // The element, then the server's signature; what follows (a receipt's
+    // copy of the message it answers) is covered by the file's signature.
     auto authorization = std::make_unique<CSendAuthorizationElement>();
-    ReadCursor in(std::span<const uint8_t>(data + 2, length - kSignatureSize - 2));
-    if (authorization->ReadAfterTag(in) != S_OK || in.remaining != 0) {
+    ReadCursor in(std::span<const uint8_t>(data + 2, length - 2));
+    if (authorization->ReadAfterTag(in) != S_OK || in.remaining < kSignatureSize) {
         return E_SIG_VERIFY_FAILED;
     }
     CBigNumber1024 serverSignature;
-    serverSignature.FromBytes(data + length - kSignatureSize);
+    serverSignature.FromBytes(in.next);
 
     if (authorization->Verify(serverSignature) != S_OK) {
         return E_SIG_VERIFY_FAILED;

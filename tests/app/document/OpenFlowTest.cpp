@@ -12,7 +12,9 @@
 #include "security/envelope/BufferEnvelope.h"
 #include "security/envelope/FileEnvelope.h"
 #include "security/keystore/PassPhraseSource.h"
+#include "security/messages/ElementCursor.h"
 #include "security/messages/MessageElement.h"
+#include "security/messages/SendAuthorizationElement.h"
 #include "security/messages/ReceiptRequestElement.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
 #include "platform/XdgFolders.h"
@@ -54,6 +56,11 @@ struct Terms {
     bool tamper = false;
     // Makes the signed content from the package (the package itself when unset).
     std::function<std::vector<uint8_t>(const std::string& package)> wrap = nullptr;
+    // A receipt: its sender and To, and the signed data of the message it
+    // answers, carried after its own authorisation.
+    bool receipt = false;
+    std::vector<uint8_t> answered = {};
+    uint32_t time = 1800000000;
 };
 
 class OpenFlow : public testing::Test {
@@ -76,10 +83,11 @@ protected:
     // The signed file a recipient has once the envelope is opened.
     std::string Message(const Terms& terms, const std::string& name = "message.signed") {
         CMessageRecord record;
-        record.m_from = kAnn;
-        record.m_to = std::string(kBob) + "; " + kCy;  // the wizard appends Cc to To
-        record.m_cc = kCy;
-        record.m_publicSubject = "Quarterly figures";
+        record.m_from = terms.receipt ? kBob : kAnn;
+        // The wizard appends Cc to To.
+        record.m_to = terms.receipt ? kAnn : std::string(kBob) + "; " + kCy;
+        record.m_cc = terms.receipt ? "" : kCy;
+        record.m_publicSubject = terms.receipt ? "QRR: Quarterly figures" : "Quarterly figures";
         record.m_privateSubject = "private";
         record.m_bodyText = "Dear Bob,\r\nthe figures.";
         const fs::path in = test::TestRoot() / "in";
@@ -99,12 +107,13 @@ protected:
         certificate.validTo = 2000000000;
         minter::AuthorizationTerms a;
         EXPECT_EQ(minter::MintCertificate(roots, certificate, a.certificate), S_OK);
-        a.time = 1800000000;
+        a.time = terms.time;
         uint8_t digest[kMd5DigestSize];
         DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
         a.contentHash.FromBytes(digest);
-        a.senderAddress = kAnn;
-        a.senderKey = sender.PublicKey();
+        const CPrivateKeyInfo signer = terms.receipt ? TestKey("other") : sender;
+        a.senderAddress = terms.receipt ? kBob : kAnn;
+        a.senderKey = signer.PublicKey();
         a.senderStatus = terms.senderStatus;
         for (const auto& r : terms.recipients) {
             a.recipients.push_back({r, TestKey("other").PublicKey(), 1});
@@ -112,7 +121,10 @@ protected:
         minter::MintedAuthorization minted;
         EXPECT_EQ(minter::MintSendAuthorization(server, a, minted), S_OK);
         const std::string path = (test::TestRoot() / name).string();
-        EXPECT_EQ(minter::MintSignedPackage(path, content, minted.EmbeddedData(), sender), S_OK);
+        lastEmbedded = minted.EmbeddedData();
+        std::vector<uint8_t> embedded = lastEmbedded;
+        embedded.insert(embedded.end(), terms.answered.begin(), terms.answered.end());
+        EXPECT_EQ(minter::MintSignedPackage(path, content, embedded, signer), S_OK);
         if (terms.tamper) {
             auto bytes = test::ReadFileBytes(path);
             bytes[content.size() / 2] ^= 0x01;
@@ -123,6 +135,7 @@ protected:
 
     std::array<CPrivateKeyInfo, 4> roots;
     CPrivateKeyInfo server, sender;
+    std::vector<uint8_t> lastEmbedded;
     Boxes boxes;
     Notifier* previous = nullptr;
     Hub hub;
@@ -378,6 +391,38 @@ TEST_F(ReceiptKinds, TheSendersOwnCopyOpensOfflineWithItsOwnKey) {
     EXPECT_EQ(doc.MessageKey().Compare(key), 0);
     EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
     EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "Quarterly figures");
+}
+
+TEST_F(OpenFlow, AReturnReceiptComingBackShowsItsReceiptText) {
+    // Bob's receipt of Ann's message, opened by Ann.
+    Message({.recipients = {kBob}, .time = 1800000000}, "original.signed");
+    const std::vector<uint8_t> original = lastEmbedded;
+    const CBigNumber128 originalHash = [&] {
+        CSendAuthorizationElement inner;
+        ReadCursor in(std::span<const uint8_t>(original).subspan(2));
+        EXPECT_EQ(inner.ReadAfterTag(in), 0);
+        return inner.contentHash;
+    }();
+    const std::string receipt = Message(
+        {.ownAddress = kAnn, .recipients = {kAnn}, .receipt = true, .answered = original,
+         .time = 1800003600},
+        "receipt.signed");
+    ASSERT_EQ(doc.OpenReceivedMessage(nullptr, receipt, kAnn, 3), 0);
+    const CMessageRecord& r = doc.CurrentRecord();
+    EXPECT_EQ(r.m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(r.m_receiptKind, kReceiptKindReturn);
+    EXPECT_EQ(r.m_receiptTime, 1800000000u);
+    EXPECT_EQ(r.m_receiptId.Compare(originalHash), 0);
+    EXPECT_EQ(r.m_bodyText.rfind("Vantrel Return Receipt\r\n", 0), 0u);
+    EXPECT_NE(r.m_bodyText.find("Public Subject: \tQuarterly figures\r\n"), std::string::npos);
+
+    // A receipt whose answered message is later than the receipt itself.
+    Message({.recipients = {kBob}, .time = 1800009000}, "late.signed");
+    const std::string late = Message({.ownAddress = kAnn, .recipients = {kAnn}, .receipt = true,
+                                      .answered = lastEmbedded, .time = 1800003600},
+                                     "late-receipt.signed");
+    ASSERT_EQ(doc.OpenReceivedMessage(nullptr, late, kAnn, 3), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusTampered);
 }
 
 TEST(TrimCcFromTo, OnlyTrailingWholeTokens) {
