@@ -43,6 +43,7 @@ public:
     // ShellDocument
     bool HasPendingOpenRequest() const override { return m_pending.has_value(); }
     std::string CurrentFromAddress() const override { return {}; }
+    int OpenMessageCommand(void* owner) override { return OpenMessage(owner, ""); }
     void RunBusy(const std::function<void()>& work) override {
         ++m_busy;
         work();
