@@ -25,7 +25,9 @@ constexpr int kContacts = 10000;
 constexpr int kGroups = 500;
 constexpr int kMembers = 5;
 
-std::string Email(int i) { return "contact" + std::to_string(i) + "@example.org"; }
+std::string Email(int i) {
+    return "contact" + std::to_string(i) + "@example.org";
+}
 
 // Fills a new store file with one transaction of plain inserts (the schema
 // is the store's own, made by opening it first).
@@ -69,7 +71,8 @@ std::filesystem::path MakeStore(const char* name, int contacts, int groups) {
         sqlite3_bind_int(entry, 1, type);
         sqlite3_step(entry);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-        put(id, platform::PR_DISPLAY_NAME_A, nickname.data(), static_cast<int>(nickname.size()), true);
+        put(id, platform::PR_DISPLAY_NAME_A, nickname.data(), static_cast<int>(nickname.size()),
+            true);
         put(id, platform::PR_EMAIL_ADDRESS_A, email.data(), static_cast<int>(email.size()), true);
         put(id, platform::PR_ADDRTYPE_A, "SMTP", 4, true);
         put(id, PR_SIGNATURE_INFO, info.data(), static_cast<int>(info.size()), false);
@@ -83,7 +86,8 @@ std::filesystem::path MakeStore(const char* name, int contacts, int groups) {
     for (int g = 0; g < groups; ++g) {
         std::vector<uint8_t> members;
         for (int m = 0; m < kMembers; ++m) {
-            const auto id = platform::MakeEntryId(static_cast<uint32_t>((g * kMembers + m) % contacts + 1));
+            const auto id =
+                platform::MakeEntryId(static_cast<uint32_t>((g * kMembers + m) % contacts + 1));
             members.insert(members.end(), id.begin(), id.end());
         }
         add(kEntryTypeGroup, "Group " + std::to_string(g), "", members);
@@ -95,7 +99,9 @@ std::filesystem::path MakeStore(const char* name, int contacts, int groups) {
     return path;
 }
 
-std::filesystem::path LargeStore() { return MakeStore("large.wab", kContacts, kGroups); }
+std::filesystem::path LargeStore() {
+    return MakeStore("large.wab", kContacts, kGroups);
+}
 
 // The store opened on the large file with its main list loaded.
 struct Loaded {
@@ -198,12 +204,15 @@ BENCHMARK(BM_ImportAllContacts_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_WriteEntry(benchmark::State& state) {
     Loaded& loaded = LoadedStore();
-    int n = 0;
+    static int n = 0;  // new names across repetitions: a repeated one is a duplicate
     for (auto _ : state) {
-        CAddressEntry entry("New contact " + std::to_string(n), "new" + std::to_string(n) + "@example.org",
-                            kEntryTypeContact);
+        CAddressEntry entry("New contact " + std::to_string(n),
+                            "new" + std::to_string(n) + "@example.org", kEntryTypeContact);
         ++n;
-        benchmark::DoNotOptimize(loaded.store.WriteEntry(&entry, nullptr));
+        if (loaded.store.WriteEntry(&entry, nullptr) != S_OK) {
+            state.SkipWithError("the entry was not written");
+            break;
+        }
     }
 }
 BENCHMARK(BM_WriteEntry);
@@ -220,7 +229,7 @@ void BM_WriteEntry_Reference(benchmark::State& state) {
     sqlite3_prepare_v2(db, "INSERT INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);", -1, &prop,
                        nullptr);
     const CSignatureInfo::Image info = CSignatureInfo().ToImage();
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         const std::string name = "Ref contact " + std::to_string(n);
         const std::string email = "ref" + std::to_string(n++) + "@example.org";
@@ -233,10 +242,11 @@ void BM_WriteEntry_Reference(benchmark::State& state) {
             const void* data;
             int size;
             bool text;
-        } props[] = {{platform::PR_EMAIL_ADDRESS_A, email.data(), static_cast<int>(email.size()), true},
-                     {platform::PR_DISPLAY_NAME_A, name.data(), static_cast<int>(name.size()), true},
-                     {platform::PR_ADDRTYPE_A, "SMTP", 4, true},
-                     {PR_SIGNATURE_INFO, info.data(), static_cast<int>(info.size()), false}};
+        } props[] = {
+            {platform::PR_EMAIL_ADDRESS_A, email.data(), static_cast<int>(email.size()), true},
+            {platform::PR_DISPLAY_NAME_A, name.data(), static_cast<int>(name.size()), true},
+            {platform::PR_ADDRTYPE_A, "SMTP", 4, true},
+            {PR_SIGNATURE_INFO, info.data(), static_cast<int>(info.size()), false}};
         for (const auto& p : props) {
             sqlite3_bind_int64(prop, 1, id);
             sqlite3_bind_int64(prop, 2, p.tag);

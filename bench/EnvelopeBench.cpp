@@ -1,6 +1,7 @@
 // Sealing and opening a 64 MiB file, in MB/s and with the process's peak
 // memory growth, against OpenSSL's DES-EDE3-CBC streaming the same file in
-// the same 64 KiB blocks (read, encrypt, write) in the same run.
+// the same 64 KiB blocks (read, encrypt, write) in the same run. Goal for
+// opening: a throughput ratio of at least 1.5.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <stdlib.h>

@@ -55,12 +55,14 @@ struct Peer {
         server.set_tcp_nodelay(true);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         bodyPath = folder + "/body";
         std::ofstream out(bodyPath, std::ios::binary);
         std::string block(1 << 20, 'b');
-        for (size_t done = 0; done < kStreamBytes; done += block.size()) out << block;
+        for (size_t done = 0; done < kStreamBytes; done += block.size())
+            out << block;
     }
     ~Peer() {
         server.stop();
@@ -89,7 +91,8 @@ long StatusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
     }
     return 0;
 }
@@ -128,7 +131,8 @@ void PostStream(benchmark::State& state, HttpStack stack) {
     vantrel::Result first = 0;
     state.counters["peak_growth_MiB"] =
         PeakGrowthMiB([&] { first = client.PostStream("head", fd, "tail"); });
-    if (first != 0) state.SkipWithError("post failed");
+    if (first != 0)
+        state.SkipWithError("post failed");
     for (auto _ : state) {
         if (client.PostStream("head", fd, "tail") != 0) {
             state.SkipWithError("post failed");
@@ -201,18 +205,38 @@ void PostStreamReference(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamBytes));
 }
 
-void BM_Post_Socket(benchmark::State& state) { Post(state, HttpStack::Socket); }
-void BM_Post_System(benchmark::State& state) { Post(state, HttpStack::System); }
-void BM_Post_Socket_Reference(benchmark::State& state) { PostReference(state); }
-void BM_Post_System_Reference(benchmark::State& state) { PostReference(state); }
+void BM_Post_Socket(benchmark::State& state) {
+    Post(state, HttpStack::Socket);
+}
+void BM_Post_System(benchmark::State& state) {
+    Post(state, HttpStack::System);
+}
+void BM_Post_Socket_Reference(benchmark::State& state) {
+    PostReference(state);
+}
+void BM_Post_System_Reference(benchmark::State& state) {
+    PostReference(state);
+}
 // The socket client makes a new connection for every exchange; this pair
 // shows what it costs beyond that.
-void BM_PostNewConnection_Socket(benchmark::State& state) { Post(state, HttpStack::Socket); }
-void BM_PostNewConnection_Socket_Reference(benchmark::State& state) { PostReference(state, true); }
-void BM_PostStream64MiB_Socket(benchmark::State& state) { PostStream(state, HttpStack::Socket); }
-void BM_PostStream64MiB_System(benchmark::State& state) { PostStream(state, HttpStack::System); }
-void BM_PostStream64MiB_Socket_Reference(benchmark::State& state) { PostStreamReference(state); }
-void BM_PostStream64MiB_System_Reference(benchmark::State& state) { PostStreamReference(state); }
+void BM_PostNewConnection_Socket(benchmark::State& state) {
+    Post(state, HttpStack::Socket);
+}
+void BM_PostNewConnection_Socket_Reference(benchmark::State& state) {
+    PostReference(state, true);
+}
+void BM_PostStream64MiB_Socket(benchmark::State& state) {
+    PostStream(state, HttpStack::Socket);
+}
+void BM_PostStream64MiB_System(benchmark::State& state) {
+    PostStream(state, HttpStack::System);
+}
+void BM_PostStream64MiB_Socket_Reference(benchmark::State& state) {
+    PostStreamReference(state);
+}
+void BM_PostStream64MiB_System_Reference(benchmark::State& state) {
+    PostStreamReference(state);
+}
 
 // Each path runs next to its own reference run.
 BENCHMARK(BM_Post_Socket)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -2,12 +2,13 @@
 //
 // References (OpenSSL's libcrypto, raw operations without padding):
 //  - BM_RwSign against an RSA-1024 private-key operation (CRT). Goal: our time
-//    at most 1.5 times the reference's, i.e. a throughput ratio of at least
-//    0.667. Signing includes the check of the signature made.
+//    at most 1.05 times the reference's, i.e. a throughput ratio of at least
+//    0.952. Signing includes the check of the signature made.
 //  - BM_RwRecover and BM_VerifyBlockSignature against an RSA-1024 public-key
 //    operation (e = 65537). Goal: a throughput ratio of at least 1.
 // BM_RwSignPortable shows signing without the mulx kernel, as on processors
-// that lack it (no reference).
+// that lack it, and BM_RwJacobiSymbols the two Jacobi symbols signing takes
+// (neither has a reference).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -169,6 +170,24 @@ void BM_VerifyBlockSignature_Reference(benchmark::State& state) {
     PublicLoop(state);
 }
 
+// The two Jacobi symbols signing takes (no reference): a 1024-bit number
+// modulo each prime.
+void BM_RwJacobiSymbols(benchmark::State& state) {
+    CBigNumber1024 x;
+    uint32_t seed = 7;
+    for (uint32_t i = 0; i < x.WordCount(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        x.Words()[i] = seed;
+    }
+    x.Words()[31] &= 0x3FFFFFFF;
+    int sum = 0;
+    for (auto _ : state) {
+        x.Words()[0] += 2;
+        sum += JacobiSymbol(x, Key().q) * JacobiSymbol(x, Key().p);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // Alternated so that both sides see the same machine load.
 BENCHMARK(BM_RwSign);
 BENCHMARK(BM_RwSign_Reference);
@@ -177,6 +196,7 @@ BENCHMARK(BM_RwRecover_Reference);
 BENCHMARK(BM_VerifyBlockSignature);
 BENCHMARK(BM_VerifyBlockSignature_Reference);
 BENCHMARK(BM_RwSignPortable);
+BENCHMARK(BM_RwJacobiSymbols);
 
 }  // namespace
 

@@ -28,7 +28,7 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            const double time = (wallClock_ || !run.run_name.time_type.empty())
+            const double time = wallClock_ || !run.run_name.time_type.empty()
                                     ? run.GetAdjustedRealTime()
                                     : run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {

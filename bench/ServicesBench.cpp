@@ -4,7 +4,10 @@
 // signature, the sealing (transport key and Base64, both ways), the parse of
 // the reply, and 51 signature verifications. The ratio shows what the
 // exchange adds to its parts (HTTP, loopback, key files, the service's
-// state); repeated parsing or re-reading would show here.
+// state); repeated parsing or re-reading would show here. Beside them, in
+// the same run: the service's own share (the recorded request answered in
+// this process) and a bare exchange (the download site), so that the
+// exchange can be read as client + service + connection.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,10 +16,12 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/exchange/ServiceWire.h"
+#include "security/exchange/SmallTransactions.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "services/Deployment.h"
@@ -61,6 +66,8 @@ Setup& TheSetup() {
         setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         setenv("TMPDIR", pattern.c_str(), 1);
+        // As the program's library start does: the revocation list's place.
+        SetRevocationListPath(pattern + "/Revocation.lis");
         auto& services = test::Services();
         services.InstallClientSettings();
         CNoKeyPublisher publisher;
@@ -109,7 +116,6 @@ void BM_KeyLookup50(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_KeyLookup50_Reference(benchmark::State& state) {
@@ -148,7 +154,6 @@ void BM_KeyLookup50_Reference(benchmark::State& state) {
 BENCHMARK(BM_KeyLookup50_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 // The service's share alone: the recorded request answered in this process.
@@ -162,6 +167,20 @@ void BM_KeyLookup50ServiceSide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyLookup50ServiceSide)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one exchange costs without its work: the download-site exchange
+// (a few bytes each way) over the same loopback connection set-up.
+void BM_DownloadSiteExchange(benchmark::State& state) {
+    (void)TheSetup();
+    for (auto _ : state) {
+        CDownloadSiteTransaction download;
+        if (download.Execute() != S_OK) {
+            state.SkipWithError("the exchange failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DownloadSiteExchange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Triple-DES CBC throughput on 1 MiB buffers, ours against OpenSSL's
-// DES-EDE3-CBC in the same run, both directions.
+// DES-EDE3-CBC in the same run, both directions. Goal for decryption, whose
+// blocks are deciphered four at a time: a throughput ratio of at least 1.6
+// (encryption is serial by the nature of CBC).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 

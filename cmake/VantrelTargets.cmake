@@ -23,15 +23,24 @@ endfunction()
 # A GoogleTest program run by ctest, labelled "lib" (library tests, also run
 # under the sanitizers). Each test gets a fresh XDG and temp folder from the
 # shared test main.
+# ONE_ENTRY: the whole program is one ctest entry (one process), for programs
+# whose fixture is made once per program (a server started on first use);
+# otherwise each case runs as its own process.
 function(vantrel_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_ENTRY" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   vantrel_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantrel_test_main GTest::gtest GTest::gmock)
   set(labels lib ${ARG_LABELS})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "VANTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_ONE_ENTRY)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${labels}" ENVIRONMENT "VANTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "VANTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # vantrel_qttest(NAME SOURCES ... LINKS ...)

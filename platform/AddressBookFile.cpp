@@ -40,7 +40,9 @@ Result SqliteFailure(int rc) {
     return primary == SQLITE_FULL ? MAPI_E_NOT_ENOUGH_DISK : E_FAIL;
 }
 
-bool IsComputed(uint32_t tag) { return tag == PR_ENTRYID || tag == PR_OBJECT_TYPE; }
+bool IsComputed(uint32_t tag) {
+    return tag == PR_ENTRYID || tag == PR_OBJECT_TYPE;
+}
 
 void BindValue(sqlite3_stmt* stmt, int index, const PropValue& v) {
     switch (PropType(v.tag)) {
@@ -104,8 +106,8 @@ const PropValue* FindProp(const PropRow& props, uint32_t tag) {
 }
 
 // Looks up `tags` among the entry's values (and the two computed ones).
-Result Select(std::span<const uint32_t> tags, uint32_t number, uint32_t type,
-              const PropRow& props, PropRow& out) {
+Result Select(std::span<const uint32_t> tags, uint32_t number, uint32_t type, const PropRow& props,
+              PropRow& out) {
     out.clear();
     out.reserve(tags.size());
     Result result = S_OK;
@@ -321,7 +323,9 @@ AddressBookFile::~AddressBookFile() {
     db_.reset();
 }
 
-void AddressBookFile::SetOpenFailureForTesting(Result code) { g_openFailure = code; }
+void AddressBookFile::SetOpenFailureForTesting(Result code) {
+    g_openFailure = code;
+}
 
 void AddressBookFile::LimitSizeForTesting(int pages) {
     const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages) + ";";
@@ -335,10 +339,10 @@ Result AddressBookFile::Open(const std::filesystem::path& path,
         return injected;
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &raw,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {
         return E_FAIL;
@@ -350,7 +354,8 @@ Result AddressBookFile::Open(const std::filesystem::path& path,
     std::unique_ptr<AddressBookFile> file(new AddressBookFile());
     file->path_ = path;
     file->readEntry_ = Prepare(db.get(), "SELECT type FROM wab_entry WHERE id = ?1;");
-    file->readProps_ = Prepare(db.get(), "SELECT tag, value FROM wab_prop WHERE entry = ?1 ORDER BY tag;");
+    file->readProps_ =
+        Prepare(db.get(), "SELECT tag, value FROM wab_prop WHERE entry = ?1 ORDER BY tag;");
     file->nextRows_ = Prepare(db.get(),
                               "WITH ids AS (SELECT id, type FROM wab_entry WHERE id > ?1"
                               " ORDER BY id LIMIT ?2)"
@@ -495,7 +500,8 @@ bool AddressBookFile::HasDuplicate(const AddressBookObject& object, uint32_t dup
     sqlite3_bind_int64(find, 1, PR_DISPLAY_NAME_A);
     sqlite3_bind_int64(find, 2, object.type_);
     sqlite3_bind_int64(find, 3, object.number_);
-    sqlite3_bind_text(find, 4, name->str.data(), static_cast<int>(name->str.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(find, 4, name->str.data(), static_cast<int>(name->str.size()),
+                      SQLITE_TRANSIENT);
     bool duplicate = false;
     while (!duplicate && sqlite3_step(find) == SQLITE_ROW) {
         if ((dupFlags & CREATE_CHECK_DUP_STRICT) == 0) {
@@ -548,7 +554,8 @@ Result AddressBookFile::Save(AddressBookObject& object, uint32_t flags) {
         }
         number = static_cast<uint32_t>(rowid);
     }
-    StmtPtr put = Prepare(db_.get(), "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
+    StmtPtr put = Prepare(db_.get(),
+                          "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
     if (!put) {
         return E_FAIL;
     }

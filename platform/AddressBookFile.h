@@ -36,10 +36,18 @@ inline constexpr uint16_t PT_ERROR = 0x000A;
 inline constexpr uint16_t PT_STRING8 = 0x001E;
 inline constexpr uint16_t PT_BINARY = 0x0102;
 
-constexpr uint32_t PropTag(uint16_t id, uint16_t type) { return uint32_t{id} << 16 | type; }
-constexpr uint16_t PropType(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFF); }
-constexpr uint16_t PropId(uint32_t tag) { return static_cast<uint16_t>(tag >> 16); }
-constexpr uint32_t ChangePropType(uint32_t tag, uint16_t type) { return (tag & 0xFFFF0000u) | type; }
+constexpr uint32_t PropTag(uint16_t id, uint16_t type) {
+    return uint32_t{id} << 16 | type;
+}
+constexpr uint16_t PropType(uint32_t tag) {
+    return static_cast<uint16_t>(tag & 0xFFFF);
+}
+constexpr uint16_t PropId(uint32_t tag) {
+    return static_cast<uint16_t>(tag >> 16);
+}
+constexpr uint32_t ChangePropType(uint32_t tag, uint16_t type) {
+    return (tag & 0xFFFF0000u) | type;
+}
 
 // The properties the store itself answers.
 inline constexpr uint32_t PR_ENTRYID = 0x0FFF0102;      // the entry's 4-byte id
@@ -64,9 +72,9 @@ inline constexpr Result MAPI_E_CORRUPT_DATA = MakeResult(0x8004011Bu);
 inline constexpr Result MAPI_E_COLLISION = MakeResult(0x80040604u);
 
 // Flags.
-inline constexpr uint32_t MAPI_MODIFY = 0x1;            // OpenEntry: for changing
-inline constexpr uint32_t KEEP_OPEN_READWRITE = 0x2;    // SaveChanges: stays open
-inline constexpr uint32_t FORCE_SAVE = 0x4;             // SaveChanges: even on a collision
+inline constexpr uint32_t MAPI_MODIFY = 0x1;              // OpenEntry: for changing
+inline constexpr uint32_t KEEP_OPEN_READWRITE = 0x2;      // SaveChanges: stays open
+inline constexpr uint32_t FORCE_SAVE = 0x4;               // SaveChanges: even on a collision
 inline constexpr uint32_t CREATE_CHECK_DUP_STRICT = 0x1;  // same display name and e-mail
 inline constexpr uint32_t CREATE_CHECK_DUP_LOOSE = 0x2;   // same display name
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Sqlite.h"
 #include "platform/XdgFolders.h"
 
 namespace vantrel::platform {
@@ -46,19 +47,9 @@ const char* HiveFileName(RegistryRoot root) {
     return "hklm.db";
 }
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-// One connection per hive, reopened when the environment names another
-// hive. One process-wide lock serialises every operation, so a transaction
-// never interleaves with another thread's.
+// One connection per hive, reopened when the hive's path changes (the
+// environment decides where hives live). One process-wide lock serialises
+// every operation, so a transaction never interleaves with another thread's.
 struct Hive {
     // What the hive's place was worked out from: $XDG_CONFIG_HOME and $HOME as
     // they were then. While both read the same, `path` still holds.
@@ -77,18 +68,6 @@ struct Hive {
 
 std::mutex g_lock;
 Hive g_hives[3];
-
-StmtPtr Prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        return nullptr;
-    }
-    return StmtPtr(stmt);
-}
-
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 bool SameText(const std::string& known, const char* now) {
     return now ? known == now : known.empty();

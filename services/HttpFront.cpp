@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "security/exchange/KeyRegistration.h"
 #include "services/MailRelay.h"
@@ -19,22 +21,37 @@ constexpr int kReadTimeoutMs = 5000;
 // Large enough for a relayed mail with its attachment.
 constexpr size_t kMaxRequestBody = 96 * 1024 * 1024;
 
-// A socket stream that reads from the socket and keeps everything written,
-// so that the whole answer leaves in one send.
+// A socket stream that reads from the socket through a buffer (the request
+// head is read a byte at a time, which must not cost a system call each)
+// and keeps everything written, so that the whole answer leaves in one send.
 class CollectingStream : public httplib::Stream {
 public:
     explicit CollectingStream(int sock) : m_sock(sock) {}
 
     bool is_readable() const override {
+        if (m_inNext < m_inEnd) {
+            return true;
+        }
         pollfd fd{m_sock, POLLIN, 0};
         return ::poll(&fd, 1, kReadTimeoutMs) > 0;
     }
     bool is_writable() const override { return true; }
     ssize_t read(char* ptr, size_t size) override {
-        if (!is_readable()) {
-            return -1;
+        if (m_inNext == m_inEnd) {
+            if (!is_readable()) {
+                return -1;
+            }
+            const ssize_t n = ::recv(m_sock, m_in, sizeof m_in, 0);
+            if (n <= 0) {
+                return n;
+            }
+            m_inNext = 0;
+            m_inEnd = static_cast<size_t>(n);
         }
-        return ::recv(m_sock, ptr, size, 0);
+        const size_t taken = std::min(size, m_inEnd - m_inNext);
+        std::memcpy(ptr, m_in + m_inNext, taken);
+        m_inNext += taken;
+        return static_cast<ssize_t>(taken);
     }
     ssize_t write(const char* ptr, size_t size) override {
         m_out.append(ptr, size);
@@ -80,6 +97,9 @@ public:
 private:
     int m_sock;
     std::string m_out;
+    char m_in[16384];
+    size_t m_inNext = 0;
+    size_t m_inEnd = 0;
 };
 
 std::string DecodeFormText(std::string_view text) {
@@ -186,6 +206,10 @@ bool CHttpFront::Run() {
 
 void CHttpFront::Stop() {
     m_impl->server.stop();
+}
+
+bool CHttpFront::IsRunning() const {
+    return m_impl->server.is_running();
 }
 
 }  // namespace vantrel::services

@@ -25,7 +25,9 @@ public:
     int Bind(int port);
     // Serves until Stop. False when the server could not run.
     bool Run();
+    // Ends Run; only once Run's loop is running (IsRunning).
     void Stop();
+    bool IsRunning() const;
 
 private:
     struct Impl;

@@ -108,9 +108,9 @@ RelayAnswer CMailRelay::Handle(const std::function<std::string(std::string_view)
     CBigNumber128 messageId;
     approval.FromBytes(approvalBytes.data());
     messageId.FromBytes(messageIdBytes.data());
-    const auto issued = m_state.FindApproval(approval);
+    const auto issued = m_state.FindApproval(messageId, approval);
     if (!issued || !Same(issued->recipientHash, AddressHash(rcptTo)) ||
-        !Same(issued->senderHash, AddressHash(mailFrom)) || !Same(issued->contentHash, messageId)) {
+        !Same(issued->senderHash, AddressHash(mailFrom))) {
         return Refuse("The approval number does not match this mail.");
     }
     std::string block = rcptTo + mailFrom + subject + approvalText + keyText + messageIdText;

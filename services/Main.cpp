@@ -17,6 +17,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,8 +93,9 @@ void UseStateFolders(const std::filesystem::path& state) {
     const std::filesystem::path absolute = std::filesystem::absolute(state);
     ::setenv("XDG_CONFIG_HOME", (absolute / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (absolute / "data").c_str(), 1);
-    // The revocation list of the checks the services make as a client (the
-    // authorisation inside a certified receipt); without one they fail.
+    // The receipts' checks of a server certificate read the revocation list.
+    std::error_code ec;
+    std::filesystem::create_directories(absolute / "data", ec);
     SetRevocationListPath((absolute / "data" / "Revocation.lis").string());
 }
 
@@ -145,14 +148,24 @@ int Serve(const Options& options, CServiceState& state) {
         return 1;
     }
     handlers.SetPort(port);
+    std::atomic<bool> ended{false};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        front.Stop();
+        // A signal may come before the server's loop has begun, when a stop
+        // would not yet reach it: wait for the loop, then stop it once.
+        while (!ended) {
+            if (front.IsRunning()) {
+                front.Stop();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     const bool ran = front.Run();
+    ended = true;
     // The server may also have ended on its own: wake the stopper.
     ::kill(::getpid(), SIGTERM);
     stopper.join();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ctime>
 
+#include "foundation/files/EmailSyntax.h"
 #include "platform/PrivateTemp.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
@@ -120,7 +121,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         CBigNumber128 hash;
         (void)ComputeAddressHash(sender->address, &hash);
         CBigNumber128 bound;
-        (void)ComputeAddressKeyHash(sender->key, sender->address, bound);
+        (void)ComputeAddressTokenKeyHash(sender->key, sender->address, bound);
         if (!Same(hash, request.sender.addressHash) || !Same(bound, request.sender.addressKeyHash)) {
             sender.reset();
         }
@@ -155,13 +156,15 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     CKeyLookupResponse response;
     std::vector<std::pair<CPublicKeyInfo, CBigNumber128>> keys;
     std::vector<CServiceState::Approval> approvals;
-    for (const auto& hash : request.addressHashes) {
+    const std::vector<std::optional<Identity>> registered =
+        m_state.NewestByAddressHashes(request.addressHashes);
+    for (size_t index = 0; index < request.addressHashes.size(); ++index) {
+        const CBigNumber128& hash = request.addressHashes[index];
         minter::RecipientTerms recipient;
         recipient.addressHash = hash;
         recipient.status = kStatusUnknown;
-        std::vector<Identity> found = m_state.FindByAddressHash(hash);
-        if (!found.empty()) {
-            const Identity& newest = found.front();
+        if (registered[index]) {
+            const Identity& newest = *registered[index];
             recipient.address = newest.address;
             recipient.status = newest.status;
             if (CSignatureStatus(newest.status).HasUsableKey() && KeyValidAt(newest.key, now)) {
@@ -220,13 +223,17 @@ std::string CServiceHandlers::Notice(std::span<const uint8_t> plain) {
     if (signer == nullptr) {
         return ErrorReply(kErrorBadSignature, "The notice's signature is not valid.");
     }
+    // 0: the notice is taken (recorded; the stand-in never mails anyone);
+    // 2: the sending signature is not active. The client reads 1 and 2 as
+    // refusals and anything else as sent.
     CSignatureStatusResponse response;
     if (CSignatureStatus(signer->status).IsActive()) {
-        // The notice is recorded; the stand-in never mails anyone.
-        (void)m_state.RecordNotice(request.senderAddress, request.contactAddress);
-        response.status = 1;
+        if (!m_state.RecordNotice(request.senderAddress, request.contactAddress)) {
+            return ErrorReply(kErrorGeneral, "The service could not record the notice.");
+        }
+        response.status = kNoticeAccepted;
     } else {
-        response.status = 2;
+        response.status = kNoticeSenderInactive;
     }
     return Reply(response);
 }
@@ -278,6 +285,9 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
         !SignatureHolds(signedRequest, receiptRequest.GetSignature(), sender->key)) {
         return ErrorReply(kErrorReceipt, "The receipt request is not the sender's.");
     }
+    // The request's expiry time (the sender passes send time + 10,000 s) is
+    // kept and not enforced: enforcing it would make certified mail
+    // unopenable less than three hours after it was sent.
     // The key the receipt is for.
     uint8_t keyBytes[24];
     receiptRequest.GetMessageKey().WriteBytes(keyBytes);
@@ -345,7 +355,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string keyHex = field("key");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
-    if (address.empty() || address.size() > 256 || !ParseHexText(keyHex, keyBytes) ||
+    if (address.size() > 256 || CheckEmailSyntax(address) != S_OK || !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
         !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
         return "The registration could not be read.";

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "security/crypto/KeyInfo.h"
@@ -18,8 +19,10 @@ constexpr const char* kSchema =
     " creation INTEGER NOT NULL, expiry INTEGER NOT NULL, status INTEGER NOT NULL,"
     " registered INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS identity_hash ON identity(address_hash);"
-    "CREATE TABLE IF NOT EXISTS approval(number BLOB PRIMARY KEY, address_hash BLOB NOT NULL,"
-    " content_hash BLOB NOT NULL, issued INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS approval_batch(id INTEGER PRIMARY KEY,"
+    " content_hash BLOB NOT NULL, address_hashes BLOB NOT NULL, numbers BLOB NOT NULL,"
+    " issued INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS approval_content ON approval_batch(content_hash);"
     "CREATE TABLE IF NOT EXISTS notice(id INTEGER PRIMARY KEY, sender TEXT NOT NULL,"
     " contact TEXT NOT NULL, received INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
@@ -149,9 +152,9 @@ bool CServiceState::Open(const std::filesystem::path& folder) {
     if (!Exec(kSchema) || !Exec("PRAGMA synchronous=NORMAL;")) {
         return false;
     }
-    // The sender of each approval (the relay checks it); a database made
-    // before the relay gets the column, empty for its old rows.
-    (void)Exec("ALTER TABLE approval ADD COLUMN sender_hash BLOB NOT NULL DEFAULT x'';");
+    // The sender of each reply's approvals (the relay checks it); a database
+    // made before the relay gets the column, empty for its old rows.
+    (void)Exec("ALTER TABLE approval_batch ADD COLUMN sender_hash BLOB NOT NULL DEFAULT x'';");
     return true;
 }
 
@@ -226,6 +229,47 @@ std::vector<Identity> CServiceState::FindByAddressHash(const CBigNumber128& addr
     return found;
 }
 
+std::vector<std::optional<Identity>> CServiceState::NewestByAddressHashes(
+    const std::vector<CBigNumber128>& hashes) {
+    std::vector<std::optional<Identity>> found(hashes.size());
+    if (hashes.empty()) {
+        return found;
+    }
+    // Placeholders only: the hashes are bound, never written into the text.
+    std::string sql = "SELECT address, modulus, creation, expiry, status, address_hash FROM identity"
+                      " WHERE address_hash IN (";
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        sql += (i ? ",?" : "?") + std::to_string(i + 1);
+    }
+    sql += ") ORDER BY creation DESC, id DESC;";
+    std::vector<uint8_t> wanted(hashes.size() * 16);
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        hashes[i].WriteBytes(wanted.data() + 16 * i);
+    }
+    std::lock_guard guard(m_lock);
+    Statement rows(*this, sql.c_str());
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        rows.Number(static_cast<int>(i + 1), hashes[i]);
+    }
+    while (rows.Step() == SQLITE_ROW) {
+        const std::vector<uint8_t> hash = rows.ColumnBlob(5);
+        if (hash.size() != 16) {
+            continue;
+        }
+        std::optional<Identity> identity;
+        for (size_t i = 0; i < hashes.size(); ++i) {
+            // Rows come newest first: the first row of a hash is its newest key.
+            if (!found[i] && std::memcmp(hash.data(), wanted.data() + 16 * i, 16) == 0) {
+                if (!identity) {
+                    identity = IdentityFromRow(rows);
+                }
+                found[i] = identity;
+            }
+        }
+    }
+    return found;
+}
+
 std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
     std::lock_guard guard(m_lock);
     const std::string sql = std::string(kIdentityColumns) + "WHERE key_id = ?1;";
@@ -240,48 +284,52 @@ std::optional<Identity> CServiceState::FindByKeyId(const CBigNumber128& keyId) {
 bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
                                     const CBigNumber128& contentHash,
                                     const CBigNumber128& senderHash) {
-    std::lock_guard guard(m_lock);
     if (approvals.empty()) {
         return true;
     }
-    if (!Exec("BEGIN IMMEDIATE;")) {
-        return false;
+    // One row per reply: the address hashes and the numbers, 16 bytes each,
+    // in the same order.
+    std::vector<uint8_t> hashes(approvals.size() * 16), numbers(approvals.size() * 16);
+    for (size_t i = 0; i < approvals.size(); ++i) {
+        approvals[i].addressHash.WriteBytes(hashes.data() + 16 * i);
+        approvals[i].number.WriteBytes(numbers.data() + 16 * i);
     }
-    bool ok = true;
-    const int64_t now = Now();
-    for (const auto& approval : approvals) {
-        Statement run(*this, "INSERT INTO approval(number, address_hash, content_hash, issued,"
-                            " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
-        ok = ok && run.Number(1, approval.number)
-                       .Number(2, approval.addressHash)
-                       .Number(3, contentHash)
-                       .Int(4, now)
-                       .Number(5, senderHash)
-                       .Run();
-    }
-    return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok;
+    std::lock_guard guard(m_lock);
+    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued,"
+                         " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
+    return run.Number(1, contentHash)
+        .Blob(2, hashes.data(), hashes.size())
+        .Blob(3, numbers.data(), numbers.size())
+        .Int(4, Now())
+        .Number(5, senderHash)
+        .Run();
 }
 
 std::optional<CServiceState::IssuedApproval> CServiceState::FindApproval(
-    const CBigNumber128& number) {
+    const CBigNumber128& contentHash, const CBigNumber128& number) {
+    uint8_t wanted[16];
+    number.WriteBytes(wanted);
     std::lock_guard guard(m_lock);
-    Statement row(*this, "SELECT address_hash, sender_hash, content_hash FROM approval"
-                         " WHERE number = ?1;");
-    row.Number(1, number);
-    if (row.Step() != SQLITE_ROW) {
-        return std::nullopt;
+    Statement row(*this, "SELECT address_hashes, numbers, sender_hash FROM approval_batch"
+                         " WHERE content_hash = ?1;");
+    row.Number(1, contentHash);
+    while (row.Step() == SQLITE_ROW) {
+        const std::vector<uint8_t> hashes = row.ColumnBlob(0);
+        const std::vector<uint8_t> numbers = row.ColumnBlob(1);
+        const std::vector<uint8_t> sender = row.ColumnBlob(2);
+        if (hashes.size() != numbers.size() || numbers.size() % 16 != 0 || sender.size() != 16) {
+            continue;
+        }
+        for (size_t at = 0; at < numbers.size(); at += 16) {
+            if (std::memcmp(numbers.data() + at, wanted, 16) == 0) {
+                IssuedApproval found;
+                found.recipientHash.FromBytes(hashes.data() + at);
+                found.senderHash.FromBytes(sender.data());
+                return found;
+            }
+        }
     }
-    IssuedApproval found;
-    const std::vector<uint8_t> recipient = row.ColumnBlob(0);
-    const std::vector<uint8_t> sender = row.ColumnBlob(1);
-    const std::vector<uint8_t> content = row.ColumnBlob(2);
-    if (recipient.size() != 16 || sender.size() != 16 || content.size() != 16) {
-        return std::nullopt;
-    }
-    found.recipientHash.FromBytes(recipient.data());
-    found.senderHash.FromBytes(sender.data());
-    found.contentHash.FromBytes(content.data());
-    return found;
+    return std::nullopt;
 }
 
 bool CServiceState::MarkRelayed(const CBigNumber128& number) {

@@ -45,8 +45,8 @@ public:
     bool SetSetting(std::string_view name, const std::vector<uint8_t>& value);
     bool SetText(std::string_view name, std::string_view value);
 
-    // Registers `key` for `address` (kept as given: the address-bound key
-    // hash is made from it) with `status`; the same key again only updates
+    // Registers `key` for `address` (kept as typed; found by its address
+    // hash, so in any case) with `status`; the same key again only updates
     // its status. False on a database failure.
     bool RegisterKey(std::string_view address, const CPublicKeyInfo& key, int status);
     // Sets the status of every key of `address`. The count of keys changed.
@@ -54,21 +54,27 @@ public:
     // The keys registered under an address hash, newest creation first.
     std::vector<Identity> FindByAddressHash(const CBigNumber128& addressHash);
     std::optional<Identity> FindByKeyId(const CBigNumber128& keyId);
+    // The newest key of each address hash (none where nothing is
+    // registered), in the order asked, read in one statement.
+    std::vector<std::optional<Identity>> NewestByAddressHashes(
+        const std::vector<CBigNumber128>& hashes);
 
     struct Approval {
         CBigNumber128 number;
         CBigNumber128 addressHash;
     };
     // The approval numbers of one reply (for the sender of `senderHash`),
-    // in one transaction.
+    // kept together.
     bool RecordApprovals(const std::vector<Approval>& approvals, const CBigNumber128& contentHash,
                          const CBigNumber128& senderHash);
     struct IssuedApproval {
         CBigNumber128 recipientHash;
         CBigNumber128 senderHash;
-        CBigNumber128 contentHash;
     };
-    std::optional<IssuedApproval> FindApproval(const CBigNumber128& number);
+    // Where `number` was issued by a reply for `contentHash`: its recipient
+    // and the reply's sender.
+    std::optional<IssuedApproval> FindApproval(const CBigNumber128& contentHash,
+                                               const CBigNumber128& number);
     // Marks an approval number as used by a relayed mail: false when it was
     // used before (or on a database failure).
     bool MarkRelayed(const CBigNumber128& number);

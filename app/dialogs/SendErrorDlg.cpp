@@ -1,6 +1,5 @@
 #include "app/dialogs/SendErrorDlg.h"
 
-#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/Markup.h"
@@ -48,25 +47,7 @@ CSendErrorDlg::CSendErrorDlg(QWidget* parent, const QString& signature, const QS
         SetControlId(m_labels[i], ids[i]);
         m_labels[i]->SetText(*texts[i]);
     }
-    const struct {
-        int id;
-        uint32_t faces[4];
-        const char* name;
-    } buttons[] = {{kOkButtonId, {286, 284, 285, 287}, "Use Relay"},
-                   {kCancelButtonId, {7000, 7001, 7002, 7003}, "Cancel"}};
-    for (const auto& b : buttons) {
-        auto* button = new QelBitmapButton(this);
-        SetControlId(button, b.id);
-        button->setAccessibleName(QString::fromLatin1(b.name));
-        button->LoadBitmaps(b.faces[0], b.faces[1], b.faces[2], b.faces[3]);
-        button->SizeToContent();
-        if (b.id == kOkButtonId) {
-            button->setDefault(true);
-            connect(button, &QPushButton::clicked, this, [this] { OnOK(); });
-        } else {
-            connect(button, &QPushButton::clicked, this, [this] { OnCancel(); });
-        }
-    }
+    AddOkCancelBitmapButtons({286, 284, 285, 287}, "Use Relay", {7000, 7001, 7002, 7003});
     Arrange();
 }
 
@@ -78,7 +59,7 @@ void CSendErrorDlg::Arrange() {
     const QRect last = m_labels[2]->geometry();
     setFixedSize(kWidth, last.bottom() + 1 + kButtonRoom);
     const int buttonIds[] = {kOkButtonId, kCancelButtonId};
-    AlignButtonsBottomRight(buttonIds);
+    AlignButtonsBottomRight(buttonIds);  // again, below the labels as they now are
 }
 
 bool CSendErrorDlg::OnInitDialog() {

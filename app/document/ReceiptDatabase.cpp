@@ -200,35 +200,38 @@ ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKe
     const uint64_t total = length / recordSize;
     if (total == 0) return {ReceiptSearchStatus::kNotFound, 0};
 
-    // The chunk that holds the key's place: the last one, or the one that the
-    // halving over the older records finds.
+    // The last 500 records first; an older key's place is in the 500-record
+    // chunk (counted from the start) whose first record is the last one not
+    // greater than the key, found by halving over the chunks' first records.
     uint64_t first = total > kReceiptChunkRecords ? total - kReceiptChunkRecords : 0;
-    std::vector<uint8_t> probe(recordSize);
-    if (first > 0) {
-        if (!ReadRecords(fd, first, 1, recordSize, probe.data())) {
-            return {ReceiptSearchStatus::kIoError, 0};
-        }
-        if (CompareKey(probe.data(), key) > 0) {
-            // The last record before `first` that is not greater than the key.
-            uint64_t low = 0, high = first;  // the answer's index + 1 is in [low, high]
-            while (low < high) {
-                const uint64_t mid = low + (high - low) / 2;
-                if (!ReadRecords(fd, mid, 1, recordSize, probe.data())) {
-                    return {ReceiptSearchStatus::kIoError, 0};
-                }
-                if (CompareKey(probe.data(), key) > 0) {
-                    high = mid;
-                } else {
-                    low = mid + 1;
-                }
-            }
-            first = low > 0 ? low - 1 : 0;
-        }
-    }
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(kReceiptChunkRecords, total - first));
+    size_t count = static_cast<size_t>(total - first);
     std::vector<uint8_t> chunk(count * recordSize);
     if (!ReadRecords(fd, first, count, recordSize, chunk.data())) {
         return {ReceiptSearchStatus::kIoError, 0};
+    }
+    if (first > 0 && CompareKey(chunk.data(), key) > 0) {
+        const uint64_t lastFirst = first;
+        std::vector<uint8_t> probe(recordSize);
+        const uint64_t chunks = (first + kReceiptChunkRecords - 1) / kReceiptChunkRecords;
+        uint64_t low = 0, high = chunks;  // chunks before `low` start not above the key
+        while (low < high) {
+            const uint64_t mid = low + (high - low) / 2;
+            if (!ReadRecords(fd, mid * kReceiptChunkRecords, 1, recordSize, probe.data())) {
+                return {ReceiptSearchStatus::kIoError, 0};
+            }
+            if (CompareKey(probe.data(), key) > 0) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        if (low == 0) return {ReceiptSearchStatus::kNotFound, 0};
+        first = (low - 1) * kReceiptChunkRecords;
+        count = static_cast<size_t>(
+            std::min<uint64_t>(kReceiptChunkRecords, lastFirst - first));
+        if (!ReadRecords(fd, first, count, recordSize, chunk.data())) {
+            return {ReceiptSearchStatus::kIoError, 0};
+        }
     }
     // The first record of the chunk greater than the key.
     size_t low = 0, high = count;

@@ -5,8 +5,8 @@
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/UtilLibrary.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/messagebox/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 
@@ -25,9 +25,13 @@ constexpr uint32_t kStringDuplicateCaption = 49197;
 // The columns of the contents table when loading. The date list is loaded
 // too: an entry read without it would lose its records at its next AddDate,
 // which rewrites the whole list.
-constexpr uint32_t kLoadColumns[] = {platform::PR_DISPLAY_NAME_A, platform::PR_ENTRYID,
-                                     platform::PR_EMAIL_ADDRESS_A, platform::PR_OBJECT_TYPE,
-                                     PR_SIGNATURE_INFO, PR_MEMBER_IDS, PR_DATE_LIST};
+constexpr uint32_t kLoadColumns[] = {platform::PR_DISPLAY_NAME_A,
+                                     platform::PR_ENTRYID,
+                                     platform::PR_EMAIL_ADDRESS_A,
+                                     platform::PR_OBJECT_TYPE,
+                                     PR_SIGNATURE_INFO,
+                                     PR_MEMBER_IDS,
+                                     PR_DATE_LIST};
 constexpr size_t kLoadTypeColumn = 3;
 constexpr int kImportBatch = 64;
 constexpr uint32_t kTemplateTags[] = {platform::PR_DEF_CREATE_MAILUSER, platform::PR_DEF_CREATE_DL};
@@ -53,11 +57,15 @@ void ShowDuplicateBox(NoticeOwner owner) {
 }
 
 // The entry's number, or 0 when it has no valid id.
-uint32_t NumberOf(const CAddressEntry& entry) { return platform::EntryNumber(entry.GetEntryId()); }
+uint32_t NumberOf(const CAddressEntry& entry) {
+    return platform::EntryNumber(entry.GetEntryId());
+}
 
 }  // namespace
 
-CAddressBookStore* GetAddressBookStore() { return g_store.get(); }
+CAddressBookStore* GetAddressBookStore() {
+    return g_store.get();
+}
 
 std::unique_ptr<CAddressBookStore> SetAddressBookStore(std::unique_ptr<CAddressBookStore> store) {
     std::swap(g_store, store);
@@ -142,7 +150,8 @@ Result CAddressBookStore::ImportAll(IListRows* list, int filter) {
         for (const PropRow& row : rows) {
             // The type decides the filter, so an entry that does not pass is
             // never built (a group's members are not opened for nothing).
-            const int type = row[kLoadTypeColumn].IsError() ? kEntryTypeContact : row[kLoadTypeColumn].l;
+            const int type =
+                row[kLoadTypeColumn].IsError() ? kEntryTypeContact : row[kLoadTypeColumn].l;
             const int bit = type == kEntryTypeGroup ? kFilterGroups : kFilterContacts;
             if ((filter & bit) == 0) {
                 continue;
@@ -229,7 +238,8 @@ Result CAddressBookStore::SetProperties(CAddressEntry* entry, EntryPropertyMask 
         props.push_back(PropValue::String(platform::PR_EMAIL_ADDRESS_A, entry->GetEmail()));
     }
     if (mask & kEntryPropDisplayName) {
-        props.push_back(PropValue::String(platform::PR_DISPLAY_NAME_A, entry->GetStoreDisplayName()));
+        props.push_back(
+            PropValue::String(platform::PR_DISPLAY_NAME_A, entry->GetStoreDisplayName()));
     }
     if (mask & kEntryPropSignatureInfo) {
         props.push_back(PropValue::Binary(PR_SIGNATURE_INFO, ImageBytes(*entry)));

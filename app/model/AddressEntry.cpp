@@ -8,8 +8,8 @@
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 #include "platform/AsciiText.h"
-#include "security/codec/SignatureStatus.h"
 #include "platform/strings/StringTable.h"
+#include "security/codec/SignatureStatus.h"
 
 namespace vantrel {
 
@@ -24,7 +24,6 @@ constexpr uint32_t kStringInactive = 5509;
 constexpr uint32_t kStringConnectionCaption = 8003;
 constexpr uint32_t kStringConnectionText = 8004;
 constexpr uint32_t kStringServerError = 49247;
-
 
 constexpr ListColour kInactiveSelectedText = 0xCCCCCC;
 constexpr ListColour kInactiveText = 0x999999;
@@ -56,7 +55,7 @@ int RunSingleLookup(const std::string& address, NoticeOwner owner) {
         if (rc == S_OK && answer && answer->IsResponseValid()) {
             const std::optional<int> status = answer->FindRecipientKeyStatus(address);
             return status && CSignatureStatus(*status).HasUsableKey() ? kLookupHasSignature
-                                                                       : kLookupNoSignature;
+                                                                      : kLookupNoSignature;
         }
         Notice notice;
         notice.owner = owner;
@@ -203,7 +202,9 @@ bool CAddressEntry::SetEntryId(std::span<const uint8_t> id) {
     return true;
 }
 
-void CAddressEntry::SetEmail(std::string_view email) { email_ = AsciiLower(TrimBlanks(email)); }
+void CAddressEntry::SetEmail(std::string_view email) {
+    email_ = AsciiLower(TrimBlanks(email));
+}
 
 std::string CAddressEntry::GetDisplayNickname() const {
     return nickname_ == kBlankUserName ? std::string() : nickname_;
@@ -218,7 +219,9 @@ bool CAddressEntry::IsNicknameValid() const {
     return GetDisplayNickname().find(';') == std::string::npos;
 }
 
-bool CAddressEntry::IsEmailValid() const { return CheckEmailSyntax(email_) == S_OK; }
+bool CAddressEntry::IsEmailValid() const {
+    return CheckEmailSyntax(email_) == S_OK;
+}
 
 namespace {
 
@@ -258,7 +261,8 @@ bool CAddressEntry::MatchesFilter(int filter) const {
 }
 
 bool CAddressEntry::AddToHiddenEntries(std::unique_ptr<CAddressEntry>& entry, IListRows* list) {
-    if (!entry || list == nullptr || std::string_view(list->GetListName()) != kMainAddressListName) {
+    if (!entry || list == nullptr ||
+        std::string_view(list->GetListName()) != kMainAddressListName) {
         return false;
     }
     auto* main = dynamic_cast<IMainAddressList*>(list);

@@ -1,10 +1,10 @@
 #include "app/model/Clock.h"
 
-#include "app/model/Installed.h"
-
 #include <sys/time.h>
 
 #include <ctime>
+
+#include "app/model/Installed.h"
 
 namespace vantrel {
 namespace {
@@ -47,8 +47,12 @@ CInstalled<const Clock> g_clock;
 
 }  // namespace
 
-const Clock& GetClock() { return g_clock.Get() != nullptr ? *g_clock.Get() : g_system; }
+const Clock& GetClock() {
+    return g_clock.Get() != nullptr ? *g_clock.Get() : g_system;
+}
 
-const Clock* SetClock(const Clock* clock) { return g_clock.Set(clock); }
+const Clock* SetClock(const Clock* clock) {
+    return g_clock.Set(clock);
+}
 
 }  // namespace vantrel

@@ -6,7 +6,9 @@
 
 namespace vantrel {
 
-size_t GetDateRecordSize() { return kDateRecordSize; }
+size_t GetDateRecordSize() {
+    return kDateRecordSize;
+}
 
 CEntryIdList CEntryIdList::FromBytes(std::span<const uint8_t> bytes) {
     CEntryIdList list;

@@ -17,8 +17,12 @@ CInstalled<Notifier> g_notifier;
 
 void Notifier::PumpEvents(NoticeOwner, int) {}
 
-Notifier& GetNotifier() { return g_notifier.Get() != nullptr ? *g_notifier.Get() : g_fallback; }
+Notifier& GetNotifier() {
+    return g_notifier.Get() != nullptr ? *g_notifier.Get() : g_fallback;
+}
 
-Notifier* SetNotifier(Notifier* notifier) { return g_notifier.Set(notifier); }
+Notifier* SetNotifier(Notifier* notifier) {
+    return g_notifier.Set(notifier);
+}
 
 }  // namespace vantrel

@@ -14,8 +14,8 @@ uint32_t GetU32(const uint8_t* p) {
 }
 
 void PutTime(uint8_t* p, const SystemTime& t) {
-    const uint16_t words[8] = {t.year, t.month, t.dayOfWeek, t.day,
-                               t.hour, t.minute, t.second, t.milliseconds};
+    const uint16_t words[8] = {t.year, t.month,  t.dayOfWeek, t.day,
+                               t.hour, t.minute, t.second,    t.milliseconds};
     for (int i = 0; i < 8; ++i) {
         p[2 * i] = static_cast<uint8_t>(words[i]);
         p[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
@@ -30,8 +30,8 @@ SystemTime GetTime(const uint8_t* p) {
     return SystemTime{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
 }
 
-constexpr size_t kSizeAt = 4, kFlagsAt = 8, kSourceRowAt = 12, kNotifiedAt = 120,
-                 kCreatedAt = 124, kUpdatedAt = 140, kNotifiedTimeAt = 156;
+constexpr size_t kSizeAt = 4, kFlagsAt = 8, kSourceRowAt = 12, kNotifiedAt = 120, kCreatedAt = 124,
+                 kUpdatedAt = 140, kNotifiedTimeAt = 156;
 
 }  // namespace
 
@@ -73,7 +73,9 @@ void CSignatureInfo::CopyFrom(const CSignatureInfo& other) {
     notified = notifiedTime.year != 0 ? 1 : 0;  // as a read of the stored form gives
 }
 
-void CSignatureInfo::StampUpdated() { updated = GetClock().NowUtc(); }
+void CSignatureInfo::StampUpdated() {
+    updated = GetClock().NowUtc();
+}
 
 void CSignatureInfo::StampNotified() {
     notifiedTime = GetClock().NowUtc();

@@ -7,7 +7,11 @@ namespace {
 CInstalled<SignatureService> g_service;
 }
 
-SignatureService* GetSignatureService() { return g_service.Get(); }
-SignatureService* SetSignatureService(SignatureService* service) { return g_service.Set(service); }
+SignatureService* GetSignatureService() {
+    return g_service.Get();
+}
+SignatureService* SetSignatureService(SignatureService* service) {
+    return g_service.Set(service);
+}
 
 }  // namespace vantrel

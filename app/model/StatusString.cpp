@@ -9,7 +9,9 @@
 
 namespace vantrel {
 
-bool CStatusString::IsValidAddress() const { return CheckEmailSyntax(text) == S_OK; }
+bool CStatusString::IsValidAddress() const {
+    return CheckEmailSyntax(text) == S_OK;
+}
 
 CAddressEntry* CStatusString::LookUpEntry() {
     entry = nullptr;

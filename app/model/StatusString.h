@@ -32,7 +32,7 @@ public:
     // result of the save (E_FAIL without a store; `entry` then stays null).
     Result CreateHiddenEntry(std::string_view draftId);
 
-    std::string text;               // an e-mail address or a nickname as typed
+    std::string text;                // an e-mail address or a nickname as typed
     CAddressEntry* entry = nullptr;  // not owned
 };
 

@@ -7,7 +7,11 @@ namespace {
 CInstalled<ViewHub> g_hub;
 }
 
-ViewHub* GetViewHub() { return g_hub.Get(); }
-ViewHub* SetViewHub(ViewHub* hub) { return g_hub.Set(hub); }
+ViewHub* GetViewHub() {
+    return g_hub.Get();
+}
+ViewHub* SetViewHub(ViewHub* hub) {
+    return g_hub.Set(hub);
+}
 
 }  // namespace vantrel

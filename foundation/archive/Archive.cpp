@@ -2,7 +2,9 @@
 
 namespace vantrel {
 
-void CArchiveWriter::WriteU8(uint8_t value) { bytes_.push_back(value); }
+void CArchiveWriter::WriteU8(uint8_t value) {
+    bytes_.push_back(value);
+}
 
 void CArchiveWriter::WriteU16(uint16_t value) {
     bytes_.push_back(static_cast<uint8_t>(value));

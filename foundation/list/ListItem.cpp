@@ -16,12 +16,20 @@ std::string CListItem::GetColumnText(int column, const IListRows*) const {
     return "Unknown Col";
 }
 
-std::string CListItem::GetStatusText(int, const IListRows*) const { return "Column Status Text"; }
+std::string CListItem::GetStatusText(int, const IListRows*) const {
+    return "Column Status Text";
+}
 
-std::string CListItem::GetSortText(int, const IListRows*) const { return "Sort Text"; }
+std::string CListItem::GetSortText(int, const IListRows*) const {
+    return "Sort Text";
+}
 
-uint32_t CListItem::GetImage(int, const IListRows*, bool) const { return 0; }
+uint32_t CListItem::GetImage(int, const IListRows*, bool) const {
+    return 0;
+}
 
-bool CListItem::HasImage(int column, const IListRows*) const { return column == 0; }
+bool CListItem::HasImage(int column, const IListRows*) const {
+    return column == 0;
+}
 
 }  // namespace vantrel

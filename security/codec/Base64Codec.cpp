@@ -58,21 +58,119 @@ void CBase64Codec::EncodeGroup(uint32_t group, char out[5], int padCount) const 
     out[4] = '\0';
 }
 
-void CBase64Codec::AppendEncoded(const uint8_t* data, size_t length, std::string& out) const {
-    char group[5];
+namespace {
+
+// Two output characters for each 12-bit half of a group, made once.
+struct PairTable {
+    char pairs[4096][2];
+    PairTable() {
+        static const char kAlphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = kAlphabet[i >> 6];
+            pairs[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+
+const PairTable& Pairs() {
+    static const PairTable table;
+    return table;
+}
+
+// Encodes whole groups of three bytes (length a multiple of 3) at `out`.
+char* EncodeWholeGroups(const uint8_t* data, size_t length, char* out) {
+    const auto& pairs = Pairs().pairs;
     size_t i = 0;
+    // Two groups a round: six bytes in, eight characters out in one store.
+    for (; i + 6 <= length; i += 6) {
+        const uint64_t bits = (uint64_t{data[i]} << 40) | (uint64_t{data[i + 1]} << 32) |
+                              (uint64_t{data[i + 2]} << 24) | (uint64_t{data[i + 3]} << 16) |
+                              (uint64_t{data[i + 4]} << 8) | data[i + 5];
+        char text[8];
+        std::memcpy(text, pairs[(bits >> 36) & 0xFFF], 2);
+        std::memcpy(text + 2, pairs[(bits >> 24) & 0xFFF], 2);
+        std::memcpy(text + 4, pairs[(bits >> 12) & 0xFFF], 2);
+        std::memcpy(text + 6, pairs[bits & 0xFFF], 2);
+        std::memcpy(out, text, 8);
+        out += 8;
+    }
     for (; i + 3 <= length; i += 3) {
-        EncodeGroup((uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8) | data[i + 2],
-                    group, 0);
-        out.append(group, 4);
+        const uint32_t group = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+        std::memcpy(out, pairs[group >> 12], 2);
+        std::memcpy(out + 2, pairs[group & 0xFFF], 2);
+        out += 4;
     }
-    if (length - i == 1) {
-        EncodeGroup(uint32_t {data[i]} << 16, group, 2);
-        out.append(group, 4);
-    } else if (length - i == 2) {
-        EncodeGroup((uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8), group, 1);
-        out.append(group, 4);
+    return out;
+}
+
+}  // namespace
+
+void CBase64Codec::AppendEncoded(const uint8_t* data, size_t length, std::string& out) const {
+    const size_t start = out.size();
+    out.resize(start + (length + 2) / 3 * 4);
+    const size_t whole = length / 3 * 3;
+    char* at = EncodeWholeGroups(data, whole, out.data() + start);
+    char group[5];
+    if (length - whole == 1) {
+        EncodeGroup(uint32_t {data[whole]} << 16, group, 2);
+        std::memcpy(at, group, 4);
+    } else if (length - whole == 2) {
+        EncodeGroup((uint32_t {data[whole]} << 16) | (uint32_t {data[whole + 1]} << 8), group, 1);
+        std::memcpy(at, group, 4);
     }
+}
+
+size_t CBase64Codec::LinesLength(size_t length, size_t lineChars) {
+    const size_t lineBytes = lineChars / 4 * 3;
+    if (lineBytes == 0) {
+        return (length + 2) / 3 * 4;
+    }
+    const size_t rest = length % lineBytes;
+    return length / lineBytes * (lineChars + 2) + (rest ? (rest + 2) / 3 * 4 + 2 : 0);
+}
+
+size_t CBase64Codec::EncodeLines(const uint8_t* data, size_t length, size_t lineChars,
+                                 char* out) const {
+    const size_t lineBytes = lineChars / 4 * 3;
+    char* at = out;
+    size_t done = 0;
+    if (lineBytes > 0) {
+        for (; done + lineBytes <= length; done += lineBytes) {
+            at = EncodeWholeGroups(data + done, lineBytes, at);
+            at[0] = '\r';
+            at[1] = '\n';
+            at += 2;
+        }
+    }
+    if (done < length) {
+        const size_t whole = (length - done) / 3 * 3;
+        at = EncodeWholeGroups(data + done, whole, at);
+        done += whole;
+        char group[5];
+        if (length - done == 1) {
+            EncodeGroup(uint32_t {data[done]} << 16, group, 2);
+            std::memcpy(at, group, 4);
+            at += 4;
+        } else if (length - done == 2) {
+            EncodeGroup((uint32_t {data[done]} << 16) | (uint32_t {data[done + 1]} << 8), group, 1);
+            std::memcpy(at, group, 4);
+            at += 4;
+        }
+        if (lineBytes > 0) {
+            at[0] = '\r';
+            at[1] = '\n';
+            at += 2;
+        }
+    }
+    return static_cast<size_t>(at - out);
+}
+
+void CBase64Codec::AppendLines(const uint8_t* data, size_t length, size_t lineChars,
+                               std::string& out) const {
+    const size_t start = out.size();
+    out.resize(start + LinesLength(length, lineChars));
+    (void)EncodeLines(data, length, lineChars, out.data() + start);
 }
 
 Result CBase64Codec::EncodeBlock(const uint8_t* data, int length, std::string& out) const {

@@ -52,6 +52,15 @@ public:
     Result Encode(const void* data, int length, std::string& out,
                   const std::atomic<bool>* cancel = nullptr) const;
 
+    // Appends the text of `length` bytes in lines of `lineChars` characters
+    // (a multiple of 4), each followed by CR LF; the last line may be
+    // shorter. For mail bodies.
+    void AppendLines(const uint8_t* data, size_t length, size_t lineChars, std::string& out) const;
+    // The same into `out`, which has room for LinesLength(length, lineChars)
+    // characters; the count written. (lineChars 0: one line, no CR LF.)
+    size_t EncodeLines(const uint8_t* data, size_t length, size_t lineChars, char* out) const;
+    static size_t LinesLength(size_t length, size_t lineChars);
+
 private:
     // Appends the text of one chunk.
     void AppendEncoded(const uint8_t* data, size_t length, std::string& out) const;

@@ -351,15 +351,34 @@ struct Montgomery {
         }
     }
 
+    // An operand already in place (the accumulator of an exponentiation
+    // lives in operands.x) is not copied again. Every call leaves its result
+    // in operands.x, whatever r is.
     void MultiplyMulx(Limb* r, const Limb* x, const Limb* y) const {
-        std::copy(x, x + 8, operands.x);
-        std::copy(y, y + 8, operands.y);
-        detail::MontgomeryMul512Mulx(&operands);
-        Limb* t = operands.out;
-        if (t[8] != 0 || CompareLimbs(t, m, 8) >= 0) {
-            SubtractLimbs(t, m, 8);
+        // y first: it may be the accumulator that x is about to replace.
+        if (y != operands.y) {
+            std::memcpy(operands.y, y, sizeof operands.y);
         }
-        std::copy(t, t + 8, r);
+        if (x != operands.x) {
+            std::memcpy(operands.x, x, sizeof operands.x);
+        }
+        detail::MontgomeryMul512Mulx(&operands);
+        TakeMulxOut(r);
+    }
+
+    void SquareMulx(Limb* r, const Limb* x) const {
+        if (x != operands.x) {
+            std::memcpy(operands.x, x, sizeof operands.x);
+        }
+        detail::MontgomerySquare512Mulx(&operands);
+        TakeMulxOut(r);
+    }
+
+    // The kernels leave the result in operands.x.
+    void TakeMulxOut(Limb* r) const {
+        if (r != operands.x) {
+            std::memcpy(r, operands.x, sizeof operands.x);
+        }
     }
 
     // r = x * y / R mod m, for x, y below m. r may be x or y.
@@ -381,7 +400,7 @@ struct Montgomery {
     void Square(Limb* r, const Limb* x) const {
         Limb t[2 * kMaxLimbs];
         if (mulx) {
-            MultiplyMulx(r, x, x);
+            SquareMulx(r, x);
         } else if (n == 8) {
             SquareFixed<8>(t, x);
             ReduceFixed<8>(r, t, m, m0inv);
@@ -779,74 +798,185 @@ Result CBigNumber::SetDifferenceMod(const CBigNumber& m, const CBigNumber& a, co
     return fits ? S_OK : E_SIG_VERIFY_FAILED;
 }
 
-Result CBigNumber::ModExp(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent) {
-    Limb lm[kMaxLimbs];
-    size_t nm = Significant(lm, ToLimbs(m.words_, m.WordCount(), lm));
-    if (nm == 0) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if ((lm[0] & 1) == 0) {
-        return E_SIG_VERIFY_FAILED;
-    }
-    Limb le[kMaxLimbs];
-    ToLimbs(exponent.words_, exponent.WordCount(), le);
-    const uint32_t exponentBits = exponent.BitLength();
+namespace {
 
-    if (nm == 1 && lm[0] == 1) {
-        ClearAll();
+// One exponentiation base^exponent mod m in Montgomery form, over fixed
+// windows of kWindow bits and a table of base^0 .. base^(2^w - 1). Stepped
+// from outside so that two of them can run interleaved (ModExpPair).
+class Exponentiation {
+public:
+    static constexpr unsigned kWindow = 5;
+    static constexpr size_t kTable = size_t{1} << kWindow;
+
+    Exponentiation() = default;
+    // The accumulator may point into the object itself.
+    Exponentiation(const Exponentiation&) = delete;
+    Exponentiation& operator=(const Exponentiation&) = delete;
+
+    // 0; ERROR_INVALID_PARAMETER for a zero m, E_SIG_VERIFY_FAILED for an
+    // even one.
+    Result Init(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent) {
+        Limb lm[kMaxLimbs];
+        nm_ = Significant(lm, ToLimbs(m.Words(), m.WordCount(), lm));
+        if (nm_ == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if ((lm[0] & 1) == 0) {
+            return E_SIG_VERIFY_FAILED;
+        }
+        ToLimbs(exponent.Words(), exponent.WordCount(), le_);
+        bits_ = exponent.BitLength();
+        trivial_ = nm_ == 1 && lm[0] == 1;
+        if (trivial_) {
+            return S_OK;
+        }
+        mont_.Init(lm, nm_);
+        Limb lb[kMaxLimbs];
+        const size_t nb = ToLimbs(base.Words(), base.WordCount(), lb);
+        Limb b[kMaxLimbs];
+        ModLimbs(lb, nb, lm, nm_, b);
+
+        mont_.Multiply(table_[0], one_, mont_.rr);  // R mod m
+        mont_.Multiply(table_[1], b, mont_.rr);
+        for (size_t i = 2; i < kTable; ++i) {
+            mont_.Multiply(table_[i], table_[i - 1], table_[1]);
+        }
+        // With the mulx kernel the accumulator stays in its operand slot.
+        acc_ = mont_.mulx ? mont_.operands.x : accBuffer_;
+        std::copy(table_[0], table_[0] + nm_, acc_);
         return S_OK;
     }
-    Montgomery mont;
-    mont.Init(lm, nm);
 
-    Limb lb[kMaxLimbs];
-    size_t nb = ToLimbs(base.words_, base.WordCount(), lb);
-    Limb b[kMaxLimbs];
-    ModLimbs(lb, nb, lm, nm, b);
-
-    // Fixed windows of kWindow bits over a table of base^0 .. base^(2^w - 1),
-    // all in Montgomery form.
-    constexpr unsigned kWindow = 5;
-    constexpr size_t kTable = size_t{1} << kWindow;
-    Limb table[kTable][kMaxLimbs];
-    Limb one[kMaxLimbs] = {1};
-    mont.Multiply(table[0], one, mont.rr);  // R mod m
-    mont.Multiply(table[1], b, mont.rr);
-    for (size_t i = 2; i < kTable; ++i) {
-        mont.Multiply(table[i], table[i - 1], table[1]);
+    // The windows below the top one, which Start takes.
+    uint32_t Windows() const {
+        return trivial_ || bits_ == 0 ? 0 : (bits_ + kWindow - 1) / kWindow - 1;
     }
 
-    auto window = [&](uint32_t lowBit, unsigned bits) {
+    void Start() {
+        if (trivial_ || bits_ == 0) {
+            return;
+        }
+        const uint32_t pos = Windows() * kWindow;
+        const Limb* first = table_[Window(pos, bits_ - pos)];
+        std::copy(first, first + nm_, acc_);
+    }
+
+    // Each window below the top one takes kWindow squarings, then the
+    // multiply by its table entry (window 0 is the lowest).
+    // With the mulx kernels the accumulator is the kernels' x: they are
+    // called straight.
+    void Square() {
+        if (mont_.mulx) {
+            detail::MontgomerySquare512Mulx(&mont_.operands);
+        } else {
+            mont_.Square(acc_, acc_);
+        }
+    }
+    void MultiplyWindow(uint32_t index) {
+        const size_t w = Window(index * kWindow, kWindow);
+        if (w == 0) {
+            return;
+        }
+        if (mont_.mulx) {
+            std::memcpy(mont_.operands.y, table_[w], sizeof mont_.operands.y);
+            detail::MontgomeryMul512Mulx(&mont_.operands);
+        } else {
+            mont_.Multiply(acc_, acc_, table_[w]);
+        }
+    }
+
+    void Finish(CBigNumber& out) {
+        std::memset(out.Words(), 0, CBigNumber::kMaxWords * sizeof(uint32_t));
+        if (trivial_) {
+            return;
+        }
+        mont_.Multiply(acc_, acc_, one_);
+        FromLimbs(acc_, nm_, out.Words(), out.WordCount());
+    }
+
+    ~Exponentiation() {
+        volatile Limb* wipe = &table_[0][0];
+        for (size_t i = 0; i < kTable * kMaxLimbs; ++i) {
+            wipe[i] = 0;
+        }
+    }
+
+private:
+    size_t Window(uint32_t lowBit, unsigned bits) const {
         Limb value = 0;
         for (unsigned k = bits; k-- > 0;) {
-            uint32_t bit = lowBit + k;
-            value = (value << 1) | ((le[bit / 64] >> (bit % 64)) & 1);
+            const uint32_t bit = lowBit + k;
+            value = (value << 1) | ((le_[bit / 64] >> (bit % 64)) & 1);
         }
         return static_cast<size_t>(value);
-    };
+    }
 
-    Limb acc[kMaxLimbs];
-    std::copy(table[0], table[0] + nm, acc);
-    if (exponentBits > 0) {
-        uint32_t windows = (exponentBits + kWindow - 1) / kWindow;
-        uint32_t pos = (windows - 1) * kWindow;
-        const Limb* first = table[window(pos, exponentBits - pos)];
-        std::copy(first, first + nm, acc);
-        while (pos > 0) {
-            pos -= kWindow;
-            for (unsigned k = 0; k < kWindow; ++k) {
-                mont.Square(acc, acc);
+    Montgomery mont_;
+    size_t nm_ = 0;
+    Limb le_[kMaxLimbs] = {};
+    uint32_t bits_ = 0;
+    bool trivial_ = false;
+    Limb one_[kMaxLimbs] = {1};
+    Limb table_[kTable][kMaxLimbs];
+    Limb accBuffer_[kMaxLimbs];
+    Limb* acc_ = accBuffer_;
+};
+
+}  // namespace
+
+Result CBigNumber::ModExp(const CBigNumber& m, const CBigNumber& base, const CBigNumber& exponent) {
+    Exponentiation e;
+    const Result rc = e.Init(m, base, exponent);
+    if (rc != S_OK) {
+        return rc;
+    }
+    e.Start();
+    for (uint32_t window = e.Windows(); window-- > 0;) {
+        for (unsigned k = 0; k < Exponentiation::kWindow; ++k) {
+            e.Square();
+        }
+        e.MultiplyWindow(window);
+    }
+    e.Finish(*this);
+    return S_OK;
+}
+
+Result ModExpPair(CBigNumber& r0, const CBigNumber& m0, const CBigNumber& b0,
+                  const CBigNumber& e0, CBigNumber& r1, const CBigNumber& m1,
+                  const CBigNumber& b1, const CBigNumber& e1) {
+    Exponentiation first, second;
+    Result rc = first.Init(m0, b0, e0);
+    if (rc == S_OK) {
+        rc = second.Init(m1, b1, e1);
+    }
+    if (rc != S_OK) {
+        return rc;
+    }
+    first.Start();
+    second.Start();
+    // Both step through the windows of the longer exponent: the shorter one
+    // joins when its own top window comes.
+    const uint32_t windows = std::max(first.Windows(), second.Windows());
+    for (uint32_t window = windows; window-- > 0;) {
+        const bool a = window < first.Windows();
+        const bool b = window < second.Windows();
+        for (unsigned k = 0; k < Exponentiation::kWindow; ++k) {
+            if (a) {
+                first.Square();
             }
-            size_t w = window(pos, kWindow);
-            if (w != 0) {
-                mont.Multiply(acc, acc, table[w]);
+            if (b) {
+                second.Square();
             }
         }
+        if (a) {
+            first.MultiplyWindow(window);
+        }
+        if (b) {
+            second.MultiplyWindow(window);
+        }
     }
-    mont.Multiply(acc, acc, one);
-
-    ClearAll();
-    FromLimbs(acc, nm, words_, WordCount());
+    first.Finish(r0);
+    second.Finish(r1);
     return S_OK;
 }
 
@@ -905,12 +1035,21 @@ int JacobiSymbol(const CBigNumber& a, const CBigNumber& n) {
             Wide wy = (static_cast<Wide>(y[1]) << 64) | y[0];
             return JacobiSmall(wx, wy, sign);
         }
-        if (nx < ny || (nx == ny && CompareLimbs(x, y, nx) < 0)) {
-            std::swap(x, y);
-            std::swap(nx, ny);
-            if ((x[0] & 3) == 3 && (y[0] & 3) == 3) {
-                sign = -sign;
-            }
+        // The swap and the sign changes go without branches: they follow
+        // the data and would mostly be mispredicted.
+        const bool below = nx < ny || (nx == ny && CompareLimbs(x, y, nx) < 0);
+        {
+            Limb* const low = below ? x : y;
+            Limb* const high = below ? y : x;
+            const size_t nlow = below ? nx : ny;
+            const size_t nhigh = below ? ny : nx;
+            x = high;
+            y = low;
+            nx = nhigh;
+            ny = nlow;
+            // Reciprocity: both 3 mod 4 changes the sign.
+            const int flip = static_cast<int>(below & ((x[0] & y[0] & 2) != 0));
+            sign *= 1 - 2 * flip;
         }
         const Limb d0 = x[0] - y[0];
         if (d0 == 0) {
@@ -940,10 +1079,9 @@ int JacobiSymbol(const CBigNumber& a, const CBigNumber& n) {
         }
         x[nx - 1] = previous >> zeros;
         nx = Significant(x, nx);
-        Limb y8 = y[0] & 7;
-        if ((zeros & 1) && (y8 == 3 || y8 == 5)) {
-            sign = -sign;
-        }
+        // (2/y) is -1 for y = 3 or 5 mod 8: bit 2 of y + 2.
+        const int flip = static_cast<int>(zeros & 1 & ((y[0] + 2) >> 2));
+        sign *= 1 - 2 * flip;
     }
 }
 

@@ -162,4 +162,11 @@ public:
 // is not defined there); (0/n) is 0 and (1/n) is 1.
 int JacobiSymbol(const CBigNumber& a, const CBigNumber& n);
 
+// r0 = b0^e0 mod m0 and r1 = b1^e1 mod m1, as two ModExp calls give them,
+// stepped side by side so that the processor overlaps the two (the halves
+// of a private-key operation). The first failure's code, the results then
+// unchanged.
+Result ModExpPair(CBigNumber& r0, const CBigNumber& m0, const CBigNumber& b0, const CBigNumber& e0,
+                  CBigNumber& r1, const CBigNumber& m1, const CBigNumber& b1, const CBigNumber& e1);
+
 }  // namespace vantrel

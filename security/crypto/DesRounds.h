@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -69,6 +70,23 @@ constexpr SpTables MakeSpTables() {
 
 constexpr SpTables kSp = MakeSpTables();
 
+// The same tables indexed by a whole byte of the half (the two bits above the
+// group ignored), so the round function takes each index with one byte move
+// and no mask. 8 KiB, well inside the first-level cache.
+using SpByteTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr SpByteTables MakeSpByteTables() {
+    SpByteTables tables {};
+    for (int box = 0; box < 8; ++box) {
+        for (int v = 0; v < 256; ++v) {
+            tables[box][v] = kSp[box][v & 0x3F];
+        }
+    }
+    return tables;
+}
+
+inline constexpr SpByteTables kSpByte = MakeSpByteTables();
+
 constexpr void Swap(uint32_t& a, uint32_t& b, int shift, uint32_t mask) {
     const uint32_t t = ((a >> shift) ^ b) & mask;
     b ^= t;
@@ -95,11 +113,11 @@ constexpr void FinalPermutation(uint32_t& left, uint32_t& right) {
 
 inline uint32_t RoundFunction(uint32_t half, const uint32_t* key) {
     uint32_t work = std::rotr(half, 4) ^ key[0];
-    uint32_t value = kSp[6][work & 0x3F] | kSp[4][(work >> 8) & 0x3F] |
-                     kSp[2][(work >> 16) & 0x3F] | kSp[0][(work >> 24) & 0x3F];
+    uint32_t value = kSpByte[6][work & 0xFF] | kSpByte[4][(work >> 8) & 0xFF] |
+                     kSpByte[2][(work >> 16) & 0xFF] | kSpByte[0][work >> 24];
     work = half ^ key[1];
-    value |= kSp[7][work & 0x3F] | kSp[5][(work >> 8) & 0x3F] | kSp[3][(work >> 16) & 0x3F] |
-             kSp[1][(work >> 24) & 0x3F];
+    value |= kSpByte[7][work & 0xFF] | kSpByte[5][(work >> 8) & 0xFF] |
+             kSpByte[3][(work >> 16) & 0xFF] | kSpByte[1][work >> 24];
     return value;
 }
 
@@ -111,6 +129,26 @@ inline void Rounds(uint32_t& left, uint32_t& right, const uint32_t* schedule) {
         right ^= RoundFunction(left, schedule + 2 * round + 2);
     }
     std::swap(left, right);
+}
+
+// Rounds over `N` independent blocks at once, round by round, so that the
+// table look-ups of one block overlap the dependent steps of the others.
+template <size_t N>
+inline void RoundsN(uint32_t (&left)[N], uint32_t (&right)[N], const uint32_t* schedule) {
+    for (int round = 0; round < 16; round += 2) {
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) {
+            left[k] ^= RoundFunction(right[k], schedule + 2 * round);
+        }
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) {
+            right[k] ^= RoundFunction(left[k], schedule + 2 * round + 2);
+        }
+    }
+#pragma GCC unroll 4
+    for (size_t k = 0; k < N; ++k) {
+        std::swap(left[k], right[k]);
+    }
 }
 
 }  // namespace vantrel::des_detail

@@ -7,14 +7,16 @@
 
 namespace vantrel::detail {
 
-// Operands and result of one multiplication, laid out as the kernel reads
-// them. out = x * y / 2^512 mod m, not yet reduced: below 2m, in 9 limbs.
+// Operands of one multiplication, laid out as the kernel reads them. The
+// result x * y / 2^512 mod m, below m, replaces x (so an exponentiation keeps
+// its accumulator there); out and square are the kernels' scratch.
 struct MulxOperands {
     uint64_t x[8];
     uint64_t y[8];
     uint64_t m[8];
     uint64_t m0inv;  // -m^-1 mod 2^64
     uint64_t out[9];
+    uint64_t square[16];  // the squaring kernel's x * x, before reduction
 };
 
 // Whether the kernel is used: the processor has the instructions (checked
@@ -26,5 +28,8 @@ void SetMulxEnabled(bool enabled);
 
 // Needs HasMulx(), m odd, x and y below m.
 void MontgomeryMul512Mulx(MulxOperands* operands);
+// x = x * x / 2^512 mod m, as MontgomeryMul512Mulx with y = x gives it, in
+// fewer multiplications; y is not read.
+void MontgomerySquare512Mulx(MulxOperands* operands);
 
 }  // namespace vantrel::detail

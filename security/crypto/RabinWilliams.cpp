@@ -25,23 +25,28 @@ Result CrtHalves(const CBigNumber512& p, const CBigNumber512& q, const CBigNumbe
                  CBigNumber1024* a, CBigNumber1024* b) {
     CBigNumber1024 one;
     one.SetUint32(1);
-    Result rc = S_OK;
-    for (int half = 0; half < 2 && rc == S_OK; ++half) {
-        const CBigNumber512& prime = half == 0 ? p : q;
-        CBigNumber1024 exponent(prime);
-        exponent.Add(one);
-        exponent.ShiftRight(2);
-        CBigNumber1024 residue(c);
-        residue.Mod(prime);
-        CBigNumber512 root;
-        rc = root.ModExp(prime, residue, exponent);
-        if (rc == S_OK) {
-            rc = (half == 0 ? a : b)->ModMul(n, half == 0 ? c1 : c2, root);
-        }
-        Wipe(exponent);
-        Wipe(residue);
-        Wipe(root);
+    CBigNumber1024 exponentP(p), exponentQ(q);
+    exponentP.Add(one);
+    exponentP.ShiftRight(2);
+    exponentQ.Add(one);
+    exponentQ.ShiftRight(2);
+    CBigNumber1024 residueP(c), residueQ(c);
+    residueP.Mod(p);
+    residueQ.Mod(q);
+    CBigNumber512 rootP, rootQ;
+    Result rc = ModExpPair(rootP, p, residueP, exponentP, rootQ, q, residueQ, exponentQ);
+    if (rc == S_OK) {
+        rc = a->ModMul(n, c1, rootP);
     }
+    if (rc == S_OK) {
+        rc = b->ModMul(n, c2, rootQ);
+    }
+    Wipe(exponentP);
+    Wipe(exponentQ);
+    Wipe(residueP);
+    Wipe(residueQ);
+    Wipe(rootP);
+    Wipe(rootQ);
     return rc;
 }
 

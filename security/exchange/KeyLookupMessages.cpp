@@ -4,6 +4,35 @@
 #include "security/messages/NumberFields.h"
 
 namespace vantrel {
+namespace {
+
+// An element already in its written form (tag, length, content), written as
+// it stands: the signed authorisation goes out as the bytes it was signed
+// over, without being rebuilt or copied field by field.
+class CWrittenElement final : public CElementField {
+public:
+    CWrittenElement(uint16_t tag, ElementKind kind, std::span<const uint8_t> bytes)
+        : CElementField(tag, kind), m_bytes(bytes.begin(), bytes.end()) {}
+    std::unique_ptr<CElementField> Clone() const override {
+        return std::make_unique<CWrittenElement>(*this);
+    }
+    Result Write(WriteCursor& out) const override { return WritePiece(out, m_bytes); }
+    Result Read(ReadCursor&) override { return E_ELEMENT_STATE; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace
+
+uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags) {
+    uint16_t options = 0;
+    if (flags & 0x01) options |= kLookupOptionRecordFlag;
+    if (flags & 0x02) options |= kLookupOptionReturnReceipt;
+    if (flags & 0x10) options |= kLookupOptionTracking;
+    if (flags & 0x04) options |= kLookupOptionCopyToMe;
+    return options;
+}
 
 CKeyLookupRequest::CKeyLookupRequest() : CMessageElement(0, kMsgKeyLookupRequest) {
     RequireBuildBeforeWrite();
@@ -80,9 +109,9 @@ std::unique_ptr<CMessageElement> CKeyLookupRequest::CreateChild(uint16_t tag) {
 
 Result CKeyLookupRequest::TakeChild(std::unique_ptr<CMessageElement> child) {
     if (auto* entry = dynamic_cast<CSenderEntryElement*>(child.get())) {
-        sender = *entry;
+        sender = std::move(*entry);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
-        context = *ctx;
+        context = std::move(*ctx);
     }
     return S_OK;
 }
@@ -179,7 +208,10 @@ Result CKeyLookupResponse::BuildChildren() {
     ClearChildren();
     Result r = S_OK;
     if (m_hasAuthorization) {
-        r = AddRecordChild(m_authorization);
+        const std::vector<uint8_t>& written = m_authorization.GetSignedBytes();
+        r = written.empty() ? E_ELEMENT_STATE
+                            : AdoptChild(std::make_unique<CWrittenElement>(
+                                  m_authorization.GetTag(), m_authorization.GetKind(), written));
         if (r == S_OK) {
             r = AddNumberChild<CWideValueField>(kTagLookupAuthorizationSignature,
                                                 NumberBytes<128>(m_signature));
@@ -251,16 +283,16 @@ std::unique_ptr<CMessageElement> CKeyLookupResponse::CreateChild(uint16_t tag) {
 
 Result CKeyLookupResponse::TakeChild(std::unique_ptr<CMessageElement> child) {
     if (auto* auth = dynamic_cast<CSendAuthorizationElement*>(child.get())) {
-        m_authorization = *auth;
+        m_authorization = std::move(*auth);
         m_hasAuthorization = true;
     } else if (auto* key = dynamic_cast<CPublicKeyRecordElement*>(child.get())) {
-        m_keys[m_keysRead] = *key;
+        m_keys[m_keysRead] = std::move(*key);
         ++m_keysRead;
     } else if (auto* cover = dynamic_cast<CCoverTextElement*>(child.get())) {
         m_coverText = *cover;
         m_coverText.text = BoundedReplyText(cover->text, kMaxCoverText);
     } else if (auto* ctx = dynamic_cast<CRequestContextElement*>(child.get())) {
-        m_context = *ctx;
+        m_context = std::move(*ctx);
     }
     return S_OK;
 }

@@ -35,6 +35,11 @@ inline constexpr uint16_t kLookupOptionLookupOnly = 0x08;
 inline constexpr uint16_t kLookupOptionTracking = 0x12;
 inline constexpr uint16_t kLookupOptionReturnReceipt = 0x32;
 
+// The option word of a sending from a message record's delivery flags:
+// flag 1 sets 0x01, return receipt (2) 0x32, tracking only (0x10) 0x12, copy
+// to me (4) 0x04.
+uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags);
+
 class CKeyLookupRequest : public CMessageElement {
 public:
     CKeyLookupRequest();

@@ -97,22 +97,31 @@ Result CKeyLookupTransaction::Execute() {
     const bool lookupOnly = (m_options & kLookupOptionLookupOnly) != 0;
     Result r = S_OK;
     if (m_senderKeyId.IsZero()) {
-        CBigNumber128 keyId, boundHash, addressHash;
-        r = GetAddressKeyIds(m_sender, keyId, boundHash, addressHash);
+        // The key file is read once: its key serves the sender entry here and
+        // the sender's check of the reply later.
+        m_ownKey.reset();
+        CPublicKeyInfo own;
+        r = LoadPublicKey(m_sender, own);
         if (r == S_OK) {
-            request.sender.keyId = keyId;
-            request.sender.addressKeyHash = boundHash;
-            request.sender.addressHash = addressHash;
-        } else if (lookupOnly) {
+            (void)ComputeKeyId(&own);
+            request.sender.keyId = own.keyId;
+            (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
+            r = ComputeAddressTokenKeyHash(own, m_sender, request.sender.addressKeyHash);
+            m_ownKey = own;
+        }
+        if (r != S_OK && lookupOnly) {
+            // A look-up goes without the sender's key: the entry keeps its address.
+            request.sender = CSenderEntryElement();
             (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
             r = S_OK;
-        } else {
+        }
+        if (r != S_OK) {
             return r;
         }
     } else {
         request.sender.keyId = m_senderKeyId;
         (void)ComputeAddressHash(m_sender, &request.sender.addressHash);
-        r = ComputeAddressKeyHash(m_senderKey, m_sender, request.sender.addressKeyHash);
+        r = ComputeAddressTokenKeyHash(m_senderKey, m_sender, request.sender.addressKeyHash);
         if (r != S_OK) {
             return r;
         }
@@ -176,10 +185,13 @@ bool CKeyLookupTransaction::IsSenderAuthorized(const CPublicKeyInfo* key) {
     }
     CPublicKeyInfo own;
     if (key == nullptr) {
-        if (LoadPublicKey(m_sender, own) != S_OK) {
+        if (m_ownKey) {
+            key = &*m_ownKey;
+        } else if (LoadPublicKey(m_sender, own) == S_OK) {
+            key = &own;
+        } else {
             return false;
         }
-        key = &own;
     }
     const CSendAuthorizationElement& authorization = Response().GetAuthorization();
     if (!authorization.MatchesSender(m_sender.c_str(), key)) {
@@ -211,7 +223,7 @@ std::unique_ptr<CRecipientKeyRecord> CKeyLookupTransaction::FindRecipientKey(
         }
         const CPublicKeyInfo& key = record->GetKey();
         CBigNumber128 bound;
-        if (ComputeAddressKeyHash(key, address, bound) != S_OK ||
+        if (ComputeAddressTokenKeyHash(key, address, bound) != S_OK ||
             !Same(bound, entry->addressKeyHash) || !Same(key.keyId, entry->keyId)) {
             continue;
         }

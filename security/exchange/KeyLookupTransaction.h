@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     // IsSenderAuthorized with the own key, and the sender's status is 1.
     bool IsSenderApproved();
     // The first recipient entry of the address whose key is present, usable
-    // and bound to the address. Fields stay null when none matches or the
+    // and bound to the address (as a token: case and surrounding blanks do not
+    // matter). Fields stay null when none matches or the
     // reply did not verify.
     std::unique_ptr<CRecipientKeyRecord> FindRecipientKey(std::string_view address);
 
@@ -76,6 +78,7 @@ private:
     int32_t m_contextInt = 0;
     uint16_t m_contextShort = 0;
     int m_verified = -1;  // -1 not checked, 0 failed, 1 passed
+    std::optional<CPublicKeyInfo> m_ownKey;  // the sender's key file's key, as read by Execute
 };
 
 // Signs `bytes` with the newest private key of `address`'s key file (the

@@ -158,7 +158,8 @@ Result CServiceTransaction::Execute() {
     }
     if (m_mode != kServiceModePlain && m_mode != kServiceModeTransport &&
         m_mode != kServiceModeSealed) {
-        return r;
+        // Nothing is sent, and the caller must not take that for an answer.
+        return ERROR_INVALID_PARAMETER;
     }
     if (m_mode != kServiceModePlain) {
         r = Protect(buffer);

@@ -21,7 +21,7 @@
 
 namespace vantrel {
 
-// Protection modes.
+// Protection modes; any other value sends nothing (Execute: 87).
 inline constexpr int kServiceModePlain = 0;
 inline constexpr int kServiceModeTransport = 1;
 inline constexpr int kServiceModeSealed = 2;

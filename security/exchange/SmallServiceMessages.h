@@ -49,7 +49,10 @@ protected:
     Result ReadField(const FieldValue& value) override;
 };
 
-// 1200: 1201 the status (0xFFFF until read).
+// 1200: 1201 the status (0xFFFF until read): 0 the notice is taken, 2 the
+// sending signature is not active; the client treats 1 and 2 as not sent.
+inline constexpr uint16_t kNoticeAccepted = 0;
+inline constexpr uint16_t kNoticeSenderInactive = 2;
 class CSignatureStatusResponse : public CMessageElement {
 public:
     CSignatureStatusResponse();

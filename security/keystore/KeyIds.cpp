@@ -50,6 +50,11 @@ Result ComputeAddressKeyHash(const CPublicKeyInfo& key, std::string_view address
     return out.FromBytes(digest);
 }
 
+Result ComputeAddressTokenKeyHash(const CPublicKeyInfo& key, std::string_view address,
+                                  CBigNumber128& out) {
+    return ComputeAddressKeyHash(key, NormalizeAddressForHash(address), out);
+}
+
 Result ComputeTextDigest(std::string_view text, CBigNumber128& out) {
     uint8_t digest[kMd5DigestSize];
     DigestBuffer(static_cast<uint32_t>(text.size()), text.data(), digest);

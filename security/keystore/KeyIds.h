@@ -23,6 +23,11 @@ inline constexpr size_t kFingerprintLength = 32;
 // modulus is zero.
 Result ComputeAddressKeyHash(const CPublicKeyInfo& key, std::string_view address,
                              CBigNumber128& out);
+// The address-bound key hash of the address as a token (trimmed and
+// lower-cased, as the address hash sees it): how the service exchanges bind
+// a key to an address, so that "Ann@x.com" and "ann@x.com" name one key.
+Result ComputeAddressTokenKeyHash(const CPublicKeyInfo& key, std::string_view address,
+                                  CBigNumber128& out);
 
 // MD5 of the text (without a NUL). 0.
 Result ComputeTextDigest(std::string_view text, CBigNumber128& out);

@@ -30,12 +30,9 @@ constexpr size_t kSignatureSize = 128;
 // and child count, then the server's signature.
 constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 
-// The longest authorisation with its server signature: its tag, its length
-// and the longest content a length field carries, then the signature.
-constexpr size_t kMostAuthorizationData = 4 + kMaxElementLength + kSignatureSize;
-// A receipt carries, after its own authorisation, the signed data of the
-// message it answers: an authorisation and its signature again.
-constexpr size_t kMostEmbeddedData = 2 * kMostAuthorizationData;
+// The longest embedded data an authorisation can fill: its tag, its length
+// and the longest content a length field carries, then the server's signature.
+constexpr size_t kMostEmbeddedData = 4 + kMaxElementLength + kSignatureSize;
 
 // The copy of the protected content, written beside the payload path and put
 // in its place only once every check passed; wiped on every failure.
@@ -172,15 +169,19 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
         return E_SIG_VERIFY_FAILED;
     }
 
-    // The element, then the server's signature; what follows (a receipt's
-    // copy of the message it answers) is covered by the file's signature.
+    // The element (its tag, length and content), then the server's signature;
+    // what follows is the payload a receipt carries of the message it answers.
+    const size_t elementLength = 4 + size_t{GetUint16BE(data + 2)};
+    if (elementLength + kSignatureSize > length) {
+        return E_SIG_VERIFY_FAILED;
+    }
     auto authorization = std::make_unique<CSendAuthorizationElement>();
-    ReadCursor in(std::span<const uint8_t>(data + 2, length - 2));
-    if (authorization->ReadAfterTag(in) != S_OK || in.remaining < kSignatureSize) {
+    ReadCursor in(std::span<const uint8_t>(data + 2, elementLength - 2));
+    if (authorization->ReadAfterTag(in) != S_OK || in.remaining != 0) {
         return E_SIG_VERIFY_FAILED;
     }
     CBigNumber1024 serverSignature;
-    serverSignature.FromBytes(in.next);
+    serverSignature.FromBytes(data + elementLength);
 
     if (authorization->Verify(serverSignature) != S_OK) {
         return E_SIG_VERIFY_FAILED;

@@ -63,6 +63,37 @@ CMessageElement& CMessageElement::operator=(const CMessageElement& other) {
     return *this;
 }
 
+CMessageElement::CMessageElement(CMessageElement&& other) noexcept
+    : CElementField(other),
+      m_messageType(other.m_messageType),
+      m_version(other.m_version),
+      m_children(std::move(other.m_children)),
+      m_errorText(std::move(other.m_errorText)),
+      m_errorCode(other.m_errorCode),
+      m_elementLength(other.m_elementLength),
+      m_built(other.m_built),
+      m_checkedWrite(other.m_checkedWrite),
+      m_receivedTag(other.m_receivedTag) {
+    other.m_children.clear();
+}
+
+CMessageElement& CMessageElement::operator=(CMessageElement&& other) noexcept {
+    if (this != &other) {
+        CElementField::operator=(other);
+        m_messageType = other.m_messageType;
+        m_version = other.m_version;
+        m_children = std::move(other.m_children);
+        other.m_children.clear();
+        m_errorText = std::move(other.m_errorText);
+        m_errorCode = other.m_errorCode;
+        m_elementLength = other.m_elementLength;
+        m_built = other.m_built;
+        m_checkedWrite = other.m_checkedWrite;
+        m_receivedTag = other.m_receivedTag;
+    }
+    return *this;
+}
+
 void CMessageElement::Clear() {
     m_children.clear();
     m_errorText.reset();

@@ -34,6 +34,9 @@ public:
     ~CMessageElement() override;
     CMessageElement(const CMessageElement& other);
     CMessageElement& operator=(const CMessageElement& other);
+    // Moves take the children over without cloning them.
+    CMessageElement(CMessageElement&& other) noexcept;
+    CMessageElement& operator=(CMessageElement&& other) noexcept;
 
     void Clear() override;
     std::unique_ptr<CElementField> Clone() const override;

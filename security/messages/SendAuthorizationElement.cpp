@@ -153,13 +153,13 @@ std::unique_ptr<CMessageElement> CSendAuthorizationElement::CreateChild(uint16_t
 Result CSendAuthorizationElement::TakeChild(std::unique_ptr<CMessageElement> child) {
     switch (child->GetTag()) {
         case kTagSenderEntry:
-            sender = static_cast<const CSenderEntryElement&>(*child);
+            sender = std::move(static_cast<CSenderEntryElement&>(*child));
             break;
         case kTagRecipientEntry:
-            m_recipients.push_back(static_cast<const CRecipientEntryElement&>(*child));
+            m_recipients.push_back(std::move(static_cast<CRecipientEntryElement&>(*child)));
             break;
         case kTagCertificate:
-            certificate = static_cast<const CServerCertificateElement&>(*child);
+            certificate = std::move(static_cast<CServerCertificateElement&>(*child));
             break;
         default:
             break;
@@ -223,7 +223,7 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     }
     CPublicKeyInfo copy = *key;
     CBigNumber128 boundHash;
-    if (ComputeKeyId(&copy) != S_OK || ComputeAddressKeyHash(copy, address, boundHash) != S_OK) {
+    if (ComputeKeyId(&copy) != S_OK || ComputeAddressTokenKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
     return IsSender(address) && Same(copy.keyId, sender.keyId) &&

@@ -44,7 +44,8 @@ public:
     int GetRecipientCount() const { return static_cast<int>(m_recipients.size()); }
     bool IsRecipient(const char* address) const;
     bool IsSender(const char* address) const;
-    // Address hash, key id and address-bound key hash all match the sender entry.
+    // Address hash, key id and address-bound key hash all match the sender
+    // entry; the address is compared as a token, without regard to case.
     bool MatchesSender(const char* address, const CPublicKeyInfo* key) const;
     // Every recipient entry is one of `addresses`, or the sender, or (with
     // allowRelay) the relay mailbox address.

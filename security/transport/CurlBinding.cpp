@@ -18,7 +18,8 @@ bool Bind(void* library, const char* name, F& out) {
 
 const CurlApi* LoadCurlLibrary(const char* soname) {
     void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    if (library == nullptr)
+        return nullptr;
     auto api = std::make_unique<CurlApi>();
     bool ok = Bind(library, "curl_global_init", api->global_init) &&
               Bind(library, "curl_easy_init", api->easy_init) &&

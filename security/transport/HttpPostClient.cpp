@@ -26,10 +26,13 @@ constexpr std::string_view kSocketBaseHeaders =
     "HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n";
 constexpr int kPollSliceMs = 25;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i]))) {
@@ -73,9 +76,11 @@ struct Transfer {
     }
 
     void ReportProgress() {
-        if (!progress) return;
+        if (!progress)
+            return;
         int64_t percent = total == 0 ? 100 : 20 + static_cast<int64_t>(80 * sent / total);
-        if (percent < 0) percent = 100;
+        if (percent < 0)
+            percent = 100;
         try {
             progress(static_cast<int>(std::clamp<int64_t>(percent, 20, 100)));
         } catch (...) {  // nothing may be thrown through curl
@@ -99,7 +104,8 @@ struct Transfer {
                 size_t want = static_cast<size_t>(
                     std::min<uint64_t>({room - filled, kStreamPieceBytes, fdLength - at}));
                 ssize_t got = ::pread(fd, out + filled, want, static_cast<off_t>(at));
-                if (got < 0 && errno == EINTR) continue;
+                if (got < 0 && errno == EINTR)
+                    continue;
                 if (got <= 0) {
                     shortBody = true;
                     return CURL_READFUNC_ABORT;
@@ -114,7 +120,8 @@ struct Transfer {
             sent += n;
             ReportProgress();
         }
-        if (AllSent() && sentAt == SteadyClock::time_point{}) sentAt = SteadyClock::now();
+        if (AllSent() && sentAt == SteadyClock::time_point{})
+            sentAt = SteadyClock::now();
         return filled;
     }
 };
@@ -125,7 +132,8 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
 
 int SeekCallback(void* user, curl_off_t offset, int origin) {
     auto* t = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
+    if (origin != SEEK_SET || offset != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
     t->Rewind();
     t->sentAt = {};
     return CURL_SEEKFUNC_OK;
@@ -137,12 +145,14 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     size_t room = t->capacity - std::min<size_t>(t->capacity, t->reply->size());
     size_t take = std::min(room, bytes);
     try {
-        t->reply->insert(t->reply->end(), data, data + take);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        t->reply->insert(t->reply->end(), bytes, bytes + take);
     } catch (const std::bad_alloc&) {
         t->noMemory = true;  // nothing may be thrown through curl
         return 0;
     }
-    if (take < bytes) t->capped = true;  // ends the transfer; the reply is cut here
+    if (take < bytes)
+        t->capped = true;  // ends the transfer; the reply is cut here
     return take;
 }
 
@@ -151,10 +161,12 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 bool ProxyInUse(const CProxySettings& settings) {
     std::string server, user, password;
     int port = 0;
-    if (settings.GetSettings(&server, &port, &user, &password) && !server.empty()) return true;
+    if (settings.GetSettings(&server, &port, &user, &password) && !server.empty())
+        return true;
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
+        if (value != nullptr && *value != '\0')
+            return true;
     }
     return false;
 }
@@ -162,11 +174,13 @@ bool ProxyInUse(const CProxySettings& settings) {
 // Asks the prompt for proxy credentials and stores them (with the stored
 // server when there is one). False when cancelled or nobody can be asked.
 bool AskProxyCredentials(IProxyLoginPrompt* prompt, CProxySettings& settings) {
-    if (prompt == nullptr) return false;
+    if (prompt == nullptr)
+        return false;
     std::string server, user, password;
     int port = 0;
     bool haveServer = settings.GetSettings(&server, &port, &user, &password) && !server.empty();
-    if (!haveServer) settings.ReadCredentials(&user, &password);
+    if (!haveServer)
+        settings.ReadCredentials(&user, &password);
     bool ok = prompt->AskProxyLogin(user, password);
     if (ok) {
         if (haveServer) {
@@ -184,8 +198,10 @@ bool AskProxyCredentials(IProxyLoginPrompt* prompt, CProxySettings& settings) {
 struct CHttpPostClient::SystemSession {
     explicit SystemSession(const CurlApi* a) : api(a) {}
     ~SystemSession() {
-        if (multi != nullptr) api->multi_cleanup(multi);
-        if (easy != nullptr) api->easy_cleanup(easy);
+        if (multi != nullptr)
+            api->multi_cleanup(multi);
+        if (easy != nullptr)
+            api->easy_cleanup(easy);
         WipeMemory(proxy.password.data(), proxy.password.size());
     }
 
@@ -202,11 +218,13 @@ struct CHttpPostClient::SystemSession {
     }
 
     Result Connect() {
-        if (easy != nullptr) return 0;
+        if (easy != nullptr)
+            return 0;
         easy = api->easy_init();
         multi = easy != nullptr ? api->multi_init() : nullptr;
         if (multi == nullptr) {
-            if (easy != nullptr) api->easy_cleanup(easy);
+            if (easy != nullptr)
+                api->easy_cleanup(easy);
             easy = nullptr;
             return E_HTTP_SESSION;
         }
@@ -217,8 +235,7 @@ struct CHttpPostClient::SystemSession {
     Result Perform(const std::string& url, const std::string& extraHeaders, Transfer& t,
                    long& status);
     // Requests until the proxy accepts or the login is refused.
-    Result Send(const std::string& url, const std::string& extraHeaders, Transfer& t,
-                long& status);
+    Result Send(const std::string& url, const std::string& extraHeaders, Transfer& t, long& status);
 
     const CurlApi* api;
     struct {
@@ -248,7 +265,8 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
         while (!block.empty()) {
             size_t end = block.find("\r\n");
             std::string line(block.substr(0, end));
-            if (!line.empty()) headers = api->slist_append(headers, line.c_str());
+            if (!line.empty())
+                headers = api->slist_append(headers, line.c_str());
             block = end == std::string_view::npos ? std::string_view{} : block.substr(end + 2);
         }
     };
@@ -274,7 +292,8 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
 
     // The proxy of the settings when one is stored, else the system's; the
     // stored credentials go to the proxy only.
-    if (!proxy.loaded) LoadProxy();
+    if (!proxy.loaded)
+        LoadProxy();
     if (!proxy.server.empty()) {
         api->easy_setopt(easy, CURLOPT_PROXY, proxy.server.c_str());
         api->easy_setopt(easy, CURLOPT_PROXYPORT,
@@ -297,7 +316,8 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                 result = E_HTTP_SESSION;
                 break;
             }
-            if (running == 0) break;
+            if (running == 0)
+                break;
             if (t.cancel != nullptr && t.cancel->load()) {
                 t.cancelled = true;
                 break;
@@ -341,17 +361,18 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
     return result;
 }
 
-Result CHttpPostClient::SystemSession::Send(const std::string& url,
-                                            const std::string& extraHeaders, Transfer& t,
-                                            long& status) {
+Result CHttpPostClient::SystemSession::Send(const std::string& url, const std::string& extraHeaders,
+                                            Transfer& t, long& status) {
     for (;;) {
         Result r = Perform(url, extraHeaders, t, status);
-        if (status != 407 && status != 401) return r;
+        if (status != 407 && status != 401)
+            return r;
         // Without a proxy the answer came from the server itself: nobody to
         // log in to. A proxy that refuses may close before reading the
         // request, so its answer counts even when the transfer then failed.
         CProxySettings settings;
-        if (!ProxyInUse(settings)) return r;
+        if (!ProxyInUse(settings))
+            return r;
         if (!AskProxyCredentials(promptSet ? prompt : RegisteredProxyLoginPrompt(), settings)) {
             status = 407;
             return 0;  // the caller reports the refusal
@@ -384,11 +405,13 @@ void CHttpPostClient::SetLoginPrompt(IProxyLoginPrompt* prompt) {
 
 Result CHttpPostClient::SetUrl(std::string_view url) {
     for (char c : url) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return E_HTTP_BAD_REPLY;
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return E_HTTP_BAD_REPLY;
     }
     size_t scheme = url.find("://");
     if (scheme != std::string_view::npos) {
-        if (!EqualsNoCase(url.substr(0, scheme), "http")) return E_HTTP_BAD_REPLY;
+        if (!EqualsNoCase(url.substr(0, scheme), "http"))
+            return E_HTTP_BAD_REPLY;
         url.remove_prefix(scheme + 3);
     }
     size_t slash = url.find('/');
@@ -399,19 +422,23 @@ Result CHttpPostClient::SetUrl(std::string_view url) {
     if (colon != std::string_view::npos) {
         std::string_view digits = host.substr(colon + 1);
         if (digits.empty() || digits.size() > 5 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
             return E_HTTP_BAD_REPLY;
         }
         port = std::stoi(std::string(digits));
-        if (port > 65535) return E_HTTP_BAD_REPLY;
+        if (port > 65535)
+            return E_HTTP_BAD_REPLY;
         host = host.substr(0, colon);
     }
     // A host name or a dotted address, nothing else (no user part).
     auto hostChar = [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
     };
-    if (!std::all_of(host.begin(), host.end(), hostChar)) return E_HTTP_BAD_REPLY;
-    if (system_ && host.empty()) return E_HTTP_BAD_REPLY;
+    if (!std::all_of(host.begin(), host.end(), hostChar))
+        return E_HTTP_BAD_REPLY;
+    if (system_ && host.empty())
+        return E_HTTP_BAD_REPLY;
     host_ = std::string(host);
     path_ = std::move(path);
     port_ = port;
@@ -419,9 +446,12 @@ Result CHttpPostClient::SetUrl(std::string_view url) {
 }
 
 Result CHttpPostClient::AddHeader(std::string_view line) {
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    if (line.empty()) return 0;
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back()))
+        line.remove_suffix(1);
+    if (line.empty())
+        return 0;
     if (line.find_first_of("\r\n") != std::string_view::npos) {
         refusedHeader_ = true;
         return E_HTTP_BAD_HEADER;
@@ -457,15 +487,18 @@ Result CHttpPostClient::PostStream(std::string_view head, int bodyFd, std::strin
 Result CHttpPostClient::PostOnce(const void* data, int length, std::vector<uint8_t>& reply,
                                  uint32_t capacity) {
     reply.clear();
-    if (refusedHeader_) return E_HTTP_BAD_HEADER;
+    if (refusedHeader_)
+        return E_HTTP_BAD_HEADER;
     if (!system_) {
         std::string headers(kSocketBaseHeaders);
         headers += extraHeaders_;
         return socket_->Post(host_, port_, path_, headers, static_cast<const char*>(data), length,
                              reply, capacity);
     }
-    if (system_->easy == nullptr) return E_HTTP_NOT_CONNECTED;
-    if (length < 0 || (data == nullptr && length > 0)) return ERROR_INVALID_PARAMETER;
+    if (system_->easy == nullptr)
+        return E_HTTP_NOT_CONNECTED;
+    if (length < 0 || (data == nullptr && length > 0))
+        return ERROR_INVALID_PARAMETER;
     Transfer t;
     t.head = std::string_view(static_cast<const char*>(data), static_cast<size_t>(length));
     t.total = static_cast<uint64_t>(length);
@@ -474,16 +507,20 @@ Result CHttpPostClient::PostOnce(const void* data, int length, std::vector<uint8
     long status = 0;
     std::string url = "http://" + host_ + (port_ != 0 ? ":" + std::to_string(port_) : "") + path_;
     Result r = system_->Send(url, extraHeaders_, t, status);
-    if (r == 0 && status == 407) return 407;  // the proxy refused and no login was given
+    if (r == 0 && status == 407)
+        return 407;  // the proxy refused and no login was given
     return r;
 }
 
 Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::string_view tail,
                                        const std::atomic<bool>* cancel, HttpProgress progress) {
-    if (refusedHeader_) return E_HTTP_BAD_HEADER;
-    if (bodyFd < 0) return system_ ? ERROR_INVALID_PARAMETER : kHttpStatusNoBody;
+    if (refusedHeader_)
+        return E_HTTP_BAD_HEADER;
+    if (bodyFd < 0)
+        return system_ ? ERROR_INVALID_PARAMETER : kHttpStatusNoBody;
     struct stat st {};
-    if (::fstat(bodyFd, &st) != 0) return ERROR_INVALID_PARAMETER;
+    if (::fstat(bodyFd, &st) != 0)
+        return ERROR_INVALID_PARAMETER;
     const uint64_t bodyLength = static_cast<uint64_t>(st.st_size);
     const uint64_t total = head.size() + bodyLength + tail.size();
     if (!system_) {
@@ -499,8 +536,10 @@ Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::s
         }
         return status;
     }
-    if (system_->easy == nullptr) return E_HTTP_NOT_CONNECTED;
-    if (cancel != nullptr && cancel->load()) return E_CANCELLED;
+    if (system_->easy == nullptr)
+        return E_HTTP_NOT_CONNECTED;
+    if (cancel != nullptr && cancel->load())
+        return E_CANCELLED;
     std::vector<uint8_t> reply;
     Transfer t;
     t.head = head;
@@ -515,8 +554,10 @@ Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::s
     long status = 0;
     std::string url = "http://" + host_ + (port_ != 0 ? ":" + std::to_string(port_) : "") + path_;
     Result r = system_->Send(url, extraHeaders_, t, status);
-    if (r != 0) return r;
-    if (status < 200 || status > 300) return static_cast<Result>(status);
+    if (r != 0)
+        return r;
+    if (status < 200 || status > 300)
+        return static_cast<Result>(status);
     return 0;
 }
 

@@ -16,8 +16,8 @@ namespace vantrel {
 namespace {
 
 constexpr char kPreamble[] = "This is a multi-part message in MIME format.";
-// Envelope bytes encoded per round: whole lines, about 64 KiB of text.
-constexpr size_t kLinesPerRound = 900;
+// Envelope bytes encoded per round: whole lines, about 1 MiB of text.
+constexpr size_t kLinesPerRound = 14000;
 constexpr size_t kRoundBytes = kLinesPerRound * kMimeLineBytes;
 // Raw bytes of one RFC 2047 encoded-word (60 base64 characters, so the word
 // stays within 75 characters).
@@ -239,9 +239,7 @@ void CMimeBuilder::ReportStep(uint64_t done, uint64_t total, const DeliveryProgr
 Result CMimeBuilder::WriteBody(const std::atomic<bool>* cancel, const DeliveryProgress& progress) {
     const int envelope = job_->envelopeFile;
     std::vector<uint8_t> raw(kRoundBytes);
-    std::string encoded;
-    std::string lines;
-    lines.reserve(kLinesPerRound * (kMimeLineChars + 2));
+    std::vector<char> lines(CBase64Codec::LinesLength(kRoundBytes, kMimeLineChars));
     CBase64Codec codec;
     uint64_t offset = 0;
     while (offset < envelopeLength_) {
@@ -249,18 +247,11 @@ Result CMimeBuilder::WriteBody(const std::atomic<bool>* cancel, const DeliveryPr
         if (!platform::ReadExactAt(envelope, raw.data(), take, offset)) {
             return E_DELIVERY_FILE;
         }
-        if (codec.EncodeBlock(raw.data(), static_cast<int>(take), encoded) != 0) {
-            return E_DELIVERY_OUT_OF_MEMORY;
-        }
-        lines.clear();
-        for (size_t at = 0; at < encoded.size(); at += kMimeLineChars) {
-            lines.append(encoded, at, kMimeLineChars);
-            lines += "\r\n";
-        }
-        if (!platform::WriteExact(output_, lines.data(), lines.size())) {
+        const size_t written = codec.EncodeLines(raw.data(), take, kMimeLineChars, lines.data());
+        if (!platform::WriteExact(output_, lines.data(), written)) {
             return E_DELIVERY_FILE;
         }
-        bodyLength_ += lines.size();
+        bodyLength_ += written;
         offset += take;
         ReportStep(offset, envelopeLength_, progress);
         if (cancel != nullptr && cancel->load()) {

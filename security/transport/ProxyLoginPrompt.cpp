@@ -7,8 +7,12 @@ namespace {
 std::atomic<IProxyLoginPrompt*> g_prompt{nullptr};
 }
 
-void SetProxyLoginPrompt(IProxyLoginPrompt* prompt) { g_prompt.store(prompt); }
+void SetProxyLoginPrompt(IProxyLoginPrompt* prompt) {
+    g_prompt.store(prompt);
+}
 
-IProxyLoginPrompt* RegisteredProxyLoginPrompt() { return g_prompt.load(); }
+IProxyLoginPrompt* RegisteredProxyLoginPrompt() {
+    return g_prompt.load();
+}
 
 }  // namespace vantrel

@@ -28,7 +28,8 @@ constexpr size_t kMaxReplyHead = 64 * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
+    if (text.size() < prefix.size())
+        return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(text[i])) !=
             std::tolower(static_cast<unsigned char>(prefix[i]))) {
@@ -52,12 +53,14 @@ int64_t AnnouncedLength(std::string_view head) {
     while (at != std::string_view::npos && at + 2 < head.size()) {
         size_t start = at + 2;
         size_t end = head.find("\r\n", start);
-        std::string_view line = head.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string_view line =
+            head.substr(start, end == std::string_view::npos ? end : end - start);
         constexpr std::string_view kName = "content-length:";
         if (StartsWithNoCase(line, kName)) {
             std::string_view value = line.substr(kName.size());
             size_t i = 0;
-            while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+            while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+                ++i;
             int64_t n = 0;
             size_t digits = 0;
             for (; i < value.size() && value[i] >= '0' && value[i] <= '9' && digits < 18;
@@ -114,12 +117,14 @@ std::string CRawHttpClient::BuildHead(bool stream, const std::string& host, int 
     std::string head = "POST ";
     if (useProxy_) {
         head += "http://" + host;
-        if (port != 0) head += ":" + std::to_string(port);
+        if (port != 0)
+            head += ":" + std::to_string(port);
     }
     head += path;
     head += ' ';
     head += headers;
-    if (useProxy_ || stream) head += "Host: " + host + "\r\n";
+    if (useProxy_ || stream)
+        head += "Host: " + host + "\r\n";
     head += "Content-Length: " + std::to_string(length) + "\r\n";
     head += "Connection: Keep-Alive\r\n";
     if (useProxy_) {
@@ -131,9 +136,11 @@ std::string CRawHttpClient::BuildHead(bool stream, const std::string& host, int 
 }
 
 void CRawHttpClient::ReportProgress(uint64_t sent, uint64_t total) {
-    if (!progress_) return;
+    if (!progress_)
+        return;
     int64_t percent = total == 0 ? 100 : 7 + static_cast<int64_t>(90 * sent / total);
-    if (percent < 0) percent = 100;
+    if (percent < 0)
+        percent = 100;
     progress_(static_cast<int>(std::clamp<int64_t>(percent, 10, 100)));
 }
 
@@ -141,18 +148,30 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
                                 uint64_t progressTotal) {
     // The segments are gathered into pieces of up to kPieceBytes, so a small
     // request goes out in one send.
-    std::vector<char> piece(kPieceBytes);
+    std::unique_ptr<char[]> piece(new char[kPieceBytes]);
     size_t filled = 0;
+    size_t used = 0;  // the most of the piece ever filled
+    // The piece held the head with the credentials: wiped however this ends.
+    struct Wipe {
+        char* data;
+        const size_t& used;
+        const size_t& filled;
+        ~Wipe() { WipeMemory(data, std::max(used, filled)); }
+    } wipe{piece.get(), used, filled};
     uint64_t sent = 0;
     auto flush = [&]() -> int {
-        if (filled == 0) return kHttpStatusOk;
-        if (cancel_ != nullptr && cancel_->load()) return kHttpStatusCancelled;
+        if (filled == 0)
+            return kHttpStatusOk;
+        if (cancel_ != nullptr && cancel_->load())
+            return kHttpStatusCancelled;
         ReportProgress(sent, progressTotal);
         int error = 0;
-        IoStatus s = net::SendAll(fd, piece.data(), filled,
-                                  Clock::now() + std::chrono::milliseconds(kSendStallMs), cancel_,
-                                  error);
-        if (s == IoStatus::Cancelled) return kHttpStatusCancelled;
+        used = std::max(used, filled);
+        IoStatus s =
+            net::SendAll(fd, piece.get(), filled,
+                         Clock::now() + std::chrono::milliseconds(kSendStallMs), cancel_, error);
+        if (s == IoStatus::Cancelled)
+            return kHttpStatusCancelled;
         if (s != IoStatus::Ok) {
             lastSocketError_ = error;
             return kHttpStatusSendFailed;
@@ -164,28 +183,32 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
     for (const Segment& segment : request) {
         const uint64_t length = segment.fd >= 0 ? segment.length : segment.bytes.size();
         for (uint64_t done = 0; done < length;) {
-            if (filled == piece.size()) {
-                if (int r = flush(); r != kHttpStatusOk) return r;
+            if (filled == kPieceBytes) {
+                if (int r = flush(); r != kHttpStatusOk)
+                    return r;
             }
-            size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size() - filled, length - done));
+            size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes - filled, length - done));
             if (segment.fd >= 0) {
-                ssize_t got = ::pread(segment.fd, piece.data() + filled, n, static_cast<off_t>(done));
-                if (got < 0 && errno == EINTR) continue;
+                ssize_t got =
+                    ::pread(segment.fd, piece.get() + filled, n, static_cast<off_t>(done));
+                if (got < 0 && errno == EINTR)
+                    continue;
                 if (got <= 0) {  // the file ended before its announced length
                     lastSocketError_ = got < 0 ? errno : 0;
                     return kHttpStatusSendFailed;
                 }
                 n = static_cast<size_t>(got);
             } else {
-                std::memcpy(piece.data() + filled, segment.bytes.data() + done, n);
+                std::memcpy(piece.get() + filled, segment.bytes.data() + done, n);
             }
             filled += n;
             done += n;
         }
     }
-    if (int r = flush(); r != kHttpStatusOk) return r;
-    WipeMemory(piece.data(), piece.size());
-    if (progress_) progress_(100);  // the whole request is out
+    if (int r = flush(); r != kHttpStatusOk)
+        return r;
+    if (progress_)
+        progress_(100);  // the whole request is out
     return kHttpStatusOk;
 }
 
@@ -209,8 +232,10 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             size = own;
         }
         size_t room = reply.capacity - std::min<size_t>(reply.capacity, reply.body.size());
-        reply.body.insert(reply.body.end(), data, data + std::min(room, size));
-        if (reply.body.size() >= reply.capacity) return kHttpStatusOk;  // cut at the bound
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        reply.body.insert(reply.body.end(), bytes, bytes + std::min(room, size));
+        if (reply.body.size() >= reply.capacity)
+            return kHttpStatusOk;  // cut at the bound
         if (announced >= 0 && reply.body.size() == static_cast<uint64_t>(announced)) {
             return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk;
         }
@@ -220,37 +245,52 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
     for (;;) {
         size_t received = 0;
         int error = 0;
-        IoStatus s = net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_,
-                                      received, error);
+        IoStatus s =
+            net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_, received, error);
         switch (s) {
-            case IoStatus::Cancelled: return kHttpStatusCancelled;
-            case IoStatus::Timeout: return kHttpStatusTimeout;
-            case IoStatus::Failed: lastSocketError_ = error; return kHttpStatusReceiveFailed;
+            case IoStatus::Cancelled:
+                return kHttpStatusCancelled;
+            case IoStatus::Timeout:
+                return kHttpStatusTimeout;
+            case IoStatus::Failed:
+                lastSocketError_ = error;
+                return kHttpStatusReceiveFailed;
             case IoStatus::Closed:
-                if (!headDone) return head.empty() ? kHttpStatusNoReplyBody : kHttpStatusBadReply;
+                if (!headDone)
+                    return head.empty() ? kHttpStatusNoReplyBody : kHttpStatusBadReply;
                 // A reply that ends short of its announced length is not whole.
-                if (announced >= 0) return kHttpStatusBadReply;
+                if (announced >= 0)
+                    return kHttpStatusBadReply;
                 return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk;
-            default: break;
+            default:
+                break;
         }
         if (headDone) {
             int r = takeBody(buffer.get(), received);
-            if (r >= 0) return r;
+            if (r >= 0)
+                return r;
             continue;
         }
         head.append(buffer.get(), received);
         for (;;) {  // interim "100" replies are skipped
-            if (head.size() < 12) break;
+            if (head.size() < 12)
+                break;
             std::string_view status(head.data(), 12);
-            if (StartsWithNoCase(status, "HTTP/1.1 404")) return kHttpStatusNotFound;
-            if (StartsWithNoCase(status, "HTTP/1.1 407")) return kHttpStatusProxyAuth;
-            if (useProxy_ && IsProxyRefusal(status)) return kHttpStatusProxyAuth;
-            if (StartsWithNoCase(status, "HTTP/1.1 202")) return kHttpStatusAccepted;
+            if (StartsWithNoCase(status, "HTTP/1.1 404"))
+                return kHttpStatusNotFound;
+            if (StartsWithNoCase(status, "HTTP/1.1 407"))
+                return kHttpStatusProxyAuth;
+            if (useProxy_ && IsProxyRefusal(status))
+                return kHttpStatusProxyAuth;
+            if (StartsWithNoCase(status, "HTTP/1.1 202"))
+                return kHttpStatusAccepted;
             bool interim = StartsWithNoCase(status, "HTTP/1.1 100");
-            if (!interim && !StartsWithNoCase(status, "HTTP/1.1 200")) return kHttpStatusBadReply;
+            if (!interim && !StartsWithNoCase(status, "HTTP/1.1 200"))
+                return kHttpStatusBadReply;
             size_t end = head.find(kHeadEnd);
             if (end == std::string::npos) {
-                if (head.size() > kMaxReplyHead) return kHttpStatusBadReply;
+                if (head.size() > kMaxReplyHead)
+                    return kHttpStatusBadReply;
                 break;
             }
             if (interim) {
@@ -262,17 +302,18 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             reply.body.reserve(announced >= 0 ? std::min<uint64_t>(reply.capacity, announced)
                                               : std::min<uint32_t>(reply.capacity, kReceiveBytes));
             std::string rest = head.substr(end + kHeadEnd.size());
-            if (announced == 0 && rest.empty()) return kHttpStatusNoReplyBody;
+            if (announced == 0 && rest.empty())
+                return kHttpStatusNoReplyBody;
             int r = takeBody(rest.data(), rest.size());
-            if (r >= 0) return r;
+            if (r >= 0)
+                return r;
             break;
         }
     }
 }
 
-int CRawHttpClient::Exchange(const std::string& host, int port,
-                             const std::vector<Segment>& request, uint64_t progressTotal,
-                             Reply& reply) {
+int CRawHttpClient::Exchange(const std::string& host, int port, const std::vector<Segment>& request,
+                             uint64_t progressTotal, Reply& reply) {
     reply.body.clear();
     uint16_t connectPort = 0;
     if (useProxy_) {
@@ -290,11 +331,13 @@ int CRawHttpClient::Exchange(const std::string& host, int port,
                                  cancel_, socket, error);
     if (c != IoStatus::Ok) {
         lastSocketError_ = error;
-        if (c == IoStatus::Cancelled) return kHttpStatusCancelled;
+        if (c == IoStatus::Cancelled)
+            return kHttpStatusCancelled;
         return c == IoStatus::NotFound ? kHttpStatusHostNotFound : kHttpStatusConnectFailed;
     }
     int r = SendRequest(socket.Fd(), request, progressTotal);
-    if (r != kHttpStatusOk) return r;
+    if (r != kHttpStatusOk)
+        return r;
     return ReceiveReply(socket.Fd(), reply);
 }
 
@@ -308,7 +351,8 @@ void CRawHttpClient::RefreshCredentials() {
 
 bool CRawHttpClient::Login() {
     IProxyLoginPrompt* prompt = promptSet_ ? prompt_ : RegisteredProxyLoginPrompt();
-    if (prompt == nullptr) return false;
+    if (prompt == nullptr)
+        return false;
     std::string user = user_;
     std::string password = password_;
     if (!prompt->AskProxyLogin(user, password)) {
@@ -345,21 +389,24 @@ int CRawHttpClient::PostStream(const std::string& host, int port, const std::str
 int CRawHttpClient::PostOnce(const std::string& host, int port, const std::string& path,
                              const std::string& headers, const char* data, int length,
                              std::vector<uint8_t>& reply, uint32_t capacity) {
-    if (host.empty()) return status_ = kHttpStatusNoHost;
-    if (headers.empty()) return status_ = kHttpStatusNoHeaders;
-    if (data == nullptr || length <= 0) return status_ = kHttpStatusNoData;
+    if (host.empty())
+        return status_ = kHttpStatusNoHost;
+    if (headers.empty())
+        return status_ = kHttpStatusNoHeaders;
+    if (data == nullptr || length <= 0)
+        return status_ = kHttpStatusNoData;
     for (;;) {
         RefreshCredentials();
-        std::string head = BuildHead(false, host, port, path, headers,
-                                     static_cast<uint64_t>(length));
-        std::vector<Segment> request{{head}, {std::string_view(data, static_cast<size_t>(length))},
-                                     {kHeadEnd}};
+        std::string head =
+            BuildHead(false, host, port, path, headers, static_cast<uint64_t>(length));
+        std::vector<Segment> request{
+            {head}, {std::string_view(data, static_cast<size_t>(length))}, {kHeadEnd}};
         Reply got(capacity);
-        status_ = Exchange(host, port, request, static_cast<uint64_t>(length) + kHeadEnd.size(),
-                           got);
+        status_ =
+            Exchange(host, port, request, static_cast<uint64_t>(length) + kHeadEnd.size(), got);
         WipeMemory(head.data(), head.size());
-        bool askLogin = useProxy_ && (status_ == kHttpStatusTimeout ||
-                                      status_ == kHttpStatusProxyAuth);
+        bool askLogin =
+            useProxy_ && (status_ == kHttpStatusTimeout || status_ == kHttpStatusProxyAuth);
         if (!askLogin) {
             reply = std::move(got.body);
             return status_;
@@ -376,10 +423,14 @@ int CRawHttpClient::PostOnce(const std::string& host, int port, const std::strin
 int CRawHttpClient::PostStreamOnce(const std::string& host, int port, const std::string& path,
                                    const std::string& headers, std::string_view head, int bodyFd,
                                    std::string_view tail, uint64_t totalLength) {
-    if (host.empty()) return status_ = kHttpStatusNoHost;
-    if (head.empty()) return status_ = kHttpStatusNoHeaders;
-    if (bodyFd < 0) return status_ = kHttpStatusNoBody;
-    if (totalLength < head.size() + tail.size()) return status_ = kHttpStatusNoData;
+    if (host.empty())
+        return status_ = kHttpStatusNoHost;
+    if (head.empty())
+        return status_ = kHttpStatusNoHeaders;
+    if (bodyFd < 0)
+        return status_ = kHttpStatusNoBody;
+    if (totalLength < head.size() + tail.size())
+        return status_ = kHttpStatusNoData;
     const uint64_t bodyLength = totalLength - head.size() - tail.size();
     for (;;) {
         RefreshCredentials();
@@ -391,12 +442,15 @@ int CRawHttpClient::PostStreamOnce(const std::string& host, int port, const std:
         Reply got(kStreamReplyBound);
         status_ = Exchange(host, port, request, totalLength, got);
         WipeMemory(requestHead.data(), requestHead.size());
-        bool askLogin = useProxy_ && (status_ == kHttpStatusTimeout ||
-                                      status_ == kHttpStatusProxyAuth);
-        if (!askLogin) break;
-        if (!Login()) return status_;
+        bool askLogin =
+            useProxy_ && (status_ == kHttpStatusTimeout || status_ == kHttpStatusProxyAuth);
+        if (!askLogin)
+            break;
+        if (!Login())
+            return status_;
     }
-    if (status_ == kHttpStatusAccepted) status_ = kHttpStatusOk;
+    if (status_ == kHttpStatusAccepted)
+        status_ = kHttpStatusOk;
     return status_;
 }
 

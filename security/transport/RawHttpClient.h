@@ -25,8 +25,8 @@ class IProxyLoginPrompt;
 
 inline constexpr int kHttpStatusOk = 0;
 inline constexpr int kHttpStatusNoHost = 1;
-inline constexpr int kHttpStatusNoHeaders = 2;       // no header text / head text
-inline constexpr int kHttpStatusNoBody = 3;          // PostStream without a body file
+inline constexpr int kHttpStatusNoHeaders = 2;  // no header text / head text
+inline constexpr int kHttpStatusNoBody = 3;     // PostStream without a body file
 inline constexpr int kHttpStatusBadReplyArgs = 4;
 inline constexpr int kHttpStatusHostNotFound = 6;
 inline constexpr int kHttpStatusConnectFailed = 7;
@@ -35,13 +35,13 @@ inline constexpr int kHttpStatusReceiveFailed = 9;
 inline constexpr int kHttpStatusTimeout = 11;
 inline constexpr int kHttpStatusNoMemory = 12;
 inline constexpr int kHttpStatusNoData = 13;
-inline constexpr int kHttpStatusNotFound = 14;       // "HTTP/1.1 404"
+inline constexpr int kHttpStatusNotFound = 14;  // "HTTP/1.1 404"
 inline constexpr int kHttpStatusNoReplyBody = 16;
 inline constexpr int kHttpStatusCancelled = 18;
-inline constexpr int kHttpStatusProxyAuth = 19;      // "HTTP/1.1 407"
-inline constexpr int kHttpStatusBadReply = 20;       // wrong length or another status line
-inline constexpr int kHttpStatusContinue = 999;      // "HTTP/1.1 100"
-inline constexpr int kHttpStatusAccepted = 1001;     // "HTTP/1.1 202"
+inline constexpr int kHttpStatusProxyAuth = 19;   // "HTTP/1.1 407"
+inline constexpr int kHttpStatusBadReply = 20;    // wrong length or another status line
+inline constexpr int kHttpStatusContinue = 999;   // "HTTP/1.1 100"
+inline constexpr int kHttpStatusAccepted = 1001;  // "HTTP/1.1 202"
 
 // The reply must be complete this long after the request was sent.
 inline constexpr int kReplyDeadlineMs = 5000;
@@ -65,9 +65,8 @@ public:
     // one is cut), replaces `reply`. `headers` completes the request line: it
     // begins "HTTP/1.1\r\n" and each header ends in CR LF. port 0: the
     // "http" service port.
-    int Post(const std::string& host, int port, const std::string& path,
-             const std::string& headers, const char* data, int length,
-             std::vector<uint8_t>& reply, uint32_t capacity);
+    int Post(const std::string& host, int port, const std::string& path, const std::string& headers,
+             const char* data, int length, std::vector<uint8_t>& reply, uint32_t capacity);
 
     // Posts head text, the whole body file (from its start) and tail text;
     // totalLength is their sum, the Content-Length. The reply is not kept;
@@ -101,9 +100,8 @@ private:
                  uint64_t progressTotal, Reply& reply);
     int SendRequest(int fd, const std::vector<Segment>& request, uint64_t progressTotal);
     int ReceiveReply(int fd, Reply& reply);
-    std::string BuildHead(bool stream, const std::string& host, int port,
-                          const std::string& path, const std::string& headers,
-                          uint64_t length) const;
+    std::string BuildHead(bool stream, const std::string& host, int port, const std::string& path,
+                          const std::string& headers, uint64_t length) const;
     void ReportProgress(uint64_t sent, uint64_t total);
     // The Basic credentials of the current user name and password.
     void RefreshCredentials();

@@ -53,25 +53,30 @@ int MillisecondsLeft(Clock::time_point deadline) {
 IoStatus WaitReady(int fd, short events, Clock::time_point deadline,
                    const std::atomic<bool>* cancel, int& error) {
     for (;;) {
-        if (IsCancelled(cancel)) return IoStatus::Cancelled;
+        if (IsCancelled(cancel))
+            return IoStatus::Cancelled;
         int left = MillisecondsLeft(deadline);
-        if (left == 0) return IoStatus::Timeout;
+        if (left == 0)
+            return IoStatus::Timeout;
         int slice = cancel != nullptr ? std::min(left, kCancelSliceMs) : left;
         pollfd p{fd, events, 0};
         int n = ::poll(&p, 1, slice);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             error = errno;
             return IoStatus::Failed;
         }
-        if (n > 0) return IoStatus::Ok;  // errors and hang-ups show in the next call
+        if (n > 0)
+            return IoStatus::Ok;  // errors and hang-ups show in the next call
     }
 }
 
 IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point deadline,
                     const std::atomic<bool>* cancel, Socket& out, int& error) {
     error = 0;
-    if (IsCancelled(cancel)) return IoStatus::Cancelled;
+    if (IsCancelled(cancel))
+        return IoStatus::Cancelled;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -80,7 +85,8 @@ IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point de
     std::string service = std::to_string(port);
     // A dotted address needs no name service.
     in_addr dotted{};
-    if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1) hints.ai_flags |= AI_NUMERICHOST;
+    if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1)
+        hints.ai_flags |= AI_NUMERICHOST;
     hints.ai_flags |= AI_NUMERICSERV;
     int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0 || found == nullptr) {
@@ -89,8 +95,8 @@ IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point de
     }
     IoStatus last = IoStatus::Failed;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          a->ai_protocol));
+        Socket s(
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
         if (!s.IsOpen()) {
             error = errno;
             continue;
@@ -105,7 +111,8 @@ IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point de
             }
             last = WaitReady(s.Fd(), POLLOUT, deadline, cancel, error);
             if (last != IoStatus::Ok) {
-                if (last == IoStatus::Failed) continue;
+                if (last == IoStatus::Failed)
+                    continue;
                 break;  // time-out or cancel ends the attempt
             }
             int soError = 0;
@@ -129,17 +136,20 @@ IoStatus SendAll(int fd, const void* data, size_t size, Clock::time_point deadli
                  const std::atomic<bool>* cancel, int& error) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        if (IsCancelled(cancel)) return IoStatus::Cancelled;
+        if (IsCancelled(cancel))
+            return IoStatus::Cancelled;
         ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
         if (n > 0) {
             p += n;
             size -= static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             IoStatus w = WaitReady(fd, POLLOUT, deadline, cancel, error);
-            if (w != IoStatus::Ok) return w;
+            if (w != IoStatus::Ok)
+                return w;
             continue;
         }
         error = n < 0 ? errno : EPIPE;
@@ -152,17 +162,21 @@ IoStatus ReceiveSome(int fd, void* data, size_t size, Clock::time_point deadline
                      const std::atomic<bool>* cancel, size_t& received, int& error) {
     received = 0;
     for (;;) {
-        if (IsCancelled(cancel)) return IoStatus::Cancelled;
+        if (IsCancelled(cancel))
+            return IoStatus::Cancelled;
         ssize_t n = ::recv(fd, data, size, 0);
         if (n > 0) {
             received = static_cast<size_t>(n);
             return IoStatus::Ok;
         }
-        if (n == 0) return IoStatus::Closed;
-        if (errno == EINTR) continue;
+        if (n == 0)
+            return IoStatus::Closed;
+        if (errno == EINTR)
+            continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             IoStatus w = WaitReady(fd, POLLIN, deadline, cancel, error);
-            if (w != IoStatus::Ok) return w;
+            if (w != IoStatus::Ok)
+                return w;
             continue;
         }
         error = errno;

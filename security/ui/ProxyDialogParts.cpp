@@ -24,7 +24,8 @@ QLineEdit* AddLabelledEdit(CQelDialog* dialog, int labelId, const QString& label
     SetControlId(edit, editId);
     edit->setGeometry(editLeft, top, dialog->width() - kRightMargin - editLeft,
                       GetStandardControlHeight());
-    if (hidden) edit->setEchoMode(QLineEdit::Password);
+    if (hidden)
+        edit->setEchoMode(QLineEdit::Password);
     auto* text = new QLabel(label, dialog);
     text->setFont(ThemeFont(kLabelFont));
     SetControlId(text, labelId);
@@ -40,28 +41,7 @@ QString HelpFileOfSetting(int item) {
 }
 
 void AddOkCancelButtons(CQelDialog* dialog) {
-    const struct {
-        int id;
-        uint32_t faces[4];
-        const char* name;
-    } buttons[] = {{kOkButtonId, {256, 257, 258, 259}, "OK"},
-                   {kCancelButtonId, {7000, 7001, 7002, 7003}, "Cancel"}};
-    for (const auto& b : buttons) {
-        auto* button = new QelBitmapButton(dialog);
-        SetControlId(button, b.id);
-        button->setAccessibleName(QString::fromLatin1(b.name));
-        button->LoadBitmaps(b.faces[0], b.faces[1], b.faces[2], b.faces[3]);
-        button->SizeToContent();
-        if (b.id == kOkButtonId) {
-            button->setDefault(true);
-            QObject::connect(button, &QPushButton::clicked, dialog, [dialog] { dialog->OnOK(); });
-        } else {
-            QObject::connect(button, &QPushButton::clicked, dialog,
-                             [dialog] { dialog->OnCancel(); });
-        }
-    }
-    const int ids[] = {kOkButtonId, kCancelButtonId};
-    dialog->AlignButtonsBottomRight(ids);
+    dialog->AddOkCancelBitmapButtons({256, 257, 258, 259}, "OK", {7000, 7001, 7002, 7003});
 }
 
 }  // namespace vantrel

@@ -1,13 +1,14 @@
-#include "platform/AddressBookFile.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/AddressBookFile.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel::platform {
 namespace {
 
-std::filesystem::path StorePath(const char* name = "user.wab") { return test::TestRoot() / name; }
+std::filesystem::path StorePath(const char* name = "user.wab") {
+    return test::TestRoot() / name;
+}
 
 std::unique_ptr<AddressBookFile> OpenStore(const std::filesystem::path& path = StorePath()) {
     std::unique_ptr<AddressBookFile> file;
@@ -158,9 +159,8 @@ TEST(AddressBookFile, AFullDiskFailsTheSaveAndWritesNothing) {
     file->LimitSizeForTesting(1);  // no room for another page
     std::unique_ptr<AddressBookObject> object;
     ASSERT_EQ(file->CreateEntry(Template(*file, PR_DEF_CREATE_MAILUSER), 0, object), S_OK);
-    const PropValue props[] = {
-        PropValue::String(PR_DISPLAY_NAME_A, "Bob"),
-        PropValue::Binary(0x18390102, std::vector<uint8_t>(20000, 0x5A))};
+    const PropValue props[] = {PropValue::String(PR_DISPLAY_NAME_A, "Bob"),
+                               PropValue::Binary(0x18390102, std::vector<uint8_t>(20000, 0x5A))};
     ASSERT_EQ(object->SetProps(props), S_OK);
     EXPECT_EQ(object->SaveChanges(0), MAPI_E_NOT_ENOUGH_DISK);
     EXPECT_EQ(object->Number(), 0u);

@@ -140,7 +140,17 @@ ServicesFixture::~ServicesFixture() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        // A server that does not stop is ended, so the program never hangs.
+        pid_t done = 0;
+        for (int i = 0; i < 500 && done == 0; ++i) {
+            done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == 0) ::usleep(10000);
+        }
+        if (done == 0) {
+            std::fprintf(stderr, "vantrel-services did not stop on SIGTERM\n");
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);

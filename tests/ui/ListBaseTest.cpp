@@ -191,7 +191,8 @@ private slots:
         const QString title = QStringLiteral("Email Address of the contact");
         const int width = metrics.horizontalAdvance(QStringLiteral("Email Ad...")) + 4;
         QCOMPARE(FitTextToWidth(metrics, title, 256, width), QStringLiteral("Email Ad..."));
-        QCOMPARE(FitTextToWidth(metrics, QStringLiteral("Status"), 256, 400), QStringLiteral("Status"));
+        QCOMPARE(FitTextToWidth(metrics, QStringLiteral("Status"), 256, 400),
+                 QStringLiteral("Status"));
         QCOMPARE(FitTextToWidth(metrics, title, 256, 3), title);  // not one character fits
         QCOMPARE(FitTextToWidth(metrics, title, 6, 400 /* fits */), title);
         QCOMPARE(FitTextToWidth(metrics, title, 6, width), QStringLiteral("Ema..."));

@@ -36,7 +36,7 @@ int Run(CMessageDialog& box, const std::function<int()>& show,
         const std::function<void(CMessageDialog&)>& act) {
     QTimer::singleShot(0, [&box, &act] {
         if (!QTest::qWaitForWindowActive(&box)) {
-            QWARN("message box not active");
+            qWarning("message box not active");
         }
         act(box);
         if (box.isVisible()) {

@@ -104,7 +104,7 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
     CPublicKeyInfo senderKey = terms.senderKey;
     (void)ComputeKeyId(&senderKey);
     sender.keyId = senderKey.keyId;
-    (void)ComputeAddressKeyHash(senderKey, terms.senderAddress, sender.addressKeyHash);
+    (void)ComputeAddressTokenKeyHash(senderKey, terms.senderAddress, sender.addressKeyHash);
     if (terms.senderEntry) {
         sender.addressHash = terms.senderEntry->addressHash;
         sender.keyId = terms.senderEntry->keyId;
@@ -131,7 +131,7 @@ Result MintSendAuthorization(const CPrivateKeyInfo& serverKey, const Authorizati
             CPublicKeyInfo key = recipientTerms.key;
             (void)ComputeKeyId(&key);
             recipient.keyId = key.keyId;
-            (void)ComputeAddressKeyHash(key, recipientTerms.address, recipient.addressKeyHash);
+            (void)ComputeAddressTokenKeyHash(key, recipientTerms.address, recipient.addressKeyHash);
         }
         recipient.status.Set(recipientTerms.status);
         if (r == S_OK) {

@@ -1,6 +1,8 @@
 // qelsignature: the signature manager. Makes and renews the user's key
 // pairs, changes their pass phrase, imports key files and lists them.
 //
+//   qelsignature                 the window that makes a signature
+//   qelsignature /I              the window that imports one
 //   qelsignature create ADDRESS [--passphrase-stdin]
 //   qelsignature renew ADDRESS [--passphrase-stdin]
 //   qelsignature passphrase ADDRESS [--passphrase-stdin]   (old, then new)
@@ -20,10 +22,19 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+#if VANTREL_SIGNATURE_WINDOW
+#include <QApplication>
+#include <QCoreApplication>
+#endif
+
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "tools/qelsignature/ServicePublisher.h"
 #include "tools/qelsignature/SignatureManager.h"
+#if VANTREL_SIGNATURE_WINDOW
+#include "tools/qelsignature/SignatureWindow.h"
+#endif
 
 namespace vantrel {
 namespace {
@@ -81,40 +92,13 @@ private:
 };
 
 int Usage() {
-    std::cerr << "usage: qelsignature create ADDRESS [--passphrase-stdin]\n"
+    std::cerr << "usage: qelsignature [/I]\n"
+                 "       qelsignature create ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature renew ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature passphrase ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature import FILE\n"
                  "       qelsignature list\n";
     return 2;
-}
-
-std::string ResultText(Result result) {
-    switch (result) {
-        case E_APP_BAD_ADDRESS:
-            return "that is not an e-mail address";
-        case E_INVALIDARG:
-            return "the pass phrase must have 1 to 128 characters";
-        case E_KEY_WRITE:
-            return "the key file could not be written, or one exists already";
-        case E_KEY_NOT_ON_MACHINE:
-            return "there is no key for that address on this machine";
-        case E_SIG_VERIFY_FAILED:
-            return "the pass phrase is wrong";
-        case E_FILE_DIGEST_BAD:
-            return "the key file is damaged";
-        case E_KEY_NOT_OURS:
-            return "that is not a key file";
-        case E_KEY_READ:
-            return "the key file could not be read";
-        case E_FAIL:
-            return "no random numbers are available";
-        default: {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
-            return std::string("the operation failed (") + code + ")";
-        }
-    }
 }
 
 // Reads pass phrases from standard input or from the terminal.
@@ -186,12 +170,34 @@ uint32_t Now() {
 }
 
 int Fail(const std::string& what, Result result) {
-    std::cerr << "qelsignature: " << what << ": " << ResultText(result) << "\n";
+    std::cerr << "qelsignature: " << what << ": " << SignatureResultText(result) << "\n";
     return 1;
 }
 
+#if VANTREL_SIGNATURE_WINDOW
+// The window the mail program starts: no command, or "/I" to import.
+int RunWindow(int argc, char** argv, bool import) {
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("qelsignature"));
+    std::ostringstream notes;
+    CServicePublisher publisher(notes);
+    CSignatureWindow window(import ? CSignatureWindow::Mode::Import
+                                   : CSignatureWindow::Mode::Create,
+                            publisher, &notes);
+    window.show();
+    application.exec();
+    return window.Succeeded() ? 0 : 1;
+}
+#endif
+
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#if VANTREL_SIGNATURE_WINDOW
+    if (args.empty() || (args.size() == 1 && (args[0] == "/I" || args[0] == "/i"))) {
+        return RunWindow(argc, argv, !args.empty());
+    }
+    QCoreApplication core(argc, argv);
+#endif
     bool fromStdin = false;
     for (auto it = args.begin(); it != args.end();) {
         if (*it == "--passphrase-stdin") {

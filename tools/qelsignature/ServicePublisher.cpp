@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#if VANTREL_SIGNATURE_WINDOW
+#include "platform/qt/SingleInstance.h"
+#endif
 #include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
 
@@ -30,6 +33,19 @@ Result CServicePublisher::PublishKeyPair(std::string_view address, const CPrivat
                    << " is not registered, the key file is kept\n";
     }
     return r;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+void CServicePublisher::AnnounceKeyCreated() {
+#if VANTREL_SIGNATURE_WINDOW
+    // A running Vantrel lists its identities again; without one nothing waits.
+    if (CSingleInstance::SendKeyCreated(2000)) {
+        m_messages << "qelsignature: told the running Vantrel about the new key\n";
+    }
+#endif
 }
 
 }  // namespace vantrel

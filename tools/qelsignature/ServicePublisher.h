@@ -1,7 +1,8 @@
 // The signature manager's publisher: every key it makes or renews is
 // registered with the signature server that the deployment settings name.
 // Without a reachable service, or when the service refuses, it says so on
-// the error stream; the key file stays as written either way.
+// the error stream; the key file stays as written either way. A running
+// Vantrel is then told that a key was created.
 #pragma once
 
 #include <ostream>
@@ -19,7 +20,8 @@ public:
     Result PublishKey(std::string_view address, const CPublicKeyInfo& key) override;
     Result PublishKeyPair(std::string_view address, const CPrivateKeyInfo& key,
                           const CPrivateKeyInfo* previous) override;
-    void AnnounceKeyCreated() override {}
+    // Tells a running Vantrel over its single-instance socket.
+    void AnnounceKeyCreated() override;
 
 private:
     std::ostream& m_messages;

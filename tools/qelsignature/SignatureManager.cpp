@@ -199,4 +199,32 @@ Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::str
     return 0;
 }
 
+std::string SignatureResultText(Result result) {
+    switch (result) {
+        case E_APP_BAD_ADDRESS:
+            return "that is not an e-mail address";
+        case E_INVALIDARG:
+            return "the pass phrase must have 1 to 128 characters";
+        case E_KEY_WRITE:
+            return "the key file could not be written, or one exists already";
+        case E_KEY_NOT_ON_MACHINE:
+            return "there is no key for that address on this machine";
+        case E_SIG_VERIFY_FAILED:
+            return "the pass phrase is wrong";
+        case E_FILE_DIGEST_BAD:
+            return "the key file is damaged";
+        case E_KEY_NOT_OURS:
+            return "that is not a key file";
+        case E_KEY_READ:
+            return "the key file could not be read";
+        case E_FAIL:
+            return "no random numbers are available";
+        default: {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
+            return std::string("the operation failed (") + code + ")";
+        }
+    }
+}
+
 }  // namespace vantrel

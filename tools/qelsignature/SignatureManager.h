@@ -70,6 +70,9 @@ Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase
 // file here, the data folder is not known, or the write failed).
 Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::string& address);
 
+// What a result of these operations means, for a person.
+std::string SignatureResultText(Result result);
+
 // Checks a pass phrase before it protects a key: not empty, at most 128
 // characters. E_INVALIDARG otherwise.
 Result CheckNewPassPhrase(std::string_view passPhrase);

@@ -192,6 +192,23 @@ QImage Label(const BitmapEntry& e) {
     return image;
 }
 
+// The picture of the splash window and the About box: the program's name in
+// the upper band, the lower part left light for the version lines drawn on it.
+QImage Splash(const BitmapEntry& e) {
+    QImage image = Blank(e, QColor(0xF4, 0xF4, 0xF8));
+    QPainter p(&image);
+    QLinearGradient band(0, 0, 0, e.height * 3 / 5);
+    band.setColorAt(0, kBlue);
+    band.setColorAt(1, kDarkBlue);
+    p.fillRect(QRect(0, 0, e.width, e.height * 3 / 5), band);
+    p.fillRect(QRect(0, e.height * 3 / 5, e.width, 3), kOrange);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    p.setFont(CaptionFont(qMax(8, e.height / 6), true));
+    p.drawText(QRect(0, 0, e.width, e.height * 3 / 5), Qt::AlignCenter, e.caption);
+    return image;
+}
+
 QImage PaletteImage(const BitmapEntry& e, const QList<QRgb>& palette) {
     QImage image(e.width, e.height, QImage::Format_Indexed8);
     image.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
@@ -300,7 +317,8 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
         "label",           "palette",          "icon-info",          "icon-wait",
         "grip",
-        "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited"};
+        "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited",
+        "splash"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};
@@ -319,6 +337,9 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
     }
     if (e.kind == QLatin1String("label")) {
         return Label(e);
+    }
+    if (e.kind == QLatin1String("splash")) {
+        return Splash(e);
     }
     if (e.kind == QLatin1String("palette")) {
         return PaletteImage(e, palette);

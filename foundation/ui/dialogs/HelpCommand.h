@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
+
 namespace vantrel {
 
 // Results in the manner of the shell's open: above 32 is success.
@@ -24,5 +26,10 @@ int OpenHelpFile(const QString& path);
 // missing file or an empty path, else 8002 "Unable to display help"; 0 for
 // success.
 uint32_t HelpErrorStringId(int result);
+
+// The help command of a window: opens `path` and, when that fails, shows
+// the matching message (caption 8000 "Help Error", icon 10060, OK) owned by
+// `owner`. Returns the result of OpenHelpFile.
+int RunHelpCommand(QWidget* owner, const QString& path);
 
 }  // namespace vantrel

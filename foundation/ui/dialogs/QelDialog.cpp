@@ -5,22 +5,17 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QToolTip>
 
+#include "foundation/ui/dialogs/ControlTableToolTip.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
-#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
 
 namespace vantrel {
-
-namespace {
-constexpr uint32_t kHelpErrorCaption = 8000;
-constexpr uint32_t kHelpErrorIcon = 10060;
-}  // namespace
 
 const ControlTableEntry* FindControlEntry(std::span<const ControlTableEntry> table,
                                           uint32_t controlId) {
@@ -89,8 +84,7 @@ const ControlTableEntry* CQelDialog::FindToolTip(uint32_t controlId) const {
 }
 
 QString CQelDialog::ToolTipText(uint32_t controlId) const {
-    const ControlTableEntry* entry = FindToolTip(controlId);
-    return entry != nullptr ? LoadQString(entry->tooltipStringId & 0xFFFF) : QString();
+    return ControlTableToolTip(m_controlTable, controlId);
 }
 
 void CQelDialog::AlignButtonsBottomRight(std::span<const int> controlIds) {
@@ -115,12 +109,7 @@ void CQelDialog::AlignButtonsBottomRight(std::span<const int> controlIds) {
 }
 
 bool CQelDialog::OnHelp() {
-    const int result = OpenHelpFile(m_helpFilePath);
-    const uint32_t textId = HelpErrorStringId(result);
-    if (textId != 0) {
-        CIconMessageBox box(this, kHelpErrorIcon);
-        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
-    }
+    RunHelpCommand(this, m_helpFilePath);
     return true;
 }
 
@@ -141,22 +130,7 @@ void CQelDialog::CenterWindow(QWidget* over) {
 
 bool CQelDialog::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tooltips) {
-        // Children without a tooltip of their own pass the request up here;
-        // the control table answers it.
-        auto* help = static_cast<QHelpEvent*>(event);
-        for (QWidget* w = childAt(help->pos()); w != nullptr && w != this; w = w->parentWidget()) {
-            const int id = GetControlId(w);
-            if (id != 0 && FindToolTip(static_cast<uint32_t>(id)) != nullptr) {
-                const QString text = ToolTipText(static_cast<uint32_t>(id));
-                if (!text.isEmpty()) {
-                    QToolTip::showText(help->globalPos(), text, w);
-                    return true;
-                }
-                break;
-            }
-        }
-        QToolTip::hideText();
-        event->ignore();
+        ShowControlTableToolTip(this, static_cast<QHelpEvent*>(event), m_controlTable);
         return true;
     }
     if (event->type() == QEvent::ActivationChange) {
@@ -178,6 +152,32 @@ void CQelDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     WindowMessageTarget<QDialog>::keyPressEvent(event);
+}
+
+void CQelDialog::AddOkCancelBitmapButtons(const uint32_t (&okFaces)[4], const char* okName,
+                                          const uint32_t (&cancelFaces)[4]) {
+    constexpr int kOk = 1;
+    constexpr int kCancel = 2;
+    const struct {
+        int id;
+        const uint32_t* faces;
+        const char* name;
+    } buttons[] = {{kOk, okFaces, okName}, {kCancel, cancelFaces, "Cancel"}};
+    for (const auto& b : buttons) {
+        auto* button = new QelBitmapButton(this);
+        SetControlId(button, b.id);
+        button->setAccessibleName(QString::fromLatin1(b.name));
+        button->LoadBitmaps(b.faces[0], b.faces[1], b.faces[2], b.faces[3]);
+        button->SizeToContent();
+        if (b.id == kOk) {
+            button->setDefault(true);
+            connect(button, &QPushButton::clicked, this, [this] { OnOK(); });
+        } else {
+            connect(button, &QPushButton::clicked, this, [this] { OnCancel(); });
+        }
+    }
+    const int ids[] = {kOk, kCancel};
+    AlignButtonsBottomRight(ids);
 }
 
 }  // namespace vantrel

@@ -42,6 +42,13 @@ public:
     // the one after it, on the same top.
     void AlignButtonsBottomRight(std::span<const int> controlIds);
 
+    // The OK (control 1) and Cancel (2) buttons, each drawn by four theme
+    // bitmaps (normal, pressed, focused, disabled) and sized to them, wired
+    // to OnOK and OnCancel (OK the default) and lined up at the bottom right.
+    // `okName` is OK's accessible name.
+    void AddOkCancelBitmapButtons(const uint32_t (&okFaces)[4], const char* okName,
+                                  const uint32_t (&cancelFaces)[4]);
+
     // Opens the help document (F1). Shows "Unable to find help file" or
     // "Unable to display help" when it cannot. Returns true.
     bool OnHelp();

@@ -84,7 +84,9 @@ namespace {
 constexpr int kTextInset = 5;
 constexpr int kNoImageWidth = 18;
 
-QColor Colour(ListColour colour) { return ThemeColourOf(colour); }
+QColor Colour(ListColour colour) {
+    return ThemeColourOf(colour);
+}
 
 // The cells: each drawn by the list from its row's operations.
 class ListDelegate final : public QStyledItemDelegate {
@@ -159,7 +161,8 @@ QString FitTextToWidth(const QFontMetrics& metrics, const QString& text, int max
     return text;
 }
 
-ListBase::ListBase(QWidget* parent) : WindowMessageTarget<QTreeView>(parent), model_(new ListModel(this)) {
+ListBase::ListBase(QWidget* parent)
+    : WindowMessageTarget<QTreeView>(parent), model_(new ListModel(this)) {
     setHeader(new ListHeader(this));
     setModel(model_);
     setItemDelegate(new ListDelegate(this));
@@ -195,9 +198,13 @@ ListBase::~ListBase() {
     model_->Clear();
 }
 
-const char* ListBase::GetListName() const { return "ListBase"; }
+const char* ListBase::GetListName() const {
+    return "ListBase";
+}
 
-int ListBase::GetItemCount() const { return static_cast<int>(model_->rows.size()); }
+int ListBase::GetItemCount() const {
+    return static_cast<int>(model_->rows.size());
+}
 
 CListItem* ListBase::GetItem(int row) const {
     if (row < 0 || row >= GetItemCount()) {
@@ -228,7 +235,9 @@ std::unique_ptr<CListItem> ListBase::TakeItem(int row) {
     return model_->Take(row);
 }
 
-void ListBase::DeleteAllItems() { model_->Clear(); }
+void ListBase::DeleteAllItems() {
+    model_->Clear();
+}
 
 void ListBase::InitColumns(int columnCount, int stretchColumn) {
     columnCount_ = std::max(0, columnCount);
@@ -310,7 +319,9 @@ QSize ListBase::GetHeaderImageSize(int column) const {
     return IsImageColumn(column) ? GetImageInfo(column) : QSize(0, 0);
 }
 
-QSize ListBase::GetImageInfo(int) const { return QSize(0, 0); }
+QSize ListBase::GetImageInfo(int) const {
+    return QSize(0, 0);
+}
 
 void ListBase::DrawHeaderItem(QPainter& painter, const QString& title, const QRect& rect,
                               int column) const {
@@ -318,8 +329,8 @@ void ListBase::DrawHeaderItem(QPainter& painter, const QString& title, const QRe
     painter.setFont(header()->font());
     const QFontMetrics metrics(painter.font());
     const QString shown = FitTextToWidth(metrics, title, 256, text.width());
-    painter.drawText(text.adjusted(0, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     shown);
+    painter.drawText(text.adjusted(0, 1, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     const int extent = metrics.horizontalAdvance(shown);
     QRect mark = rect;
     mark.setLeft(text.left() + extent + 10);
@@ -338,9 +349,13 @@ void ListBase::DrawSortMark(QPainter& painter, const QRect& rect, int column) co
     painter.drawPixmap(rect.left(), y, mark);
 }
 
-int ListBase::GetColumnWidth(int) const { return 120; }
+int ListBase::GetColumnWidth(int) const {
+    return 120;
+}
 
-QString ListBase::GetColumnTitle(int) const { return QStringLiteral("HelpMe"); }
+QString ListBase::GetColumnTitle(int) const {
+    return QStringLiteral("HelpMe");
+}
 
 void ListBase::SortItems(int column) {
     if (const CColumnRecord* record = GetColumnRecord(column)) {
@@ -415,7 +430,9 @@ void ListBase::SaveLayout() {
     WriteListControlState(name, state, columnCount_);
 }
 
-bool ListBase::IsImageColumn(int) const { return false; }
+bool ListBase::IsImageColumn(int) const {
+    return false;
+}
 
 int CompareSortTexts(std::string_view a, std::string_view b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
@@ -507,7 +524,8 @@ void ListBase::DrawCell(QPainter& painter, const CListItem& item, const QRect& c
         text = item.GetStatusText(column, this);
         const QPixmap image = LoadThemeBitmap(item.GetImage(column, this, strong));
         if (!image.isNull()) {
-            const QRect target(x, cell.top() + 1, image.width(), std::min(image.height(), cell.height() - 2));
+            const QRect target(x, cell.top() + 1, image.width(),
+                               std::min(image.height(), cell.height() - 2));
             painter.save();
             if (item.GetRop() == kRopSrcAnd) {
                 painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);

@@ -10,8 +10,8 @@
 // the list is destroyed, under the name it had when InitColumns ran.
 #pragma once
 
-#include <QTreeView>
 #include <QPixmap>
+#include <QTreeView>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -10,6 +10,8 @@
 
 #include "app/dialogs/SendErrorDlg.h"
 #include "app/dialogs/WidgetRelayPort.h"
+#include "app/dialogs/WidgetWaitBox.h"
+#include "foundation/ui/messagebox/WaitMessageBox.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
@@ -116,6 +118,25 @@ private slots:
         QCOMPARE(int(answer), int(RelayAnswer::kCancelled));
         QVERIFY2(waited < 100, qPrintable(QString::number(waited)));
         QTRY_VERIFY(OpenDialog() == nullptr);
+    }
+
+    void waitBoxShowsUntilClosedAndForItsTime() {
+        CWidgetWaitBox box;
+        box.Open(nullptr, "Sending Receipt", "Creating Return Receipt.  Please wait.");
+        QVERIFY(box.Box() != nullptr);
+        QVERIFY(box.Box()->isVisible());
+        QCOMPARE(box.Box()->windowTitle(), QString("Sending Receipt"));
+        box.Close();
+        QVERIFY(box.Box() == nullptr);
+
+        QElapsedTimer timer;
+        timer.start();
+        bool seen = false;
+        QTimer::singleShot(10, [&] { seen = box.Box() != nullptr && box.Box()->isVisible(); });
+        box.ShowFor(nullptr, "Certified Mail", "Opening Vantrel. Receipt previously sent.", 60);
+        QVERIFY(seen);
+        QVERIFY(timer.elapsed() >= 60);
+        QVERIFY(box.Box() == nullptr);
     }
 };
 

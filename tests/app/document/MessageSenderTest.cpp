@@ -76,6 +76,18 @@ protected:
         return out;
     }
 
+    // The sender's SMTP server set up, and the package signed under a
+    // look-up for `refused`, whom that server refuses.
+    void SignedForRefusedRecipient(CKeyLookupTransaction& lookup, const std::string& refused) {
+        test::MakeIdentity(refused);
+        test::UseOwnIdentity(sender);
+        ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1",
+                                     static_cast<uint16_t>(test::Smtp().Port()), 0),
+                  S_OK);
+        ASSERT_EQ(test::RunLookup(lookup, sender, {refused}, package), S_OK);
+        ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
+    }
+
     test::UseLoopbackPoster poster;
     std::string sender, ann, package;
     CPrivateKeyInfo annKey;
@@ -240,13 +252,8 @@ TEST_F(MessageSenderTest, SmtpFirstThenTheRelayOnceTheUserAccepts) {
 
 TEST_F(MessageSenderTest, DeclinedRelayKeepsTheSmtpError) {
     const std::string refused = FreshAddress("refused");
-    test::MakeIdentity(refused);
-    test::UseOwnIdentity(sender);
-    ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-              S_OK);
     CKeyLookupTransaction lookup;
-    ASSERT_EQ(test::RunLookup(lookup, sender, {refused}, package), S_OK);
-    ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(SignedForRefusedRecipient(lookup, refused));
     test::ScriptedRelayPort port(RelayAnswer::kKeepError);
     int relay = 0;
     const Result r = CMessageSender::TransmitPackage(&lookup, SealedFor(lookup, refused), refused,
@@ -254,6 +261,21 @@ TEST_F(MessageSenderTest, DeclinedRelayKeepsTheSmtpError) {
     EXPECT_EQ(r, E_FAIL);  // the refused RCPT TO
     EXPECT_EQ(relay, 0);
     EXPECT_EQ(port.asked.size(), 1u);
+    EXPECT_EQ(test::RelayMailCount(refused), 0u);
+}
+
+// The send is cancelled while the question is open: the port reports it and
+// the send ends cancelled, by neither road.
+TEST_F(MessageSenderTest, CancelDuringTheQuestionEndsTheSendCancelled) {
+    const std::string refused = FreshAddress("refused");
+    CKeyLookupTransaction lookup;
+    ASSERT_NO_FATAL_FAILURE(SignedForRefusedRecipient(lookup, refused));
+    test::ScriptedRelayPort port(RelayAnswer::kCancelled);
+    int relay = 0;
+    EXPECT_EQ(CMessageSender::TransmitPackage(&lookup, SealedFor(lookup, refused), refused, sender,
+                                              "Figures", &relay, nullptr),
+              E_CANCELLED);
+    EXPECT_EQ(relay, 0);
     EXPECT_EQ(test::RelayMailCount(refused), 0u);
 }
 

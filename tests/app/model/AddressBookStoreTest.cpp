@@ -1,7 +1,6 @@
-#include "app/model/AddressBookStore.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/AddressBookStore.h"
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
 #include "platform/XdgFolders.h"
@@ -58,7 +57,8 @@ TEST(AddressBookStore, ImportAllFiltersAndKeepsHiddenEntriesOutOfSight) {
         int filter;
         int rows;
         int hiddenCount;
-    } cases[] = {{kFilterContacts, 2, 1}, {kFilterGroups, 1, 0}, {kFilterContacts | kFilterGroups, 3, 1}};
+    } cases[] = {
+        {kFilterContacts, 2, 1}, {kFilterGroups, 1, 0}, {kFilterContacts | kFilterGroups, 3, 1}};
     for (const auto& c : cases) {
         f.Reload(c.filter);
         EXPECT_EQ(f.list.GetItemCount(), c.rows) << c.filter;
@@ -85,6 +85,11 @@ TEST(AddressBookStore, DuplicatesAreRefusedWithTheBoxAndNothingSaved) {
     ASSERT_NE(f.Add("Ann", "ann@x.org"), nullptr);
     ASSERT_NE(f.Add("", "first@x.org"), nullptr);
     f.Reload();
+    // Stored under the marker, shown empty, found by the empty nickname.
+    const int blank = f.store().FindByNickname("");
+    ASSERT_EQ(blank, 1);
+    EXPECT_EQ(f.list.GetEntry(blank)->GetNickname(), kBlankUserName);
+    EXPECT_EQ(f.list.GetEntry(blank)->GetColumnText(1, &f.list), "");
 
     CAddressEntry secondBlank("", "second@x.org", kEntryTypeContact);
     EXPECT_EQ(secondBlank.Store(), platform::MAPI_W_ERRORS_RETURNED);

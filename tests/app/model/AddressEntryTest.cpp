@@ -1,10 +1,9 @@
-#include "app/model/AddressEntry.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <ctime>
 
+#include "app/model/AddressEntry.h"
 #include "app/model/EntryList.h"
 #include "tests/app/model/ModelTestSupport.h"
 
@@ -29,13 +28,12 @@ std::vector<uint8_t> FromHex(std::string_view hex) {
 
 // Created 2026-12-19 (a Saturday) 05:30:15.250, updated 2026-12-20 06:00:00.000,
 // notified 2026-12-21 07:08:09.010; flags active and hidden; notified 1.
-const std::string kGoldenBlock =
-    "00000000 ac000000 84000000 00000000 00000000" +
-    std::string(200, '0') +  // the two 50-byte reserved fields
-    "01000000"
-    "ea07 0c00 0600 1300 0500 1e00 0f00 fa00"
-    "ea07 0c00 0000 1400 0600 0000 0000 0000"
-    "ea07 0c00 0100 1500 0700 0800 0900 0a00";
+const std::string kGoldenBlock = "00000000 ac000000 84000000 00000000 00000000" +
+                                 std::string(200, '0') +  // the two 50-byte reserved fields
+                                 "01000000"
+                                 "ea07 0c00 0600 1300 0500 1e00 0f00 fa00"
+                                 "ea07 0c00 0000 1400 0600 0000 0000 0000"
+                                 "ea07 0c00 0100 1500 0700 0800 0900 0a00";
 
 CSignatureInfo GoldenInfo() {
     CSignatureInfo info;
@@ -101,7 +99,8 @@ TEST(AddressEntry, ParsePropertiesTakesWhatItKnowsAndRefusesOddIds) {
     EXPECT_EQ(entry.GetEntryId(), (platform::EntryId{7, 0, 0, 0}));
     EXPECT_EQ(entry.GetDateList().Count(), 2u);
 
-    for (std::vector<uint8_t> id : {std::vector<uint8_t>{7, 0, 0}, std::vector<uint8_t>{7, 0, 0, 0, 0}}) {
+    for (std::vector<uint8_t> id :
+         {std::vector<uint8_t>{7, 0, 0}, std::vector<uint8_t>{7, 0, 0, 0, 0}}) {
         CAddressEntry odd(PropRow{PropValue::Binary(platform::PR_ENTRYID, id)});
         EXPECT_FALSE(odd.HasEntryId());
         EXPECT_EQ(odd.ParseProperties(PropRow{PropValue::Binary(platform::PR_ENTRYID, id)}), 0u);
@@ -145,8 +144,8 @@ TEST(AddressEntry, DateRecordsAre21BytesWhateverTheLocale) {
 TEST(AddressEntry, CopyWithMembersGivesEachMemberOnce) {
     CAddressEntry group("Team", "", kEntryTypeGroup);
     for (const char* name : {"a", "b", "c"}) {
-        group.AppendMember(std::make_unique<CAddressEntry>(name, std::string(name) + "@x.org",
-                                                           kEntryTypeContact));
+        group.AppendMember(
+            std::make_unique<CAddressEntry>(name, std::string(name) + "@x.org", kEntryTypeContact));
     }
     group.SignatureInfo().flags = ENTRY_FLAG_ACTIVE;
     CAddressEntry copy(group, true);
@@ -168,7 +167,7 @@ TEST(AddressEntry, ListTextsImagesAndColours) {
         int column;
         const char* text;
     } rows[] = {
-        {&ann, &three, 0, "Inactive"}, {&ann, &three, 1, "Ann"}, {&ann, &three, 2, "ann@x.org"},
+        {&ann, &three, 0, "Inactive"}, {&ann, &three, 1, "Ann"},     {&ann, &three, 2, "ann@x.org"},
         {&ann, &two, 0, "Ann"},        {&ann, &two, 1, "ann@x.org"}, {&ann, &two, 2, ""},
         {&team, &three, 0, "Group"},
     };
@@ -198,7 +197,8 @@ TEST(AddressEntry, UniquenessIgnoresCaseAndBlanksAndOtherTypes) {
     CAddressEntry sameName(" ann lee ", "other@x.org", kEntryTypeContact);
     EXPECT_FALSE(sameName.IsUniqueByName(&list));
     EXPECT_TRUE(sameName.IsUniqueByNameAndEmail(&list));
-    EXPECT_FALSE(CAddressEntry("ANN LEE", " ANN@x.org", kEntryTypeContact).IsUniqueByNameAndEmail(&list));
+    EXPECT_FALSE(
+        CAddressEntry("ANN LEE", " ANN@x.org", kEntryTypeContact).IsUniqueByNameAndEmail(&list));
     EXPECT_TRUE(CAddressEntry("Team", "", kEntryTypeContact).IsUniqueByName(&list));
 }
 
@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ErrorReply", {E_SERVICE_ERROR_REPLY}, 1, {0x100}, kLookupNoSignature, false, 1},
         LookupCase{"NoConnectionCancelled", {E_FAIL}, 1, {0x1000}, kLookupNoSignature, false, 1},
         LookupCase{"NoConnectionStopped", {E_FAIL}, 1, {0x4000}, kLookupStopped, false, 1},
-        LookupCase{"NoConnectionRetried", {E_FAIL, S_OK}, 1, {0x200}, kLookupHasSignature, true, 1}),
+        LookupCase{
+            "NoConnectionRetried", {E_FAIL, S_OK}, 1, {0x200}, kLookupHasSignature, true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddressEntry, LookupBoxesSayWhatWentWrong) {

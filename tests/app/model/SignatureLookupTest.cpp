@@ -10,8 +10,8 @@
 #include "foundation/settings/Deployment.h"
 #include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
-#include "security/keystore/KeyStore.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/keystore/KeyStore.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
@@ -41,8 +41,9 @@ protected:
         SetRevocationListPath("");
     }
 
-    // A key file for `address`, unlocked once, registered with the services.
-    void MakeIdentity(const std::string& address) {
+    // A key file for `address`, unlocked once, registered with the services
+    // (as `registeredAs` when given).
+    void MakeIdentity(const std::string& address, const std::string& registeredAs = "") {
         CNoKeyPublisher publisher;
         std::string path;
         const auto now = static_cast<uint32_t>(std::time(nullptr));
@@ -51,7 +52,7 @@ protected:
         CPrivateKeyInfo key;
         CBigNumber128 keyId;
         ASSERT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kPassPhrase, key, keyId), S_OK);
-        ASSERT_TRUE(test::Services().Register(address, path));
+        ASSERT_TRUE(test::Services().Register(registeredAs.empty() ? address : registeredAs, path));
     }
 
     test::UseLoopbackPoster poster_;
@@ -81,6 +82,22 @@ TEST_F(SignatureLookup, UsableAndUnusableKeys) {
     EXPECT_EQ(poster_.Log()[0].url, test::Services().BaseUrl() + "/qel");
 }
 
+// The address book holds addresses in lower case; a key registered with
+// capitals is found for it all the same, and a notice sent from a signature
+// typed with capitals is taken.
+TEST_F(SignatureLookup, AKeyRegisteredWithCapitalsIsFoundForTheEntry) {
+    const std::string ann = FreshAddress("ann");
+    std::string typed = ann;
+    typed[0] = 'A';
+    typed.replace(typed.find("example.org"), 11, "Example.ORG");
+    MakeIdentity(ann, typed);
+    CAddressEntry annEntry("Ann", ann, kEntryTypeContact);
+    EXPECT_EQ(annEntry.LookUpSignature(nullptr), kLookupHasSignature);
+    EXPECT_TRUE(annEntry.IsActive());
+    CAddressEntry friendEntry("Friend", FreshAddress("friend"), kEntryTypeContact);
+    EXPECT_EQ(friendEntry.SendServiceNotice(typed), 0);
+}
+
 TEST_F(SignatureLookup, ABatchAnswersForEveryAddressInIt) {
     const std::string ann = FreshAddress("ann");
     MakeIdentity(ann);
@@ -96,16 +113,16 @@ TEST_F(SignatureLookup, ABatchAnswersForEveryAddressInIt) {
 }
 
 TEST_F(SignatureLookup, AnErrorReplyIsShownWithTheServersWords) {
-    test::UseLoopbackPoster garbage([](test::LoopbackPoster& p) {
-        p.editBody = [](std::string& body) { body = "AAAA"; };
-    });
+    test::UseLoopbackPoster garbage(
+        [](test::LoopbackPoster& p) { p.editBody = [](std::string& body) { body = "AAAA"; }; });
     CAddressEntry ann("Ann", FreshAddress("ann"), kEntryTypeContact);
     ann.SignatureInfo().flags = ENTRY_FLAG_ACTIVE;
     notifier_.answers = {0x100};
     EXPECT_EQ(ann.LookUpSignature(nullptr), kLookupNoSignature);
     EXPECT_FALSE(ann.IsActive());
     ASSERT_EQ(notifier_.shown.size(), 1u);
-    EXPECT_EQ(notifier_.shown[0].text.rfind("Server error code ", 0), 0u) << notifier_.shown[0].text;
+    EXPECT_EQ(notifier_.shown[0].text.rfind("Server error code ", 0), 0u)
+        << notifier_.shown[0].text;
     EXPECT_NE(notifier_.shown[0].text.find("could not be read"), std::string::npos);
     EXPECT_EQ(notifier_.shown[0].buttons, 0x100u);
 }
@@ -148,7 +165,9 @@ TEST_F(SignatureLookup, NoConnectionOffersRetryCancelAndStop) {
             }
             return real.LookUpKey(a, answer, e);
         }
-        Result SendStatusNotice(const std::string&, const std::string&, int&) override { return E_FAIL; }
+        Result SendStatusNotice(const std::string&, const std::string&, int&) override {
+            return E_FAIL;
+        }
     } reconnect;
     SetSignatureService(&reconnect);
     EXPECT_EQ(entry.LookUpSignature(nullptr), kLookupHasSignature);
@@ -160,8 +179,9 @@ TEST_F(SignatureLookup, EveryNoticeReachesTheServer) {
     const std::string sender = FreshAddress("sender");
     MakeIdentity(sender);
     CAddressEntry friendEntry("Friend", FreshAddress("friend"), kEntryTypeContact);
+    // 0 is "sent": the server took every notice.
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(friendEntry.SendServiceNotice(sender), 1) << i;  // the server's status 1
+        EXPECT_EQ(friendEntry.SendServiceNotice(sender), 0) << i;
     }
     EXPECT_EQ(poster_.Log().size(), 5u);
     ASSERT_TRUE(test::Services().SetStatus(sender, 5));

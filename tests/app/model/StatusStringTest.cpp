@@ -1,8 +1,7 @@
-#include "app/model/StatusStringArray.h"
-
 #include <gtest/gtest.h>
 
 #include "app/model/AddressEntry.h"
+#include "app/model/StatusStringArray.h"
 #include "app/model/ViewHub.h"
 #include "tests/app/model/ModelTestSupport.h"
 
@@ -65,6 +64,20 @@ TEST(StatusString, LookUpEntryFindsButNeverMakes) {
     EXPECT_EQ(f.list.GetItemCount() + f.list.GetHiddenCount(), 1);
 }
 
+TEST(StatusString, HiddenEntriesMadeBeforeTheListExistAreHandedToIt) {
+    test::StoreFixture f;
+    f.store().SetAddressBookPort(nullptr);
+    CStatusString item("early@x.org");
+    ASSERT_EQ(item.CreateHiddenEntry(""), S_OK);
+    CStatusString again("early@x.org");
+    EXPECT_EQ(f.store().FindEntryByEmail(again), kHiddenEntryBit);
+    EXPECT_EQ(again.entry, item.entry);
+
+    f.store().SetAddressBookPort(&f.list);
+    ASSERT_EQ(f.list.GetHiddenCount(), 1);
+    EXPECT_EQ(f.list.GetHiddenEntry(0), item.entry);  // the same object, moved
+}
+
 TEST(StatusString, HiddenEntryWithoutAStoreIsNotMade) {
     CStatusString item("bob@example.org");
     EXPECT_EQ(item.CreateHiddenEntry(""), E_FAIL);
@@ -98,9 +111,9 @@ TEST(StatusStringArray, ArchiveRoundTripAndItsByteForm) {
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12),
               (std::vector<uint8_t>{3, 0, 9, 'a', 'n', 'n', '@', 'x', '.', 'o', 'r', 'g'}));
-    EXPECT_EQ(bytes[12], 0);                                      // the empty text
+    EXPECT_EQ(bytes[12], 0);  // the empty text
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 16),
-              (std::vector<uint8_t>{0xFF, 0x2C, 0x01}));          // 300 as 0xFF then a word
+              (std::vector<uint8_t>{0xFF, 0x2C, 0x01}));  // 300 as 0xFF then a word
 
     CStatusStringArray loaded;
     CArchiveReader reader(bytes);

@@ -68,6 +68,25 @@ TEST(Base64Codec, EncodesAndDecodesTheVectors) {
     }
 }
 
+// Lines of a mail body: the plain encoding cut into lines, each with CR LF.
+TEST(Base64Codec, LinesAreThePlainTextCutIntoLines) {
+    CBase64Codec codec;
+    std::mt19937 random(5);
+    for (size_t size : {0, 1, 2, 3, 53, 54, 55, 107, 108, 109, 4000}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> bytes(size);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        std::string plain;
+        ASSERT_EQ(codec.EncodeBlock(bytes.data(), static_cast<int>(size), plain), 0);
+        std::string expected;
+        for (size_t at = 0; at < plain.size(); at += 72) expected += plain.substr(at, 72) + "\r\n";
+        std::string lines;
+        codec.AppendLines(bytes.data(), size, 72, lines);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(CBase64Codec::LinesLength(size, 72), expected.size());
+    }
+}
+
 TEST(Base64Codec, EncodeGroupPadding) {
     CBase64Codec codec;
     char out[5];

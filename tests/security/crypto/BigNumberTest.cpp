@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +60,80 @@ INSTANTIATE_TEST_SUITE_P(Kernels, BigNumberOracle, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Mulx" : "Portable";
                          });
+
+// The kernel is chosen from what the processor reports: the same answer the
+// kernel's flags in /proc/cpuinfo give.
+TEST(MulxKernel, IsUsedExactlyWhenTheProcessorHasBmi2AndAdx) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no flags line in /proc/cpuinfo";
+    }
+    line += ' ';
+    const bool listed = line.find(" bmi2 ") != std::string::npos &&
+                        line.find(" adx ") != std::string::npos;
+#if defined(__x86_64__)
+    EXPECT_EQ(detail::HasMulx(), listed);
+#else
+    EXPECT_FALSE(detail::HasMulx());
+#endif
+    detail::SetMulxEnabled(false);
+    EXPECT_FALSE(detail::HasMulx());
+    detail::SetMulxEnabled(true);
+}
+
+// The squaring kernel gives exactly what the multiplying kernel gives for
+// y = x (both reduced below m), on the extremes and on mixed
+// limbs, for a modulus with its top bits set (a prime's shape) and one
+// just above 2^511.
+TEST(MulxKernel, SquaringMatchesMultiplyingByItself) {
+    if (!detail::HasMulx()) {
+        GTEST_SKIP() << "no mulx on this processor";
+    }
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int shape = 0; shape < 2; ++shape) {
+        detail::MulxOperands a {};
+        for (auto& limb : a.m) {
+            limb = next();
+        }
+        a.m[0] |= 1;
+        a.m[7] = shape == 0 ? a.m[7] | 0xC000000000000000ull : 0x8000000000000000ull;
+        uint64_t inverse = a.m[0];
+        for (int i = 0; i < 5; ++i) {
+            inverse *= 2 - a.m[0] * inverse;
+        }
+        a.m0inv = ~inverse + 1;
+        for (int round = 0; round < 300; ++round) {
+            for (auto& limb : a.x) {
+                limb = next();
+            }
+            if (round == 0) {
+                std::fill(std::begin(a.x), std::end(a.x), 0);
+            } else if (round == 1) {
+                std::copy(std::begin(a.m), std::end(a.m), std::begin(a.x));
+                a.x[0] -= 1;  // m - 1
+            } else if (round == 2) {
+                std::fill(std::begin(a.x), std::end(a.x), ~0ull);
+                a.x[7] = a.m[7] - 1;
+            }
+            a.x[7] %= a.m[7];  // below m
+            std::copy(std::begin(a.x), std::end(a.x), std::begin(a.y));
+            detail::MulxOperands b = a;
+            detail::MontgomeryMul512Mulx(&a);
+            detail::MontgomerySquare512Mulx(&b);
+            ASSERT_TRUE(std::equal(std::begin(a.x), std::end(a.x), std::begin(b.x)))
+                << "shape " << shape << " round " << round;
+        }
+    }
+}
 
 TEST_P(BigNumberOracle, EveryTableLineMatchesPythonIntegers) {
     std::ifstream table(test::SourceDir() / "tests/security/crypto/data/bignum_oracle.txt");
@@ -131,6 +207,58 @@ TEST_P(BigNumberOracle, EveryTableLineMatchesPythonIntegers) {
         EXPECT_EQ(ToHex(target), expectedValue);
     }
     EXPECT_GT(checked, 300);
+}
+
+// Two exponentiations stepped side by side give what two single ones give:
+// 512-bit moduli with exponents of equal and of different lengths, moduli of
+// different sizes, and the edge exponents 0 and 1.
+TEST_P(BigNumberOracle, PairedExponentiationsMatchSingleOnes) {
+    auto pattern = [](uint32_t width, uint32_t seed, bool odd) {
+        CBigNumber n(width);
+        uint32_t x = seed;
+        for (uint32_t i = 0; i < n.WordCount(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            n.Words()[i] = x;
+        }
+        n.Words()[n.WordCount() - 1] |= 0xC0000000u;
+        if (odd) {
+            n.Words()[0] |= 1;
+        }
+        return n;
+    };
+    struct Case {
+        uint32_t widthM0, widthE0, widthM1, widthE1;
+    };
+    for (const Case& c : {Case{512, 512, 512, 512}, Case{512, 510, 512, 300}, Case{512, 64, 512, 512},
+                          Case{1024, 1024, 512, 510}, Case{64, 64, 512, 512}, Case{512, 0, 512, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.widthM0 << " " << c.widthE0 << " " << c.widthM1
+                                        << " " << c.widthE1);
+        const CBigNumber m0 = pattern(c.widthM0, 1, true), m1 = pattern(c.widthM1, 2, true);
+        const CBigNumber b0 = pattern(1024, 3, false), b1 = pattern(1024, 4, false);
+        CBigNumber e0(1024), e1(1024);
+        if (c.widthE0 > 0) {
+            e0 = pattern(c.widthE0, 5, true);
+        }
+        if (c.widthE1 == 1) {
+            e1.SetUint32(1);
+        } else if (c.widthE1 > 0) {
+            e1 = pattern(c.widthE1, 6, true);
+        }
+        CBigNumber single0(1024), single1(1024), paired0(1024), paired1(1024);
+        ASSERT_EQ(single0.ModExp(m0, b0, e0), S_OK);
+        ASSERT_EQ(single1.ModExp(m1, b1, e1), S_OK);
+        ASSERT_EQ(ModExpPair(paired0, m0, b0, e0, paired1, m1, b1, e1), S_OK);
+        EXPECT_EQ(ToHex(paired0), ToHex(single0));
+        EXPECT_EQ(ToHex(paired1), ToHex(single1));
+    }
+    // An even modulus on either side fails the pair and leaves both results.
+    const CBigNumber odd = pattern(512, 7, true), even = FromHex(512, "10");
+    CBigNumber r0(512), r1(512);
+    r0.SetUint32(9);
+    r1.SetUint32(9);
+    EXPECT_EQ(ModExpPair(r0, odd, odd, odd, r1, even, odd, odd), E_SIG_VERIFY_FAILED);
+    EXPECT_EQ(r0.Words()[0], 9u);
+    EXPECT_EQ(r1.Words()[0], 9u);
 }
 
 TEST(BigNumber, ByteFormIsWordZeroFirstEachWordMostSignificantFirst) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "security/crypto/BigNumber.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Iso9796.h"
 #include "security/crypto/RabinWilliams.h"
@@ -48,6 +49,44 @@ TEST(RabinWilliamsKeys, FixturesHaveTheShapeSigningNeeds) {
 
 // Each of the four forms of v = s^2 mod n (6: x a residue, 7: a non-residue
 // modulo both primes, 3 and 2: the same after halving) signs and verifies.
+// Signing chooses between x and x / 2 by the Jacobi symbol modulo each
+// prime: for a prime it is Euler's criterion, a^((p-1)/2) mod p, which the
+// exponentiation gives independently. Residues of 1024-bit numbers and of
+// numbers below the prime, with small and large factors of two.
+TEST(RabinWilliamsKeys, JacobiSymbolModuloEachPrimeIsEulersCriterion) {
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state ^ (state >> 15);
+    };
+    for (const char* name : {"key_a", "key_b"}) {
+        const CPrivateKeyInfo key = test::LoadKeyFixture(name);
+        for (const CBigNumber512* prime : {&key.p, &key.q}) {
+            CBigNumber1024 one, exponent(*prime);
+            one.SetUint32(1);
+            exponent.Subtract(one);
+            exponent.ShiftRight(1);
+            CBigNumber1024 minusOne(*prime);
+            minusOne.Subtract(one);
+            for (int round = 0; round < 200; ++round) {
+                CBigNumber1024 a;
+                const uint32_t words = round % 2 == 0 ? 32 : 1 + next() % 16;
+                for (uint32_t i = 0; i < words; ++i) {
+                    a.Words()[i] = next();
+                }
+                a.ShiftLeft(next() % 40);
+                CBigNumber512 euler;
+                ASSERT_EQ(euler.ModExp(*prime, a, exponent), S_OK);
+                int expected = euler.IsZero() ? 0 : euler.BitLength() == 1 ? 1 : -1;
+                if (expected == -1) {
+                    ASSERT_EQ(euler.Compare(minusOne), 0);
+                }
+                EXPECT_EQ(JacobiSymbol(a, *prime), expected) << name << " round " << round;
+            }
+        }
+    }
+}
+
 TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
     const CPrivateKeyInfo key = LoadKeyFixture("key_a");
     const uint32_t dates[2] = {key.creation, key.expiry};

@@ -73,6 +73,10 @@ TEST_F(KeyRegistration, FirstKeyThenOnlyARenewalSignedByIt) {
     // ...and so is one whose renewal is signed by another key than the held one.
     EXPECT_EQ(RegisterPublicKey(address, intruder, &intruder, &refusal), E_FAIL);
 
+    // A text that is no address is not registered at all.
+    EXPECT_EQ(RegisterPublicKey("not an address", intruder, nullptr, &refusal), E_FAIL);
+    EXPECT_NE(refusal.find("could not be read"), std::string::npos) << refusal;
+
     // A renewal signed by the held key is taken.
     const CPrivateKeyInfo second = NewKey();
     ASSERT_EQ(RegisterPublicKey(address, second, &first, &refusal), S_OK) << refusal;

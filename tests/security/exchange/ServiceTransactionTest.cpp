@@ -188,6 +188,26 @@ TEST_F(CannedReplies, AuthorisationNamingAnUnaskedAddressIsRefused) {
     EXPECT_EQ(lookup.Execute(), E_TOO_MANY_KEYS);
 }
 
+TEST(KeyLookupTransaction, OptionWordFollowsTheDeliveryFlags) {
+    const struct {
+        uint32_t flags;
+        uint16_t options;
+    } rows[] = {{0, 0},         {0x01, 0x01}, {0x02, 0x32}, {0x10, 0x12},
+                {0x04, 0x04},   {0x12, 0x32}, {0x17, 0x37}, {0x100, 0}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(LookupOptionsFromDeliveryFlags(row.flags), row.options) << row.flags;
+    }
+}
+
+TEST_F(CannedReplies, UnknownModeSendsNothingAndSaysSo) {
+    Answer("unused");
+    struct Odd : CDownloadSiteTransaction {
+        Odd() { m_mode = 7; }
+    } odd;
+    EXPECT_EQ(odd.Execute(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(poster->Log().empty());
+}
+
 TEST(KeyLookupTransaction, KeepsTheFirstFiftyAddresses) {
     std::vector<std::string> addresses;
     for (int i = 0; i < 60; ++i) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "foundation/settings/Deployment.h"
+#include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
 #include "security/codec/Base64Codec.h"
 #include "security/crypto/CryptoLibrary.h"
@@ -22,6 +23,7 @@
 #include "security/messages/TrustAnchors.h"
 #include "services/ServiceState.h"
 #include "tests/support/LoopbackPoster.h"
+#include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/keygen/KeyGenerator.h"
@@ -43,6 +45,13 @@ std::string FreshAddress(const std::string& name) {
     static int counter = 0;
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     return name + "." + std::to_string(++counter) + "." + info->name() + "@example.org";
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
 }
 
 CBigNumber128 Digest(std::string_view text) {
@@ -169,6 +178,23 @@ TEST_F(ServicesLoopback, LookupOnlyWithoutAKeyFileGoesUnsigned) {
     EXPECT_NE(lookup.FindRecipientKey(ann)->key, nullptr);
 }
 
+TEST_F(ServicesLoopback, VerifyCommandChecksTheMessagesSenderKey) {
+    // The reader has no key file of the sender: the key comes with the message.
+    const std::string sender = FreshAddress("sender");
+    const CPublicKeyInfo senderKey = MakeIdentity(sender);
+    const CPublicKeyInfo otherKey = MakeIdentity(FreshAddress("other"));
+    std::error_code ec;
+    std::filesystem::remove(KeyPathOfAddress(sender) + ".qky", ec);
+    CKeyLookupTransaction lookup;
+    Prepare(lookup, sender, {sender}, kLookupOptionLookupOnly);
+    lookup.SetSenderKey(senderKey);
+    ASSERT_EQ(lookup.Execute(), S_OK);
+    ASSERT_TRUE(lookup.IsResponseValid());
+    EXPECT_TRUE(lookup.IsSenderAuthorized(&senderKey));
+    EXPECT_FALSE(lookup.IsSenderAuthorized(&otherKey));
+    EXPECT_FALSE(lookup.IsSenderApproved());  // no key file of its own here
+}
+
 TEST_F(ServicesLoopback, ServerRefusesBadSenders) {
     struct Case {
         const char* name;
@@ -228,7 +254,7 @@ TEST_F(ServicesLoopback, ExpiredSenderKeyIsRefusedOnBothSides) {
     CPublicKeyInfo key = expired.PublicKey();
     request.sender.keyId = key.keyId;
     (void)ComputeAddressHash(old, &request.sender.addressHash);
-    (void)ComputeAddressKeyHash(key, old, request.sender.addressKeyHash);
+    (void)ComputeAddressTokenKeyHash(key, old, request.sender.addressKeyHash);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(request.BuildChildren(), S_OK);
     ASSERT_EQ(WriteElement(request, bytes), S_OK);
@@ -375,7 +401,7 @@ TEST_F(ServicesLoopback, NoticeNeedsTheSendersSignature) {
     CSignatureStatusTransaction notice;
     notice.SetTexts(sender, "friend@example.org", "");
     ASSERT_EQ(notice.Execute(), S_OK);
-    EXPECT_EQ(notice.GetStatus(), 1);
+    EXPECT_EQ(notice.GetStatus(), kNoticeAccepted);
     EXPECT_EQ(state.CountNotices(sender), 1);
 
     // The same notice changed on the way, and one in the name of a stranger.
@@ -402,6 +428,57 @@ TEST_F(ServicesLoopback, NoticeNeedsTheSendersSignature) {
     EXPECT_EQ(unknown.Execute(), E_SERVICE_ERROR_REPLY);
     EXPECT_EQ(state.CountNotices(sender), 1);
     EXPECT_EQ(state.CountNotices(stranger), 0);
+}
+
+// An address is one token whatever its case: a key registered as typed is
+// found for the address book's lower-case spelling and the other way round,
+// and a sender signs in with any spelling of its address.
+TEST_F(ServicesLoopback, AddressesMatchWithoutRegardToCase) {
+    const std::string sender = FreshAddress("Sender");
+    const std::string ann = FreshAddress("Ann");  // registered as typed
+    const std::string bob = FreshAddress("bob");  // typed in lower case, registered in capitals
+    const std::string senderLower = AsciiLower(sender);
+    MakeIdentity(senderLower, /*registered=*/false);
+    ASSERT_TRUE(test::Services().Register(Upper(sender), KeyPathOfAddress(sender) + ".qky"));
+    const CPublicKeyInfo annKey = MakeIdentity(ann);
+    const CPublicKeyInfo bobKey = MakeIdentity(bob, /*registered=*/false);
+    ASSERT_TRUE(test::Services().Register(Upper(bob), KeyPathOfAddress(bob) + ".qky"));
+    ASSERT_NE(ann, AsciiLower(ann));
+
+    for (const std::string& from : {sender, senderLower, " " + Upper(sender) + " "}) {
+        SCOPED_TRACE(from);
+        CKeyLookupTransaction lookup;
+        Prepare(lookup, from, {AsciiLower(ann), bob});
+        ASSERT_EQ(lookup.Execute(), S_OK);
+        ASSERT_TRUE(lookup.IsResponseValid());
+        EXPECT_TRUE(lookup.IsSenderApproved());
+        for (const std::string& spelling : {AsciiLower(ann), ann, " " + Upper(ann)}) {
+            auto found = lookup.FindRecipientKey(spelling);
+            ASSERT_NE(found->key, nullptr) << spelling;
+            EXPECT_EQ(found->key->keyId.Compare(annKey.keyId), 0);
+            EXPECT_NE(found->approvalNumber, nullptr);
+        }
+        auto found = lookup.FindRecipientKey(bob);
+        ASSERT_NE(found->key, nullptr);
+        EXPECT_EQ(found->key->keyId.Compare(bobKey.keyId), 0);
+    }
+
+    // A status set for one spelling holds for every spelling.
+    ASSERT_TRUE(test::Services().SetStatus(AsciiLower(ann), 2));
+    CKeyLookupTransaction after;
+    Prepare(after, sender, {ann});
+    ASSERT_EQ(after.Execute(), S_OK);
+    EXPECT_EQ(after.FindRecipientKey(ann)->key, nullptr);
+
+    // Notices are kept under the sender's token.
+    services::CServiceState state;
+    ASSERT_TRUE(state.Open(test::Services().StateFolder()));
+    CSignatureStatusTransaction notice;
+    notice.SetTexts(Upper(sender), "Friend@Example.org", "");
+    ASSERT_EQ(notice.Execute(), S_OK);
+    EXPECT_EQ(notice.GetStatus(), kNoticeAccepted);
+    EXPECT_EQ(state.CountNotices(senderLower), 1);
+    EXPECT_EQ(state.CountNotices(sender), 1);
 }
 
 TEST_F(ServicesLoopback, NoticeFromAnInactiveSignatureAnswersTwo) {
@@ -437,38 +514,9 @@ protected:
 
     // The sender's receipt request, signed and sealed to the service's key.
     std::vector<uint8_t> SealedReceiptRequest(const CPublicKeyInfo& serviceKey) {
-        CReceiptRequestElement request;
-        request.SetMessageKey(messageKey);
-        request.SetSenderAddress(sender.c_str());
-        request.SetRecipientAddress(recipient.c_str());
-        request.SetSubject("Contract");
-        request.SetSendTime(Now());
-        request.SetContentHash(Digest("package"));
-        request.SetOptionWord(0x32);
-        request.SetExpiryTime(Now() + 10000);
-        CPublicKeyRecordElement key;
-        CPublicKeyInfo senderKey;
-        EXPECT_EQ(LoadPublicKey(sender, senderKey), S_OK);
-        key.SetKey(senderKey);
-        request.SetSenderKey(&key);
-        std::vector<uint8_t> bytes;
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        CBigNumber1024 signature;
-        EXPECT_EQ(SignWithAddressKey(sender, std::span(bytes).first(bytes.size() - 132), signature),
-                  S_OK);
-        request.SetSignature(signature);
-        EXPECT_EQ(request.BuildChildren(), S_OK);
-        EXPECT_EQ(WriteElement(request, bytes), S_OK);
-        uint32_t size = 0;
-        EXPECT_EQ(SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101,
-                                  nullptr, &size, &serviceKey, 0),
-                  E_BUFFER_TOO_SMALL);
-        std::vector<uint8_t> sealed(size);
-        EXPECT_EQ(SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101,
-                                  sealed.data(), &size, &serviceKey, 0),
-                  S_OK);
-        sealed.resize(size);
+        std::vector<uint8_t> sealed = test::SealedReceiptRequest(
+            messageKey, sender, recipient, Digest("package"), Now(), serviceKey);
+        EXPECT_FALSE(sealed.empty());
         return sealed;
     }
 
@@ -512,7 +560,8 @@ TEST_F(CertifiedReceipt, ServiceReleasesTheMessageKey) {
                                  keyDigest, package.data(), static_cast<uint32_t>(package.size()),
                                  &serviceKey),
               S_OK);
-    ASSERT_EQ(receipt.Execute(), S_OK);
+    std::string error;
+    ASSERT_EQ(receipt.Execute(), S_OK) << (receipt.GetErrorText(&error), error);
     EXPECT_EQ(receipt.GetStatus(), 0);
     CBigNumber192 released;
     ASSERT_EQ(receipt.GetReleasedKey(released), S_OK);

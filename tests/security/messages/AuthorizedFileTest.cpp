@@ -91,6 +91,30 @@ TEST_F(AuthorizedFile, GoodPackageLeavesExactlyTheProtectedContent) {
     EXPECT_EQ(VerifySignedFile(packagePath.c_str(), payloadPath.c_str()), S_OK);
 }
 
+// A receipt carries, after its own authorisation and signature, those of the
+// message it answers: the package's own come first and are the ones checked.
+TEST_F(AuthorizedFile, DataAfterTheServerSignatureIsCarriedNotChecked) {
+    minter::MintedAuthorization own;
+    ASSERT_EQ(minter::MintSendAuthorization(server, Terms(), own), S_OK);
+    minter::AuthorizationTerms other = Terms();
+    other.contentHash.SetUint32(7);
+    minter::MintedAuthorization answered;
+    ASSERT_EQ(minter::MintSendAuthorization(server, other, answered), S_OK);
+    std::vector<uint8_t> embedded = own.EmbeddedData();
+    const std::vector<uint8_t> carried = answered.EmbeddedData();
+    embedded.insert(embedded.end(), carried.begin(), carried.end());
+    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
+    EXPECT_EQ(Check(), S_OK);
+    EXPECT_EQ(ReadFileBytes(payloadPath), content);
+
+    // In the other order the package's own authorisation is not the first.
+    std::vector<uint8_t> swapped = carried;
+    const std::vector<uint8_t> ownBytes = own.EmbeddedData();
+    swapped.insert(swapped.end(), ownBytes.begin(), ownBytes.end());
+    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, swapped, sender), S_OK);
+    EXPECT_EQ(Check(), E_SIG_VERIFY_FAILED);
+}
+
 TEST_F(AuthorizedFile, ContentChangedAfterSigningFailsTheFileSignature) {
     WritePackage(Terms());
     auto package = ReadFileBytes(packagePath);
@@ -238,21 +262,8 @@ TEST_F(AuthorizedFile, PayloadIsNeverWrittenOverThePackage) {
 // Embedded data is at most an authorisation of the longest content a length
 // field carries and the server's signature; anything longer is refused as
 // unreadable before it is read, however much of it the file holds.
-TEST_F(AuthorizedFile, DataAfterTheAuthorisationsSignatureIsCarried) {
-    // A receipt: its authorisation, then the signed data of the message it
-    // answers (an authorisation and its signature again).
-    minter::MintedAuthorization minted;
-    ASSERT_EQ(minter::MintSendAuthorization(server, Terms(), minted), S_OK);
-    std::vector<uint8_t> embedded = minted.EmbeddedData();
-    const std::vector<uint8_t> answered = minted.EmbeddedData();
-    embedded.insert(embedded.end(), answered.begin(), answered.end());
-    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
-    EXPECT_EQ(Check(), S_OK);
-    EXPECT_EQ(ReadFileBytes(payloadPath), content);
-}
-
-TEST_F(AuthorizedFile, EmbeddedDataLongerThanTwoAuthorisationsCanBeIsRefused) {
-    const size_t most = 2 * (4 + 0xFFFF + 128);
+TEST_F(AuthorizedFile, EmbeddedDataLongerThanAnAuthorisationCanBeIsRefused) {
+    const size_t most = 4 + 0xFFFF + 128;
     for (const auto& [length, expected] :
          {std::pair{most, E_SIG_VERIFY_FAILED}, std::pair{most + 1, E_KEY_READ},
           std::pair{size_t{5} << 20, E_KEY_READ}}) {

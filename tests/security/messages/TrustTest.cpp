@@ -359,8 +359,8 @@ TEST_F(Trust, SenderAndRecipientsByAddress) {
     const CPublicKeyInfo otherKey = TestKey("other").PublicKey();
     EXPECT_TRUE(authorization.MatchesSender("ann@example.org", &senderKey));
     EXPECT_FALSE(authorization.MatchesSender("ann@example.org", &otherKey));
-    // The address-bound hash takes the address as given.
-    EXPECT_FALSE(authorization.MatchesSender("Ann@example.org", &senderKey));
+    // The service binds keys to the address as a token: case does not matter.
+    EXPECT_TRUE(authorization.MatchesSender(" Ann@Example.org", &senderKey));
     EXPECT_FALSE(authorization.MatchesSender("ann@example.org", nullptr));
 }
 

@@ -1,11 +1,10 @@
-#include "security/transport/HttpPostClient.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "security/transport/CurlBinding.h"
+#include "security/transport/HttpPostClient.h"
 #include "security/transport/ProxySettings.h"
 #include "tests/security/transport/ScriptedServer.h"
 #include "tests/security/transport/TransportTestSupport.h"
@@ -24,10 +23,13 @@ ScriptedServer& Server() {
     return server;
 }
 
-constexpr Result kSystem(CURLcode code) { return E_HTTP_SYSTEM_BASE + static_cast<Result>(code); }
+constexpr Result kSystem(CURLcode code) {
+    return E_HTTP_SYSTEM_BASE + static_cast<Result>(code);
+}
 
 std::string Page(const std::string& status, const std::string& body) {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+    return "HTTP/1.1 " + status +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nContent-Type: text/html\r\n\r\n" + body;
 }
 
@@ -47,32 +49,72 @@ struct Row {
 
 std::vector<Row> Rows() {
     ServerScript big;
-    big.reply = "HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\n\r\n";
+    big.reply = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 10485760\r\n\r\n";
     big.body = std::string(1024 * 1024, 'x');
     big.repeat = 10;
     return {
         {"ok", {ScriptedServer::Reply200("hello")}, 0, 0, 5, 0, 0},
-        {"http10", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"}, 20, 0, 5, 20, 0},
+        {"http10",
+         {"HTTP/1.0 200 OK\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello"},
+         20,
+         0,
+         5,
+         20,
+         0},
         {"not_found", {Page("404 Not Found", "<html>none</html>")}, 14, 0, 17, 14, 404},
         {"proxy_auth", {Page("407 Proxy Authentication Required", "")}, 19, 407, 0, 19, 407},
-        {"accepted", {"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"}, 1001, 0, 0, 0, 0},
+        {"accepted",
+         {"HTTP/1.1 202 Accepted\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+         1001,
+         0,
+         0,
+         0,
+         0},
         {"empty_body", {ScriptedServer::Reply200("")}, 16, 0, 0, 16, 0},
-        {"html_error", {Page("500 Internal Server Error", kErrorPage)}, 20, 0, kErrorPage.size(),
-         20, 500},
+        {"html_error",
+         {Page("500 Internal Server Error", kErrorPage)},
+         20,
+         0,
+         kErrorPage.size(),
+         20,
+         500},
         {"longer_than_announced",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789ab"}, 20, 0, 10, 20, 0},
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 10\r\n\r\n0123456789ab"},
+         20,
+         0,
+         10,
+         20,
+         0},
         {"next_answer_follows",
-         {ScriptedServer::Reply200("0123456789") + "HTTP/1.1 400 Bad Request\r\n\r\n"}, 0, 0,
-         10, 0, 0},
+         {ScriptedServer::Reply200("0123456789") + "HTTP/1.1 400 Bad Request\r\n\r\n"},
+         0,
+         0,
+         10,
+         0,
+         0},
         {"shorter_than_announced",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n0123456789"}, 20,
-         kSystem(CURLE_PARTIAL_FILE), 0, 20, kSystem(CURLE_PARTIAL_FILE)},
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 20\r\n\r\n0123456789"},
+         20,
+         kSystem(CURLE_PARTIAL_FILE),
+         0,
+         20,
+         kSystem(CURLE_PARTIAL_FILE)},
         {"reply_25001", {ScriptedServer::Reply200(std::string(25001, 'r'))}, 0, 0, 25000, 0, 0},
         {"reply_10MiB", big, 0, 0, 25000, 0, 0},
         {"endless_head",
-         {"HTTP/1.1 200 OK\r\nX-Filler: " + std::string(200 * 1024, 'f') + "\r\n\r\nbody"}, 20,
-         kSystem(CURLE_OUT_OF_MEMORY), 0, 20, kSystem(CURLE_OUT_OF_MEMORY)},  // curl's word for it
-        {"closed_without_reply", {""}, 16, kSystem(CURLE_GOT_NOTHING), 0, 16,
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\nX-Filler: " + std::string(200 * 1024, 'f') +
+          "\r\n\r\nbody"},
+         20,
+         kSystem(CURLE_OUT_OF_MEMORY),
+         0,
+         20,
+         kSystem(CURLE_OUT_OF_MEMORY)},  // curl's word for it
+        {"closed_without_reply",
+         {""},
+         16,
+         kSystem(CURLE_GOT_NOTHING),
+         0,
+         16,
          kSystem(CURLE_GOT_NOTHING)},
     };
 }
@@ -166,8 +208,8 @@ TEST_P(HttpPathTest, AHeaderValueWithALineBreakIsRefusedAndNothingIsSent) {
     std::vector<uint8_t> reply;
     ASSERT_EQ(client_->Post("warm", 4, reply), 0);
     const int before = Server().Connections();
-    for (const char* line : {"qel-subject: hi\r\nBcc: x@example.com", "qel-subject: a\nb",
-                             "qel-subject: a\rb"}) {
+    for (const char* line :
+         {"qel-subject: hi\r\nBcc: x@example.com", "qel-subject: a\nb", "qel-subject: a\rb"}) {
         SCOPED_TRACE(line);
         client_->ClearHeaders();
         EXPECT_EQ(client_->AddHeader("qel-version: 1"), 0);
@@ -210,9 +252,9 @@ TEST_P(HttpPathTest, StreamedProgressRisesToOneHundred) {
 }
 
 TEST_P(HttpPathTest, AServerThatIsDownFailsToConnect) {
-    ASSERT_EQ(client_->SetUrl("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) +
-                              "/qel"),
-              0);
+    ASSERT_EQ(
+        client_->SetUrl("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/qel"),
+        0);
     std::vector<uint8_t> reply;
     EXPECT_EQ(client_->Post("x", 1, reply),
               Socket() ? kHttpStatusConnectFailed : kSystem(CURLE_COULDNT_CONNECT));
@@ -220,10 +262,10 @@ TEST_P(HttpPathTest, AServerThatIsDownFailsToConnect) {
 }
 
 TEST_P(HttpPathTest, UrlsThatAreNotPlainHttpAreRefused) {
-    for (const char* url : {"https://example.com/qel", "ftp://example.com/", "http://a b/",
-                            "http://host/\r\nX: y", "http://host:99999/", "http://host:/",
-                            "http://host:8x/", "http://user@host/qel", "http://ho?st/",
-                            "http://[::1]/"}) {
+    for (const char* url :
+         {"https://example.com/qel", "ftp://example.com/", "http://a b/", "http://host/\r\nX: y",
+          "http://host:99999/", "http://host:/", "http://host:8x/", "http://user@host/qel",
+          "http://ho?st/", "http://[::1]/"}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(client_->SetUrl(url), E_HTTP_BAD_REPLY);
     }
@@ -282,7 +324,8 @@ TEST(SocketHttpHead, ThroughAProxyTheRequestNamesTheWholeUrlAndCarriesTheCredent
               "Proxy-Connection: Keep-Alive\r\nPragma: No-Cache\r\n\r\nhello\r\n\r\n");
     ASSERT_EQ(client.SetUrl("relay.example.com/vantrel"), 0);
     ASSERT_EQ(client.Post("hello", 5, reply), 0);
-    EXPECT_EQ(Server().LastRequest().substr(0, 46), "POST http://relay.example.com/vantrel HTTP/1.1");
+    EXPECT_EQ(Server().LastRequest().substr(0, 46),
+              "POST http://relay.example.com/vantrel HTTP/1.1");
 }
 
 TEST(SocketHttpArguments, MissingPiecesGiveTheClientsStatusNumbers) {

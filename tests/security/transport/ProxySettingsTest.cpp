@@ -1,10 +1,9 @@
-#include "security/transport/ProxySettings.h"
-
 #include <gtest/gtest.h>
 
 #include "foundation/settings/RegistryAccess.h"
 #include "security/codec/Base64Codec.h"
 #include "security/keystore/TransportKey.h"
+#include "security/transport/ProxySettings.h"
 
 namespace vantrel {
 namespace {

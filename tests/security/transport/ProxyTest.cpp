@@ -127,7 +127,8 @@ TEST_P(ProxyTest, AProxyThatIsDownFailsToConnectWithoutAsking) {
 // The socket client takes a reply that times out through a proxy for a
 // proxy that wants a login, and asks.
 TEST_P(ProxyTest, AReplyThatTimesOutThroughTheProxyAsksForTheLogin) {
-    if (!Socket()) GTEST_SKIP() << "the system stack reports a time-out as it is";
+    if (!Socket())
+        GTEST_SKIP() << "the system stack reports a time-out as it is";
     StoreProxy(proxy_->Port(), kUser, kPassword);
     test::ServerScript late(ScriptedServer::Reply200("late"));
     late.delayMs = 6000;

@@ -15,9 +15,11 @@ namespace {
 
 size_t ContentLength(const std::string& head) {
     std::string lower;
-    for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : head)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     size_t at = lower.find("\r\ncontent-length:");
-    if (at == std::string::npos) return 0;
+    if (at == std::string::npos)
+        return 0;
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
 
@@ -25,7 +27,8 @@ bool SendAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         done += static_cast<size_t>(n);
     }
     return true;
@@ -90,14 +93,15 @@ std::string ScriptedServer::LastBody() const {
 }
 
 std::string ScriptedServer::Reply200(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nContent-Type: text/plain\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n" + body;
 }
 
 bool ScriptedServer::Sleep(int ms) const {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
-        if (stop_) return false;
+        if (stop_)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return !stop_;
@@ -106,9 +110,11 @@ bool ScriptedServer::Sleep(int ms) const {
 void ScriptedServer::Serve() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         ++connections_;
         Handle(fd);
         ::close(fd);
@@ -123,9 +129,11 @@ void ScriptedServer::Handle(int fd) {
     for (;;) {
         int wait = request.size() >= need ? 20 : 2000;
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, wait) <= 0) break;
+        if (::poll(&p, 1, wait) <= 0)
+            break;
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         request.append(buffer, static_cast<size_t>(n));
         size_t end = request.find("\r\n\r\n");
         if (need == std::string::npos && end != std::string::npos) {
@@ -142,16 +150,20 @@ void ScriptedServer::Handle(int fd) {
                         : request.substr(end + 4, ContentLength(request.substr(0, end + 2)));
         script = script_;
     }
-    if (script.delayMs > 0 && !Sleep(script.delayMs)) return;
-    if (!SendAll(fd, script.reply)) return;
+    if (script.delayMs > 0 && !Sleep(script.delayMs))
+        return;
+    if (!SendAll(fd, script.reply))
+        return;
     for (size_t i = 0; i < script.repeat && !script.body.empty(); ++i) {
-        if (!SendAll(fd, script.body)) return;
+        if (!SendAll(fd, script.body))
+            return;
     }
     if (script.hold) {
         // Until the client gives up and closes, or the server stops.
         while (!stop_) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+            if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                break;
         }
     }
 }

@@ -16,11 +16,11 @@ namespace vantrel::test {
 struct ServerScript {
     ServerScript() = default;
     ServerScript(std::string r) : reply(std::move(r)) {}  // NOLINT: a script is its reply
-    std::string reply;     // sent as it stands
-    int delayMs = 0;       // before the reply
-    bool hold = false;     // keep the connection open after the reply until the client closes
-    size_t repeat = 1;     // the reply's body part sent this many times (for large replies)
-    std::string body;      // sent `repeat` times after `reply`
+    std::string reply;                                    // sent as it stands
+    int delayMs = 0;                                      // before the reply
+    bool hold = false;  // keep the connection open after the reply until the client closes
+    size_t repeat = 1;  // the reply's body part sent this many times (for large replies)
+    std::string body;   // sent `repeat` times after `reply`
 };
 
 class ScriptedServer {
@@ -37,7 +37,9 @@ public:
     // The body of the last request, by its Content-Length.
     std::string LastBody() const;
 
-    // A 200 reply with the given body and its Content-Length.
+    // A 200 reply with the given body and its Content-Length. Replies say
+    // "Connection: close" (the server closes after each), so a client never
+    // sends its next request on a connection the server is closing.
     static std::string Reply200(const std::string& body);
 
 private:

@@ -1,5 +1,3 @@
-#include "security/transport/SocketIo.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,6 +6,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "security/transport/SocketIo.h"
 #include "tests/security/transport/ScriptedServer.h"
 
 namespace vantrel::net {
@@ -15,7 +14,9 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
-Clock::time_point In(int ms) { return Clock::now() + Ms(ms); }
+Clock::time_point In(int ms) {
+    return Clock::now() + Ms(ms);
+}
 
 TEST(SocketIo, ConnectFailuresAreToldApart) {
     Socket s;

@@ -36,7 +36,8 @@ bool Accepts(uint16_t port) {
 
 TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
     char pattern[] = "/tmp/vantrel-tinyproxy-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
+    if (::mkdtemp(pattern) == nullptr)
+        return;
     folder_ = pattern;
     port_ = FreeLoopbackPort();
     const std::filesystem::path config = folder_ / "tinyproxy.conf";
@@ -60,7 +61,8 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string output = (folder_ / "stdout.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     int rc = ::posix_spawnp(&pid_, "tinyproxy", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -70,7 +72,8 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
     }
     for (int i = 0; i < 200 && !ready_; ++i) {
         ready_ = Accepts(port_);
-        if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!ready_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 }
 

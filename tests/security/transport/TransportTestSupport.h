@@ -32,7 +32,8 @@ public:
     bool AskProxyLogin(std::string& user, std::string& password) override {
         shownUser_ = user;
         size_t i = asked_++;
-        if (i >= answers_.size() || !answers_[i].ok) return false;
+        if (i >= answers_.size() || !answers_[i].ok)
+            return false;
         user = answers_[i].user;
         password = answers_[i].password;
         return true;
@@ -52,10 +53,12 @@ public:
     BodyFile(const std::filesystem::path& path, size_t size) : path_(path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::string block(65536, '\0');
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>('a' + i % 26);
         for (size_t done = 0; done < size;) {
             size_t n = std::min(block.size(), size - done);
-            if (::write(fd_, block.data(), n) != static_cast<ssize_t>(n)) break;
+            if (::write(fd_, block.data(), n) != static_cast<ssize_t>(n))
+                break;
             done += n;
         }
     }
@@ -67,7 +70,8 @@ public:
     int Fd() const { return fd_; }
     static std::string Pattern(size_t size) {
         std::string s(size, '\0');
-        for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i % 65536) % 26);
+        for (size_t i = 0; i < size; ++i)
+            s[i] = static_cast<char>('a' + (i % 65536) % 26);
         return s;
     }
 

@@ -17,7 +17,9 @@ using namespace vantrel;
 
 namespace {
 
-QLineEdit* Edit(QWidget* dialog, int id) { return qobject_cast<QLineEdit*>(FindControl(dialog, id)); }
+QLineEdit* Edit(QWidget* dialog, int id) {
+    return qobject_cast<QLineEdit*>(FindControl(dialog, id));
+}
 
 void Store(std::string server, int port, std::string user, std::string password) {
     QVERIFY(CProxySettings().SetSettings(&server, port, &user, &password));
@@ -106,8 +108,8 @@ private slots:
         CProxyAccessDlg dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        const int order[] = {kProxyServerEdit, kProxyPortEdit, kProxyUserEdit, kProxyPasswordEdit,
-                             kOkButtonId, kCancelButtonId, kProxyServerEdit};
+        const int order[] = {kProxyServerEdit, kProxyPortEdit,  kProxyUserEdit,  kProxyPasswordEdit,
+                             kOkButtonId,      kCancelButtonId, kProxyServerEdit};
         for (size_t i = 1; i < std::size(order); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(GetControlId(QApplication::focusWidget()), order[i]);

@@ -59,7 +59,8 @@ def key_lookup_request():
     times = struct.pack(">II", creation, expiry)
     sender = "Ann@Example.org"
     key_id = md5(modulus + times)
-    bound = md5(modulus + sender.encode() + b"\0" + times)
+    # The exchange binds the key to the address as a token (trimmed, lower case).
+    bound = md5(modulus + sender.strip().lower().encode() + b"\0" + times)
     entry = container(10080, [digest_leaf(10081, address_hash(sender)),
                               digest_leaf(10082, key_id), digest_leaf(10083, bound)])
     context = container(10140, [u16(10141, 0), text(10142, ""), i32(10143, 80)])

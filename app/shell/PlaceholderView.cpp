@@ -1,0 +1,60 @@
+#include "app/shell/PlaceholderView.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "app/shell/QelMainView.h"
+#include "foundation/settings/ConfigItems.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/theme/Theme.h"
+
+namespace vantrel {
+
+namespace {
+int HelpItemOf(int viewId) {
+    switch (viewId) {
+        case kViewCompose:
+            return kConfigHelpCompose;
+        case kViewRead:
+            return kConfigHelpRead;
+        case kViewAddressBook:
+            return kConfigHelpAddress;
+        default:
+            return kConfigHelpDrafts;
+    }
+}
+
+QString SettingText(int item) {
+    std::string text;
+    return ReadConfigString(item, text) == 0 ? QString::fromStdString(text) : QString();
+}
+}  // namespace
+
+PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
+    : VantrelFormView(parent, viewId, -1), m_viewId(viewId) {
+    m_contextHelpFile = SettingText(HelpItemOf(viewId));
+    m_indexHelpFile = SettingText(kConfigHelpIndex);
+
+    auto* title = new QLabel(QelMainView::ViewTitle(viewId), this);
+    title->setFont(ThemeFont(1));
+    auto* text = new QLabel(tr("This version of Vantrel does not have this view yet."), this);
+    text->setFont(ThemeFont(0));
+    text->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(26, 26, 26, 26);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addStretch(1);
+
+    const bool composeOrRead = viewId == kViewCompose || viewId == kViewRead;
+    auto* tools = new QMenu(tr("&Tools"), this);
+    AddSharedCommands(tools, composeOrRead, composeOrRead);
+    AddMenu(tools);
+    auto* help = new QMenu(tr("&Help"), this);
+    AddHelpCommands(help);
+    AddMenu(help);
+    m_laidOut = true;
+}
+
+}  // namespace vantrel

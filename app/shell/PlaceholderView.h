@@ -1,0 +1,20 @@
+// The page shown for a mail view this version does not have yet: the theme's
+// background, the view's name, and the shared commands in its menus.
+#pragma once
+
+#include "app/shell/VantrelFormView.h"
+
+namespace vantrel {
+
+class PlaceholderView : public VantrelFormView {
+    Q_OBJECT
+
+public:
+    PlaceholderView(QWidget* parent, int viewId);
+    int ViewId() const { return m_viewId; }
+
+private:
+    int m_viewId;
+};
+
+}  // namespace vantrel

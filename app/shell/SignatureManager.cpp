@@ -1,0 +1,67 @@
+#include "app/shell/SignatureManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <optional>
+
+#include "platform/qt/QtStrings.h"
+
+namespace vantrel {
+
+namespace {
+constexpr uint32_t kSignatureManagerName = 5013;
+
+std::optional<QString> g_path;
+int g_lookups = 0;
+
+QString LookUp() {
+    ++g_lookups;
+    const QString name = LoadQString(kSignatureManagerName).toLower();
+    if (name.isEmpty()) {
+        return {};
+    }
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    if (beside.isFile() && beside.isExecutable()) {
+        return beside.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+}  // namespace
+
+QString SignatureManagerPath() {
+    if (!g_path) {
+        g_path = LookUp();
+    }
+    return *g_path;
+}
+
+bool IsSignatureManagerInstalled() {
+    return !SignatureManagerPath().isEmpty();
+}
+
+bool StartSignatureManager(bool import) {
+    const QString path = SignatureManagerPath();
+    if (path.isEmpty()) {
+        return false;
+    }
+    QStringList arguments;
+    if (import) {
+        arguments << QStringLiteral("/I");
+    }
+    return QProcess::startDetached(path, arguments);
+}
+
+int SetSignatureManagerPathForTesting(const QString& path, bool reset) {
+    if (reset) {
+        g_path.reset();
+        g_lookups = 0;
+    } else {
+        g_path = path;
+    }
+    return g_lookups;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,67 @@
+// The base of the four mail views (Compose, Read, Address Book, Drafts):
+// the commands they share (SMTP settings, the signature manager, the two web
+// links, the auto-add switch) and the message-body control printing reads.
+#pragma once
+
+#include <QString>
+
+#include "foundation/ui/formview/QelFormView.h"
+
+class QTextEdit;
+
+namespace vantrel {
+
+// Commands of the shared entries.
+inline constexpr int ID_SMTP_SETTINGS = 32823;
+inline constexpr int ID_SIG_MANAGER = 32782;
+inline constexpr int ID_WEB_LINK1 = 32787;
+inline constexpr int ID_WEB_LINK2 = 32788;
+inline constexpr int ID_AUTO_ADD_ADDRESSES = 32825;
+
+// The deployment settings that name the two web links.
+inline constexpr const char* kWebLink1Setting = "WebLink1";
+inline constexpr const char* kWebLink2Setting = "WebLink2";
+
+class VantrelFormView : public QelFormView {
+    Q_OBJECT
+
+public:
+    VantrelFormView(QWidget* parent, int dialogId, int backgroundBitmapId);
+    ~VantrelFormView() override;
+
+    // Whether the signature manager is installed (looked up once per run).
+    static bool IsSigManagerAvailable();
+
+    // Runs the SMTP Server Setup dialog for the document's sender under the
+    // document's busy guard.
+    void OnSmtpSettings();
+    // Starts the signature manager; false when it is missing or fails.
+    bool OnSigManager();
+    // Open the two web links of the deployment; false when the opener
+    // refused or failed.
+    bool OnWebLink1();
+    bool OnWebLink2();
+
+    // The auto-add switch (settings item 19), kept process-wide.
+    static bool ToggleAutoAddAddresses();
+    static void SetAutoAddAddresses(bool value);
+    static bool AutoAddAddresses();
+
+    // The view's message-body control; none in the base.
+    virtual QTextEdit* GetBodyControl() const { return nullptr; }
+
+    // The web links' addresses: the deployment settings "WebLink1" and
+    // "WebLink2", else the download page of the deployment's own service.
+    static QString WebLink1();
+    static QString WebLink2();
+
+protected:
+    // Adds the shared entries to `menu`: SMTP settings, the signature
+    // manager (greyed when missing), and, with `withAutoAdd`, the auto-add
+    // switch with its check mark.
+    void AddSharedCommands(QMenu* menu, bool withAutoAdd, bool longSmtpText);
+    // Adds the two help entries (Help Index, and F1 for the context help).
+    void AddHelpCommands(QMenu* menu);
+};
+
+}  // namespace vantrel
