@@ -60,7 +60,8 @@ QelMSEReadPassPhrase::~QelMSEReadPassPhrase() {
 }
 
 void QelMSEReadPassPhrase::CreateControls() {
-    m_heading = MakeLabel(this, 5063, 49252, kBoldFont);
+    // The heading's own id (49252 holds the address-book error of start-up).
+    m_heading = MakeLabel(this, 5063, 49259, kBoldFont);
     const int type = m_identification->ReceiptType();
     if (type == 1) {
         m_noticeTitle = MakeLabel(this, 5017, 5017, kBoldFont);

@@ -153,15 +153,17 @@ Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
 
     std::string server;
     uint16_t port = 0;
-    uint32_t mode = 0;  // the delivery agent speaks one SMTP mode
+    uint32_t mode = 0;
     if (*relayFlag == 0 && ReadSmtpSetupFile(sender, server, port, mode) == S_OK &&
         !server.empty()) {
         job.smtpServer = server;
         job.smtpPort = port;
+        job.mode = mode;
     } else {
         *relayFlag = 1;
         job.smtpServer.clear();
         job.smtpPort = kRelayPort;
+        job.mode = 0;
     }
 
     Result result;
@@ -182,6 +184,7 @@ Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
                 if (progress) progress(kProgressSetPos, 0);
                 job.smtpServer.clear();
                 job.smtpPort = kRelayPort;
+                job.mode = 0;
                 if (::lseek(job.envelopeFile, 0, SEEK_SET) != 0) return E_FAIL;
                 CMailDeliveryAgent relay;
                 result = relay.Send(&job, cancel, progress);

@@ -138,6 +138,11 @@ Result QelEmailDoc::OpenMessage(NoticeOwner owner, const char* path) {
     return RunOpen(owner, path != nullptr ? path : "");
 }
 
+void QelEmailDoc::RunBusy(const std::function<void()>& work) {
+    CDocumentBusyGuard busy(this);
+    work();
+}
+
 Result QelEmailDoc::RunOpen(NoticeOwner owner, const std::string& path) {
     if (!path.empty()) {
         return OpenMessageFile(owner, path);
@@ -222,9 +227,11 @@ static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8
 // What the receipts are handed for a message.
 static ReceiptRequest RequestFor(NoticeOwner owner, const CMessageRecord& local,
                                  const CSendAuthorizationElement& element,
-                                 const CBigNumber1024& signature, const std::string& receivedFile,
+                                 const CBigNumber1024& signature, const std::vector<uint8_t>& payload,
+                                 size_t consumed, const std::string& receivedFile,
                                  const std::string& decryptedFile, const std::string& ownAddress) {
     ReceiptRequest request;
+    request.signedPayload.assign(payload.begin(), payload.begin() + static_cast<long>(consumed));
     request.owner = owner;
     request.record = &local;
     request.authorization = &element;
@@ -288,7 +295,8 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
         return kReceiptStepFailed;
     }
     ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
-                                        receivedFile, decryptedFile, ownAddress);
+                                        sender.payload, sender.consumed, receivedFile,
+                                        decryptedFile, ownAddress);
     return m_receipts->SendReturnReceipt(request);
 }
 
@@ -341,7 +349,8 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
         return E_FAIL;
     }
     ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
-                                        receivedFile, decryptedFile, ownAddress);
+                                        sender.payload, sender.consumed, receivedFile,
+                                        decryptedFile, ownAddress);
     request.keyDigest = digest;
     CBigNumber192 key;
     if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "app/message/MessageRecord.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
+#include "app/shell/MessageDocument.h"
+#include "app/shell/ShellDocument.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
 
@@ -37,15 +40,16 @@ inline constexpr int kStatusNotValidWhenSent = 11;
 // Result of a receipt handler whose receipt step failed (its box shown).
 inline constexpr Result kReceiptStepFailed = 4;
 
-class QelEmailDoc {
+class QelEmailDoc : public MessageDocument, public ShellDocument {
 public:
     // Busy until start-up ends (OpenPendingMessage).
     QelEmailDoc();
-    ~QelEmailDoc();
+    ~QelEmailDoc() override;
     QelEmailDoc(const QelEmailDoc&) = delete;
     QelEmailDoc& operator=(const QelEmailDoc&) = delete;
 
-    // Not owned; null for none.
+    // Not owned; null for none (the receipt port: the program's receipts
+    // when never set).
     void SetViewHub(ViewHub* hub) { m_viewHub = hub; }
     void SetOpenWizardPort(OpenWizardPort* port) { m_wizard = port; }
     void SetReceiptPort(ReceiptPort* port) { m_receipts = port; }
@@ -55,13 +59,21 @@ public:
     // While busy the request is kept (the latest replaces an earlier one)
     // and 0 returned; it runs when the document is no longer busy.
     // E_UNEXPECTED when the file step was cancelled.
-    Result OpenMessage(NoticeOwner owner, const char* path);
+    Result OpenMessage(NoticeOwner owner, const char* path) override;
     // Ends one busy hold (start-up or a guard); when none is left a kept
     // request runs now.
-    void OpenPendingMessage();
+    void OpenPendingMessage() override;
     void EnterBusy() { ++m_busy; }
     bool IsBusy() const { return m_busy > 0; }
     bool HasPendingRequest() const { return m_pending.has_value(); }
+
+    // ShellDocument
+    bool HasPendingOpenRequest() const override { return HasPendingRequest(); }
+    std::string CurrentFromAddress() const override { return m_record->m_from; }
+    // Runs `work` under a CDocumentBusyGuard.
+    void RunBusy(const std::function<void()>& work) override;
+    // A view's Open command: the file step, then the open.
+    int OpenMessageCommand(void* owner) override { return OpenMessage(owner, ""); }
 
     // The wizard, the receipt the kind asks for, then the general open.
     // 0 when the wizard was cancelled. The decrypted file is wiped on
@@ -128,7 +140,7 @@ private:
     std::optional<PendingRequest> m_pending;
     ViewHub* m_viewHub = nullptr;
     OpenWizardPort* m_wizard = nullptr;
-    ReceiptPort* m_receipts = nullptr;
+    ReceiptPort* m_receipts = &ProgramReceipts();
     NoticeOwner m_ownerWindow = nullptr;
     std::string m_relayMailbox;
     std::string m_certifiedFrom;

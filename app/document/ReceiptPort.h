@@ -25,6 +25,9 @@ struct ReceiptRequest {
     // The sender's send authorisation of the message and its server signature.
     const CSendAuthorizationElement* authorization = nullptr;
     CBigNumber1024 authorizationSignature;
+    // The message's signed payload as received: the authorisation element
+    // and the server's signature.
+    std::vector<uint8_t> signedPayload;
     // The file as received and the file opened with the own key.
     std::string receivedFile;
     std::string decryptedFile;
@@ -44,5 +47,9 @@ public:
     // 0 and the released message key; else the failure.
     virtual Result SendCertifiedReceipt(const ReceiptRequest& request, CBigNumber192* key) = 0;
 };
+
+// The program's receipts (ReceiptSender.h): the document's port unless
+// another is set.
+ReceiptPort& ProgramReceipts();
 
 }  // namespace vantrel

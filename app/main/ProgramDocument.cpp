@@ -1,8 +1,6 @@
 #include "app/main/ProgramDocument.h"
 
 #include "app/dialogs/WizardOpenPort.h"
-#include "app/document/DocumentBusyGuard.h"
-#include "app/document/ReceiptSenderPort.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
 #include "app/shell/VantrelFormView.h"
@@ -14,12 +12,10 @@ CProgramDocument::CProgramDocument(OpenWizardPort* wizard, ReceiptPort* receipts
         m_ownWizard = std::make_unique<CWizardOpenPort>();
         wizard = m_ownWizard.get();
     }
-    if (receipts == nullptr) {
-        m_ownReceipts = std::make_unique<CReceiptSenderPort>();
-        receipts = m_ownReceipts.get();
-    }
     m_document.SetOpenWizardPort(wizard);
-    m_document.SetReceiptPort(receipts);
+    if (receipts != nullptr) {
+        m_document.SetReceiptPort(receipts);
+    }
     m_document.SetViewHub(this);
     m_previousHub = SetViewHub(this);
 }
@@ -47,20 +43,19 @@ void CProgramDocument::AttachMainFrame(QelMainFrame* frame) {
 }
 
 bool CProgramDocument::HasPendingOpenRequest() const {
-    return m_document.HasPendingRequest();
+    return m_document.HasPendingOpenRequest();
 }
 
 std::string CProgramDocument::CurrentFromAddress() const {
-    return m_document.CurrentRecord().m_from;
+    return m_document.CurrentFromAddress();
 }
 
 void CProgramDocument::RunBusy(const std::function<void()>& work) {
-    CDocumentBusyGuard guard(&m_document);
-    work();
+    m_document.RunBusy(work);
 }
 
 int CProgramDocument::OpenMessageCommand(void* owner) {
-    return m_document.OpenMessage(owner, "");
+    return m_document.OpenMessageCommand(owner);
 }
 
 void CProgramDocument::UpdateAllViews(int hint, void* object) {

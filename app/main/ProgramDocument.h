@@ -19,7 +19,7 @@ class QelMainFrame;
 
 class CProgramDocument : public MessageDocument, public ShellDocument, public ViewHub {
 public:
-    // Null ports: the widgets' open wizard and the receipt sender.
+    // Null ports: the widgets' open wizard and the program's receipts.
     explicit CProgramDocument(OpenWizardPort* wizard = nullptr, ReceiptPort* receipts = nullptr);
     ~CProgramDocument() override;
 
@@ -42,7 +42,6 @@ public:
 
 private:
     std::unique_ptr<OpenWizardPort> m_ownWizard;
-    std::unique_ptr<ReceiptPort> m_ownReceipts;
     QelEmailDoc m_document;
     QPointer<QelMainFrame> m_frame;
     ViewHub* m_previousHub = nullptr;

@@ -30,7 +30,7 @@ namespace vantrel {
 namespace {
 
 constexpr uint32_t kErrorCaption = 8005;
-constexpr uint32_t kBadAddressBook = 49904;
+constexpr uint32_t kBadAddressBook = 49252;
 
 }  // namespace
 

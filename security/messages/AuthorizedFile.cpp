@@ -30,12 +30,9 @@ constexpr size_t kSignatureSize = 128;
 // and child count, then the server's signature.
 constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 
-// The longest authorisation with its server signature: its tag, its length
-// and the longest content a length field carries, then the signature.
-constexpr size_t kMostAuthorizationData = 4 + kMaxElementLength + kSignatureSize;
-// A receipt carries, after its own authorisation, the signed data of the
-// message it answers: an authorisation and its signature again.
-constexpr size_t kMostEmbeddedData = 2 * kMostAuthorizationData;
+// The longest embedded data an authorisation can fill: its tag, its length
+// and the longest content a length field carries, then the server's signature.
+constexpr size_t kMostEmbeddedData = 4 + kMaxElementLength + kSignatureSize;
 
 // The copy of the protected content, written beside the payload path and put
 // in its place only once every check passed; wiped on every failure.

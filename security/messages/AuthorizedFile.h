@@ -21,11 +21,9 @@ namespace vantrel {
 // reads that one descriptor. The copy is written beside payloadPath and takes
 // its name only when every check passed; on failure it is wiped and removed,
 // and a file already at payloadPath is left as it was. A payloadPath that is
-// the package itself is refused with E_KEY_WRITE. The embedded data is the
-// authorisation and its signature, and for a receipt the signed data of the
-// message it answers after them; data longer than two authorisations with
-// their signatures can be is refused (E_KEY_READ) before anything is
-// allocated for it.
+// the package itself is refused with E_KEY_WRITE. Embedded data longer
+// than an authorisation and its signature can be is refused (E_KEY_READ)
+// before anything is allocated for it.
 Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath, uint32_t* signingTime);
 
 // VerifyAuthorizedFile without the signing time.

@@ -20,6 +20,7 @@ struct TransmitJob {
     std::string senderAddress;     // From, Reply-To, MAIL FROM, qel-mail-from; required
     std::string smtpServer;        // host name or dotted address; empty: the relay
     uint16_t smtpPort = 0;         // 0: the port of the "mail" service entry
+    uint32_t mode = 0;             // the identity's SMTP mode from its setup file; 0 for the relay
     std::string subject;           // Subject, qel-subject
     std::string coverText;         // the plain-text part; required
     CBigNumber128 contentHash;     // MD5 of the package file: qel-message-id

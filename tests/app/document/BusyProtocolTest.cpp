@@ -80,6 +80,18 @@ TEST_F(BusyProtocol, TwoHandOversDuringAnOpenOpenOnlyTheSecondAfterIt) {
     EXPECT_FALSE(doc.IsBusy());
 }
 
+TEST_F(BusyProtocol, AViewCommandRunBusyKeepsAHandOverUntilItEnds) {
+    doc.OpenPendingMessage();
+    ShellDocument& shell = doc;
+    shell.RunBusy([&] {
+        doc.OpenMessage(nullptr, "handed-over.qel");
+        EXPECT_TRUE(shell.HasPendingOpenRequest());
+        EXPECT_TRUE(wizard.opened.empty());
+    });
+    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"handed-over.qel"}));
+    EXPECT_FALSE(shell.HasPendingOpenRequest());
+}
+
 TEST_F(BusyProtocol, AKeptRequestWithoutAPathAsksForTheFile) {
     doc.OpenMessage(nullptr, nullptr);
     wizard.chosen = "picked.qel";

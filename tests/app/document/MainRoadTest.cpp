@@ -131,11 +131,13 @@ protected:
         SetRevocationListPath("");
     }
 
-    // Sends the record to Bob and Cy; the files their mails carried.
-    void Send() {
+    // Sends the record to Bob and Cy; the files their mails carried. The
+    // main road carries an attachment of 5 MiB; the tests of what goes
+    // wrong a small one, so that they stay quick under the sanitizers.
+    void Send(size_t bigAttachment = 64 * 1024) {
         const fs::path in = test::TestRoot() / "attach";
         fs::create_directories(in);
-        test::WriteFileBytes(in / "figures.xls", Pattern(5 * 1024 * 1024, 1));
+        test::WriteFileBytes(in / "figures.xls", Pattern(bigAttachment, 1));
         test::WriteFileBytes(in / "notes.txt", Pattern(3000, 2));
         sent.m_from = sender;
         sent.m_to = bob + "; " + cy;  // the wizard appends the Cc addresses to To
@@ -210,7 +212,7 @@ protected:
 };
 
 TEST_F(MainRoad, EachRecipientOpensTheRecordThatWasSent) {
-    ASSERT_NO_FATAL_FAILURE(Send());
+    ASSERT_NO_FATAL_FAILURE(Send(5 * 1024 * 1024));
     for (const std::string& own : {bob, cy}) {
         SCOPED_TRACE(own);
         const size_t before = PlainFilesInTemp();

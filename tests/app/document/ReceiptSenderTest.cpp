@@ -6,7 +6,7 @@
 
 #include "app/document/ReceiptDatabase.h"
 #include "app/document/ReceiptSender.h"
-#include "app/document/ReceiptSenderPort.h"
+#include "app/document/ReceiptPort.h"
 #include "app/message/MessageRecord.h"
 #include "app/document/WaitBoxPort.h"
 #include "app/model/Notifier.h"
@@ -295,15 +295,16 @@ TEST_F(ReceiptSenderTest, TheDocumentsReceiptPortMailsTheReceiptOfTheRequest) {
     request.authorization = &authorization;
     request.authorizationSignature = lookup.Response().GetAuthorizationSignature();
     request.ownAddress = reader;
-    const ReceiptJob job = MakeReceiptJob(request);
-    EXPECT_EQ(job.sender, sender);
-    EXPECT_EQ(job.signedPayload.size(), authorization.GetSignedBytes().size() + 128);
+    request.signedPayload = authorization.GetSignedBytes();
+    request.signedPayload.resize(request.signedPayload.size() + 128);
+    request.authorizationSignature.WriteBytes(request.signedPayload.data() +
+                                              request.signedPayload.size() - 128);
 
-    CReceiptSenderPort port;
-    ASSERT_EQ(port.SendReturnReceipt(request), S_OK);
+    ASSERT_EQ(ProgramReceipts().SendReturnReceipt(request), S_OK);
     EXPECT_EQ(test::RelayMailCount(sender), 1u);
     EXPECT_TRUE(notifier.shown.empty());
-    EXPECT_TRUE(CReceiptDatabase().LookupReturnReceipt(job.authorizationTime, body, sender, reader));
+    EXPECT_TRUE(
+        CReceiptDatabase().LookupReturnReceipt(record.m_authorizationTime, body, sender, reader));
 }
 
 }  // namespace

@@ -262,21 +262,8 @@ TEST_F(AuthorizedFile, PayloadIsNeverWrittenOverThePackage) {
 // Embedded data is at most an authorisation of the longest content a length
 // field carries and the server's signature; anything longer is refused as
 // unreadable before it is read, however much of it the file holds.
-TEST_F(AuthorizedFile, DataAfterTheAuthorisationsSignatureIsCarried) {
-    // A receipt: its authorisation, then the signed data of the message it
-    // answers (an authorisation and its signature again).
-    minter::MintedAuthorization minted;
-    ASSERT_EQ(minter::MintSendAuthorization(server, Terms(), minted), S_OK);
-    std::vector<uint8_t> embedded = minted.EmbeddedData();
-    const std::vector<uint8_t> answered = minted.EmbeddedData();
-    embedded.insert(embedded.end(), answered.begin(), answered.end());
-    ASSERT_EQ(minter::MintSignedPackage(packagePath, content, embedded, sender), S_OK);
-    EXPECT_EQ(Check(), S_OK);
-    EXPECT_EQ(ReadFileBytes(payloadPath), content);
-}
-
-TEST_F(AuthorizedFile, EmbeddedDataLongerThanTwoAuthorisationsCanBeIsRefused) {
-    const size_t most = 2 * (4 + 0xFFFF + 128);
+TEST_F(AuthorizedFile, EmbeddedDataLongerThanAnAuthorisationCanBeIsRefused) {
+    const size_t most = 4 + 0xFFFF + 128;
     for (const auto& [length, expected] :
          {std::pair{most, E_SIG_VERIFY_FAILED}, std::pair{most + 1, E_KEY_READ},
           std::pair{size_t{5} << 20, E_KEY_READ}}) {
