@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "app/dialogs/NoSignatureDlg.h"
+#include "app/document/OpenWizardPort.h"
+#include "app/main/ProgramDocument.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
-#include "app/document/OpenWizardPort.h"
-#include "app/main/ProgramDocument.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/WindowPlacement.h"
