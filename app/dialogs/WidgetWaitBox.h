@@ -7,10 +7,9 @@
 #include <QWidget>
 
 #include "app/document/WaitBoxPort.h"
+#include "foundation/ui/messagebox/WaitMessageBox.h"
 
 namespace vantrel {
-
-class CWaitMessageBox;
 
 class CWidgetWaitBox final : public WaitBoxPort {
 public:

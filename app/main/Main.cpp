@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/shell/BusyDocument.h"
+#include "app/main/ProgramDocument.h"
+#include "app/main/ProgramPorts.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/StartupPlan.h"
-#include "app/ui/WidgetNotifier.h"
 
 namespace {
 
@@ -58,12 +58,11 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vantrel"));
-    vantrel::CWidgetNotifier notifier;
-    vantrel::SetNotifier(&notifier);
+    vantrel::CProgramPorts ports;
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;
-    auto document = std::make_unique<vantrel::CBusyDocument>(nullptr);
+    auto document = std::make_unique<vantrel::CProgramDocument>();
     vantrel::SetShellDocument(document.get());
     vantrel::CMailClientApp app(std::move(document), std::move(probes));
     const vantrel::StartupOutcome outcome = app.InitInstance(file);
@@ -83,6 +82,5 @@ int main(int argc, char** argv) {
     }
     app.ExitInstance();
     vantrel::SetShellDocument(nullptr);
-    vantrel::SetNotifier(nullptr);
     return code;
 }

@@ -78,6 +78,9 @@ void CMailClientApp::ExitInstance() {
         return;
     }
     m_exited = true;
+    if (m_document) {
+        m_document->AttachMainFrame(nullptr);
+    }
     m_frame.reset();
     RunShutdown(*this, m_state);
 }
@@ -199,6 +202,9 @@ void CMailClientApp::CloseAddressBook() {
 bool CMailClientApp::CreateMainWindow(const std::string& file) {
     m_frame = std::make_unique<QelMainFrame>(m_document.get());
     m_frame->LoadFrame();
+    if (m_document) {
+        m_document->AttachMainFrame(m_frame.get());
+    }
     // The named file is the document's from the start (kept while it is
     // busy), so the main view opens on Read.
     if (!file.empty() && m_document) {

@@ -8,6 +8,8 @@
 
 namespace vantrel {
 
+class QelMainFrame;
+
 class MessageDocument {
 public:
     virtual ~MessageDocument() = default;
@@ -16,6 +18,9 @@ public:
     virtual Result OpenMessage(NoticeOwner owner, const char* path) = 0;
     // Ends the busy start-up time and carries out a kept request.
     virtual void OpenPendingMessage() = 0;
+    // The program's main frame (null when it is gone): the owner of the
+    // document's windows and the place its views live.
+    virtual void AttachMainFrame(QelMainFrame*) {}
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/QelMainView.h"
+#include "app/shell/ShellDocument.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"
@@ -48,6 +49,15 @@ PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
     layout->addStretch(1);
 
     const bool composeOrRead = viewId == kViewCompose || viewId == kViewRead;
+    if (composeOrRead) {
+        auto* file = new QMenu(tr("&File"), this);
+        QAction* open = file->addAction(viewId == kViewRead ? tr("&Open Mail...") : tr("&Open..."));
+        open->setShortcut(QKeySequence::Open);
+        open->setData(ID_FILE_OPEN);
+        connect(open, &QAction::triggered, this, &PlaceholderView::OnFileOpen);
+        AddMenu(file);
+        AddAccelerator(open);
+    }
     auto* tools = new QMenu(tr("&Tools"), this);
     AddSharedCommands(tools, composeOrRead, composeOrRead);
     AddMenu(tools);
@@ -55,6 +65,26 @@ PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
     AddHelpCommands(help);
     AddMenu(help);
     m_laidOut = true;
+}
+
+void PlaceholderView::OnUpdate(int hint, void*) {
+    if (hint == kHintMessageShown && m_viewId == kViewRead) {
+        if (auto* mainView = qobject_cast<QelMainView*>(parentWidget())) {
+            mainView->SwitchView(kViewRead);
+        }
+    }
+}
+
+void PlaceholderView::OnFileOpen() {
+    ShellDocument* document = GetShellDocument();
+    if (document == nullptr) {
+        return;
+    }
+    if (document->OpenMessageCommand(this) >= 0) {
+        if (auto* mainView = qobject_cast<QelMainView*>(parentWidget())) {
+            mainView->SwitchView(kViewRead);
+        }
+    }
 }
 
 }  // namespace vantrel

@@ -12,6 +12,11 @@ class PlaceholderView : public VantrelFormView {
 public:
     PlaceholderView(QWidget* parent, int viewId);
     int ViewId() const { return m_viewId; }
+    // Hint 32 (a message was opened) brings the Read page forward.
+    void OnUpdate(int hint, void* object) override;
+    // File, Open (Compose and Read): the document's open flow; when a
+    // message opened, the Read page.
+    void OnFileOpen();
 
 private:
     int m_viewId;

@@ -19,6 +19,9 @@ public:
     // Runs `work` under the document's busy guard; an open request that
     // arrives meanwhile runs once the guard ends.
     virtual void RunBusy(const std::function<void()>& work) = 0;
+    // The view's Open command: the open flow with no file named, so that its
+    // file step asks for one. Negative when nothing was opened.
+    virtual int OpenMessageCommand(void* owner) = 0;
 };
 
 // The process-wide document; null while there is none.

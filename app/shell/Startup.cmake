@@ -22,9 +22,18 @@ if(VANTREL_BUILD_UI)
           vantrel_ui_layout vantrel_platform_qt Qt6::Widgets Qt6::Network)
   set_target_properties(vantrel_app_shell_ui PROPERTIES AUTOMOC ON)
 
+  # The program's document behind the shell's seams, and what the program
+  # installs for the pieces below the widgets.
+  vantrel_library(vantrel_app_program
+    SOURCES
+      main/ProgramDocument.cpp
+      main/ProgramPorts.cpp
+    LINKS vantrel_app_shell_ui vantrel_app_open vantrel_app_dialogs vantrel_app_document vantrel_app_ui
+          vantrel_security_ui vantrel_transport vantrel_crypto vantrel_foundation vantrel_platform Qt6::Widgets)
+
   add_executable(vantrel main/Main.cpp)
   vantrel_target_defaults(vantrel)
   set_target_properties(vantrel PROPERTIES AUTOMOC ON)
-  target_link_libraries(vantrel PRIVATE vantrel_app_shell_ui vantrel_app_ui)
+  target_link_libraries(vantrel PRIVATE vantrel_app_program vantrel_app_shell_ui vantrel_app_ui)
   vantrel_deploy_resource_packs(vantrel)
 endif()

@@ -17,6 +17,8 @@ inline constexpr int ID_SIG_MANAGER = 32782;
 inline constexpr int ID_WEB_LINK1 = 32787;
 inline constexpr int ID_WEB_LINK2 = 32788;
 inline constexpr int ID_AUTO_ADD_ADDRESSES = 32825;
+// File, Open of the Compose and Read views.
+inline constexpr int ID_FILE_OPEN = 57601;
 
 // The deployment settings that name the two web links.
 inline constexpr const char* kWebLink1Setting = "WebLink1";
@@ -49,6 +51,8 @@ public:
 
     // The view's message-body control; none in the base.
     virtual QTextEdit* GetBodyControl() const { return nullptr; }
+    // A hint of the document's views (see ViewHub); most views ignore most.
+    virtual void OnUpdate(int /*hint*/, void* /*object*/) {}
 
     // The web links' addresses: the deployment settings "WebLink1" and
     // "WebLink2", else the download page of the deployment's own service.

@@ -70,6 +70,9 @@ public:
     virtual void CenterOverOwner();
 
     const QString& DefaultExtension() const { return m_defaultExtension; }
+    // The extension (with its dot) a typed name without a dot is tried with,
+    // when the dialog's own is not taken from its initial file name.
+    void SetDefaultExtension(const QString& extension) { m_defaultExtension = extension; }
     bool OwnOverwritePrompt() const { return m_ownOverwritePrompt; }
     bool Captured() const { return m_captured; }
     QelBitmapButton* OkButton() const { return m_ok; }

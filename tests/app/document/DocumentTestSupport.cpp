@@ -27,7 +27,9 @@ namespace vantrel::test {
 namespace fs = std::filesystem;
 
 SmtpSink::SmtpSink() {
-    m_out = fs::temp_directory_path() / ("vantrel-smtp-" + std::to_string(::getpid()));
+    // Not under TMPDIR: each test gets a fresh one, removed when it ends,
+    // and the server outlives the test that started it.
+    m_out = fs::path(P_tmpdir) / ("vantrel-smtp-" + std::to_string(::getpid()));
     fs::create_directories(m_out);
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;

@@ -6,6 +6,8 @@
 
 #include "app/document/ReceiptDatabase.h"
 #include "app/document/ReceiptSender.h"
+#include "app/document/ReceiptPort.h"
+#include "app/message/MessageRecord.h"
 #include "app/document/WaitBoxPort.h"
 #include "app/model/Notifier.h"
 #include "foundation/files/TempFiles.h"
@@ -264,6 +266,45 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptForAnotherMessageIsRefused) {
     EXPECT_FALSE(CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime,
                                                            job.approvalNumber, sender, reader,
                                                            &key));
+}
+
+// The open flow's request as the document makes it (the record read so far,
+// the authorisation and its signature) reaches the services as the receipt
+// job that the direct call above sends.
+TEST_F(ReceiptSenderTest, TheDocumentsReceiptPortMailsTheReceiptOfTheRequest) {
+    test::UseOwnIdentity(sender);
+    CKeyLookupTransaction lookup;
+    lookup.SetAddresses({reader});
+    CBigNumber128 content, body;
+    DigestString("the received package", content);
+    DigestString("", body);
+    lookup.SetMessageInfo(sender, content, body, "", 80, 0);
+    ASSERT_EQ(lookup.Execute(), S_OK);
+    const CSendAuthorizationElement& authorization = lookup.Response().GetAuthorization();
+    CMessageRecord record;
+    record.m_from = sender;
+    record.m_publicSubject = "Contract";
+    record.m_privateSubject = "the signed contract";
+    record.m_authorizationTime = authorization.authorizationTime;
+    auto found = lookup.FindRecipientKey(reader);
+    if (found->approvalNumber != nullptr) record.m_approvalNumber = *found->approvalNumber;
+    test::UseOwnIdentity(reader);
+
+    ReceiptRequest request;
+    request.record = &record;
+    request.authorization = &authorization;
+    request.authorizationSignature = lookup.Response().GetAuthorizationSignature();
+    request.ownAddress = reader;
+    request.signedPayload = authorization.GetSignedBytes();
+    request.signedPayload.resize(request.signedPayload.size() + 128);
+    request.authorizationSignature.WriteBytes(request.signedPayload.data() +
+                                              request.signedPayload.size() - 128);
+
+    ASSERT_EQ(ProgramReceipts().SendReturnReceipt(request), S_OK);
+    EXPECT_EQ(test::RelayMailCount(sender), 1u);
+    EXPECT_TRUE(notifier.shown.empty());
+    EXPECT_TRUE(
+        CReceiptDatabase().LookupReturnReceipt(record.m_authorizationTime, body, sender, reader));
 }
 
 }  // namespace

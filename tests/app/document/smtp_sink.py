@@ -5,7 +5,8 @@ Listens on a free loopback port and prints it on the first line. Refuses
 every recipient whose address starts with "refused" (550). Each mail taken
 is parsed with Python's own MIME parser and written to OUT/<n>.json: the
 envelope recipients, the headers From, To and Subject, and per attachment
-its file name, size and MD5.
+its file name, size and MD5, and the file OUT/<n>-<i>.att that keeps its
+bytes.
 """
 import asyncio
 import email
@@ -33,14 +34,17 @@ class Sink:
     async def handle_DATA(self, server, session, envelope):
         message = email.message_from_bytes(envelope.content, policy=email.policy.default)
         attachments = []
-        for part in message.iter_attachments():
+        self.count += 1
+        for index, part in enumerate(message.iter_attachments()):
             payload = part.get_payload(decode=True) or b""
+            kept = os.path.join(self.out, "%d-%d.att" % (self.count, index))
+            with open(kept, "wb") as f:
+                f.write(payload)
             attachments.append({"filename": part.get_filename(), "size": len(payload),
-                                "md5": hashlib.md5(payload).hexdigest()})
+                                "md5": hashlib.md5(payload).hexdigest(), "file": kept})
         record = {"rcpt": envelope.rcpt_tos, "mail_from": envelope.mail_from,
                   "from": str(message.get("From", "")), "to": str(message.get("To", "")),
                   "subject": str(message.get("Subject", "")), "attachments": attachments}
-        self.count += 1
         path = os.path.join(self.out, "%d.json" % self.count)
         with open(path + ".part", "w") as f:
             json.dump(record, f)

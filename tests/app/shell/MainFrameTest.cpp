@@ -15,10 +15,11 @@
 #include <thread>
 
 #include "app/dialogs/NoSignatureDlg.h"
+#include "app/document/OpenWizardPort.h"
+#include "app/main/ProgramDocument.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
-#include "app/shell/BusyDocument.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/WindowPlacement.h"
@@ -54,11 +55,35 @@ struct Opened {
     std::vector<std::vector<uint8_t>> contents;
 };
 
-std::unique_ptr<CBusyDocument> RecordingDocument(Opened& opened) {
-    return std::make_unique<CBusyDocument>([&opened](NoticeOwner, const std::string& path) {
-        opened.paths.push_back(path);
-        opened.contents.push_back(test::ReadFileBytes(path));
-    });
+// The program's document whose open wizard notes each file it is given
+// (and what it holds then) and opens nothing.
+class RecordingWizard : public OpenWizardPort {
+public:
+    explicit RecordingWizard(Opened& opened) : m_opened(opened) {}
+    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
+    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer*) override {
+        m_opened.paths.push_back(path);
+        m_opened.contents.push_back(test::ReadFileBytes(path));
+        return false;
+    }
+
+private:
+    Opened& m_opened;
+};
+
+struct WizardHolder {
+    explicit WizardHolder(Opened& opened) : wizard(opened) {}
+    RecordingWizard wizard;
+};
+
+class RecordingProgramDocument : private WizardHolder, public CProgramDocument {
+public:
+    explicit RecordingProgramDocument(Opened& opened)
+        : WizardHolder(opened), CProgramDocument(&wizard) {}
+};
+
+std::unique_ptr<CProgramDocument> RecordingDocument(Opened& opened) {
+    return std::make_unique<RecordingProgramDocument>(opened);
 }
 
 CMailClientApp::Probes QuickProbes() {
@@ -237,14 +262,14 @@ private slots:
     void secondProcessHandsOverAndReturnsAtOnce() {
         Opened opened;
         auto document = RecordingDocument(opened);
-        CBusyDocument* doc = document.get();
+        CProgramDocument* doc = document.get();
         CMailClientApp app(std::move(document), QuickProbes());
         const auto first = test::TestRoot() / "first.qel";
         test::WriteFileBytes(first, {1, 1, 1});
         QCOMPARE(app.InitInstance(QString::fromStdString(first.string())), StartupOutcome::Running);
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(opened.paths, std::vector<std::string>{first.string()});
-        QVERIFY(!doc->IsBusy());
+        QVERIFY(!doc->Document().IsBusy());
 
         const auto handed = test::TestRoot() / "handed.qel";
         const std::vector<uint8_t> bytes(200000, 0x5A);
@@ -314,11 +339,11 @@ private slots:
     }
 
     void keyCreatedNoticeReachesTheViews() {
-        HintRecorder hub;
-        ViewHub* previous = SetViewHub(&hub);
         Opened opened;
         CMailClientApp app(RecordingDocument(opened), QuickProbes());
         QCOMPARE(app.InitInstance(QString()), StartupOutcome::Running);
+        HintRecorder hub;
+        ViewHub* previous = SetViewHub(&hub);
         // As the signature manager says it, from another thread of ours.
         bool sent = false;
         std::thread manager([&sent] { sent = CSingleInstance::SendKeyCreated(); });
@@ -327,8 +352,8 @@ private slots:
         QVERIFY(sent);
         QVERIFY(std::find(hub.hints.begin(), hub.hints.end(), kHintIdentitiesChanged) !=
                 hub.hints.end());
-        app.ExitInstance();
         SetViewHub(previous);
+        app.ExitInstance();
     }
 
     void hostedViewsGetAboutAndKeepTheirHelpKey() {

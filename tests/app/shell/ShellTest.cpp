@@ -44,7 +44,13 @@ public:
         ++busyRuns;
         work();
     }
+    int OpenMessageCommand(void*) override {
+        ++openCommands;
+        return openResult;
+    }
     bool pending = false;
+    int openCommands = 0;
+    int openResult = -1;
     std::string from;
     int busyRuns = 0;
 };

@@ -1,0 +1,634 @@
+#include "app/document/QelEmailDoc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "app/document/DocumentBusyGuard.h"
+#include "app/message/CertifiedFile.h"
+#include "foundation/files/TempFiles.h"
+#include "platform/strings/StringTable.h"
+#include "security/crypto/FileSignature.h"
+#include "security/crypto/KeyInfo.h"
+#include "security/envelope/BufferEnvelope.h"
+#include "security/envelope/FileEnvelope.h"
+#include "security/envelope/TripleDesStream.h"
+#include "security/keystore/KeyIds.h"
+#include "security/keystore/KeyStore.h"
+#include "security/messages/AuthorizedFile.h"
+#include "security/messages/BoundedStringList.h"
+#include "security/messages/ElementCursor.h"
+#include "security/messages/MessageElement.h"
+#include "security/messages/ReceiptRequestElement.h"
+#include "security/messages/SendAuthorizationElement.h"
+#include "security/package/PackageService.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint32_t kErrorCaption = 8005;
+constexpr uint32_t kInvalidFileText = 8006;
+constexpr uint32_t kTamperingText = 8007;
+constexpr uint32_t kSendErrorCaption = 8182;
+constexpr uint32_t kSendErrorText = 8183;
+constexpr unsigned kBoxFlags = 256;
+constexpr uint32_t kErrorIcon = 10060;
+constexpr uint16_t kSendAuthorizationTag = 10020;
+constexpr size_t kSignatureBytes = 128;
+// The longest memory envelope the own copy's block may open to.
+constexpr int kMaxOwnCopyBlock = 3200;
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+void WipeIfThere(const std::string& path) {
+    if (FileExists(path)) {
+        WipeFile(path);
+    }
+}
+
+bool Same(const CBigNumber128& a, const CBigNumber128& b) {
+    return a.Compare(b) == 0;
+}
+
+// Parses a send authorisation whose tag starts `in`, then the 128-byte
+// signature after it.
+bool ParseAuthorization(ReadCursor& in, CSendAuthorizationElement& out,
+                        CBigNumber1024& signature) {
+    if (in.remaining < 2 || GetUint16BE(in.next) != kSendAuthorizationTag) {
+        return false;
+    }
+    in.next += 2;
+    in.remaining -= 2;
+    if (out.ReadAfterTag(in) != 0 || in.remaining < kSignatureBytes) {
+        return false;
+    }
+    signature.FromBytes(in.next);
+    in.next += kSignatureBytes;
+    in.remaining -= kSignatureBytes;
+    return true;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The record's To addresses for the full recipient check.
+std::vector<std::string> ToAddresses(CMessageRecord& record) {
+    record.ResolveToAddresses(true, false);
+    if (record.m_resolved) {
+        return record.m_addresses;
+    }
+    std::vector<std::string> out;
+    for (const auto& token : RecipientTokens(record.m_to)) {
+        out.push_back(LowerAscii(token));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The sender's send authorisation of a message, as the payload carries it.
+struct QelEmailDoc::SenderAuthorization {
+    CSendAuthorizationElement element;
+    CBigNumber1024 signature;
+    std::vector<uint8_t> payload;
+    size_t consumed = 0;  // payload bytes up to and including the signature
+};
+
+// ---------------------------------------------------------------- busy
+
+CDocumentBusyGuard::CDocumentBusyGuard(QelEmailDoc* document) : m_document(document) {
+    m_document->EnterBusy();
+}
+
+CDocumentBusyGuard::~CDocumentBusyGuard() {
+    m_document->OpenPendingMessage();
+}
+
+QelEmailDoc::QelEmailDoc()
+    : m_record(std::make_unique<CMessageRecord>()), m_relayMailbox(::vantrel::RelayMailboxAddress()) {}
+
+QelEmailDoc::~QelEmailDoc() = default;
+
+Result QelEmailDoc::OpenMessage(NoticeOwner owner, const char* path) {
+    if (IsBusy()) {
+        m_pending = PendingRequest {owner, path != nullptr ? path : ""};
+        return 0;
+    }
+    if (owner == nullptr) {
+        owner = GetOwnerWindow();
+    }
+    // This request is the latest; one arriving while it runs is kept and
+    // runs when it is done.
+    m_pending.reset();
+    CDocumentBusyGuard busy(this);
+    return RunOpen(owner, path != nullptr ? path : "");
+}
+
+void QelEmailDoc::RunBusy(const std::function<void()>& work) {
+    CDocumentBusyGuard busy(this);
+    work();
+}
+
+Result QelEmailDoc::RunOpen(NoticeOwner owner, const std::string& path) {
+    if (!path.empty()) {
+        return OpenMessageFile(owner, path);
+    }
+    std::string chosen;
+    if (m_wizard == nullptr || !m_wizard->ChooseMessageFile(owner, &chosen) || chosen.empty()) {
+        return E_UNEXPECTED;
+    }
+    return OpenMessageFile(owner, chosen);
+}
+
+void QelEmailDoc::OpenPendingMessage() {
+    if (m_busy > 0) {
+        --m_busy;
+    }
+    if (m_busy == 0 && m_pending) {
+        const PendingRequest request = *m_pending;
+        m_pending.reset();
+        OpenMessage(request.owner, request.path.c_str());
+    }
+}
+
+void QelEmailDoc::Show(NoticeOwner owner, uint32_t caption, uint32_t text) const {
+    Notice notice;
+    notice.owner = owner;
+    notice.iconBitmap = kErrorIcon;
+    notice.caption = std::string(LoadStringText(caption));
+    notice.text = std::string(LoadStringText(text));
+    notice.buttons = kBoxFlags;
+    notice.fallback = kBoxFlags;
+    GetNotifier().Show(notice);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) {
+    OpenWizardAnswer answer;
+    if (m_wizard == nullptr || !m_wizard->RunOpenWizard(owner, path, &answer)) {
+        return 0;
+    }
+    Result result = 0;
+    switch (answer.kind) {
+    case 1:
+        result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile, answer.ownAddress);
+        break;
+    case 2:
+        result = HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
+        break;
+    case 5:
+        result = HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
+        break;
+    default:
+        break;
+    }
+    if (result == 0) {
+        result = OpenReceivedMessage(owner, answer.decryptedFile, answer.ownAddress, answer.kind);
+    }
+    // The plaintext lives no longer than the open.
+    WipeIfThere(answer.decryptedFile);
+    return result;
+}
+
+// Reads the embedded send authorisation of a signed file; the record takes
+// its time and approval number.
+static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8_t>& payload,
+                                CSendAuthorizationElement& element, CBigNumber1024& signature,
+                                size_t* consumed, CMessageRecord& record) {
+    if (ReadSignedFilePayload(signedFile, &payload) != 0) {
+        return false;
+    }
+    ReadCursor in(payload);
+    if (!ParseAuthorization(in, element, signature)) {
+        return false;
+    }
+    *consumed = payload.size() - in.remaining;
+    record.m_authorizationTime = element.authorizationTime;
+    record.m_authorizationMilliseconds = element.authorizationMilliseconds;
+    record.m_approvalNumber = element.contentHash;
+    return true;
+}
+
+// What the receipts are handed for a message.
+static ReceiptRequest RequestFor(NoticeOwner owner, const CMessageRecord& local,
+                                 const CSendAuthorizationElement& element,
+                                 const CBigNumber1024& signature, const std::vector<uint8_t>& payload,
+                                 size_t consumed, const std::string& receivedFile,
+                                 const std::string& decryptedFile, const std::string& ownAddress) {
+    ReceiptRequest request;
+    request.signedPayload.assign(payload.begin(), payload.begin() + static_cast<long>(consumed));
+    request.owner = owner;
+    request.record = &local;
+    request.authorization = &element;
+    request.authorizationSignature = signature;
+    request.receivedFile = receivedFile;
+    request.decryptedFile = decryptedFile;
+    request.ownAddress = ownAddress;
+    return request;
+}
+
+Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::string& receivedFile,
+                                               const std::string& decryptedFile,
+                                               const std::string& ownAddress) {
+    std::string payload;
+    if (MakeTempFileName(payload) != 0) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    const Result verified = VerifySignedFile(decryptedFile.c_str(), payload.c_str());
+    CMessageRecord local;
+    bool headerRead = false;
+    if (verified == 0) {
+        CPackageService package;
+        std::vector<std::string> names;
+        std::string folder;
+        std::string header;
+        if (package.OpenPackage(payload) == 0 && package.GetFileEnum(&names) == 0 &&
+            !names.empty() && CreateTempFolder(folder) == 0 &&
+            package.ExtractFile(names.front(), folder, &header) == 0) {
+            RegisterTempFile(header);
+            const int fd = ::open(header.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            headerRead = fd >= 0 && local.ReadPackageHeader(fd) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            WipeFile(header);
+        }
+    }
+    WipeIfThere(payload);
+    if (!headerRead) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    local.m_packagePath = decryptedFile;
+    local.m_ownAddress = ownAddress;
+    local.m_arrivedKind = 1;
+
+    SenderAuthorization sender;
+    if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
+                             &sender.consumed, local)) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
+    if (CheckAuthorization(sender.element, ownAddress, local, 0, false) != 0) {
+        Show(owner, kErrorCaption, kTamperingText);
+        return E_FAIL;
+    }
+    if (m_receipts == nullptr) {
+        Show(owner, kSendErrorCaption, kSendErrorText);
+        return kReceiptStepFailed;
+    }
+    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
+                                        sender.payload, sender.consumed, receivedFile,
+                                        decryptedFile, ownAddress);
+    return m_receipts->SendReturnReceipt(request);
+}
+
+Result QelEmailDoc::ReadCertifiedMessage(NoticeOwner owner, const std::string& decryptedFile,
+                                         const std::string& ownAddress, CMessageRecord& local,
+                                         SenderAuthorization& sender, CBigNumber128* digest) {
+    std::string payload;
+    if (MakeTempFileName(payload) != 0 ||
+        VerifySignedFile(decryptedFile.c_str(), payload.c_str()) != 0) {
+        WipeIfThere(payload);
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    std::string from, subject;
+    const Result header = ReadCertifiedFileHeader(payload, &from, &subject, digest);
+    WipeIfThere(payload);
+    if (header != 0) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    m_certifiedFrom = from;
+    m_certifiedSubject = subject;
+    local.m_packagePath = decryptedFile;
+    local.m_ownAddress = ownAddress;
+    local.m_to = ownAddress;
+    local.m_from = from;
+    local.m_publicSubject = subject;
+    local.m_arrivedKind = 2;
+    if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
+                             &sender.consumed, local)) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
+    return 0;
+}
+
+Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string& receivedFile,
+                                           const std::string& decryptedFile,
+                                           const std::string& ownAddress) {
+    CMessageRecord local;
+    SenderAuthorization sender;
+    CBigNumber128 digest;
+    Result result = ReadCertifiedMessage(owner, decryptedFile, ownAddress, local, sender, &digest);
+    if (result != 0) {
+        return result;
+    }
+    if (CheckAuthorization(sender.element, ownAddress, local, 0, false) != 0) {
+        Show(owner, kErrorCaption, kTamperingText);
+        return E_FAIL;
+    }
+    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
+                                        sender.payload, sender.consumed, receivedFile,
+                                        decryptedFile, ownAddress);
+    request.keyDigest = digest;
+    CBigNumber192 key;
+    if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||
+        m_receipts->SendCertifiedReceipt(request, &key) != 0 ||
+        !Same(CertifiedKeyDigest(key), digest)) {
+        Show(owner, kSendErrorCaption, kSendErrorText);
+        return kReceiptStepFailed;
+    }
+    m_messageKey = key;
+    return 0;
+}
+
+Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string& receivedFile,
+                                           const std::string& decryptedFile,
+                                           const std::string& ownAddress) {
+    CMessageRecord local;
+    SenderAuthorization sender;
+    CBigNumber128 digest;
+    Result result = ReadCertifiedMessage(owner, decryptedFile, ownAddress, local, sender, &digest);
+    if (result != 0) {
+        return result;
+    }
+    bool ok = CheckAuthorization(sender.element, ownAddress, local, 0, false) == 0;
+    std::vector<uint8_t> block;
+    CBigNumber128 addressHash, keyId, fromHash;
+    ok = ok && ReadSecureFilePayload(receivedFile, block) == 0;
+    ok = ok && IdentifySecureFile(receivedFile, nullptr, nullptr, nullptr, &addressHash, &keyId,
+                                  false) == I_SECUREFILE_KIND5;
+    ok = ok && ComputeAddressHash(m_certifiedFrom, &fromHash) == 0 && Same(fromHash, addressHash);
+    std::string keyPath;
+    ok = ok && BuildKeyFilePath(addressHash, keyPath) == 0;
+    CPrivateKeyInfo key;
+    ok = ok && LoadOwnPrivateKey(keyPath + ".qky", key, keyId) == 0;
+    std::vector<uint8_t> opened(kMaxOwnCopyBlock);
+    int length = -1;
+    if (ok) {
+        length = OpenSealedBuffer(&key, block.data(), opened.data(),
+                                  static_cast<int>(block.size()), kMaxOwnCopyBlock);
+    }
+    CReceiptRequestElement request;
+    if (ok && length > 0) {
+        ok = ReadElement(request, std::span<const uint8_t>(opened.data(),
+                                                       static_cast<size_t>(length))) == 0 &&
+             Same(CertifiedKeyDigest(request.GetMessageKey()), digest);
+    } else {
+        ok = false;
+    }
+    std::fill(opened.begin(), opened.end(), 0);
+    if (!ok) {
+        Show(owner, kSendErrorCaption, kSendErrorText);
+        return kReceiptStepFailed;
+    }
+    m_messageKey = request.GetMessageKey();
+    return 0;
+}
+
+// ---------------------------------------------------------------- open
+
+Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& file,
+                                        const std::string& ownAddress, int kind) {
+    const bool certified = kind == 2 || kind == 5;
+    // P: the package, verified out of the signed file. A file whose
+    // signature or authorisation fails leaves no copy behind, so a message
+    // that does not verify is refused for every kind.
+    std::string package;
+    if (MakeTempFileName(package) != 0 ||
+        VerifySignedFile(file.c_str(), package.c_str()) != 0) {
+        WipeIfThere(package);
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
+    if (certified) {
+        int offset = 0;
+        std::string plain;
+        const bool decrypted = GetCertifiedPayloadOffset(&offset, package.c_str()) == 0 &&
+                               MakeTempFileName(plain) == 0 &&
+                               DecryptFileWithKey(plain, package, m_messageKey, offset) == 0;
+        WipeIfThere(package);
+        if (!decrypted) {
+            WipeIfThere(plain);
+            Show(owner, kErrorCaption, kInvalidFileText);
+            return E_FAIL;
+        }
+        package = plain;
+    }
+
+    auto refuse = [&](uint32_t text) {
+        WipeIfThere(package);
+        Show(owner, kErrorCaption, text);
+        return E_FAIL;
+    };
+
+    CPackageService service;
+    std::vector<std::string> entries;
+    if (service.OpenPackage(package) != 0 || service.GetFileEnum(&entries) != 0 ||
+        entries.empty()) {
+        return refuse(kInvalidFileText);
+    }
+    std::string folder, header;
+    if (CreateTempFolder(folder) != 0 || service.ExtractFile(entries.front(), folder, &header) != 0) {
+        return refuse(kInvalidFileText);
+    }
+    RegisterTempFile(header);
+
+    auto record = std::make_unique<CMessageRecord>();
+    for (size_t i = 1; i < entries.size(); ++i) {
+        record->AddAttachment(entries[i].c_str(), package.c_str(), nullptr);
+    }
+    record->m_packagePath = package;
+    record->m_ownAddress = ownAddress;
+    record->m_signatureStatusType = 0;
+    const int fd = ::open(header.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool headerRead = fd >= 0 && record->ReadPackageHeader(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    WipeFile(header);
+    record->m_arrivedKind = kind;
+    if (!headerRead) {
+        return refuse(kInvalidFileText);
+    }
+
+    // The signer. A key that cannot be read is refused as well: the
+    // signature could not have been checked without it.
+    if (GetSignerKeyId(file, &record->m_signerKeyId) != 0 ||
+        ReadSignerPublicKey(file, &record->m_senderPublicKey) != 0) {
+        return refuse(kInvalidFileText);
+    }
+
+    SenderAuthorization sender;
+    if (!ReadAuthorizationOf(file, sender.payload, sender.element, sender.signature,
+                             &sender.consumed, *record)) {
+        return refuse(kInvalidFileText);
+    }
+    const Result check = CheckAuthorization(sender.element, ownAddress, *record, 1,
+                                            kind == 2 || kind == 4 || kind == 5);
+
+    const bool certifiedDiffers =
+        certified && (m_certifiedSubject != record->m_publicSubject ||
+                      m_certifiedFrom != record->m_from);
+    if (check != 0) {
+        if (certifiedDiffers) {
+            record->m_from = m_certifiedFrom;
+            record->m_publicSubject = m_certifiedSubject;
+        }
+        record->m_signatureStatusType = check == E_APP_BAD_ADDRESS ? kStatusNotValidWhenSent
+                                                                   : kStatusTampered;
+    } else if (certified) {
+        if (certifiedDiffers) {
+            record->m_from = m_certifiedFrom;
+            record->m_publicSubject = m_certifiedSubject;
+            record->m_signatureStatusType = kStatusTampered;
+        } else {
+            record->m_signatureStatusType = kStatusGood;
+        }
+    } else if (kind == 3 || kind == 4) {
+        record->m_signatureStatusType = kind == 3 ? kStatusReturnReceipt : kStatusCertifiedReceipt;
+        CSendAuthorizationElement inner;
+        CBigNumber1024 innerSignature;
+        bool good = false;
+        // The answered message's authorisation, with its tag, follows the
+        // outer one's signature.
+        if (sender.payload.size() > sender.consumed) {
+            ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed));
+            if (ParseAuthorization(in, inner, innerSignature)) {
+                record->m_receiptTime = inner.authorizationTime;
+                record->m_receiptId = inner.contentHash;
+                record->m_receiptKind = kind == 3 ? kReceiptKindReturn : kReceiptKindCertified;
+                FormatReceiptText(inner.authorizationTime, record->m_authorizationTime,
+                                  record->m_receiptKind, record->m_receiptId, *record,
+                                  &record->m_bodyText);
+                record->m_bodyRichText.clear();
+                good = CheckReceiptAuthorization(inner, sender.element, innerSignature, kind == 4,
+                                                 *record);
+            }
+        }
+        record->m_signatureStatusType = good ? kStatusGood : kStatusTampered;
+    } else {
+        record->m_signatureStatusType = kStatusGood;
+    }
+
+    const std::string to = TrimCcFromTo(record->m_to, record->m_cc);
+    if (to != record->m_to) {
+        record->m_to = to;
+    }
+    record->m_resolved = false;
+
+    // Every check has run: the new message replaces the previous one, whose
+    // package is wiped now.
+    m_record->RemoveAllAttachments(true);
+    WipeIfThere(m_record->m_packagePath);
+    record->SetDocument(m_record->GetDocument());
+    m_record = std::move(record);
+    if (m_viewHub != nullptr) {
+        m_viewHub->UpdateAllViews(kHintShowOpenedMessage, m_record.get());
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- checks
+
+Result QelEmailDoc::CheckAuthorization(const CSendAuthorizationElement& authorization,
+                                       const std::string& address, CMessageRecord& record,
+                                       int fullCheck, bool allowRelay) const {
+    Result result = 0;
+    // Addressed, or the sender opening its own copy.
+    const bool ownCopy = ListHoldsAddress(record.m_from, address) &&
+                         authorization.IsSender(address.c_str());
+    if (!ListHoldsAddress(record.m_to, address) && !ListHoldsAddress(record.m_cc, address) &&
+        !ownCopy) {
+        result = E_FAIL;
+    }
+    if (result == 0 && !authorization.IsRecipient(address.c_str()) &&
+        !authorization.IsSender(address.c_str())) {
+        result = E_FAIL;
+    }
+    if (result == 0 && !authorization.MatchesSender(record.m_from.c_str(), &record.m_senderPublicKey)) {
+        result = E_FAIL;
+    }
+    if (result == 0 && fullCheck == 1) {
+        const std::vector<std::string> addresses = ToAddresses(record);
+        CBoundedStringList list(static_cast<uint16_t>(std::min<size_t>(addresses.size(), 0xFFFF)));
+        for (const auto& one : addresses) {
+            list.Add(one.c_str());
+        }
+        if (!authorization.AllRecipientsListed(&list, allowRelay ? 1 : 0)) {
+            result = E_FAIL;
+        }
+    }
+    const int status = authorization.senderStatus.Get();
+    if (status != 1 && result == 0) {
+        result = status == 4 || status == 7 ? E_APP_BAD_ADDRESS : E_FAIL;
+    }
+    return result;
+}
+
+bool QelEmailDoc::CheckReceiptAuthorization(CSendAuthorizationElement& inner,
+                                            const CSendAuthorizationElement& outer,
+                                            const CBigNumber1024& innerSignature,
+                                            bool certifiedReceipt,
+                                            const CMessageRecord& record) const {
+    if (inner.Verify(innerSignature) != 0) {
+        return false;
+    }
+    if (!inner.IsRecipient(record.m_from.c_str())) {
+        return false;
+    }
+    if (certifiedReceipt && (m_relayMailbox.empty() || !inner.IsRecipient(m_relayMailbox.c_str()))) {
+        return false;
+    }
+    const std::vector<std::string> to = RecipientTokens(record.m_to);
+    if (to.size() != 1 || !inner.IsSender(to.front().c_str())) {
+        return false;
+    }
+    return inner.authorizationTime < outer.authorizationTime ||
+           (inner.authorizationTime == outer.authorizationTime &&
+            inner.authorizationMilliseconds < outer.authorizationMilliseconds);
+}
+
+// ---------------------------------------------------------------- To / Cc
+
+std::string TrimCcFromTo(const std::string& to, const std::string& cc) {
+    const std::vector<std::string> toTokens = RecipientTokens(to);
+    const std::vector<std::string> ccTokens = RecipientTokens(cc);
+    if (toTokens.empty() || ccTokens.empty() || ccTokens.size() >= toTokens.size()) {
+        return to;
+    }
+    const size_t start = toTokens.size() - ccTokens.size();
+    for (size_t i = 0; i < ccTokens.size(); ++i) {
+        if (LowerAscii(toTokens[start + i]) != LowerAscii(ccTokens[i])) {
+            return to;
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < start; ++i) {
+        out += (i ? "; " : "") + toTokens[i];
+    }
+    return out;
+}
+
+}  // namespace vantrel

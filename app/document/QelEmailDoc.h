@@ -1,0 +1,156 @@
+// The application's one document: the current message record, the busy
+// state that makes open requests wait, and the open flows that take a
+// received message file through the open wizard, its receipts, the checks
+// of its signature and authorisation, into the record with a signature
+// status. Links no Qt: windows are reached through OpenWizardPort,
+// ReceiptPort, the notifier and the view hub.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/document/OpenWizardPort.h"
+#include "app/document/ReceiptPort.h"
+#include "app/message/MessageRecord.h"
+#include "app/model/Notifier.h"
+#include "app/model/ViewHub.h"
+#include "app/shell/MessageDocument.h"
+#include "app/shell/ShellDocument.h"
+#include "foundation/ResultCodes.h"
+#include "security/crypto/BigNumber.h"
+
+namespace vantrel {
+
+class CSendAuthorizationElement;
+
+// View hints of the document.
+inline constexpr int kHintShowOpenedMessage = 32;
+
+// Signature status types an opened message gets.
+inline constexpr int kStatusTampered = 2;
+inline constexpr int kStatusReturnReceipt = 6;
+inline constexpr int kStatusCertifiedReceipt = 7;
+inline constexpr int kStatusGood = 8;
+inline constexpr int kStatusNotValidWhenSent = 11;
+
+// Result of a receipt handler whose receipt step failed (its box shown).
+inline constexpr Result kReceiptStepFailed = 4;
+
+class QelEmailDoc : public MessageDocument, public ShellDocument {
+public:
+    // Busy until start-up ends (OpenPendingMessage).
+    QelEmailDoc();
+    ~QelEmailDoc() override;
+    QelEmailDoc(const QelEmailDoc&) = delete;
+    QelEmailDoc& operator=(const QelEmailDoc&) = delete;
+
+    // Not owned; null for none (the receipt port: the program's receipts
+    // when never set).
+    void SetViewHub(ViewHub* hub) { m_viewHub = hub; }
+    void SetOpenWizardPort(OpenWizardPort* port) { m_wizard = port; }
+    void SetReceiptPort(ReceiptPort* port) { m_receipts = port; }
+    void SetOwnerWindow(NoticeOwner owner) { m_ownerWindow = owner; }
+
+    // Opens `path`, or the file the file step chooses when it is empty.
+    // While busy the request is kept (the latest replaces an earlier one)
+    // and 0 returned; it runs when the document is no longer busy.
+    // E_UNEXPECTED when the file step was cancelled.
+    Result OpenMessage(NoticeOwner owner, const char* path) override;
+    // Ends one busy hold (start-up or a guard); when none is left a kept
+    // request runs now.
+    void OpenPendingMessage() override;
+    void EnterBusy() { ++m_busy; }
+    bool IsBusy() const { return m_busy > 0; }
+    bool HasPendingRequest() const { return m_pending.has_value(); }
+
+    // ShellDocument
+    bool HasPendingOpenRequest() const override { return HasPendingRequest(); }
+    std::string CurrentFromAddress() const override { return m_record->m_from; }
+    // Runs `work` under a CDocumentBusyGuard.
+    void RunBusy(const std::function<void()>& work) override;
+    // A view's Open command: the file step, then the open.
+    int OpenMessageCommand(void* owner) override { return OpenMessage(owner, ""); }
+
+    // The wizard, the receipt the kind asks for, then the general open.
+    // 0 when the wizard was cancelled. The decrypted file is wiped on
+    // every path.
+    Result OpenMessageFile(NoticeOwner owner, const std::string& path);
+    // Kind 1: the return receipt, sent before anything is shown.
+    Result HandleReturnReceiptRequest(NoticeOwner owner, const std::string& receivedFile,
+                                      const std::string& decryptedFile,
+                                      const std::string& ownAddress);
+    // Kind 2: the certified receipt, which releases the message key.
+    Result HandleCertifiedMessage(NoticeOwner owner, const std::string& receivedFile,
+                                  const std::string& decryptedFile,
+                                  const std::string& ownAddress);
+    // Kind 5: the message key from the sender's own copy, with the own key.
+    Result HandleOwnCertifiedCopy(NoticeOwner owner, const std::string& receivedFile,
+                                  const std::string& decryptedFile,
+                                  const std::string& ownAddress);
+    // Verifies, unpacks and loads `file` into a new record, which replaces
+    // the current one only when the message may be shown; a refused message
+    // leaves the document as it was.
+    Result OpenReceivedMessage(NoticeOwner owner, const std::string& file,
+                               const std::string& ownAddress, int kind);
+
+    // 0, E_FAIL or E_APP_BAD_ADDRESS (the sender was not valid when sent).
+    Result CheckAuthorization(const CSendAuthorizationElement& authorization,
+                              const std::string& address, CMessageRecord& record, int fullCheck,
+                              bool allowRelay) const;
+    bool CheckReceiptAuthorization(CSendAuthorizationElement& inner,
+                                   const CSendAuthorizationElement& outer,
+                                   const CBigNumber1024& innerSignature, bool certifiedReceipt,
+                                   const CMessageRecord& record) const;
+    // The body of an opened receipt; times as u32 seconds since 1970 (UTC),
+    // shown in GMT and in local time, month names of the C locale.
+    static Result FormatReceiptText(uint32_t sentTime, uint32_t openedTime, uint16_t receiptKind,
+                                    const CBigNumber128& messageId, const CMessageRecord& record,
+                                    std::string* text);
+
+    NoticeOwner GetOwnerWindow() const { return m_ownerWindow; }
+    CMessageRecord& CurrentRecord() { return *m_record; }
+    const CMessageRecord& CurrentRecord() const { return *m_record; }
+    void CopyCurrentRecord(CMessageRecord* out) const { out->CopyFrom(*m_record); }
+    const std::string& RelayMailboxAddress() const { return m_relayMailbox; }
+    const CBigNumber192& MessageKey() const { return m_messageKey; }
+    const std::string& CertifiedFrom() const { return m_certifiedFrom; }
+    const std::string& CertifiedSubject() const { return m_certifiedSubject; }
+
+private:
+    struct PendingRequest {
+        NoticeOwner owner = nullptr;
+        std::string path;
+    };
+    struct SenderAuthorization;
+
+    Result RunOpen(NoticeOwner owner, const std::string& path);
+    // Steps shared by the certified handlers: the payload, its certified
+    // header, the sender's authorisation and its check.
+    Result ReadCertifiedMessage(NoticeOwner owner, const std::string& decryptedFile,
+                                const std::string& ownAddress, CMessageRecord& local,
+                                SenderAuthorization& sender, CBigNumber128* digest);
+    void Show(NoticeOwner owner, uint32_t caption, uint32_t text) const;
+
+    std::unique_ptr<CMessageRecord> m_record;
+    int m_busy = 1;
+    std::optional<PendingRequest> m_pending;
+    ViewHub* m_viewHub = nullptr;
+    OpenWizardPort* m_wizard = nullptr;
+    ReceiptPort* m_receipts = &ProgramReceipts();
+    NoticeOwner m_ownerWindow = nullptr;
+    std::string m_relayMailbox;
+    std::string m_certifiedFrom;
+    std::string m_certifiedSubject;
+    CBigNumber192 m_messageKey;
+};
+
+// The To text of an opened message without the Cc addresses its sender
+// appended: when the last tokens of `to` are, in order, the tokens of `cc`
+// (trimmed, ignoring case), they are dropped. `to` unchanged otherwise.
+std::string TrimCcFromTo(const std::string& to, const std::string& cc);
+
+}  // namespace vantrel

@@ -1,0 +1,70 @@
+// The body an opened receipt shows in place of its own.
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "app/document/QelEmailDoc.h"
+#include "platform/strings/StringTable.h"
+#include "security/keystore/KeyIds.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kRule = "\r\n------------------------------------------------------\r\n";
+
+// "%B %d, %Y @ %H:%M " in the C locale, whatever the user's locale is.
+std::string FormatTime(uint32_t seconds, bool local) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    if (local) {
+        ::tzset();
+        ::localtime_r(&when, &parts);
+    } else {
+        ::gmtime_r(&when, &parts);
+    }
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&parts, "%B %d, %Y @ %H:%M ");
+    return out.str();
+}
+
+std::string Text(uint32_t id) {
+    return std::string(LoadStringText(id));
+}
+
+// The Public Subject without the receipt's own prefix.
+std::string WithoutReceiptPrefix(const std::string& subject) {
+    for (const char* prefix : {"QRR: ", "QCR: "}) {
+        if (subject.rfind(prefix, 0) == 0) {
+            return subject.substr(5);
+        }
+    }
+    return subject;
+}
+
+}  // namespace
+
+Result QelEmailDoc::FormatReceiptText(uint32_t sentTime, uint32_t openedTime,
+                                      uint16_t receiptKind, const CBigNumber128& messageId,
+                                      const CMessageRecord& record, std::string* text) {
+    std::string out;
+    out += Text(receiptKind == kReceiptKindCertified ? 5334 : 5336);
+    out += kRule;
+    out += Text(5106) + "\t\t" + record.m_from + "\r\n";
+    out += Text(5107) + "\t\t" + record.m_to + "\r\n";
+    out += Text(5108) + "\t" + WithoutReceiptPrefix(record.m_publicSubject) + "\r\n";
+    out += Text(5340) + "\t\t" + FormatTime(sentTime, false) + Text(5342) + "\r\n\t\t" +
+           FormatTime(sentTime, true) + Text(5341) + "\r\n";
+    out += Text(5339) + "\t" + FormatTime(openedTime, false) + Text(5342) + "\r\n\t\t" +
+           FormatTime(openedTime, true) + Text(5341) + "\r\n";
+    std::string fingerprint;
+    FormatKeyFingerprint(messageId, fingerprint);
+    out += Text(5337) + "\t" + fingerprint + "\r\n";
+    out += Text(5349) + "\r\n";
+    *text = std::move(out);
+    return 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,50 @@
+// The program's document as the shell meets it: QelEmailDoc behind the
+// shell's seams (MessageDocument for start-up and the main frame,
+// ShellDocument for the views) and the view hub that carries the
+// document's hints to the main view and its mail views. The open wizard and
+// the receipts are the program's own unless a test gives others.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "app/document/QelEmailDoc.h"
+#include "app/model/ViewHub.h"
+#include "app/shell/MessageDocument.h"
+#include "app/shell/ShellDocument.h"
+
+namespace vantrel {
+
+class QelMainFrame;
+
+class CProgramDocument : public MessageDocument, public ShellDocument, public ViewHub {
+public:
+    // Null ports: the widgets' open wizard and the program's receipts.
+    explicit CProgramDocument(OpenWizardPort* wizard = nullptr, ReceiptPort* receipts = nullptr);
+    ~CProgramDocument() override;
+
+    QelEmailDoc& Document() { return m_document; }
+    const QelEmailDoc& Document() const { return m_document; }
+
+    // MessageDocument
+    Result OpenMessage(NoticeOwner owner, const char* path) override;
+    void OpenPendingMessage() override;
+    void AttachMainFrame(QelMainFrame* frame) override;
+
+    // ShellDocument
+    bool HasPendingOpenRequest() const override;
+    std::string CurrentFromAddress() const override;
+    void RunBusy(const std::function<void()>& work) override;
+    int OpenMessageCommand(void* owner) override;
+
+    // ViewHub: the main view, then each mail view.
+    void UpdateAllViews(int hint, void* object) override;
+
+private:
+    std::unique_ptr<OpenWizardPort> m_ownWizard;
+    QelEmailDoc m_document;
+    QPointer<QelMainFrame> m_frame;
+    ViewHub* m_previousHub = nullptr;
+};
+
+}  // namespace vantrel

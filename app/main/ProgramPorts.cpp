@@ -1,0 +1,41 @@
+#include "app/main/ProgramPorts.h"
+
+#include "app/dialogs/WidgetRelayPort.h"
+#include "app/dialogs/WidgetWaitBox.h"
+#include "app/document/AskRelayPort.h"
+#include "app/document/WaitBoxPort.h"
+#include "app/ui/WidgetNotifier.h"
+#include "foundation/files/TempFiles.h"
+#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
+#include "security/transport/ProxyLoginPrompt.h"
+#include "security/ui/ProxyLoginPromptUi.h"
+
+namespace vantrel {
+
+CProgramPorts::CProgramPorts()
+    : m_notifier(std::make_unique<CWidgetNotifier>()),
+      m_relay(std::make_unique<CWidgetRelayPort>()),
+      m_waitBox(std::make_unique<CWidgetWaitBox>()),
+      m_proxy(std::make_unique<CProxyLoginPromptUi>()) {
+    // Before any certificate is checked: the list of revoked server keys
+    // the data folder keeps.
+    const std::filesystem::path data =
+        platform::ProfileFolder(static_cast<int>(platform::ProfileFolderKind::Data));
+    SetRevocationListPath(data.empty() ? std::string() : (data / "Revocation.lis").string());
+    SweepAbandonedTempFolders();
+    m_previousNotifier = SetNotifier(m_notifier.get());
+    m_previousRelay = SetAskRelayPort(m_relay.get());
+    m_previousWaitBox = SetWaitBoxPort(m_waitBox.get());
+    SetProxyLoginPrompt(m_proxy.get());
+}
+
+CProgramPorts::~CProgramPorts() {
+    SetProxyLoginPrompt(nullptr);
+    SetWaitBoxPort(m_previousWaitBox);
+    SetAskRelayPort(m_previousRelay);
+    SetNotifier(m_previousNotifier);
+    SetRevocationListPath("");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,287 @@
+// The main road end to end: a record sent by the sender operations over the
+// running services stand-in and a real SMTP server, the attachment taken
+// from each received mail, and the document's open flow (the wizard's logic
+// answering for the wizard) loading the record that was sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "app/document/OpenIdentification.h"
+#include "app/document/QelEmailDoc.h"
+#include "app/document/MessageSender.h"
+#include "foundation/files/TempFiles.h"
+#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
+#include "security/keystore/AddressFiles.h"
+#include "security/keystore/PassPhraseSource.h"
+#include "security/package/PackageService.h"
+#include "tests/app/document/DocumentTestSupport.h"
+#include "tests/support/LoopbackPoster.h"
+#include "tests/support/ServicesFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FreshAddress;
+
+class TypedPhrase : public IPassPhrasePrompt {
+public:
+    std::string PassPhraseText() const override { return text; }
+    std::string text = test::kTestPassPhrase;
+};
+
+// The open wizard without its windows: identifies the file and opens it
+// with the typed phrase, as its frame and pass-phrase step do.
+class LogicWizard : public OpenWizardPort {
+public:
+    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
+    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
+        opened.push_back(path);
+        if (during) {
+            auto run = std::move(during);
+            during = nullptr;
+            run();
+        }
+        COpenIdentification id;
+        lastIdentify = id.Identify(path);
+        if (ReceiptTypeForResult(lastIdentify) < 0) {
+            return false;
+        }
+        lastOpen = id.OpenWithOwnKey(&answer->decryptedFile);
+        if (lastOpen != 0) {
+            return false;
+        }
+        answer->ownAddress = id.Address();
+        answer->kind = id.AnsweredType(true);
+        return true;
+    }
+    std::vector<std::string> opened;
+    std::function<void()> during;
+    Result lastIdentify = 0;
+    Result lastOpen = 0;
+};
+
+class Hub : public ViewHub {
+public:
+    void UpdateAllViews(int hint, void*) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+class Boxes : public Notifier {
+public:
+    unsigned Show(const Notice& notice) override {
+        texts.push_back(notice.text);
+        return notice.fallback;
+    }
+    std::vector<std::string> texts;
+};
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+size_t PlainFilesInTemp() {
+    std::string folder;
+    GetTempFolder(folder);
+    size_t n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        n += entry.is_regular_file() ? 1 : 0;
+    }
+    return n;
+}
+
+class MainRoad : public testing::Test {
+protected:
+    void SetUp() override {
+        test::Services().InstallClientSettings();
+        SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
+        previousNotifier = SetNotifier(&boxes);
+        sender = FreshAddress("ann");
+        bob = FreshAddress("bob");
+        cy = FreshAddress("cy");
+        test::MakeIdentity(sender);
+        test::MakeIdentity(bob);
+        test::MakeIdentity(cy);
+        test::UseOwnIdentity(sender);
+        ASSERT_GT(test::Smtp().Port(), 0);
+        ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1",
+                                     static_cast<uint16_t>(test::Smtp().Port()), 0),
+                  S_OK);
+        ForgetPassPhrase();
+        SetPassPhrasePrompt(&prompt);
+        doc.SetOpenWizardPort(&wizard);
+        doc.SetViewHub(&hub);
+        doc.OpenPendingMessage();  // start-up is over
+    }
+    void TearDown() override {
+        SetPassPhrasePrompt(nullptr);
+        ForgetPassPhrase();
+        SetNotifier(previousNotifier);
+        SetRevocationListPath("");
+    }
+
+    // Sends the record to Bob and Cy; the files their mails carried. The
+    // main road carries an attachment of 5 MiB; the tests of what goes
+    // wrong a small one, so that they stay quick under the sanitizers.
+    void Send(size_t bigAttachment = 64 * 1024) {
+        const fs::path in = test::TestRoot() / "attach";
+        fs::create_directories(in);
+        test::WriteFileBytes(in / "figures.xls", Pattern(bigAttachment, 1));
+        test::WriteFileBytes(in / "notes.txt", Pattern(3000, 2));
+        sent.m_from = sender;
+        sent.m_to = bob + "; " + cy;  // the wizard appends the Cc addresses to To
+        sent.m_cc = cy;
+        sent.m_publicSubject = "Quarterly figures";
+        sent.m_privateSubject = "For the board";
+        sent.m_bodyText = "Dear Bob,\r\nthe figures are attached.\r\nAnn";
+        sent.m_bodyRichText = "{\\rtf1 Dear Bob}";
+        sent.AddAttachment("figures.xls", nullptr, (in / "figures.xls").c_str());
+        sent.AddAttachment("notes.txt", nullptr, (in / "notes.txt").c_str());
+        std::string package;
+        ASSERT_EQ(sent.BuildPackage(&package), S_OK);
+        CKeyLookupTransaction lookup;
+        ASSERT_EQ(test::RunLookup(lookup, sender, {bob, cy}, package), S_OK);
+        ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
+        int relay = 0;
+        for (const std::string& to : {bob, cy}) {
+            std::string sealed;
+            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, 0, 0x102,
+                                                          0x101, nullptr, 0, nullptr),
+                      S_OK);
+            ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
+                                                      "QEL: Quarterly figures", &relay, nullptr),
+                      S_OK);
+            const auto mails = test::Smtp().MailsFor(to);
+            ASSERT_EQ(mails.size(), 1u);
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(mails[0], found, std::regex("\"file\": \"([^\"]+)\"")));
+            const fs::path received = test::TestRoot() / ("received-" + to + ".qel");
+            fs::copy_file(found[1].str(), received);
+            receivedFor[to] = received.string();
+        }
+        EXPECT_EQ(relay, 0);
+    }
+
+    void ExpectLoadedAsSent(const std::string& own) {
+        const CMessageRecord& r = doc.CurrentRecord();
+        EXPECT_EQ(r.m_signatureStatusType, kStatusGood);
+        EXPECT_EQ(r.m_ownAddress, own);
+        EXPECT_EQ(r.m_from, sent.m_from);
+        EXPECT_EQ(r.m_to, bob);
+        EXPECT_EQ(r.m_cc, sent.m_cc);
+        EXPECT_EQ(r.m_publicSubject, sent.m_publicSubject);
+        EXPECT_EQ(r.m_privateSubject, sent.m_privateSubject);
+        EXPECT_EQ(r.m_bodyText, sent.m_bodyText);
+        EXPECT_EQ(r.m_bodyRichText, sent.m_bodyRichText);
+        ASSERT_EQ(r.Attachments().size(), 2u);
+        CPackageService package;
+        ASSERT_EQ(package.OpenPackage(r.m_packagePath), S_OK);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(r.Attachments()[i]->displayName, sent.Attachments()[i]->displayName);
+            std::string written;
+            const fs::path out = test::TestRoot() / ("out-" + own + std::to_string(i));
+            fs::create_directories(out);
+            ASSERT_EQ(package.ExtractFile(r.Attachments()[i]->displayName, out.string(), &written),
+                      S_OK);
+            EXPECT_EQ(test::ReadFileBytes(written),
+                      test::ReadFileBytes(sent.Attachments()[i]->sourceFile));
+        }
+    }
+
+    test::UseLoopbackPoster poster;
+    TypedPhrase prompt;
+    LogicWizard wizard;
+    Hub hub;
+    Boxes boxes;
+    Notifier* previousNotifier = nullptr;
+    QelEmailDoc doc;
+    std::string sender, bob, cy;
+    CMessageRecord sent;
+    std::map<std::string, std::string> receivedFor;
+};
+
+TEST_F(MainRoad, EachRecipientOpensTheRecordThatWasSent) {
+    ASSERT_NO_FATAL_FAILURE(Send(5 * 1024 * 1024));
+    for (const std::string& own : {bob, cy}) {
+        SCOPED_TRACE(own);
+        const size_t before = PlainFilesInTemp();
+        ASSERT_EQ(doc.OpenMessage(nullptr, receivedFor[own].c_str()), S_OK);
+        EXPECT_EQ(wizard.lastOpen, S_OK);
+        ExpectLoadedAsSent(own);
+        EXPECT_EQ(hub.hints.back(), kHintShowOpenedMessage);
+        // What stays is the package the record shows; the plaintext of the
+        // envelope is gone. (The previous message's package went with it.)
+        EXPECT_LE(PlainFilesInTemp(), before + 1);
+    }
+    // Cy's To text keeps Bob only once the Cc is taken off.
+    EXPECT_EQ(doc.CurrentRecord().m_to, bob);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainRoad, AChangedByteIsNeverShownAsGood) {
+    ASSERT_NO_FATAL_FAILURE(Send());
+    const std::vector<uint8_t> good = test::ReadFileBytes(receivedFor[bob]);
+    const size_t n = good.size();
+    const size_t places[] = {0, 9, 40, 200, 700, n / 3, n / 2, n - 300, n - 130, n - 1};
+    for (const size_t at : places) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> bad = good;
+        bad[at] ^= 0x20;
+        const fs::path path = test::TestRoot() / ("tampered-" + std::to_string(at) + ".qel");
+        test::WriteFileBytes(path, bad);
+        QelEmailDoc fresh;
+        fresh.SetOpenWizardPort(&wizard);
+        fresh.OpenPendingMessage();
+        fresh.CurrentRecord().m_publicSubject = "before";
+        const Result result = fresh.OpenMessage(nullptr, path.c_str());
+        const CMessageRecord& r = fresh.CurrentRecord();
+        if (r.m_publicSubject != "before") {
+            EXPECT_EQ(result, S_OK);
+            EXPECT_NE(r.m_signatureStatusType, kStatusGood);
+        }
+    }
+}
+
+TEST_F(MainRoad, AWrongPhraseIsRefusedAndLeavesNoPlaintext) {
+    ASSERT_NO_FATAL_FAILURE(Send());
+    prompt.text = "not the phrase";
+    const size_t before = PlainFilesInTemp();
+    EXPECT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);  // the wizard said no
+    EXPECT_EQ(wizard.lastOpen, E_SIG_VERIFY_FAILED);
+    EXPECT_EQ(PassPhraseNotice(wizard.lastOpen), (NoticeIds {8019, 8020}));
+    EXPECT_EQ(PlainFilesInTemp(), before);
+    EXPECT_TRUE(doc.CurrentRecord().m_publicSubject.empty());
+    EXPECT_TRUE(hub.hints.empty());
+}
+
+TEST_F(MainRoad, TwoRequestsDuringABusyOpenOpenOnlyTheSecond) {
+    ASSERT_NO_FATAL_FAILURE(Send());
+    const std::string first = (test::TestRoot() / "first.qel").string();
+    const std::string second = (test::TestRoot() / "second.qel").string();
+    const std::string third = (test::TestRoot() / "third.qel").string();
+    for (const auto& copy : {first, second, third}) {
+        fs::copy_file(receivedFor[bob], copy);
+    }
+    wizard.during = [&] {
+        doc.OpenMessage(nullptr, second.c_str());
+        doc.OpenMessage(nullptr, third.c_str());
+    };
+    ASSERT_EQ(doc.OpenMessage(nullptr, first.c_str()), S_OK);
+    EXPECT_EQ(wizard.opened, (std::vector<std::string> {first, third}));
+    ExpectLoadedAsSent(bob);
+    EXPECT_EQ(hub.hints.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vantrel
