@@ -18,8 +18,6 @@
 #include "app/message/MessageRecord.h"
 #include "app/model/Notifier.h"
 #include "app/model/ViewHub.h"
-#include "app/shell/MessageDocument.h"
-#include "app/shell/ShellDocument.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
 
@@ -40,11 +38,11 @@ inline constexpr int kStatusNotValidWhenSent = 11;
 // Result of a receipt handler whose receipt step failed (its box shown).
 inline constexpr Result kReceiptStepFailed = 4;
 
-class QelEmailDoc : public MessageDocument, public ShellDocument {
+class QelEmailDoc {
 public:
     // Busy until start-up ends (OpenPendingMessage).
     QelEmailDoc();
-    ~QelEmailDoc() override;
+    ~QelEmailDoc();
     QelEmailDoc(const QelEmailDoc&) = delete;
     QelEmailDoc& operator=(const QelEmailDoc&) = delete;
 
@@ -59,21 +57,19 @@ public:
     // While busy the request is kept (the latest replaces an earlier one)
     // and 0 returned; it runs when the document is no longer busy.
     // E_UNEXPECTED when the file step was cancelled.
-    Result OpenMessage(NoticeOwner owner, const char* path) override;
+    Result OpenMessage(NoticeOwner owner, const char* path);
     // Ends one busy hold (start-up or a guard); when none is left a kept
     // request runs now.
-    void OpenPendingMessage() override;
+    void OpenPendingMessage();
     void EnterBusy() { ++m_busy; }
     bool IsBusy() const { return m_busy > 0; }
     bool HasPendingRequest() const { return m_pending.has_value(); }
 
-    // ShellDocument
-    bool HasPendingOpenRequest() const override { return HasPendingRequest(); }
-    std::string CurrentFromAddress() const override { return m_record->m_from; }
+    // What the shell's views ask of the document.
+    bool HasPendingOpenRequest() const { return HasPendingRequest(); }
+    std::string CurrentFromAddress() const { return m_record->m_from; }
     // Runs `work` under a CDocumentBusyGuard.
-    void RunBusy(const std::function<void()>& work) override;
-    // A view's Open command: the file step, then the open.
-    int OpenMessageCommand(void* owner) override { return OpenMessage(owner, ""); }
+    void RunBusy(const std::function<void()>& work);
 
     // The wizard, the receipt the kind asks for, then the general open.
     // 0 when the wizard was cancelled. The decrypted file is wiped on

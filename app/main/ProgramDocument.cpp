@@ -55,7 +55,7 @@ void CProgramDocument::RunBusy(const std::function<void()>& work) {
 }
 
 int CProgramDocument::OpenMessageCommand(void* owner) {
-    return m_document.OpenMessageCommand(owner);
+    return m_document.OpenMessage(owner, "");
 }
 
 void CProgramDocument::UpdateAllViews(int hint, void* object) {

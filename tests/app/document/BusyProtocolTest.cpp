@@ -82,7 +82,7 @@ TEST_F(BusyProtocol, TwoHandOversDuringAnOpenOpenOnlyTheSecondAfterIt) {
 
 TEST_F(BusyProtocol, AViewCommandRunBusyKeepsAHandOverUntilItEnds) {
     doc.OpenPendingMessage();
-    ShellDocument& shell = doc;
+    QelEmailDoc& shell = doc;
     shell.RunBusy([&] {
         doc.OpenMessage(nullptr, "handed-over.qel");
         EXPECT_TRUE(shell.HasPendingOpenRequest());
