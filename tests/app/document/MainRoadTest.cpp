@@ -11,13 +11,16 @@
 
 #include "app/document/OpenIdentification.h"
 #include "app/document/QelEmailDoc.h"
+#include "app/document/ReceiptDatabase.h"
 #include "app/document/MessageSender.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/settings/SettingsStore.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/package/PackageService.h"
+#include "services/Mailboxes.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
@@ -101,6 +104,25 @@ size_t PlainFilesInTemp() {
     return n;
 }
 
+// The attachment of the one relay mail stored for `recipient`, written to
+// `out` (Python's mail parser reads the MIME, as a mail program would).
+bool RelayAttachment(const std::string& recipient, const fs::path& out) {
+    services::CMailboxes mailboxes(test::Services().StateFolder());
+    const auto mails = mailboxes.List(recipient);
+    if (mails.size() != 1) return false;
+    const auto bytes = mailboxes.Read(recipient, mails[0].id);
+    if (!bytes) return false;
+    const fs::path mail = out.string() + ".eml";
+    std::ofstream(mail, std::ios::binary) << *bytes;
+    const std::string command =
+        "python3 -c \"import email,sys\n"
+        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+        "parts = [p for p in m.walk() if p.get_filename()]\n"
+        "open(sys.argv[2], 'wb').write(parts[0].get_payload(decode=True))\" '" +
+        mail.string() + "' '" + out.string() + "'";
+    return std::system(command.c_str()) == 0 && fs::exists(out);
+}
+
 class MainRoad : public testing::Test {
 protected:
     void SetUp() override {
@@ -134,7 +156,7 @@ protected:
     // Sends the record to Bob and Cy; the files their mails carried. The
     // main road carries an attachment of 5 MiB; the tests of what goes
     // wrong a small one, so that they stay quick under the sanitizers.
-    void Send(size_t bigAttachment = 64 * 1024) {
+    void Send(size_t bigAttachment = 64 * 1024, int envelopeFlags = 0) {
         const fs::path in = test::TestRoot() / "attach";
         fs::create_directories(in);
         test::WriteFileBytes(in / "figures.xls", Pattern(bigAttachment, 1));
@@ -156,7 +178,7 @@ protected:
         int relay = 0;
         for (const std::string& to : {bob, cy}) {
             std::string sealed;
-            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, 0, 0x102,
+            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, envelopeFlags, 0x102,
                                                           0x101, nullptr, 0, nullptr),
                       S_OK);
             ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
@@ -281,6 +303,40 @@ TEST_F(MainRoad, TwoRequestsDuringABusyOpenOpenOnlyTheSecond) {
     EXPECT_EQ(wizard.opened, (std::vector<std::string> {first, third}));
     ExpectLoadedAsSent(bob);
     EXPECT_EQ(hub.hints.size(), 2u);
+}
+
+TEST_F(MainRoad, AReturnReceiptGoesOutOnceAndTheSenderSeesIt) {
+    ASSERT_NO_FATAL_FAILURE(Send(64 * 1024, 0x1));
+    std::string data;
+    ASSERT_EQ(GetDataFolder(data), 0);
+    const fs::path receipts = fs::path(data) / kReturnReceiptFile;
+    test::UseOwnIdentity(bob);
+    ASSERT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);
+    ExpectLoadedAsSent(bob);
+    EXPECT_EQ(test::RelayMailCount(sender), 1u);
+    ASSERT_TRUE(fs::exists(receipts));
+    const auto recorded = fs::file_size(receipts);
+    EXPECT_GT(recorded, 0u);
+
+    // The second open mails nothing more and records nothing more.
+    doc.CurrentRecord().m_publicSubject.clear();
+    ASSERT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, sent.m_publicSubject);
+    EXPECT_EQ(test::RelayMailCount(sender), 1u);
+    EXPECT_EQ(fs::file_size(receipts), recorded);
+
+    // Ann opens the receipt mail she got.
+    const fs::path receipt = test::TestRoot() / "receipt.qel";
+    ASSERT_TRUE(RelayAttachment(sender, receipt));
+    test::UseOwnIdentity(sender);
+    ASSERT_EQ(doc.OpenMessage(nullptr, receipt.c_str()), S_OK);
+    const CMessageRecord& r = doc.CurrentRecord();
+    EXPECT_EQ(r.m_ownAddress, sender);
+    EXPECT_EQ(r.m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(r.m_receiptKind, kReceiptKindReturn);
+    EXPECT_EQ(r.m_bodyText.rfind("Vantrel Return Receipt\r\n", 0), 0u);
+    EXPECT_NE(r.m_bodyText.find(sent.m_publicSubject), std::string::npos);
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 }  // namespace
