@@ -12,6 +12,10 @@
 #include "app/document/OpenIdentification.h"
 #include "app/document/QelEmailDoc.h"
 #include "app/document/ReceiptDatabase.h"
+#include "app/message/CertifiedFile.h"
+#include "foundation/settings/Deployment.h"
+#include "security/crypto/Md5.h"
+#include "tests/support/ReceiptRequests.h"
 #include "app/document/MessageSender.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/SettingsStore.h"
@@ -336,6 +340,70 @@ TEST_F(MainRoad, AReturnReceiptGoesOutOnceAndTheSenderSeesIt) {
     EXPECT_EQ(r.m_receiptKind, kReceiptKindReturn);
     EXPECT_EQ(r.m_bodyText.rfind("Vantrel Return Receipt\r\n", 0), 0u);
     EXPECT_NE(r.m_bodyText.find(sent.m_publicSubject), std::string::npos);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService) {
+    // Ann's certified message to Bob: the package under a message key in a
+    // certified file, signed for Bob and the certified-mail service, in an
+    // envelope carrying her receipt request sealed to the service.
+    const std::string mailbox = ReadDeploymentString("RelayMailboxAddress", "");
+    ASSERT_FALSE(mailbox.empty());
+    sent.m_from = sender;
+    sent.m_to = bob;
+    sent.m_publicSubject = "Quarterly figures";
+    sent.m_bodyText = "Dear Bob,\r\ncertified.";
+    std::string package, certified;
+    ASSERT_EQ(sent.BuildPackage(&package), S_OK);
+    CBigNumber192 messageKey;
+    messageKey.Randomize();
+    ASSERT_EQ(WriteCertifiedFileFrom(package, messageKey, sender, sent.m_publicSubject, certified),
+              0);
+    CKeyLookupTransaction lookup;
+    ASSERT_EQ(test::RunLookup(lookup, sender, {bob, mailbox}, certified), S_OK);
+    ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, certified, nullptr, nullptr, 0), S_OK);
+    CBigNumber128 content;
+    ASSERT_EQ(DigestFile(certified.c_str(), content), S_OK);
+    const auto service = lookup.FindRecipientKey(mailbox);
+    ASSERT_NE(service->key, nullptr);
+    const std::vector<uint8_t> block = test::SealedReceiptRequest(
+        messageKey, sender, bob, content, static_cast<uint32_t>(std::time(nullptr)), *service->key);
+    ASSERT_FALSE(block.empty());
+    std::string sealed;
+    ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, bob, certified, &sealed, 0x2, 0x102,
+                                                  0x101, nullptr,
+                                                  static_cast<uint32_t>(block.size()), block.data()),
+              S_OK);
+    const auto certmailPosts = [&] {
+        size_t n = 0;
+        for (const test::PostRecord& post : poster.Log()) {
+            n += post.url == test::Services().BaseUrl() + "/certmail" ? 1 : 0;
+        }
+        return n;
+    };
+    std::string data;
+    ASSERT_EQ(GetDataFolder(data), 0);
+    const fs::path records = fs::path(data) / kCertifiedReceiptFile;
+    const auto recordedBefore = fs::exists(records) ? fs::file_size(records) : 0;
+
+    test::UseOwnIdentity(bob);
+    ASSERT_EQ(doc.OpenMessage(nullptr, sealed.c_str()), S_OK);
+    EXPECT_EQ(certmailPosts(), 1u);
+    EXPECT_EQ(doc.MessageKey().Compare(messageKey), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText, sent.m_bodyText);
+    ASSERT_TRUE(fs::exists(records));
+    const auto recorded = fs::file_size(records);
+    EXPECT_GT(recorded, recordedBefore);
+
+    // The second open takes the key from the record: no service call.
+    doc.CurrentRecord().m_bodyText.clear();
+    ASSERT_EQ(doc.OpenMessage(nullptr, sealed.c_str()), S_OK);
+    EXPECT_EQ(certmailPosts(), 1u);
+    EXPECT_EQ(fs::file_size(records), recorded);
+    EXPECT_EQ(doc.MessageKey().Compare(messageKey), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText, sent.m_bodyText);
     EXPECT_TRUE(boxes.texts.empty());
 }
 
