@@ -605,9 +605,12 @@ bool QelEmailDoc::CheckReceiptAuthorization(CSendAuthorizationElement& inner,
     if (to.size() != 1 || !inner.IsSender(to.front().c_str())) {
         return false;
     }
+    // The answered message may not be later than its receipt. A receipt
+    // sent within the same second (and millisecond, where the service gives
+    // none) as the message is not later.
     return inner.authorizationTime < outer.authorizationTime ||
            (inner.authorizationTime == outer.authorizationTime &&
-            inner.authorizationMilliseconds < outer.authorizationMilliseconds);
+            inner.authorizationMilliseconds <= outer.authorizationMilliseconds);
 }
 
 // ---------------------------------------------------------------- To / Cc

@@ -11,13 +11,20 @@
 
 #include "app/document/OpenIdentification.h"
 #include "app/document/QelEmailDoc.h"
+#include "app/document/ReceiptDatabase.h"
+#include "app/message/CertifiedFile.h"
+#include "foundation/settings/Deployment.h"
+#include "security/crypto/Md5.h"
+#include "tests/support/ReceiptRequests.h"
 #include "app/document/MessageSender.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/settings/SettingsStore.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/package/PackageService.h"
+#include "services/Mailboxes.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
@@ -101,6 +108,25 @@ size_t PlainFilesInTemp() {
     return n;
 }
 
+// The attachment of the one relay mail stored for `recipient`, written to
+// `out` (Python's mail parser reads the MIME, as a mail program would).
+bool RelayAttachment(const std::string& recipient, const fs::path& out) {
+    services::CMailboxes mailboxes(test::Services().StateFolder());
+    const auto mails = mailboxes.List(recipient);
+    if (mails.size() != 1) return false;
+    const auto bytes = mailboxes.Read(recipient, mails[0].id);
+    if (!bytes) return false;
+    const fs::path mail = out.string() + ".eml";
+    std::ofstream(mail, std::ios::binary) << *bytes;
+    const std::string command =
+        "python3 -c \"import email,sys\n"
+        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+        "parts = [p for p in m.walk() if p.get_filename()]\n"
+        "open(sys.argv[2], 'wb').write(parts[0].get_payload(decode=True))\" '" +
+        mail.string() + "' '" + out.string() + "'";
+    return std::system(command.c_str()) == 0 && fs::exists(out);
+}
+
 class MainRoad : public testing::Test {
 protected:
     void SetUp() override {
@@ -134,7 +160,7 @@ protected:
     // Sends the record to Bob and Cy; the files their mails carried. The
     // main road carries an attachment of 5 MiB; the tests of what goes
     // wrong a small one, so that they stay quick under the sanitizers.
-    void Send(size_t bigAttachment = 64 * 1024) {
+    void Send(size_t bigAttachment = 64 * 1024, int envelopeFlags = 0) {
         const fs::path in = test::TestRoot() / "attach";
         fs::create_directories(in);
         test::WriteFileBytes(in / "figures.xls", Pattern(bigAttachment, 1));
@@ -156,7 +182,7 @@ protected:
         int relay = 0;
         for (const std::string& to : {bob, cy}) {
             std::string sealed;
-            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, 0, 0x102,
+            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, envelopeFlags, 0x102,
                                                           0x101, nullptr, 0, nullptr),
                       S_OK);
             ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
@@ -281,6 +307,104 @@ TEST_F(MainRoad, TwoRequestsDuringABusyOpenOpenOnlyTheSecond) {
     EXPECT_EQ(wizard.opened, (std::vector<std::string> {first, third}));
     ExpectLoadedAsSent(bob);
     EXPECT_EQ(hub.hints.size(), 2u);
+}
+
+TEST_F(MainRoad, AReturnReceiptGoesOutOnceAndTheSenderSeesIt) {
+    ASSERT_NO_FATAL_FAILURE(Send(64 * 1024, 0x1));
+    std::string data;
+    ASSERT_EQ(GetDataFolder(data), 0);
+    const fs::path receipts = fs::path(data) / kReturnReceiptFile;
+    test::UseOwnIdentity(bob);
+    ASSERT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);
+    ExpectLoadedAsSent(bob);
+    EXPECT_EQ(test::RelayMailCount(sender), 1u);
+    ASSERT_TRUE(fs::exists(receipts));
+    const auto recorded = fs::file_size(receipts);
+    EXPECT_GT(recorded, 0u);
+
+    // The second open mails nothing more and records nothing more.
+    doc.CurrentRecord().m_publicSubject.clear();
+    ASSERT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);
+    EXPECT_EQ(doc.CurrentRecord().m_publicSubject, sent.m_publicSubject);
+    EXPECT_EQ(test::RelayMailCount(sender), 1u);
+    EXPECT_EQ(fs::file_size(receipts), recorded);
+
+    // Ann opens the receipt mail she got.
+    const fs::path receipt = test::TestRoot() / "receipt.qel";
+    ASSERT_TRUE(RelayAttachment(sender, receipt));
+    test::UseOwnIdentity(sender);
+    ASSERT_EQ(doc.OpenMessage(nullptr, receipt.c_str()), S_OK);
+    const CMessageRecord& r = doc.CurrentRecord();
+    EXPECT_EQ(r.m_ownAddress, sender);
+    EXPECT_EQ(r.m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(r.m_receiptKind, kReceiptKindReturn);
+    EXPECT_EQ(r.m_bodyText.rfind("Vantrel Return Receipt\r\n", 0), 0u);
+    EXPECT_NE(r.m_bodyText.find(sent.m_publicSubject), std::string::npos);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService) {
+    // Ann's certified message to Bob: the package under a message key in a
+    // certified file, signed for Bob and the certified-mail service, in an
+    // envelope carrying her receipt request sealed to the service.
+    const std::string mailbox = ReadDeploymentString("RelayMailboxAddress", "");
+    ASSERT_FALSE(mailbox.empty());
+    sent.m_from = sender;
+    sent.m_to = bob;
+    sent.m_publicSubject = "Quarterly figures";
+    sent.m_bodyText = "Dear Bob,\r\ncertified.";
+    std::string package, certified;
+    ASSERT_EQ(sent.BuildPackage(&package), S_OK);
+    CBigNumber192 messageKey;
+    messageKey.Randomize();
+    ASSERT_EQ(WriteCertifiedFileFrom(package, messageKey, sender, sent.m_publicSubject, certified),
+              0);
+    CKeyLookupTransaction lookup;
+    ASSERT_EQ(test::RunLookup(lookup, sender, {bob, mailbox}, certified), S_OK);
+    ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, certified, nullptr, nullptr, 0), S_OK);
+    CBigNumber128 content;
+    ASSERT_EQ(DigestFile(certified.c_str(), content), S_OK);
+    const auto service = lookup.FindRecipientKey(mailbox);
+    ASSERT_NE(service->key, nullptr);
+    const std::vector<uint8_t> block = test::SealedReceiptRequest(
+        messageKey, sender, bob, content, static_cast<uint32_t>(std::time(nullptr)), *service->key);
+    ASSERT_FALSE(block.empty());
+    std::string sealed;
+    ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, bob, certified, &sealed, 0x2, 0x102,
+                                                  0x101, nullptr,
+                                                  static_cast<uint32_t>(block.size()), block.data()),
+              S_OK);
+    const auto certmailPosts = [&] {
+        size_t n = 0;
+        for (const test::PostRecord& post : poster.Log()) {
+            n += post.url == test::Services().BaseUrl() + "/certmail" ? 1 : 0;
+        }
+        return n;
+    };
+    std::string data;
+    ASSERT_EQ(GetDataFolder(data), 0);
+    const fs::path records = fs::path(data) / kCertifiedReceiptFile;
+    const auto recordedBefore = fs::exists(records) ? fs::file_size(records) : 0;
+
+    test::UseOwnIdentity(bob);
+    ASSERT_EQ(doc.OpenMessage(nullptr, sealed.c_str()), S_OK);
+    EXPECT_EQ(certmailPosts(), 1u);
+    EXPECT_EQ(doc.MessageKey().Compare(messageKey), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText, sent.m_bodyText);
+    ASSERT_TRUE(fs::exists(records));
+    const auto recorded = fs::file_size(records);
+    EXPECT_GT(recorded, recordedBefore);
+
+    // The second open takes the key from the record: no service call.
+    doc.CurrentRecord().m_bodyText.clear();
+    ASSERT_EQ(doc.OpenMessage(nullptr, sealed.c_str()), S_OK);
+    EXPECT_EQ(certmailPosts(), 1u);
+    EXPECT_EQ(fs::file_size(records), recorded);
+    EXPECT_EQ(doc.MessageKey().Compare(messageKey), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText, sent.m_bodyText);
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 }  // namespace
