@@ -5,6 +5,7 @@
 
 #include "app/model/Notifier.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/markup/Markup.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
@@ -30,18 +31,6 @@ QLabel* MakeLabel(QWidget* parent, int id, uint32_t textId, int font) {
     label->setFont(ThemeFont(font));
     SetControlId(label, id);
     return label;
-}
-
-// The markup's one escape: "<<" for a literal "<".
-std::string ForMarkup(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '<') {
-            out += '<';
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -188,7 +177,7 @@ void QelMSEReadPassPhrase::OnOK() {
         notice.iconBitmap = 10060;
         notice.caption = std::string(LoadStringText(ids->caption));
         notice.text = FormatText(LoadStringText(ids->text),
-                                 {ForMarkup(m_identification->Address())});
+                                 {EscapeMarkup(m_identification->Address())});
         notice.buttons = 256;
         notice.fallback = 256;
         GetNotifier().Show(notice);

@@ -10,6 +10,7 @@
 #include "app/message/MessageRecord.h"
 #include "app/model/Notifier.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/ui/markup/Markup.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/Md5.h"
@@ -30,16 +31,6 @@ constexpr size_t kMostReceiptPackage = size_t{64} << 20;
 std::string TrimRight(std::string text) {
     while (!text.empty() && std::strchr(" \t\r\n\v\f", text.back()) != nullptr) text.pop_back();
     return text;
-}
-
-// Text from outside, made safe for the markup ("<<" is a literal "<").
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '<') out += '<';
-    }
-    return out;
 }
 
 void ShowError(const ReceiptJob& job, uint32_t caption, const std::string& text) {
@@ -152,7 +143,7 @@ Result SendReturnReceipt(const ReceiptJob& job) {
         lookup.GetErrorText(&serverText);
         ShowError(job, kReceiptServerErrorCaption,
                   serverText.empty() ? std::string(LoadStringText(kReceiptServerErrorText))
-                                     : Escaped(serverText));
+                                     : EscapeMarkup(serverText));
         return kReceiptLookupFailed;
     }
     // A sender who cannot get a receipt: the message opens without one.

@@ -10,6 +10,7 @@
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/ui/markup/Markup.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/envelope/FileBlocks.h"
@@ -76,12 +77,7 @@ int FindString(const std::vector<std::string>& array, const std::string& text) {
 }
 
 void CMessageRecord::ShowBadAddress(const std::string& address) {
-    std::string shown;
-    for (const char c : address) {
-        shown += c;
-        if (c == '<')
-            shown += '<';  // the markup's literal "<"
-    }
+    const std::string shown = EscapeMarkup(address);
     std::string text(LoadStringText(kBadAddressText));
     const size_t at = text.find("%s");
     if (at != std::string::npos)
