@@ -1,5 +1,6 @@
 #include "app/message/MessageRecord.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/message/CertifiedFile.h"
@@ -16,6 +17,7 @@
 #include "security/envelope/FileBlocks.h"
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
+#include "security/package/PackageService.h"
 
 namespace vantrel {
 
@@ -450,6 +452,21 @@ Result CMessageRecord::ReadPackageHeader(int fd) {
     m_quotedText.clear();
     m_replyTrailer.clear();
     return ReadPackageHeaderFile(fd, *this);
+}
+
+Result CMessageRecord::ReadPackageHeader(CPackageService& package, const std::string& entry) {
+    m_replyHeader.clear();
+    m_quotedRichText.clear();
+    m_quotedText.clear();
+    m_replyTrailer.clear();
+    std::vector<uint8_t> bytes;
+    if (package.ReadEntry(entry, kMaxPackageHeaderBytes, bytes) != 0) {
+        ReadPackageHeaderBytes({}, *this);
+        return E_FAIL;
+    }
+    const Result result = ReadPackageHeaderBytes(bytes, *this);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return result;
 }
 
 }  // namespace vantrel

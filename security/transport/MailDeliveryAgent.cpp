@@ -11,6 +11,7 @@
 
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/Deployment.h"
+#include "platform/AsciiText.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/codec/Base64Codec.h"
@@ -22,10 +23,6 @@
 namespace vantrel {
 namespace {
 
-// A reply line longer than this, or a reply of more lines, is a hostile
-// peer: the exchange fails.
-constexpr size_t kMaxReplyLine = 4096;
-constexpr int kMaxReplyLines = 200;
 // The drain after QUIT and shutdown waits no longer than this.
 constexpr int kDrainMs = 2000;
 
@@ -129,12 +126,17 @@ Result CMailDeliveryAgent::SendBytes(const void* data, size_t size, const std::a
 
 Result CMailDeliveryAgent::ReadReply(std::string& reply, const std::atomic<bool>* cancel) {
     const auto deadline = Deadline();
-    for (int lines = 0; lines < kMaxReplyLines;) {
+    for (int lines = 0; lines < kSmtpMaxReplyLines;) {
         const size_t end = received_.find('\n');
+        // The bound holds for a whole line as for one whose end is still to
+        // come (its CR may be in already).
+        const size_t length = end == std::string::npos
+                                  ? received_.size() - (!received_.empty() && received_.back() == '\r' ? 1 : 0)
+                                  : end - (end > 0 && received_[end - 1] == '\r' ? 1 : 0);
+        if (length > kSmtpMaxReplyLine) {
+            return E_FAIL;
+        }
         if (end == std::string::npos) {
-            if (received_.size() > kMaxReplyLine) {
-                return E_FAIL;
-            }
             char buffer[4096];
             size_t got = 0;
             int error = 0;
@@ -329,14 +331,18 @@ Result CMailDeliveryAgent::BuildRelayHeaders(CHttpPostClient& client, const Tran
     AppendLittleEndian64(from, uint64_t{own.creation} * 1000);
     AppendLittleEndian64(to, uint64_t{own.expiry} * 1000);
 
-    std::string block = job.recipientAddress + job.senderAddress + job.subject + approval +
-                        publicKey + messageId + from + to;
+    // A header line reaches the relay trimmed, so the signed texts are
+    // trimmed once here and the same texts go into the headers.
+    const std::string rcptTo(TrimBlanks(job.recipientAddress));
+    const std::string mailFrom(TrimBlanks(job.senderAddress));
+    const std::string subject(TrimBlanks(job.subject));
+    std::string block = rcptTo + mailFrom + subject + approval + publicKey + messageId + from + to;
     block.append(16, '\0');
 
     const std::string lines[] = {
-        "qel-rcpt-to: " + job.recipientAddress,
-        "qel-mail-from: " + job.senderAddress,
-        "qel-subject: " + job.subject,
+        "qel-rcpt-to: " + rcptTo,
+        "qel-mail-from: " + mailFrom,
+        "qel-subject: " + subject,
         "qel-auth-approval-num: " + approval,
         "qel-auth-pub-key: " + publicKey,
         "qel-auth-validity-from: " + Base64Of(from.data(), from.size()),

@@ -38,6 +38,10 @@ class CMimeBuilder;
 inline constexpr Result kSocketHostNotFound = 11001;
 // Pieces of the body sent by SMTP.
 inline constexpr size_t kSmtpPieceBytes = 32000;
+// A reply line longer than this (its CR LF not counted), or a reply of more
+// lines, comes from a hostile peer: the exchange fails.
+inline constexpr size_t kSmtpMaxReplyLine = 4096;
+inline constexpr int kSmtpMaxReplyLines = 200;
 // The SMTP port when the services database has no "mail" entry.
 inline constexpr uint16_t kSmtpDefaultPort = 25;
 // The relay's path on the relay host (deployment setting "RelayHost", else

@@ -24,6 +24,12 @@ std::vector<uint8_t> Envelope(size_t size) {
     return bytes;
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 class SmtpDelivery : public testing::Test {
 protected:
     void Use(const std::vector<uint8_t>& envelope, uint16_t port) {
@@ -148,6 +154,22 @@ TEST_F(SmtpDelivery, ServerAnswersThatEndTheDialogue) {
         {"never answers", {"<silent>"}, ETIMEDOUT, "", "HELO"},
         {"a greeting line without end", {"220" + std::string(6000, 'x')}, E_FAIL, "", "HELO"},
         {"silent after HELO", {"220 hi\r\n", "<silent>"}, E_FAIL, "", "MAIL"},
+        // The bounds of a reply: a line of the most characters passes, one
+        // more is refused with its line end as without it.
+        {"a greeting line at the bound",
+         {"220 " + std::string(kSmtpMaxReplyLine - 4, 'x') + "\r\n", "250 hello\r\n", "250 ok\r\n",
+          "250 ok\r\n", "354 go\r\n", "250 queued\r\n", "221 bye\r\n"},
+         S_OK, "", "", true},
+        {"a greeting line past the bound",
+         {"220 " + std::string(kSmtpMaxReplyLine - 3, 'x') + "\r\n", "250 hello\r\n"},
+         E_FAIL, "", "HELO"},
+        {"a reply line past the bound after HELO",
+         {"220 hi\r\n", "250-" + std::string(3 * kSmtpMaxReplyLine, 'x') + "\r\n250 ok\r\n",
+          "250 ok\r\n"},
+         E_FAIL, "", "MAIL"},
+        {"a reply of more lines than the bound",
+         {"220 hi\r\n", Repeated("250-more\r\n", kSmtpMaxReplyLines) + "250 ok\r\n", "250 ok\r\n"},
+         E_FAIL, "", "MAIL"},
     };
     test::RawSmtpPeer peer;
     for (const Case& c : cases) {

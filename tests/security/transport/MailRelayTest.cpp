@@ -22,6 +22,7 @@
 #include "security/transport/MailDeliveryAgent.h"
 #include "services/Mailboxes.h"
 #include "tests/security/transport/DeliveryPeers.h"
+#include "tests/security/transport/TransportTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -147,6 +148,25 @@ TEST_F(RelayDelivery, AuthorisedMailIsStoredForTheRecipient) {
     CMailDeliveryAgent again;
     again.SetHttpStack(HttpStack::Socket);
     EXPECT_EQ(again.Send(&job_), kHttpStatusNotFound);
+    EXPECT_EQ(Stored().size(), 2u);
+}
+
+TEST_F(RelayDelivery, BlanksAroundTheSubjectAndAddressesAreSignedAsTheRelayReadsThem) {
+    std::vector<std::unique_ptr<CKeyLookupTransaction>> lookups;
+    std::unique_ptr<CRecipientKeyRecord> record;
+    job_.subject = "  Signed papers \t";
+    job_.senderAddress = " " + sender_ + "  ";
+    job_.recipientAddress = "\t" + recipient_ + " ";
+    for (HttpStack stack : {HttpStack::System, HttpStack::Socket}) {
+        SCOPED_TRACE(test::StackName(stack));
+        lookups.push_back(std::make_unique<CKeyLookupTransaction>());
+        record = LookUp(*lookups.back(), job_.contentHash);
+        ASSERT_NE(record->approvalNumber, nullptr);
+        job_.recipientLookup = record.get();
+        CMailDeliveryAgent agent;
+        agent.SetHttpStack(stack);
+        EXPECT_EQ(agent.Send(&job_), S_OK);
+    }
     EXPECT_EQ(Stored().size(), 2u);
 }
 
