@@ -137,7 +137,11 @@ Result SendReturnReceipt(const ReceiptJob& job) {
     ScopedWaitBox wait(job.owner, std::string(LoadStringText(kReceiptWaitCaption)),
                        std::string(LoadStringText(kReturnReceiptWaitText)));
     CKeyLookupTransaction lookup;
-    if (RunReceiptLookup(lookup, job, {job.sender}, package.path(), builtDigest) != S_OK) {
+    // An answer that does not verify, or that answers another request, says
+    // nothing about the sender: it is a failed exchange, not a sender
+    // without a receipt.
+    if (RunReceiptLookup(lookup, job, {job.sender}, package.path(), builtDigest) != S_OK ||
+        !lookup.IsResponseValid()) {
         package.Wipe();
         std::string serverText;
         lookup.GetErrorText(&serverText);
@@ -146,7 +150,8 @@ Result SendReturnReceipt(const ReceiptJob& job) {
                                      : EscapeMarkup(serverText));
         return kReceiptLookupFailed;
     }
-    // A sender who cannot get a receipt: the message opens without one.
+    // A verified answer that gives the sender no receipt: the message opens
+    // without one.
     if (!lookup.IsSenderApproved() ||
         !lookup.Response().GetAuthorization().IsRecipient(job.sender.c_str()) ||
         !HasUsableKey(lookup, job.sender)) {

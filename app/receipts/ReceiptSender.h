@@ -43,8 +43,10 @@ inline constexpr uint32_t kReceiptNotRecordedText = 8271;
 // How long the "Certified Mail" box shows a receipt sent before.
 inline constexpr int kCertifiedMailNoticeMs = 2000;
 
-// 0 (sent and recorded, sent before, or the sender cannot get a receipt: the
-// message opens); kReceiptLookupFailed; or the signing, sealing or mailing
+// 0 (sent and recorded, sent before, or a verified answer of the service
+// gives the sender no receipt: the message opens); kReceiptLookupFailed (the
+// look-up failed or its answer does not verify as this request's; the
+// service's error box has been shown); or the signing, sealing or mailing
 // error (the message stays closed).
 Result SendReturnReceipt(const ReceiptJob& job);
 

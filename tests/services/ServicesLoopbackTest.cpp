@@ -22,6 +22,7 @@
 #include "security/messages/RevocationList.h"
 #include "security/messages/TrustAnchors.h"
 #include "services/ServiceState.h"
+#include "tests/support/ForgedReplies.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
@@ -335,6 +336,49 @@ TEST_F(ServicesLoopback, TrustFailuresMakeTheReplyInvalid) {
         std::error_code ec;
         std::filesystem::remove(RevocationListPath(), ec);
     }
+}
+
+// Whoever sits between the client and the server holds the transport key:
+// every answer that is not the service's answer to this request is refused,
+// and no key comes out of it that a message could be sealed to.
+TEST_F(ServicesLoopback, LookupReplyTamperingTable) {
+    const std::string sender = FreshAddress("sender");
+    const std::string ann = FreshAddress("ann");
+    const std::string stranger = FreshAddress("stranger");
+    MakeIdentity(sender);
+    MakeIdentity(ann);
+    const CPublicKeyInfo strangerKey = MakeIdentity(stranger);
+    test::ForgeryMaterial material;
+    material.requester = sender;
+    material.addresses = {ann};
+    material.victim = ann;
+    material.substitute = strangerKey;  // valid, registered, only not ann's
+    material.stranger = stranger;
+    // What the exchange answers; a reply that reads is then not valid.
+    const std::pair<test::ReplyForgery, Result> rows[] = {
+        {test::ReplyForgery::ForgedSignature, S_OK},
+        {test::ReplyForgery::ReplayedAnswer, S_OK},
+        {test::ReplyForgery::SubstitutedKey, S_OK},
+        {test::ReplyForgery::OtherType, E_ELEMENT_STATE},
+        {test::ReplyForgery::OtherRecipient, E_TOO_MANY_KEYS},
+    };
+    for (const auto& [forgery, result] : rows) {
+        SCOPED_TRACE(test::ForgeryName(forgery));
+        test::UseLoopbackPoster forged(
+            [&](test::LoopbackPoster& p) { test::ForgeLookupReplies(p, forgery, material); });
+        CKeyLookupTransaction lookup;
+        Prepare(lookup, sender, {ann});
+        EXPECT_EQ(lookup.Execute(), result);
+        EXPECT_FALSE(lookup.IsResponseValid());
+        EXPECT_FALSE(lookup.IsSenderApproved());
+        EXPECT_EQ(lookup.FindRecipientKey(ann)->key, nullptr);
+    }
+    // The same exchange untouched is good, so each row fails for its forgery.
+    CKeyLookupTransaction lookup;
+    Prepare(lookup, sender, {ann});
+    ASSERT_EQ(lookup.Execute(), S_OK);
+    EXPECT_TRUE(lookup.IsResponseValid());
+    EXPECT_NE(lookup.FindRecipientKey(ann)->key, nullptr);
 }
 
 TEST_F(ServicesLoopback, ReplyWithAChangedMiddleBlockIsRefused) {

@@ -18,6 +18,7 @@
 #include "security/crypto/Md5.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "tests/app/document/DocumentTestSupport.h"
+#include "tests/support/ForgedReplies.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
@@ -266,6 +267,71 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptForAnotherMessageIsRefused) {
     EXPECT_FALSE(CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime,
                                                            job.approvalNumber, sender, reader,
                                                            &key));
+}
+
+// The look-up of a receipt answered by someone on the way (the transport
+// key is in every installation): an answer that is not the service's answer
+// to this look-up is a failed exchange. The message stays closed, nothing is
+// mailed, asked of the certified-mail service or recorded; before, a forged
+// or replayed answer, or one with the sender's key swapped, opened the
+// message without its return receipt.
+TEST_F(ReceiptSenderTest, ReturnReceiptLookupTamperingTable) {
+    const ReceiptJob job = ReceivedMessage(false);
+    const std::string stranger = FreshAddress("stranger");
+    const CPublicKeyInfo strangerKey = test::MakeIdentity(stranger).PublicKey();
+    test::UseOwnIdentity(reader);
+    test::ForgeryMaterial material;
+    material.requester = reader;
+    material.addresses = {sender};
+    material.victim = sender;
+    material.substitute = strangerKey;
+    material.stranger = stranger;
+    CBigNumber128 empty;
+    DigestString("", empty);
+    for (const test::ReplyForgery forgery : test::kAllReplyForgeries) {
+        SCOPED_TRACE(test::ForgeryName(forgery));
+        notifier.shown.clear();
+        test::UseLoopbackPoster forged(
+            [&](test::LoopbackPoster& p) { test::ForgeLookupReplies(p, forgery, material); });
+        EXPECT_EQ(SendReturnReceipt(job), kReceiptLookupFailed);
+        EXPECT_EQ(notifier.shown.size(), 1u);
+        if (!notifier.shown.empty()) {
+            EXPECT_EQ(notifier.shown[0].caption, "Server Connection Error");
+            EXPECT_NE(notifier.shown[0].text.find("The message will not be opened."),
+                      std::string::npos);
+        }
+        EXPECT_EQ(test::RelayMailCount(sender), 0u);
+        EXPECT_FALSE(
+            CReceiptDatabase().LookupReturnReceipt(job.authorizationTime, empty, sender, reader));
+    }
+}
+
+TEST_F(ReceiptSenderTest, CertifiedReceiptLookupTamperingTable) {
+    const ReceiptJob job = ReceivedMessage(true);
+    const std::string stranger = FreshAddress("stranger");
+    const CPublicKeyInfo strangerKey = test::MakeIdentity(stranger).PublicKey();
+    test::UseOwnIdentity(reader);
+    test::ForgeryMaterial material;
+    material.requester = reader;
+    material.addresses = {sender, mailbox};
+    material.victim = mailbox;  // the receipt would go sealed to another key
+    material.substitute = strangerKey;
+    material.stranger = stranger;
+    for (const test::ReplyForgery forgery : test::kAllReplyForgeries) {
+        SCOPED_TRACE(test::ForgeryName(forgery));
+        test::UseLoopbackPoster forged(
+            [&](test::LoopbackPoster& p) { test::ForgeLookupReplies(p, forgery, material); });
+        CBigNumber192 key;
+        EXPECT_NE(SendCertifiedReceipt(job, &key), S_OK);
+        EXPECT_TRUE(key.IsZero());
+        EXPECT_FALSE(forged.Log().empty());
+        for (const test::PostRecord& post : forged.Log()) {
+            EXPECT_EQ(post.url, test::Services().BaseUrl() + "/qel");
+        }
+        CBigNumber192 stored;
+        EXPECT_FALSE(CReceiptDatabase().LookupCertifiedReceipt(
+            job.authorizationTime, job.approvalNumber, sender, reader, &stored));
+    }
 }
 
 // The open flow's request as the document makes it (the record read so far,
