@@ -1,6 +1,7 @@
 #include "services/Mailboxes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,8 +46,16 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
     return start == std::string::npos ? std::string() : value.substr(start);
 }
 
-bool IsPlainName(std::string_view id) {
-    return !id.empty() && id.find('/') == std::string_view::npos && id != "." && id != "..";
+// A message id as Deliver makes them: letters, digits and dots, beginning
+// with a digit. Nothing else names a mail, so no id reaches past its maildir.
+bool IsMessageId(std::string_view id) {
+    if (id.empty() || id.size() > 64 || id[0] < '0' || id[0] > '9') {
+        return false;
+    }
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '.';
+    });
 }
 
 }  // namespace
@@ -111,15 +120,24 @@ std::vector<StoredMail> CMailboxes::List(std::string_view recipient) const {
 }
 
 std::optional<std::string> CMailboxes::Read(std::string_view recipient, std::string_view id) const {
-    if (!IsPlainName(id)) {
+    if (!IsMessageId(id)) {
         return std::nullopt;
     }
     for (const char* sub : {"new", "cur"}) {
-        std::ifstream in(Folder(recipient) / sub / std::string(id), std::ios::binary);
-        if (in) {
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            return bytes.str();
+        const std::filesystem::path path = Folder(recipient) / sub / std::string(id);
+        platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        std::string bytes;
+        char block[65536];
+        ssize_t n = 0;
+        while ((n = platform::ReadSome(file.get(), block, sizeof block)) > 0) {
+            bytes.append(block, static_cast<size_t>(n));
+        }
+        if (n == 0) {
+            return bytes;
         }
     }
     return std::nullopt;
