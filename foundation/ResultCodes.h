@@ -119,4 +119,24 @@ inline constexpr Result E_TOO_MANY_KEYS = MakeResult(0xE0110455u);
 // 12: key-file structure.
 inline constexpr Result E_KEYFILE_CHECK = MakeResult(0xE012000Bu);
 
+// 13: drafts.
+// The drafts file's "HEADER" storage or one of its streams cannot be opened.
+inline constexpr Result E_DRAFTS_VERSION_UNREADABLE = MakeResult(0xE0130002u);
+// Its "VERSION" is not "1.0".
+inline constexpr Result E_DRAFTS_VERSION_MISMATCH = MakeResult(0xE0130003u);
+
+// Structured-storage results of the compound-file layer, which pass through.
+inline constexpr Result S_FALSE = 1;
+inline constexpr Result E_POINTER = MakeResult(0x80004003u);
+inline constexpr Result STG_E_FILENOTFOUND = MakeResult(0x80030002u);
+inline constexpr Result STG_E_PATHNOTFOUND = MakeResult(0x80030003u);
+inline constexpr Result STG_E_ACCESSDENIED = MakeResult(0x80030005u);
+inline constexpr Result STG_E_WRITEFAULT = MakeResult(0x8003001Du);
+inline constexpr Result STG_E_READFAULT = MakeResult(0x8003001Eu);
+inline constexpr Result STG_E_LOCKVIOLATION = MakeResult(0x80030021u);
+inline constexpr Result STG_E_MEDIUMFULL = MakeResult(0x80030070u);
+inline constexpr Result STG_E_INVALIDHEADER = MakeResult(0x800300FBu);
+inline constexpr Result STG_E_INVALIDNAME = MakeResult(0x800300FCu);
+inline constexpr Result STG_E_REVERTED = MakeResult(0x80030102u);
+
 }  // namespace vantrel

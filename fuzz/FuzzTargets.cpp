@@ -17,6 +17,7 @@ const std::vector<FuzzTarget>& AllTargets() {
         AddTransportTargets(all);
         AddAppTargets(all);
         AddServicesTargets(all);
+        AddRtfTargets(all);
 #ifdef VANTREL_FUZZ_MARKUP
         AddMarkupTargets(all);
 #endif

@@ -39,6 +39,7 @@ void AddSignatureTargets(std::vector<FuzzTarget>& out);
 void AddKeyStoreTargets(std::vector<FuzzTarget>& out);
 void AddMessageTargets(std::vector<FuzzTarget>& out);
 void AddMarkupTargets(std::vector<FuzzTarget>& out);
+void AddRtfTargets(std::vector<FuzzTarget>& out);
 void AddExchangeTargets(std::vector<FuzzTarget>& out);
 void AddTransportTargets(std::vector<FuzzTarget>& out);
 void AddAppTargets(std::vector<FuzzTarget>& out);

@@ -256,19 +256,8 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
     if (verified == 0) {
         CPackageService package;
         std::vector<std::string> names;
-        std::string folder;
-        std::string header;
-        if (package.OpenPackage(payload) == 0 && package.GetFileEnum(&names) == 0 &&
-            !names.empty() && CreateTempFolder(folder) == 0 &&
-            package.ExtractFile(names.front(), folder, &header) == 0) {
-            RegisterTempFile(header);
-            const int fd = ::open(header.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            headerRead = fd >= 0 && local.ReadPackageHeader(fd) == 0;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            WipeFile(header);
-        }
+        headerRead = package.OpenPackage(payload) == 0 && package.GetFileEnum(&names) == 0 &&
+                     !names.empty() && local.ReadPackageHeader(package, names.front()) == 0;
     }
     WipeIfThere(payload);
     if (!headerRead) {
@@ -449,12 +438,6 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
         entries.empty()) {
         return refuse(kInvalidFileText);
     }
-    std::string folder, header;
-    if (CreateTempFolder(folder) != 0 || service.ExtractFile(entries.front(), folder, &header) != 0) {
-        return refuse(kInvalidFileText);
-    }
-    RegisterTempFile(header);
-
     auto record = std::make_unique<CMessageRecord>();
     for (size_t i = 1; i < entries.size(); ++i) {
         record->AddAttachment(entries[i].c_str(), package.c_str(), nullptr);
@@ -462,12 +445,8 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     record->m_packagePath = package;
     record->m_ownAddress = ownAddress;
     record->m_signatureStatusType = 0;
-    const int fd = ::open(header.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    const bool headerRead = fd >= 0 && record->ReadPackageHeader(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    WipeFile(header);
+    // The header is read in memory, bounded: never a copy on the disk.
+    const bool headerRead = record->ReadPackageHeader(service, entries.front()) == 0;
     record->m_arrivedKind = kind;
     if (!headerRead) {
         return refuse(kInvalidFileText);

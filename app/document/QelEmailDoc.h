@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "app/document/OpenWizardPort.h"
-#include "app/document/ReceiptPort.h"
+#include "app/seams/OpenWizardPort.h"
+#include "app/seams/ReceiptPort.h"
 #include "app/message/MessageRecord.h"
-#include "app/model/Notifier.h"
-#include "app/model/ViewHub.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/ViewHub.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
 

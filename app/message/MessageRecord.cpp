@@ -1,21 +1,23 @@
 #include "app/message/MessageRecord.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/message/CertifiedFile.h"
 #include "app/message/ContentType.h"
 #include "app/message/PackageHeader.h"
 #include "app/model/AddressBookStore.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
+#include "security/package/PackageService.h"
 
 namespace vantrel {
 
@@ -450,6 +452,21 @@ Result CMessageRecord::ReadPackageHeader(int fd) {
     m_quotedText.clear();
     m_replyTrailer.clear();
     return ReadPackageHeaderFile(fd, *this);
+}
+
+Result CMessageRecord::ReadPackageHeader(CPackageService& package, const std::string& entry) {
+    m_replyHeader.clear();
+    m_quotedRichText.clear();
+    m_quotedText.clear();
+    m_replyTrailer.clear();
+    std::vector<uint8_t> bytes;
+    if (package.ReadEntry(entry, kMaxPackageHeaderBytes, bytes) != 0) {
+        ReadPackageHeaderBytes({}, *this);
+        return E_FAIL;
+    }
+    const Result result = ReadPackageHeaderBytes(bytes, *this);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return result;
 }
 
 }  // namespace vantrel

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/message/MessageData.h"
-#include "app/message/RecordDocument.h"
+#include "app/seams/RecordDocument.h"
 #include "foundation/list/ListItem.h"
 #include "security/crypto/KeyInfo.h"
 
@@ -24,6 +24,7 @@ inline constexpr uint32_t kDeliverySafeHandoff = 256;
 inline constexpr uint16_t kReceiptKindReturn = 8;
 inline constexpr uint16_t kReceiptKindCertified = 16;
 
+class CPackageService;
 class CStatusStringArray;
 
 // The drafts list's row bitmaps, by has-attachments + 2 x encrypted draft +
@@ -103,6 +104,10 @@ public:
     // Reads a package header file (at the descriptor's position) into the
     // record; the reply parts are emptied. See ReadPackageHeaderFile.
     Result ReadPackageHeader(int fd);
+    // Reads the header from the package's entry, inflated in memory and
+    // never more than kMaxPackageHeaderBytes: 0, or E_FAIL for an entry that
+    // is longer, damaged or does not read (the record's texts then empty).
+    Result ReadPackageHeader(CPackageService& package, const std::string& entry);
 
     // List row: column 0 To, 1 the Public Subject, 2 the saved date.
     std::string GetColumnText(int column, const IListRows* list) const override;

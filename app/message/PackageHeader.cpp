@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/message/MessageData.h"
 #include "foundation/archive/Archive.h"
 #include "platform/FileIo.h"
@@ -25,6 +28,26 @@ bool WritePackageHeaderFile(int fd, const CMessageData& data) {
 }
 
 Result ReadPackageHeaderFile(int fd, CMessageData& data) {
+    // The texts end up in memory anyway, so the header is read whole: from
+    // the file's position to its end, as long as it is when we look.
+    struct stat st {};
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (::fstat(fd, &st) != 0 || position < 0 || st.st_size < position ||
+        static_cast<uint64_t>(st.st_size - position) > kMaxPackageHeaderBytes) {
+        ReadPackageHeaderBytes({}, data);
+        return E_FAIL;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size - position));
+    if (!platform::ReadExact(fd, bytes.data(), bytes.size())) {
+        ReadPackageHeaderBytes({}, data);
+        return E_FAIL;
+    }
+    const Result result = ReadPackageHeaderBytes(bytes, data);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return result;
+}
+
+Result ReadPackageHeaderBytes(std::span<const uint8_t> bytes, CMessageData& data) {
     data.m_publicSubject.clear();
     data.m_privateSubject.clear();
     data.m_bodyText.clear();
@@ -32,19 +55,9 @@ Result ReadPackageHeaderFile(int fd, CMessageData& data) {
     data.m_to.clear();
     data.m_bodyRichText.clear();
     data.m_cc.clear();
-
-    // The texts end up in memory anyway, so the header is read whole: from
-    // the file's position to its end, as long as it is when we look.
-    struct stat st {};
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (::fstat(fd, &st) != 0 || position < 0 || st.st_size < position) {
+    if (bytes.size() > kMaxPackageHeaderBytes) {
         return E_FAIL;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size - position));
-    if (!platform::ReadExact(fd, bytes.data(), bytes.size())) {
-        return E_FAIL;
-    }
-
     CArchiveReader in(bytes);
     std::string marker;
     // The marker is read and not compared: the package's signature vouches

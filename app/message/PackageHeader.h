@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "foundation/ResultCodes.h"
 
@@ -16,6 +17,9 @@ class CMessageData;
 inline constexpr uint32_t kPackageMarkerString = 5008;
 // Counts above this are damage, not a newer layout.
 inline constexpr uint32_t kMaxHeaderOptionalCount = 999;
+// The longest header read: far above the texts of any real message. A
+// longer one is a damaged (or hostile) package, refused before it is held.
+inline constexpr uint64_t kMaxPackageHeaderBytes = uint64_t{64} << 20;
 
 // Writes the header of `data` at the file's position; false on a write error.
 bool WritePackageHeaderFile(int fd, const CMessageData& data);
@@ -27,6 +31,9 @@ bool WritePackageHeaderFile(int fd, const CMessageData& data);
 // or cut header: a string cut short, a length passing the bytes left, a
 // count above kMaxHeaderOptionalCount, or optional strings missing that the
 // count announced; what was read before the damage is kept.
+// A file longer than kMaxPackageHeaderBytes from its position is E_FAIL.
 Result ReadPackageHeaderFile(int fd, CMessageData& data);
+// The same over the header's bytes in memory.
+Result ReadPackageHeaderBytes(std::span<const uint8_t> bytes, CMessageData& data);
 
 }  // namespace vantrel

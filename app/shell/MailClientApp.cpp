@@ -6,16 +6,16 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include "app/dialogs/AboutDlg.h"
-#include "app/dialogs/NoSignatureDlg.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
-#include "app/model/Notifier.h"
-#include "app/shell/MessageDocument.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/MessageDocument.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
-#include "app/shell/TerminateHandler.h"
+#include "app/shell/rules/TerminateHandler.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/RecentFileList.h"
-#include "app/shell/StartupPlan.h"
+#include "app/shell/rules/RecentFileList.h"
+#include "app/shell/rules/StartupPlan.h"
 
 namespace vantrel {
 

@@ -324,11 +324,16 @@ Result CPackageService::ExtractFile(const std::string& entry, const std::string&
     return ExtractLocked(entry, folder, writtenPath);
 }
 
-Result CPackageService::ExtractLocked(const std::string& entry, const std::string& folder,
-                                      std::string* writtenPath) {
-    if (writtenPath != nullptr) {
-        writtenPath->clear();
-    }
+// The entry of a received package, opened and checked against the bounds
+// that hold before a byte of it is inflated.
+struct CPackageService::CheckedEntry {
+    ZipArchive archive;
+    zip_uint64_t index = 0;
+    zip_stat_t st{};
+};
+
+Result CPackageService::OpenEntryLocked(const std::string& entry, uint64_t limit,
+                                        CheckedEntry& out) {
     if (!m_set) {
         return E_PACKAGE_NOT_SET;
     }
@@ -338,86 +343,56 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
     }
     Result failure = E_PACKAGE_FAILED;
     zip_int64_t count = 0;
-    ZipArchive archive = OpenReceived(m_path, count, failure);
-    if (!archive) {
+    out.archive = OpenReceived(m_path, count, failure);
+    if (!out.archive) {
         return failure;
     }
-    const zip_int64_t index = zip_name_locate(archive.get(), entry.c_str(), ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_name_locate(out.archive.get(), entry.c_str(), ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         return E_PACKAGE_NOT_FOUND;
     }
-    const std::string plain = ReducePackageEntryName(entry);
-    if (plain.empty() || folder.empty()) {
+    out.index = static_cast<zip_uint64_t>(index);
+    zip_stat_init(&out.st);
+    if (zip_stat_index(out.archive.get(), out.index, 0, &out.st) != 0 ||
+        (out.st.valid & ZIP_STAT_SIZE) == 0 || (out.st.valid & ZIP_STAT_COMP_SIZE) == 0) {
         return E_PACKAGE_FAILED;
     }
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-        (st.valid & ZIP_STAT_SIZE) == 0 || (st.valid & ZIP_STAT_COMP_SIZE) == 0) {
-        return E_PACKAGE_FAILED;
-    }
-    const uint64_t declared = st.size;
-    const uint64_t ceiling = st.comp_size > UINT64_MAX / kMaxDeflateRatio
+    const uint64_t ceiling = out.st.comp_size > UINT64_MAX / kMaxDeflateRatio
                                  ? UINT64_MAX
-                                 : st.comp_size * kMaxDeflateRatio + 64;
-    if (declared > ceiling) {
+                                 : out.st.comp_size * kMaxDeflateRatio + 64;
+    if (out.st.size > ceiling || out.st.size > limit) {
         return E_PACKAGE_FAILED;
     }
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) {
-        return E_PACKAGE_FAILED;
-    }
-    if (declared > static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize) {
-        return E_PACKAGE_FAILED;
-    }
+    return 0;
+}
 
-    // The target: the plain name, numbered when this object put a file of
-    // another entry there.
-    const std::string base = FolderWithSlash(folder);
-    std::string target = base + plain;
-    for (int n = 1;; ++n) {
-        auto it = m_extracted.find(target);
-        if (it == m_extracted.end() || it->second == entry) {
-            break;
-        }
-        target = base + NumberedFileName(plain, n);
-    }
-
+Result CPackageService::InflateLocked(CheckedEntry& entry, const EntrySink& sink) {
+    const zip_stat_t& st = entry.st;
+    const uint64_t declared = st.size;
     // Deflated entries are read raw and inflated here, in whole blocks, with
     // the checksum taken on the way; other methods go through the library.
     const bool raw =
         (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
         (st.valid & ZIP_STAT_CRC) &&
         (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
-    ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index),
-                                 raw ? ZIP_FL_COMPRESSED : 0));
+    ZipFile file(zip_fopen_index(entry.archive.get(), entry.index, raw ? ZIP_FL_COMPRESSED : 0));
     if (!file) {
         return E_PACKAGE_FAILED;
     }
-    std::string temp = base + ".vantrel-extract-XXXXXX";
-    platform::UniqueFd out(::mkstemp(temp.data()));
-    if (!out) {
-        return E_PACKAGE_FAILED;
-    }
-    auto discard = [&](Result result) {
-        out.reset();
-        ::unlink(temp.c_str());
-        return result;
-    };
-
-    std::vector<uint8_t> block(kPlainBlock);
+    // A block never larger than the entry: a small entry takes little memory.
+    std::vector<uint8_t> block(static_cast<size_t>(std::clamp<uint64_t>(declared, 1, kPlainBlock)));
     std::vector<uint8_t> packed(raw ? kPackedBlock : 0);
     uint64_t done = 0;
     // The bytes of one read of the entry, inflated when raw; false on damage.
     auto write = [&](const uint8_t* data, size_t size) {
         done += size;
-        return done <= declared && platform::WriteExact(out.get(), data, size);
+        return done <= declared && (size == 0 || sink(data, size));
     };
     ReportProgress(0, declared);
     if (raw) {
         Inflater inflater;
         if (!inflater.Ok()) {
-            return discard(E_PACKAGE_FAILED);
+            return E_PACKAGE_FAILED;
         }
         uLong crc = crc32(0, nullptr, 0);
         bool ended = false;
@@ -436,7 +411,7 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         while (!ended) {
             const zip_int64_t got = zip_fread(file.get(), packed.data(), packed.size());
             if (got <= 0) {
-                return discard(E_PACKAGE_FAILED);  // damaged, or ends before the stream
+                return E_PACKAGE_FAILED;  // damaged, or ends before the stream
             }
             z.next_in = packed.data();
             z.avail_in = static_cast<uInt>(got);
@@ -444,48 +419,115 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
                 const int rc = inflate(&z, Z_NO_FLUSH);
                 // No progress possible (Z_BUF_ERROR) is damage as well.
                 if (rc != Z_OK && rc != Z_STREAM_END) {
-                    return discard(E_PACKAGE_FAILED);
+                    return E_PACKAGE_FAILED;
                 }
                 ended = rc == Z_STREAM_END;
                 if ((ended || z.avail_out == 0) && !flushBlock()) {
-                    return discard(E_PACKAGE_FAILED);
+                    return E_PACKAGE_FAILED;
                 }
                 // More than the entry declares is damage, found before the
                 // rest is inflated.
                 if (done + (block.size() - z.avail_out) > declared) {
-                    return discard(E_PACKAGE_FAILED);
+                    return E_PACKAGE_FAILED;
                 }
             }
             if (ReportProgress(done, declared)) {
-                return discard(I_PACKAGE_CANCELLED);
+                return I_PACKAGE_CANCELLED;
             }
         }
         if (crc != st.crc) {
-            return discard(E_PACKAGE_FAILED);
+            return E_PACKAGE_FAILED;
         }
     } else {
         for (;;) {
             const zip_int64_t got = zip_fread(file.get(), block.data(), block.size());
             if (got < 0) {
-                return discard(E_PACKAGE_FAILED);
+                return E_PACKAGE_FAILED;
             }
             if (got == 0) {
                 break;
             }
             if (!write(block.data(), static_cast<size_t>(got))) {
-                return discard(E_PACKAGE_FAILED);
+                return E_PACKAGE_FAILED;
             }
             if (ReportProgress(done, declared)) {
-                return discard(I_PACKAGE_CANCELLED);
+                return I_PACKAGE_CANCELLED;
             }
         }
     }
-    if (done != declared) {
-        return discard(E_PACKAGE_FAILED);
+    return done == declared ? 0 : E_PACKAGE_FAILED;
+}
+
+Result CPackageService::ReadEntry(const std::string& entry, uint64_t limit,
+                                  std::vector<uint8_t>& out) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto discard = [&](Result result) {
+        std::fill(out.begin(), out.end(), 0);
+        out.clear();
+        return result;
+    };
+    discard(0);
+    CheckedEntry checked;
+    Result result = OpenEntryLocked(entry, limit, checked);
+    if (result != 0) {
+        return result;
     }
-    if (!out.reset()) {
-        ::unlink(temp.c_str());
+    // The declared size is within the limit and bounds what is inflated, so
+    // the buffer never grows past it.
+    out.reserve(static_cast<size_t>(checked.st.size));
+    result = InflateLocked(checked, [&](const uint8_t* data, size_t size) {
+        out.insert(out.end(), data, data + size);
+        return true;
+    });
+    return result == 0 ? 0 : discard(result);
+}
+
+Result CPackageService::ExtractLocked(const std::string& entry, const std::string& folder,
+                                      std::string* writtenPath) {
+    if (writtenPath != nullptr) {
+        writtenPath->clear();
+    }
+    CheckedEntry checked;
+    const Result opened = OpenEntryLocked(entry, UINT64_MAX, checked);
+    if (opened != 0) {
+        return opened;
+    }
+    const std::string plain = ReducePackageEntryName(entry);
+    if (plain.empty() || folder.empty()) {
         return E_PACKAGE_FAILED;
+    }
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) {
+        return E_PACKAGE_FAILED;
+    }
+    if (checked.st.size > static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize) {
+        return E_PACKAGE_FAILED;
+    }
+
+    // The target: the plain name, numbered when this object put a file of
+    // another entry there.
+    const std::string base = FolderWithSlash(folder);
+    std::string target = base + plain;
+    for (int n = 1;; ++n) {
+        auto it = m_extracted.find(target);
+        if (it == m_extracted.end() || it->second == entry) {
+            break;
+        }
+        target = base + NumberedFileName(plain, n);
+    }
+
+    std::string temp = base + ".vantrel-extract-XXXXXX";
+    platform::UniqueFd out(::mkstemp(temp.data()));
+    if (!out) {
+        return E_PACKAGE_FAILED;
+    }
+    const Result inflated = InflateLocked(checked, [&](const uint8_t* data, size_t size) {
+        return platform::WriteExact(out.get(), data, size);
+    });
+    if (inflated != 0 || !out.reset()) {
+        out.reset();
+        ::unlink(temp.c_str());
+        return inflated != 0 ? inflated : E_PACKAGE_FAILED;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

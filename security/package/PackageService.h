@@ -90,6 +90,13 @@ public:
     // failed or cancelled extraction stays on the disk.
     Result ExtractFile(const std::string& entry, const std::string& folder,
                        std::string* writtenPath = nullptr);
+    // Reads one entry into `out`, inflated in blocks, never more than
+    // `limit` bytes: an entry declaring more, or inflating past what it
+    // declares, is refused before its bytes are kept. The same bounds as
+    // ExtractFile otherwise. 0; E_PACKAGE_NOT_SET; E_PACKAGE_NOT_FOUND;
+    // I_PACKAGE_CANCELLED; E_PACKAGE_FAILED. `out` is empty (and what was
+    // read zeroed) after a failure.
+    Result ReadEntry(const std::string& entry, uint64_t limit, std::vector<uint8_t>& out);
     // The entry names, then the ListEntries result; E_INVALIDARG for null.
     Result GetFileEnum(std::vector<std::string>* out);
     // 0; E_PACKAGE_NOT_SET; E_PACKAGE_FAILED when the archive exists and
@@ -118,6 +125,11 @@ private:
     Result ExtractLocked(const std::string& entry, const std::string& folder,
                          std::string* writtenPath);
     void StartOperation(const std::string& file);
+    struct CheckedEntry;
+    // Gets bytes inflated in order; false stops the inflation as failed.
+    using EntrySink = std::function<bool(const uint8_t* data, size_t size)>;
+    Result OpenEntryLocked(const std::string& entry, uint64_t limit, CheckedEntry& out);
+    Result InflateLocked(CheckedEntry& entry, const EntrySink& sink);
 
     // Recursive, so that a progress callback may ask this object again.
     std::recursive_mutex m_mutex;

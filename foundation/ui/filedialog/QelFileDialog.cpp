@@ -17,7 +17,7 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/DialogDressing.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"

@@ -5,7 +5,7 @@
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 
 namespace vantrel {

@@ -13,7 +13,7 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/QelFileDialog.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"

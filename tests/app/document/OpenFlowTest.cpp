@@ -9,6 +9,7 @@
 
 #include "app/document/QelEmailDoc.h"
 #include "app/message/CertifiedFile.h"
+#include "app/message/PackageHeader.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/envelope/FileEnvelope.h"
 #include "security/keystore/PassPhraseSource.h"
@@ -61,6 +62,7 @@ struct Terms {
     bool receipt = false;
     std::vector<uint8_t> answered = {};
     uint32_t time = 1800000000;
+    std::string body = "Dear Bob,\r\nthe figures.";
 };
 
 class OpenFlow : public testing::Test {
@@ -89,7 +91,7 @@ protected:
         record.m_cc = terms.receipt ? "" : kCy;
         record.m_publicSubject = terms.receipt ? "QRR: Quarterly figures" : "Quarterly figures";
         record.m_privateSubject = "private";
-        record.m_bodyText = "Dear Bob,\r\nthe figures.";
+        record.m_bodyText = terms.body;
         const fs::path in = test::TestRoot() / "in";
         fs::create_directories(in);
         test::WriteFileBytes(in / "report.pdf", std::vector<uint8_t>(5000, 0x42));
@@ -213,6 +215,28 @@ TEST_F(OpenFlow, ARefusedMessageKeepsThePreviousOneAndItsPackage) {
     EXPECT_EQ(doc.CurrentRecord().m_packagePath, package);
     EXPECT_TRUE(fs::exists(package));
     EXPECT_EQ(doc.CurrentRecord().Attachments().size(), 2u);
+}
+
+// A header past the bound is a damaged message, refused before it is held
+// (a small package could otherwise make the client write and hold a
+// thousand times its size). One of a mebibyte is a message like any other.
+TEST_F(OpenFlow, AHeaderAboveTheBoundIsAnInvalidFile) {
+    Terms large;
+    large.body.assign(size_t{1} << 20, 'b');
+    ASSERT_EQ(doc.OpenReceivedMessage(nullptr, Message(large, "large"), kBob, 0), 0);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText.size(), size_t{1} << 20);
+    EXPECT_TRUE(boxes.texts.empty());
+
+    Terms huge;
+    huge.body.assign(kMaxPackageHeaderBytes, 'h');
+    const std::string file = Message(huge, "huge");
+    huge.body.clear();
+    huge.body.shrink_to_fit();
+    EXPECT_LT(fs::file_size(file), kMaxPackageHeaderBytes / 256);
+    EXPECT_EQ(doc.OpenReceivedMessage(nullptr, file, kBob, 0), E_FAIL);
+    EXPECT_EQ(doc.CurrentRecord().m_bodyText.size(), size_t{1} << 20);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("This is not a valid Vantrel file."), std::string::npos);
 }
 
 TEST_F(OpenFlow, TheNextMessageWipesThePreviousPackage) {

@@ -293,6 +293,67 @@ TEST(PackageServiceTest, AnEntryClaimingMoreThanDeflateCanExpandIsRefusedBeforeW
     EXPECT_TRUE(FolderNames(out).empty());
 }
 
+// The ceiling on what a packed size may declare, at its edge: an entry that
+// declares the most deflate could give is inflated (and found short), one
+// byte more is refused before a byte is inflated or a file made.
+TEST(PackageServiceTest, DeclaredSizesAboveTheDeflateRatioAreRefusedBeforeInflating) {
+    struct Row {
+        const char* entry;
+        Result extracted;
+        bool inflated;
+    } const rows[] = {
+        {"honest.bin", 0, true},
+        {"at.bin", E_PACKAGE_FAILED, true},
+        {"above.bin", E_PACKAGE_FAILED, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        const fs::path out = TestRoot() / row.entry;
+        fs::create_directories(out);
+        CPackageService service;
+        PKI progress;
+        int calls = 0;
+        ASSERT_EQ(service.SetCallBack(&progress, [&] { ++calls; }), 0);
+        ASSERT_EQ(service.OpenPackage(FixtureDir() / "ratio.zip"), 0);
+        EXPECT_EQ(service.ExtractFile(row.entry, out), row.extracted);
+        EXPECT_EQ(calls > 0, row.inflated);
+        EXPECT_EQ(FolderNames(out).empty(), row.extracted != 0);
+        calls = 0;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(service.ReadEntry(row.entry, UINT64_MAX, bytes), row.extracted);
+        EXPECT_EQ(calls > 0, row.inflated);
+        EXPECT_EQ(bytes.size(), row.extracted == 0 ? size_t{8} << 20 : 0);
+    }
+}
+
+// Reading an entry in memory stops at the caller's limit: an entry declaring
+// more is refused before anything is inflated; one inflating past what it
+// declares stops there.
+TEST(PackageServiceTest, AnEntryReadInMemoryNeverPassesTheLimit) {
+    const fs::path package = TestRoot() / "p.zip";
+    const auto bytes = MixedBytes(100000, 3);
+    CPackageService service;
+    ASSERT_EQ(service.CreatePackage(package), 0);
+    ASSERT_EQ(service.AddFile(MakeFile(TestRoot() / "entry.bin", bytes)), 0);
+    std::vector<uint8_t> read;
+    EXPECT_EQ(service.ReadEntry("entry.bin", bytes.size(), read), 0);
+    EXPECT_EQ(read, bytes);
+    PKI progress;
+    int calls = 0;
+    ASSERT_EQ(service.SetCallBack(&progress, [&] { ++calls; }), 0);
+    EXPECT_EQ(service.ReadEntry("entry.bin", bytes.size() - 1, read), E_PACKAGE_FAILED);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(service.ReadEntry("missing.bin", 1000, read), E_PACKAGE_NOT_FOUND);
+
+    CPackageService bomb;
+    ASSERT_EQ(bomb.OpenPackage(FixtureDir() / "bomb.zip"), 0);
+    EXPECT_EQ(bomb.ReadEntry("bomb.bin", UINT64_MAX, read), E_PACKAGE_FAILED);
+    EXPECT_TRUE(read.empty());
+    CPackageService unset;
+    EXPECT_EQ(unset.ReadEntry("entry.bin", 1000, read), E_PACKAGE_NOT_SET);
+}
+
 TEST(PackageServiceTest, AnEntryWhoseChecksumDoesNotMatchLeavesNothing) {
     const fs::path out = TestRoot() / "out";
     fs::create_directories(out);

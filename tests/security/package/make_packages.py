@@ -64,6 +64,19 @@ def main(folder):
     noise = bytes((i * 2654435761 >> 13) & 0xFF for i in range(1024))
     (folder / 'claims-gigabyte.zip').write_bytes(raw_zip([(b'claims.bin', noise, 1 << 30)]))
 
+    # The deflate-ratio ceiling: 8 MiB of zeros deflate at close to the most
+    # deflate can (about 1030 to 1); honest.bin declares its true size, at.bin
+    # the most the ceiling lets an entry of its packed size declare, above.bin
+    # one byte more.
+    zeros = bytes(8 << 20)
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = len(comp.compress(zeros) + comp.flush())
+    (folder / 'ratio.zip').write_bytes(raw_zip([
+        (b'honest.bin', zeros, None),
+        (b'at.bin', zeros, packed * 1032 + 64),
+        (b'above.bin', zeros, packed * 1032 + 65),
+    ]))
+
     # The checksum of other bytes than those stored.
     (folder / 'bad-crc.zip').write_bytes(raw_zip([(b'letter.txt', b'Dear reader,\n' * 100, None,
                                                    0x12345678)]))
