@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/spelling/SpellingDialogs.h"

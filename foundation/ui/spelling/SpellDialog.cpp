@@ -14,7 +14,7 @@
 #include "foundation/ui/filedialog/QelFileDialog.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/spelling/SimpleCombo.h"
