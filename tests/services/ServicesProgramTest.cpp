@@ -13,7 +13,10 @@
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/TransportKey.h"
 #include "security/messages/TrustAnchors.h"
+#include "security/crypto/KeyInfo.h"
+#include "security/exchange/KeyRegistration.h"
 #include "services/Deployment.h"
+#include "services/Mailboxes.h"
 #include "services/ServiceState.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -92,6 +95,31 @@ TEST(ServicesProgram, CommandLineMistakesAreRefused) {
     EXPECT_EQ(services.RunCommand({"register", "x@example.org", "/nonexistent/key.qky"}), 1);
     EXPECT_EQ(services.RunCommand({"set-status", "never.registered@example.org", "2"}), 1);
     EXPECT_EQ(services.RunCommand({"unknown"}), 2);
+}
+
+TEST(ServicesProgram, MailShowTakesPlainMessageIdsOnly) {
+    const auto& services = test::Services();
+    const std::string address = "mail.show@example.org";
+    services::CMailboxes mailboxes(services.StateFolder());
+    ASSERT_TRUE(mailboxes.Deliver(address, "Subject: Hello\r\n\r\nBody.\r\n"));
+    const auto mails = mailboxes.List(address);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(services.RunCommand({"mail", "show", address, mails[0].id}), 0);
+
+    // A link in the maildir under a message id's name, to the state database.
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(address, &hash);
+    uint8_t bytes[16];
+    hash.WriteBytes(bytes);
+    const std::filesystem::path maildir = services.StateFolder() / "mail" / HexText(bytes);
+    std::filesystem::create_symlink(services.StateFolder() / "services.db",
+                                    maildir / "new" / "1.link.vantrel");
+    for (const char* id : {"../new/" /* a folder */, "..", ".", "../../../services.db",
+                           "/etc/passwd", "1/../../../services.db", ".hidden", "1.link.vantrel"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(mailboxes.Read(address, id).has_value());
+        EXPECT_EQ(services.RunCommand({"mail", "show", address, id}), 1);
+    }
 }
 
 }  // namespace

@@ -19,10 +19,16 @@
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
+#include "security/codec/Base64Codec.h"
+#include "security/crypto/RabinWilliams.h"
 #include "security/delivery/MailDeliveryAgent.h"
+#include "security/exchange/KeyRegistration.h"
+#include "services/MailRelay.h"
 #include "services/Mailboxes.h"
+#include "services/ServiceState.h"
 #include "tests/security/delivery/DeliveryPeers.h"
 #include "tests/security/transport/TransportTestSupport.h"
+#include "tools/keygen/KeyGenerator.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -220,6 +226,160 @@ TEST_F(RelayDelivery, RefusedPostsStoreNothing) {
     job_.recipientLookup = record.get();
     CMailDeliveryAgent agent;
     EXPECT_EQ(agent.Send(&job_), S_OK);
+    EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(RelayDelivery, ApprovalIsBoundToItsRecipient) {
+    const std::string bob = FreshAddress("bob");
+    MakeIdentity(bob);
+    // One look-up for both: Ann's number, posted for Bob.
+    CKeyLookupTransaction lookup;
+    lookup.SetAddresses({recipient_, bob});
+    lookup.SetMessageInfo(sender_, job_.contentHash, Digest("body"), "", 80, 0);
+    ASSERT_EQ(lookup.Execute(), S_OK);
+    ASSERT_TRUE(lookup.IsSenderApproved());
+    auto annRecord = lookup.FindRecipientKey(recipient_);
+    auto bobRecord = lookup.FindRecipientKey(bob);
+    ASSERT_NE(annRecord->approvalNumber, nullptr);
+    ASSERT_NE(bobRecord->approvalNumber, nullptr);
+    TransmitJob toBob = job_;
+    toBob.recipientAddress = bob;
+    toBob.recipientLookup = annRecord.get();
+    CMailDeliveryAgent agent;
+    agent.SetHttpStack(HttpStack::Socket);
+    EXPECT_EQ(agent.Send(&toBob), kHttpStatusNotFound);
+    services::CMailboxes mailboxes(test::Services().StateFolder());
+    EXPECT_TRUE(mailboxes.List(bob).empty());
+    // Each number carries the mail of its own recipient.
+    toBob.recipientLookup = bobRecord.get();
+    EXPECT_EQ(agent.Send(&toBob), S_OK);
+    job_.recipientLookup = annRecord.get();
+    EXPECT_EQ(agent.Send(&job_), S_OK);
+    EXPECT_EQ(mailboxes.List(bob).size(), 1u);
+    EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(RelayDelivery, StorageFailureLeavesTheApprovalForTheRetry) {
+    CKeyLookupTransaction lookup;
+    auto record = LookUp(lookup, job_.contentHash);
+    ASSERT_NE(record->approvalNumber, nullptr);
+    job_.recipientLookup = record.get();
+    // The recipient's mailbox cannot be made: a file stands where it goes.
+    const std::filesystem::path mail = test::Services().StateFolder() / "mail";
+    std::filesystem::create_directories(mail);
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(recipient_, &hash);
+    uint8_t bytes[16];
+    hash.WriteBytes(bytes);
+    const std::filesystem::path blocker = mail / HexText(bytes);
+    test::WriteFileBytes(blocker, {'x'});
+    CMailDeliveryAgent agent;
+    agent.SetHttpStack(HttpStack::Socket);
+    EXPECT_NE(agent.Send(&job_), S_OK);
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(agent.Send(&job_), S_OK);
+    EXPECT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(agent.Send(&job_), kHttpStatusNotFound);  // now it is used up
+}
+
+// The relay's own checks, in this process, for posts the program's client
+// would not make: the headers signed here with a key of the test's choice.
+class RelayChecks : public RelayDelivery {
+protected:
+    static std::string Base64(const void* data, size_t size) {
+        std::string text;
+        EXPECT_EQ(CBase64Codec().Encode(static_cast<const uint8_t*>(data), static_cast<int>(size),
+                                        text),
+                  S_OK);
+        return text;
+    }
+    static std::string Base64(const CBigNumber& number) {
+        std::vector<uint8_t> bytes(number.Width() / 8);
+        number.WriteBytes(bytes.data());
+        return Base64(bytes.data(), bytes.size());
+    }
+    static std::string Milliseconds(uint32_t seconds) {
+        std::string bytes;
+        uint64_t value = uint64_t{seconds} * 1000;
+        for (int i = 0; i < 8; ++i, value >>= 8) bytes += static_cast<char>(value & 0xFF);
+        return bytes;
+    }
+
+    // The headers of a post from `from`, signed by `key` at `signedAt`, with
+    // an approval number issued for `to`.
+    std::map<std::string, std::string> Headers(const std::string& from, const std::string& to,
+                                               const CPrivateKeyInfo& key, uint32_t signedAt) {
+        CBigNumber128 number = Digest("approval " + to + from);
+        CBigNumber128 toHash, fromHash;
+        (void)ComputeAddressHash(to, &toHash);
+        (void)ComputeAddressHash(from, &fromHash);
+        EXPECT_TRUE(state.RecordApprovals({{number, toHash}}, job_.contentHash, fromHash));
+        const CPublicKeyInfo pub = key.PublicKey();
+        std::map<std::string, std::string> h{
+            {"qel-rcpt-to", to},
+            {"qel-mail-from", from},
+            {"qel-subject", "Papers"},
+            {"qel-auth-approval-num", Base64(number)},
+            {"qel-auth-pub-key", Base64(pub.modulus)},
+            {"qel-auth-validity-from", Base64(Milliseconds(pub.creation).data(), 8)},
+            {"qel-auth-validity-to", Base64(Milliseconds(pub.expiry).data(), 8)},
+            {"qel-message-id", Base64(job_.contentHash)},
+        };
+        std::string block = to + from + "Papers" + h["qel-auth-approval-num"] +
+                            h["qel-auth-pub-key"] + h["qel-message-id"] + Milliseconds(pub.creation) +
+                            Milliseconds(pub.expiry);
+        uint8_t keyId[16];
+        pub.keyId.WriteBytes(keyId);
+        block.append(reinterpret_cast<const char*>(keyId), sizeof keyId);
+        CBigNumber1024 signature;
+        EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(block.size()), block.data(), signedAt,
+                            &signature),
+                  S_OK);
+        h["qel-auth-sender-sig"] = Base64(signature);
+        return h;
+    }
+
+    services::RelayAnswer Post(const std::map<std::string, std::string>& headers) {
+        services::CMailboxes mailboxes(test::Services().StateFolder());
+        services::CMailRelay relay(state, mailboxes);
+        return relay.Handle(
+            [&](std::string_view name) {
+                auto it = headers.find(std::string(name));
+                return it == headers.end() ? std::string() : it->second;
+            },
+            "Subject: Papers\r\n\r\nBody.\r\n.\r\n");
+    }
+
+    void SetUp() override {
+        RelayDelivery::SetUp();
+        ASSERT_TRUE(state.Open(test::Services().StateFolder()));
+    }
+    services::CServiceState state;
+};
+
+TEST_F(RelayChecks, ExpiredSenderKeyIsRefused) {
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Case {
+        const char* name;
+        uint32_t from, to;
+        int status;
+    };
+    const Case cases[] = {
+        {"valid key", now - 86400, now + 86400, 200},
+        {"expired key", now - 3 * 86400, now - 86400, 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = FreshAddress("keyholder");
+        CPrivateKeyInfo key;
+        ASSERT_EQ(GenerateKeyPair(c.from, c.to, &key), S_OK);
+        ASSERT_TRUE(state.RegisterKey(from, key.PublicKey(), 1));
+        const services::RelayAnswer answer = Post(Headers(from, recipient_, key, c.from + 60));
+        EXPECT_EQ(answer.status, c.status) << answer.text;
+        if (c.status != 200) {
+            EXPECT_NE(answer.text.find("expired"), std::string::npos) << answer.text;
+        }
+    }
     EXPECT_EQ(Stored().size(), 1u);
 }
 
