@@ -66,8 +66,9 @@ void CMessageTextCtrl::SetDisplayOnly(bool displayOnly) {
     m_displayOnly = displayOnly;
     setReadOnly(displayOnly);
     if (displayOnly) {
-        // Text can still be selected and copied, and links clicked.
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Text can still be selected with the mouse and copied, and links
+        // clicked; no caret is shown.
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Base, kDisplayBackground);
         setPalette(palette);
