@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,27 +67,36 @@ void Prepare() {
     (void)ready;
 }
 
-// One signed look-up; its wall-clock time, or a negative time when it failed.
-double LookUpOnce() {
+struct Exchange {
+    double ms = 0;
+    Result result = S_OK;  // E_FAIL: answered, but not approved
+};
+
+// One signed look-up and its wall-clock time.
+Exchange LookUpOnce() {
     const auto start = Clock::now();
     CKeyLookupTransaction lookup;
     lookup.SetAddresses({kRecipient});
     CBigNumber128 hash;
     (void)DigestString("package", hash);
     lookup.SetMessageInfo(kSender, hash, hash, "", 80, 0);
-    const bool ok = lookup.Execute() == S_OK && lookup.IsSenderApproved() &&
-                    lookup.FindRecipientKey(kRecipient)->key != nullptr;
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return ok ? ms : -1.0;
+    Exchange exchange;
+    exchange.result = lookup.Execute();
+    if (exchange.result == S_OK &&
+        (!lookup.IsSenderApproved() || lookup.FindRecipientKey(kRecipient)->key == nullptr)) {
+        exchange.result = E_FAIL;
+    }
+    exchange.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return exchange;
 }
 
 void RunClients(benchmark::State& state, int clients, int each) {
     Prepare();
     std::vector<double> times;
-    int failures = 0;
+    std::map<Result, int> failures;
     double wall = 0;
     for (auto _ : state) {
-        std::vector<std::vector<double>> perClient(static_cast<size_t>(clients));
+        std::vector<std::vector<Exchange>> perClient(static_cast<size_t>(clients));
         const auto start = Clock::now();
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
@@ -100,15 +111,25 @@ void RunClients(benchmark::State& state, int clients, int each) {
         }
         wall += std::chrono::duration<double>(Clock::now() - start).count();
         for (const auto& list : perClient) {
-            for (double t : list) {
-                if (t < 0) {
-                    ++failures;
+            for (const Exchange& exchange : list) {
+                if (exchange.result != S_OK) {
+                    ++failures[exchange.result];
                 } else {
-                    times.push_back(t);
+                    times.push_back(exchange.ms);
                 }
             }
         }
     }
+    int failed = 0;
+    std::string label;
+    for (const auto& [result, count] : failures) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s0x%08X x%d", label.empty() ? "failed: " : ", ",
+                      static_cast<unsigned>(result), count);
+        label += text;
+        failed += count;
+    }
+    state.SetLabel(label);
     if (times.empty()) {
         state.SkipWithError("every exchange failed");
         return;
@@ -119,12 +140,12 @@ void RunClients(benchmark::State& state, int clients, int each) {
     };
     const double p50 = percentile(0.50);
     const double p99 = percentile(0.99);
-    state.counters["exchanges_per_s"] = static_cast<double>(times.size() + static_cast<size_t>(failures)) / wall;
+    state.counters["exchanges_per_s"] = static_cast<double>(times.size() + static_cast<size_t>(failed)) / wall;
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
     state.counters["p99_over_p50"] = p99 / p50;
-    state.counters["failures"] = failures;
-    state.SetItemsProcessed(static_cast<int64_t>(times.size()) + failures);
+    state.counters["failures"] = failed;
+    state.SetItemsProcessed(static_cast<int64_t>(times.size()) + failed);
 }
 
 void BM_ServicesLoad50(benchmark::State& state) {
