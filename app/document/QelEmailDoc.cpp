@@ -604,6 +604,14 @@ bool QelEmailDoc::CheckReceiptAuthorization(CSendAuthorizationElement& inner,
     if (inner.Verify(innerSignature) != 0) {
         return false;
     }
+    // The authorisation of a message its sender sent names the sender's key
+    // and an active sender: the service issues one only for a request the
+    // sender signed. What it gives an unsigned look-up names no sender this
+    // way, so it cannot stand in a forged receipt for a message never sent.
+    if (!inner.senderStatus.IsActive() || inner.sender.keyId.IsZero() ||
+        inner.sender.addressKeyHash.IsZero()) {
+        return false;
+    }
     if (!inner.IsRecipient(record.m_from.c_str())) {
         return false;
     }
