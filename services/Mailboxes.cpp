@@ -13,6 +13,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
+#include "platform/XdgFolders.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/crypto/RandomPool.h"
 #include "security/exchange/KeyRegistration.h"
@@ -72,11 +73,12 @@ std::filesystem::path CMailboxes::Folder(std::string_view recipient) const {
 bool CMailboxes::Deliver(std::string_view recipient, std::string_view message) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = Folder(recipient);
-    std::error_code ec;
+    // Private whatever the umask: the client refuses folders others can
+    // change in its data folder, where a local deployment keeps its state.
     for (const char* sub : {"tmp", "new", "cur"}) {
-        std::filesystem::create_directories(folder / sub, ec);
-        if (ec) return false;
+        if (!platform::EnsurePrivateFolder(folder / sub)) return false;
     }
+    std::error_code ec;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     char name[96];
     std::snprintf(name, sizeof name, "%lld.%08X%04X.vantrel",

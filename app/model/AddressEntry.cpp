@@ -6,7 +6,7 @@
 #include "app/model/AddressBookStore.h"
 #include "app/seams/SignatureService.h"
 #include "foundation/files/EmailSyntax.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"

@@ -15,6 +15,7 @@
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/settings/SettingsStore.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/Md5.h"
@@ -23,6 +24,7 @@
 namespace vantrel {
 namespace {
 
+using platform::FileSystemStep;
 using platform::UniqueFd;
 
 constexpr char kJournalSuffix[] = ".jnl";
@@ -55,7 +57,9 @@ ReceiptKey KeyOf(const uint8_t* record) {
 }
 
 bool Fsync(int fd) {
-    return ::fsync(fd) == 0;
+    const bool synced = ::fsync(fd) == 0;
+    FileSystemStep();
+    return synced;
 }
 
 // The journal of `path`: offset, bytes, and a digest over both.
@@ -70,7 +74,10 @@ bool WriteJournal(const std::string& path, uint64_t offset, const uint8_t* data,
     const std::string journal = path + kJournalSuffix;
     UniqueFd fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                        0600));
-    if (!fd || !platform::WriteExact(fd.get(), bytes.data(), bytes.size()) || !SyncAndClose(fd)) {
+    FileSystemStep();
+    bool written = fd && platform::WriteExact(fd.get(), bytes.data(), bytes.size());
+    FileSystemStep();
+    if (!written || !SyncAndClose(fd)) {
         ::unlink(journal.c_str());
         return false;
     }
@@ -79,7 +86,9 @@ bool WriteJournal(const std::string& path, uint64_t offset, const uint8_t* data,
 
 bool DropJournal(const std::string& path) {
     const std::string journal = path + kJournalSuffix;
-    if (::unlink(journal.c_str()) != 0 && errno != ENOENT) return false;
+    const bool removed = ::unlink(journal.c_str()) == 0 || errno == ENOENT;
+    FileSystemStep();
+    if (!removed) return false;
     return SyncFolderOf(journal);
 }
 
@@ -88,6 +97,7 @@ bool WriteAt(int fd, uint64_t offset, const uint8_t* data, size_t length) {
     size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        FileSystemStep();
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -135,15 +145,23 @@ bool JournalExists(const std::string& path) {
 }
 
 // Opens the database (a pending journal recovered first). Locked shared for
-// reading, exclusive for writing.
+// reading, exclusive for writing. The file locked is the one the name gives
+// once the lock is held: a repair by another process may have put a new
+// file in its place meanwhile.
 UniqueFd OpenDatabase(const std::string& path, bool write) {
-    const bool recover = JournalExists(path);
-    const int flags = (write || recover ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), flags));
-    if (!fd) return fd;
-    if (::flock(fd.get(), write || recover ? LOCK_EX : LOCK_SH) != 0) return UniqueFd();
-    if (JournalExists(path) && !RecoverJournal(path, fd.get())) return UniqueFd();
-    return fd;
+    for (;;) {
+        const bool recover = JournalExists(path);
+        const int flags = (write || recover ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
+        UniqueFd fd(::open(path.c_str(), flags));
+        FileSystemStep();
+        if (!fd) return fd;
+        const bool locked = ::flock(fd.get(), write || recover ? LOCK_EX : LOCK_SH) == 0;
+        FileSystemStep();
+        if (!locked) return UniqueFd();
+        if (!IsSameFile(fd.get(), path)) continue;
+        if (JournalExists(path) && !RecoverJournal(path, fd.get())) return UniqueFd();
+        return fd;
+    }
 }
 
 bool ReadRecords(int fd, uint64_t index, size_t count, size_t recordSize, uint8_t* out) {
@@ -404,7 +422,9 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
     const std::string path = PathOf(fileName);
     if (path.empty()) return kReceiptNoFile;
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (CreateDirectoryPath(folder) != 1) {
+    const int made = CreateDirectoryPath(folder);
+    FileSystemStep();
+    if (made != 1) {
         return kReceiptCreateFailed;
     }
     const std::span<const uint8_t> one(record, recordSize);
@@ -424,12 +444,15 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
     ReceiptSearchResult found = FindReceiptRecord(fd.get(), recordSize, key, nullptr);
     if (found.status == ReceiptSearchStatus::kDamaged) {
         // Repaired: the old bytes kept aside, the whole records in order kept.
+        // The damaged file keeps its name until the repaired one replaces
+        // it, so a crash at any moment leaves one or the other, and the lock
+        // is held until then.
         std::vector<uint8_t> repaired;
         if (!ReadRepairedRecords(fd.get(), recordSize, repaired)) return kReceiptCreateFailed;
-        fd.reset();
-        if (!MoveFileAside(path, kDamagedReceiptFolder) || !WriteNewFile(path, repaired)) {
+        if (!KeepFileAside(path, kDamagedReceiptFolder) || !WriteFileReplacing(path, repaired)) {
             return kReceiptCreateFailed;
         }
+        fd.reset();
         m_damaged = false;
         fd = OpenDatabase(path, true);
         if (!fd) return kReceiptNoFile;

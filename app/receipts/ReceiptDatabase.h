@@ -26,8 +26,9 @@
 //   "VRCJNL01" | offset u64 | length L u64 | L bytes | MD5 of all before it
 // (integers big-endian). A file whose
 // length is not a whole number of records is damaged: a store keeps a copy
-// of it in the side folder "damaged" beside it and rewrites it with every
-// whole record that is in order, then stores as usual.
+// of it in the side folder "damaged" beside it and replaces it (through a
+// temporary file, renamed over it) with every whole record that is in order,
+// then stores as usual.
 #pragma once
 
 #include <array>

@@ -11,7 +11,7 @@
 #include "app/seams/Notifier.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/Md5.h"
 #include "security/exchange/KeyLookupTransaction.h"

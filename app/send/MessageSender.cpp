@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/seams/AskRelayPort.h"
+#include "foundation/FaultBoundary.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/UniqueFd.h"
@@ -69,9 +70,11 @@ std::string AttachmentNameForSubject(std::string_view subject) {
     return name.empty() ? std::string(kDefaultAttachmentName) : name + ".qel";
 }
 
-Result CMessageSender::SignPackage(CKeyLookupTransaction* client, const std::string& from,
-                                   const std::string& packagePath, const CancelFlag* cancel,
-                                   const void* extra, uint32_t extraLength) {
+namespace {
+
+Result SignPackageWork(CKeyLookupTransaction* client, const std::string& from,
+                       const std::string& packagePath, const CancelFlag* cancel,
+                       const void* extra, uint32_t extraLength) {
     if (Cancelled(cancel)) return E_CANCELLED;
     if (client == nullptr) return E_INVALIDARG;
     if (!client->IsSenderAuthorized(nullptr)) return kSignNotApproved;
@@ -102,12 +105,10 @@ Result CMessageSender::SignPackage(CKeyLookupTransaction* client, const std::str
                            std::nullopt);
 }
 
-Result CMessageSender::EncryptForRecipient(CKeyLookupTransaction* client,
-                                           const std::string& recipient, const std::string& inPath,
-                                           std::string* outPath, int envelopeFlags,
-                                           uint16_t second, uint16_t version,
-                                           const CancelFlag* cancel, uint32_t blockLength,
-                                           const void* block) {
+Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string& recipient,
+                               const std::string& inPath, std::string* outPath,
+                               int envelopeFlags, uint16_t second, uint16_t version,
+                               const CancelFlag* cancel, uint32_t blockLength, const void* block) {
     if (client == nullptr || outPath == nullptr) return E_INVALIDARG;
     std::unique_ptr<CRecipientKeyRecord> found = client->FindRecipientKey(recipient);
     if (Cancelled(cancel)) return E_CANCELLED;
@@ -129,12 +130,10 @@ Result CMessageSender::EncryptForRecipient(CKeyLookupTransaction* client,
     return S_OK;
 }
 
-Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
-                                       const std::string& envelopePath,
-                                       const std::string& recipient, const std::string& sender,
-                                       const std::string& subject, int* relayFlag,
-                                       const CancelFlag* cancel, DeliveryProgress progress,
-                                       NoticeOwner parent) {
+Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& envelopePath,
+                           const std::string& recipient, const std::string& sender,
+                           const std::string& subject, int* relayFlag, const CancelFlag* cancel,
+                           DeliveryProgress progress, NoticeOwner parent) {
     if (Cancelled(cancel)) return E_CANCELLED;
     if (client == nullptr || relayFlag == nullptr) return E_INVALIDARG;
     platform::UniqueFd envelope(::open(envelopePath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -199,6 +198,42 @@ Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
         }
     }
     return result;
+}
+
+}  // namespace
+
+// The send's boundary: whatever fails inside (memory running out included)
+// is a result, never the end of the program.
+
+Result CMessageSender::SignPackage(CKeyLookupTransaction* client, const std::string& from,
+                                   const std::string& packagePath, const CancelFlag* cancel,
+                                   const void* extra, uint32_t extraLength) {
+    return RunAtBoundary(
+        [&] { return SignPackageWork(client, from, packagePath, cancel, extra, extraLength); });
+}
+
+Result CMessageSender::EncryptForRecipient(CKeyLookupTransaction* client,
+                                           const std::string& recipient, const std::string& inPath,
+                                           std::string* outPath, int envelopeFlags,
+                                           uint16_t second, uint16_t version,
+                                           const CancelFlag* cancel, uint32_t blockLength,
+                                           const void* block) {
+    return RunAtBoundary([&] {
+        return EncryptForRecipientWork(client, recipient, inPath, outPath, envelopeFlags, second,
+                                       version, cancel, blockLength, block);
+    });
+}
+
+Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
+                                       const std::string& envelopePath,
+                                       const std::string& recipient, const std::string& sender,
+                                       const std::string& subject, int* relayFlag,
+                                       const CancelFlag* cancel, DeliveryProgress progress,
+                                       NoticeOwner parent) {
+    return RunAtBoundary([&] {
+        return TransmitPackageWork(client, envelopePath, recipient, sender, subject, relayFlag,
+                                   cancel, progress, parent);
+    });
 }
 
 }  // namespace vantrel

@@ -13,9 +13,9 @@ namespace vantrel {
 
 Result CopyHandedFile(const std::string& source, std::string& copy) {
     copy.clear();
-    platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat info {};
-    if (!in || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Never waits on a FIFO or a device: only a regular file is read.
+    platform::UniqueFd in = platform::OpenRegularFile(source, O_NOFOLLOW);
+    if (!in) {
         return E_FAIL;
     }
     std::string folder, path;

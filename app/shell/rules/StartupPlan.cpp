@@ -13,6 +13,13 @@ constexpr uint32_t kVersionFormat = 49239;
 StartupOutcome RunStartup(IStartupHost& host, const std::string& file,
                           const std::string& versionText, StartupState& state) {
     state = StartupState{};
+    // Nothing is read from or written to a folder that someone else can
+    // change: not even the single-instance lock in the settings folder.
+    const std::string unsafe = host.FindUnsafeFolder();
+    if (!unsafe.empty()) {
+        host.ReportUnsafeFolder(unsafe);
+        return StartupOutcome::UnsafeFolder;
+    }
     if (!host.ClaimSingleInstance()) {
         host.HandOverToFirstInstance(file);
         return StartupOutcome::SecondInstance;

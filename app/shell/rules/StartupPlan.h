@@ -14,6 +14,7 @@ enum class StartupOutcome {
     Running,            // the main window is up
     SecondInstance,     // another instance runs: the file went to it
     ChannelFailed,      // the single-instance channel could not be opened
+    UnsafeFolder,       // one of our folders is not private: its message was shown
     NoIdentity,         // no usable identity: the No Signature dialog ran
     AddressBookFailed,  // the address book did not open: its message was shown
     MainWindowFailed,   // the document, frame or view could not be made
@@ -23,6 +24,10 @@ class IStartupHost {
 public:
     virtual ~IStartupHost() = default;
 
+    // The first of the program's folders that is not private to the user
+    // (empty when all are), and the message that names it.
+    virtual std::string FindUnsafeFolder() = 0;
+    virtual void ReportUnsafeFolder(const std::string& folder) = 0;
     // True when this process is the only instance of the user's program.
     virtual bool ClaimSingleInstance() = 0;
     // A second instance: brings the first one forward and hands it `file`

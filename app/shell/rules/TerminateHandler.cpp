@@ -7,6 +7,8 @@
 #include <exception>
 #include <iterator>
 
+#include "foundation/files/TempFiles.h"
+
 namespace vantrel {
 namespace {
 
@@ -30,6 +32,8 @@ extern "C" void OnFatalSignal(int) {
 }
 
 [[noreturn]] void OnTerminate() {
+    // The plaintext copies an open or a send was working on go first.
+    WipeRegisteredTempFiles();
     WriteLine("Vantrel: Unhandled exception\n");
     ::_exit(1);
 }

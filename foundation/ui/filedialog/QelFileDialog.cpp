@@ -19,7 +19,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/receipts/ReceiptDatabase.h"
+#include "platform/FaultPoint.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/Md5.h"
 #include "tests/support/TestEnvironment.h"
@@ -329,6 +332,175 @@ TEST_F(ReceiptDatabaseTest, InterruptedChangeIsFinishedOrDroppedOnTheNextOpen) {
     const ReceiptKey k40 = MakeReceiptKey(40, Number(1), "a", "b");
     expected.insert(expected.end(), k40.begin(), k40.end());
     EXPECT_EQ(Records(ReturnFile()), expected);
+}
+
+// A full-length journal whose bytes changed (its digest no longer holds) is
+// never replayed into the file, wherever the change is: it is dropped.
+TEST_F(ReceiptDatabaseTest, ADamagedJournalOfFullLengthIsNeverReplayed) {
+    for (uint32_t t : {10u, 30u}) {
+        ASSERT_EQ(db.StoreReturnReceipt(t, Number(1), "a", "b"), 0);
+    }
+    const std::vector<uint8_t> before = Records(ReturnFile());
+    // The journal of inserting time 20 at record 1, with the file's tail.
+    const ReceiptKey k20 = MakeReceiptKey(20, Number(1), "a", "b");
+    std::vector<uint8_t> journal = {'V', 'R', 'C', 'J', 'N', 'L', '0', '1'};
+    for (uint64_t v : {uint64_t{kReturnRecordSize}, uint64_t{2 * kReturnRecordSize}}) {
+        for (int i = 7; i >= 0; --i) journal.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    journal.insert(journal.end(), k20.begin(), k20.end());
+    journal.insert(journal.end(), before.begin() + kReturnRecordSize, before.end());
+    uint8_t digest[16];
+    DigestBuffer(static_cast<uint32_t>(journal.size()), journal.data(), digest);
+    journal.insert(journal.end(), digest, digest + 16);
+    // A byte of the offset, of the records, and of the digest.
+    for (size_t at : {size_t{15}, size_t{24 + 3}, journal.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> damaged = journal;
+        damaged[at] ^= 0x20;
+        WriteFileBytes(ReturnFile().string() + ".jnl", damaged);
+        EXPECT_FALSE(db.LookupReturnReceipt(20, Number(1), "a", "b"));
+        EXPECT_FALSE(fs::exists(ReturnFile().string() + ".jnl"));
+        EXPECT_EQ(Records(ReturnFile()), before);
+    }
+}
+
+// Crash safety, proven by stopping the writer after each of its file-system
+// calls in turn: a child process makes the change and ends (as a crash
+// would, with no clean-up) right after its n-th call; the parent then opens
+// what is left. Every record committed before stays, the change is there or
+// not, and the database takes the next record as usual.
+int g_stopAt = 0;
+int g_steps = 0;
+
+void StopAtStep() {
+    if (++g_steps == g_stopAt) {
+        ::_exit(42);
+    }
+}
+
+// True when the child stopped at step n; false when the change ended first.
+bool StoppedAfterStep(int n, const std::function<void()>& change) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_stopAt = n;
+        g_steps = 0;
+        platform::SetFileSystemStepHook(StopAtStep);
+        change();
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+}
+
+TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommittedRecord) {
+    enum class Start { kNone, kSorted, kDamaged };
+    struct Row {
+        const char* what;
+        Start start;
+        bool certified;  // the change overwrites a certified record's key
+        uint32_t time;   // of the record stored
+    } const rows[] = {
+        {"the first record makes the file", Start::kNone, false, 5},
+        {"an insert in the middle", Start::kSorted, false, 7},
+        {"an append", Start::kSorted, false, 99},
+        {"a certified key overwritten", Start::kSorted, true, 4},
+        {"the repair of a damaged file", Start::kDamaged, false, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Committed: times 2, 4, 6, 8, 10 in both files, made once per row.
+        const fs::path start = DataFolder() / (std::to_string(&row - rows) + "-start");
+        fs::create_directories(start);
+        std::vector<uint32_t> committed;
+        if (row.start != Start::kNone) {
+            CReceiptDatabase db(start.string());
+            for (uint32_t t = 2; t <= 10; t += 2) {
+                ASSERT_EQ(db.StoreReturnReceipt(t, Number(1), "a", "b"), 0);
+                ASSERT_EQ(db.StoreCertifiedReceipt(t, Number(1), "a", "b", MessageKey(1)), 0);
+                committed.push_back(t);
+            }
+        }
+        if (row.start == Start::kDamaged) {
+            const fs::path file = start / kReturnReceiptFile;
+            std::vector<uint8_t> bytes = ReadFileBytes(file);
+            bytes.resize(bytes.size() + 3, 0x42);
+            WriteFileBytes(file, bytes);
+        }
+        int n = 1;
+        int journalSightings = 0;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_LT(n, 200);
+            const fs::path folder = DataFolder() / (std::to_string(&row - rows) + "-" +
+                                                    std::to_string(n));
+            fs::copy(start, folder);
+            const bool stopped = StoppedAfterStep(n, [&] {
+                CReceiptDatabase writer(folder.string());
+                if (row.certified) {
+                    writer.StoreCertifiedReceipt(row.time, Number(1), "a", "b", MessageKey(2));
+                } else {
+                    writer.StoreReturnReceipt(row.time, Number(1), "a", "b");
+                }
+            });
+
+            // What is left, as the next run of the program opens it.
+            auto checkLeft = [&](const fs::path& left, bool changeMayBeMissing) {
+                CReceiptDatabase reader(left.string());
+                if (row.certified) {
+                    CBigNumber192 key;
+                    ASSERT_TRUE(
+                        reader.LookupCertifiedReceipt(row.time, Number(1), "a", "b", &key));
+                    EXPECT_TRUE(key.Compare(MessageKey(2)) == 0 ||
+                                (changeMayBeMissing && key.Compare(MessageKey(1)) == 0));
+                } else if (!changeMayBeMissing) {
+                    EXPECT_TRUE(reader.LookupReturnReceipt(row.time, Number(1), "a", "b"));
+                }
+                EXPECT_EQ(reader.StoreReturnReceipt(1000, Number(3), "a", "b"), 0);
+                EXPECT_TRUE(reader.LookupReturnReceipt(1000, Number(3), "a", "b"));
+                for (uint32_t t : committed) {
+                    EXPECT_TRUE(reader.LookupReturnReceipt(t, Number(1), "a", "b")) << t;
+                    CBigNumber192 key;
+                    EXPECT_TRUE(reader.LookupCertifiedReceipt(t, Number(1), "a", "b", &key)) << t;
+                }
+                for (const char* file : {kReturnReceiptFile, kCertifiedReceiptFile}) {
+                    EXPECT_FALSE(fs::exists(left / (std::string(file) + ".jnl"))) << file;
+                }
+            };
+            // A journal left behind is replayed by the next open; that open
+            // may be stopped after any of its calls as well. Tried once per
+            // change: where the journal has just been written whole (the
+            // second stop that finds one, after its write) and the file is
+            // not touched yet, so the replay makes the whole change.
+            bool journalled = false;
+            for (const char* file : {kReturnReceiptFile, kCertifiedReceiptFile}) {
+                journalled = journalled || fs::exists(folder / (std::string(file) + ".jnl"));
+            }
+            journalled = journalled && ++journalSightings == 2;
+            for (int m = 1; journalled; ++m) {
+                SCOPED_TRACE("replay stopped after call " + std::to_string(m));
+                ASSERT_LT(m, 50);
+                const fs::path replay = folder.string() + "-replay-" + std::to_string(m);
+                fs::copy(folder, replay);
+                const bool replayStopped = StoppedAfterStep(m, [&] {
+                    CReceiptDatabase opener(replay.string());
+                    opener.LookupReturnReceipt(row.time, Number(1), "a", "b");
+                    opener.LookupCertifiedReceipt(row.time, Number(1), "a", "b", nullptr);
+                });
+                checkLeft(replay, true);
+                if (!replayStopped) break;
+            }
+            checkLeft(folder, stopped);
+            if (!stopped) {
+                break;
+            }
+        }
+        // Every change here takes several calls: the loop stopped each one.
+        EXPECT_GT(n, 3);
+        // Every change to a file already there goes through the journal.
+        EXPECT_EQ(journalSightings >= 2, row.start != Start::kNone);
+    }
 }
 
 }  // namespace

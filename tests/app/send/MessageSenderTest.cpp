@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "app/send/MessageSender.h"
@@ -262,6 +265,48 @@ TEST_F(MessageSenderTest, DeclinedRelayKeepsTheSmtpError) {
     EXPECT_EQ(relay, 0);
     EXPECT_EQ(port.asked.size(), 1u);
     EXPECT_EQ(test::RelayMailCount(refused), 0u);
+}
+
+// A fault inside the send (here, memory running out while the relay question
+// is asked) ends it with a result, by neither road.
+TEST_F(MessageSenderTest, AFaultInsideTheSendIsAResult) {
+    class ThrowingPort : public AskRelayPort {
+    public:
+        explicit ThrowingPort(std::function<void()> fault) : m_fault(std::move(fault)) {
+            m_previous = SetAskRelayPort(this);
+        }
+        ~ThrowingPort() override { SetAskRelayPort(m_previous); }
+        RelayAnswer AskRelay(const RelayQuestion&, const std::atomic<bool>*) override {
+            m_fault();
+            return RelayAnswer::kUseRelay;
+        }
+
+    private:
+        std::function<void()> m_fault;
+        AskRelayPort* m_previous = nullptr;
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> fault;
+        Result result;
+    } const rows[] = {
+        {"memory runs out", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"an exception", [] { throw std::runtime_error("x"); }, E_FAIL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        package = test::BuildTestPackage(sender, ann);
+        const std::string refused = FreshAddress("refused");
+        CKeyLookupTransaction lookup;
+        ASSERT_NO_FATAL_FAILURE(SignedForRefusedRecipient(lookup, refused));
+        ThrowingPort port(row.fault);
+        int relay = 0;
+        EXPECT_EQ(CMessageSender::TransmitPackage(&lookup, SealedFor(lookup, refused), refused,
+                                                  sender, "Figures", &relay, nullptr),
+                  row.result);
+        EXPECT_EQ(relay, 0);
+        EXPECT_EQ(test::RelayMailCount(refused), 0u);
+    }
 }
 
 // The send is cancelled while the question is open: the port reports it and

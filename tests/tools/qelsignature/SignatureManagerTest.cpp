@@ -92,6 +92,22 @@ TEST_F(SignatureManagerTest, BadInputIsRefused) {
     EXPECT_FALSE(fs::exists(test::KeyFilePathOf("a@example.net")));
 }
 
+// The signature manager refuses to work in a folder others can change, and
+// says which one; nothing is made.
+TEST_F(SignatureManagerTest, AFolderOthersCanChangeIsRefusedAndNamed) {
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
+    fs::create_directories(data);
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    std::string output;
+    EXPECT_NE(RunTool("create nia@example.net --passphrase-stdin", "phrase\n", &output), 0);
+    EXPECT_NE(output.find(data.string()), std::string::npos) << output;
+    EXPECT_NE(RunTool("list", "", &output), 0);
+    EXPECT_FALSE(fs::exists(test::KeyFilePathOf("nia@example.net")));
+    ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
+    EXPECT_EQ(RunTool("create nia@example.net --passphrase-stdin", "phrase\n", &output), 0)
+        << output;
+}
+
 TEST_F(SignatureManagerTest, NoKeyIsMadeWithoutADataFolder) {
     const fs::path blocker = test::TestRoot() / "not-a-folder";
     test::WriteFileBytes(blocker.string(), {0});

@@ -3,7 +3,13 @@
 // placement rules; the recent-file list; the copy of a handed-over file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +22,7 @@
 #include "app/shell/rules/TerminateHandler.h"
 #include "app/shell/rules/WindowPlacement.h"
 #include "foundation/files/TempFiles.h"
+#include "platform/FileIo.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
@@ -29,7 +36,11 @@ public:
     int identities = 1;
     bool addressBookOpens = true;
     bool windowMade = true;
+    std::string unsafeFolder;
     std::vector<std::string> calls;
+
+    std::string FindUnsafeFolder() override { return Log("folders"), unsafeFolder; }
+    void ReportUnsafeFolder(const std::string& folder) override { Log("unsafe " + folder); }
 
     bool ClaimSingleInstance() override { return Log("claim"), primary; }
     void HandOverToFirstInstance(const std::string& file) override { Log("hand-over " + file); }
@@ -64,7 +75,7 @@ private:
 };
 
 using Calls = std::vector<std::string>;
-const Calls kPrelude = {"claim",     "listen", "theme", "splash V", "recent", "terminate-handler",
+const Calls kPrelude = {"folders", "claim",     "listen", "theme", "splash V", "recent", "terminate-handler",
                         "identities"};
 
 Calls Join(Calls a, const Calls& b) {
@@ -92,7 +103,7 @@ const StartupCase kCases[] = {
      true,
      "/m.qel",
      StartupOutcome::SecondInstance,
-     {"claim", "hand-over /m.qel"},
+     {"folders", "claim", "hand-over /m.qel"},
      {"~theme", "~temp-files", "~instance"}},
     {"socket cannot be made",
      true,
@@ -102,7 +113,7 @@ const StartupCase kCases[] = {
      true,
      "",
      StartupOutcome::ChannelFailed,
-     {"claim", "listen"},
+     {"folders", "claim", "listen"},
      {"~theme", "~temp-files", "~temp-folder", "~instance"}},
     {"no usable identity",
      true,
@@ -177,6 +188,19 @@ TEST(StartupPlan, FollowsTheFailureTable) {
         RunShutdown(host, state);
         EXPECT_EQ(host.calls, c.shutdown);
     }
+}
+
+// A folder of ours that someone else can change stops the start before
+// anything is read from it or written into it, the instance lock included.
+TEST(StartupPlan, AFolderOthersCanChangeStopsTheStartBeforeAnythingIsTouched) {
+    RecordingHost host;
+    host.unsafeFolder = "/home/u/.config/vantrel";
+    StartupState state;
+    EXPECT_EQ(RunStartup(host, "/m.qel", "V", state), StartupOutcome::UnsafeFolder);
+    EXPECT_EQ(host.calls, (Calls{"folders", "unsafe /home/u/.config/vantrel"}));
+    host.calls.clear();
+    RunShutdown(host, state);
+    EXPECT_EQ(host.calls, (Calls{"~theme", "~temp-files", "~instance"}));
 }
 
 TEST(StartupPlan, VersionTextLeavesOutTheMinorPart) {
@@ -292,6 +316,29 @@ TEST(HandedFileCopy, MissingFileOrFolderOrLinkIsRefused) {
     EXPECT_EQ(CopyHandedFile(link.string(), copy), E_FAIL);
 }
 
+// A FIFO (or a device) handed over is refused at once: opening it to read
+// would wait for a writer and hang the window.
+TEST(HandedFileCopy, AFifoIsRefusedWithoutWaiting) {
+    const auto fifo = test::TestRoot() / "handed.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto copied = std::async(std::launch::async, [path] {
+            std::string copy;
+            return CopyHandedFile(path, copy);
+        });
+        if (copied.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked open go, so the test ends.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the copy waited on the FIFO";
+            copied.wait();
+            ::close(writer);
+            continue;
+        }
+        EXPECT_EQ(copied.get(), E_FAIL);
+    }
+}
+
 TEST(TerminateHandler, UncaughtFaultWritesToStderrAndExitsWithOne) {
     EXPECT_EXIT(
         {
@@ -305,4 +352,21 @@ TEST(TerminateHandler, UncaughtFaultWritesToStderrAndExitsWithOne) {
             std::raise(SIGSEGV);
         },
         testing::ExitedWithCode(1), "Unhandled exception");
+}
+
+// An uncaught exception leaves no plaintext behind: the recorded temporary
+// files are wiped before the process ends.
+TEST(TerminateHandler, AnUncaughtExceptionWipesTheRecordedTemporaryFiles) {
+    std::string folder, path;
+    platform::UniqueFd file;
+    ASSERT_EQ(CreateTempFile(folder, path, file), 0);
+    ASSERT_TRUE(platform::WriteExact(file.get(), "plaintext", 9));
+    file.reset();
+    EXPECT_EXIT(
+        {
+            InstallTerminateHandler();
+            std::terminate();
+        },
+        testing::ExitedWithCode(1), "Unhandled exception");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
