@@ -4,6 +4,7 @@
 // clipboard, and the one undo of the compose body.
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -286,6 +287,52 @@ private slots:
         QCOMPARE(back.colour, QColor(10, 20, 30));
     }
 
+    void pastedRtfComesInWithItsFormats() {
+        auto* edit = NewEdit();
+        edit->SetText("start ");
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        auto* mime = new QMimeData;  // what a word processor offers: RTF, no HTML
+        mime->setText("bold www.example.com");
+        mime->setData("text/rtf", "{\\rtf1 {\\b bold} www.example.com}");
+        QApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("start bold www.example.com"));
+        QVERIFY(IsBoldAt(*edit, 7));
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+    }
+
+    void contextMenuOffersSuggestionsOrGraysTheSpellingItems() {
+        auto* edit = NewEdit();
+        edit->EnableCheckAsYouType(true);
+        auto makeMenu = [] {
+            auto menu = std::make_unique<QMenu>();
+            for (int id = 40013; id < 40021; ++id) menu->addAction(QString())->setData(id);
+            menu->addSeparator();  // goes with the suggestions when there are none
+            for (int id : {40030, 40031, 40032}) menu->addAction(QString::number(id))->setData(id);
+            return menu;
+        };
+        auto action = [](QMenu& menu, int id) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                if (a->data().toInt() == id) return a;
+            }
+            return nullptr;
+        };
+        auto empty = makeMenu();
+        edit->TrackContextMenu(empty.get(), 5, 5, 40013, 0, 40030, 40031, 40032);
+        QCOMPARE(action(*empty, 40013), nullptr);
+        QVERIFY(!action(*empty, 40030)->isEnabled());
+        QVERIFY(!action(*empty, 40032)->isEnabled());
+        edit->SetText("We recieve it");
+        auto menu = makeMenu();
+        const QPoint at = PointOf(*edit, 5);
+        edit->TrackContextMenu(menu.get(), at.x(), at.y(), 40013, 0, 40030, 40031, 40032);
+        QVERIFY(action(*menu, 40013) != nullptr);
+        QCOMPARE(action(*menu, 40013)->text(), QString("receive"));
+        QVERIFY(action(*menu, 40030)->isEnabled());
+    }
+
     // --- the undo body -----------------------------------------------------
 
     void typingAWordUndoesItsLastCharacterOnce() {
@@ -372,6 +419,30 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit->toPlainText(), QString("a bold z"));
         QVERIFY(IsBoldAt(*edit, 3));
+    }
+
+    void streamOverASelectionUndoesToTheReplacedText() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->StreamIn("{\\rtf1 keep {\\i old} keep}");
+        Select(*edit, 5, 8);
+        edit->StreamInUndoable("{\\rtf1 {\\b new text}}", true);
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->toPlainText(), QString("keep new text keep"));
+        QCOMPARE(edit->Record()->kind, 3);
+        edit->Undo();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep"));
+        QTextCursor c(edit->document());
+        c.setPosition(6);
+        QVERIFY(c.charFormat().fontItalic());
+        // A stream at an empty selection is taken out again.
+        QTextCursor end = edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        edit->setTextCursor(end);
+        edit->StreamInUndoable("{\\rtf1  more}", true);
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep more"));
+        edit->Undo();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep"));
     }
 
     void undoOfALinkEditRescansTheLink() {
