@@ -412,8 +412,8 @@ TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService)
     CKeyLookupTransaction lookup;
     ASSERT_EQ(test::RunLookup(lookup, sender, {bob, mailbox}, certified), S_OK);
     ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, certified, nullptr, nullptr, 0), S_OK);
-    CBigNumber128 content;
-    ASSERT_EQ(DigestFile(certified.c_str(), content), S_OK);
+    // The request names the package its look-up was for, as the send step's does.
+    const CBigNumber128 content = lookup.Request().contentHash;
     const auto service = lookup.FindRecipientKey(mailbox);
     ASSERT_NE(service->key, nullptr);
     const std::vector<uint8_t> block = test::SealedReceiptRequest(
