@@ -7,7 +7,6 @@
 // it, in the same run, for comparison: the same look-ups from one thread,
 // whose time per exchange the loaded one is compared with.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFolders.h"
 #include "bench/RatioReporter.h"
-#include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/keystore/KeyStore.h"
@@ -45,12 +44,7 @@ uint32_t Now() {
 
 void Prepare() {
     static const bool ready = [] {
-        std::string pattern = "/tmp/vantrel-bench-XXXXXX";
-        mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-        setenv("TMPDIR", pattern.c_str(), 1);
-        SetRevocationListPath(pattern + "/Revocation.lis");
+        bench::UseFreshFolders();
         auto& services = test::Services();
         services.InstallClientSettings();
         CNoKeyPublisher publisher;

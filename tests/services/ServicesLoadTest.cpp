@@ -24,9 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection to the stand-in from `source`, a loopback address of the
-// test's own, so that the server sees it as another peer than the program's
-// client on 127.0.0.1.
+// A connection to the stand-in from `source`, a loopback address (one
+// other than 127.0.0.1, where the program's client connects from, is seen by
+// the server as another peer).
 platform::UniqueFd Connect(const char* source) {
     platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in from{};
@@ -89,7 +89,7 @@ protected:
 TEST_F(ServicesLoad, FortySlowClientsStallNoOneAndAreCutAtTheirDeadline) {
     std::vector<platform::UniqueFd> slow;
     for (int i = 0; i < 40; ++i) {
-        slow.push_back(Connect("127.0.0.2"));
+        slow.push_back(Connect("127.0.0.1"));
         ASSERT_TRUE(slow.back()) << i;
     }
     // Each sends its request head a byte a second, never ending it.

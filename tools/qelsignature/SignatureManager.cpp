@@ -94,6 +94,24 @@ Result FinishRenewal(std::string_view address, const PassKey& passKey,
     return 0;
 }
 
+// Opens the identity of `address`; a renewal that waits for its
+// registration is finished (not made again), else `otherwise` runs with the
+// pass-phrase key, the key file and its newest key.
+template <typename Otherwise>
+Result WithIdentity(std::string_view address, std::string_view passPhrase,
+                    IKeyPublisher& publisher, Otherwise otherwise) {
+    PassKey passKey(passPhrase);
+    KeyFileContent content;
+    CPrivateKeyInfo newest;
+    if (Result result = OpenIdentity(KeyFileOf(address), passKey, content, newest); result != 0) {
+        return result;
+    }
+    if (HasPendingRenewal(address)) {
+        return FinishRenewal(address, passKey, newest, publisher);
+    }
+    return otherwise(passKey, content, newest);
+}
+
 }  // namespace
 
 bool HasPendingRenewal(std::string_view address) {
@@ -150,44 +168,33 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
 
 Result RenewIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                      uint32_t lifetime, IKeyPublisher& publisher) {
-    PassKey passKey(passPhrase);
-    KeyFileContent content;
-    CPrivateKeyInfo newest;
-    if (Result result = OpenIdentity(KeyFileOf(address), passKey, content, newest); result != 0) {
-        return result;
-    }
-    // A renewal that could not be registered before is finished, not made again.
-    if (HasPendingRenewal(address)) {
+    return WithIdentity(address, passPhrase, publisher,
+                        [&](const PassKey& passKey, KeyFileContent& content,
+                            const CPrivateKeyInfo& newest) -> Result {
+        CPrivateKeyInfo key;
+        if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
+            return E_FAIL;
+        }
+        std::vector<uint8_t> entry;
+        if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
+            return result;
+        }
+        content.entries.push_back(std::move(entry));
+        content.publicKey = key.PublicKey();
+        if (Result result = WriteIdentity(PendingFileOf(address), content, key); result != 0) {
+            return result;
+        }
         return FinishRenewal(address, passKey, newest, publisher);
-    }
-    CPrivateKeyInfo key;
-    if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
-        return E_FAIL;
-    }
-    std::vector<uint8_t> entry;
-    if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
-        return result;
-    }
-    content.entries.push_back(std::move(entry));
-    content.publicKey = key.PublicKey();
-    if (Result result = WriteIdentity(PendingFileOf(address), content, key); result != 0) {
-        return result;
-    }
-    return FinishRenewal(address, passKey, newest, publisher);
+    });
 }
 
 Result RegisterIdentity(std::string_view address, std::string_view passPhrase,
                         IKeyPublisher& publisher) {
-    PassKey passKey(passPhrase);
-    KeyFileContent content;
-    CPrivateKeyInfo newest;
-    if (Result result = OpenIdentity(KeyFileOf(address), passKey, content, newest); result != 0) {
-        return result;
-    }
-    if (HasPendingRenewal(address)) {
-        return FinishRenewal(address, passKey, newest, publisher);
-    }
-    return publisher.PublishKeyPair(content.address, newest, nullptr);
+    return WithIdentity(address, passPhrase, publisher,
+                        [&](const PassKey&, KeyFileContent& content,
+                            const CPrivateKeyInfo& newest) -> Result {
+        return publisher.PublishKeyPair(content.address, newest, nullptr);
+    });
 }
 
 Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase,
