@@ -12,6 +12,7 @@
 
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
+#include "app/read/QelReadView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vantrel"));
     vantrel::CProgramPorts ports;
+    vantrel::QelReadView::Register();
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;

@@ -487,4 +487,18 @@ CAddressEntry* CAddressBookStore::AdoptHiddenEntry(std::unique_ptr<CAddressEntry
     return kept;
 }
 
+CAddressEntry* CAddressBookStore::HandOverEntry(std::unique_ptr<CAddressEntry> entry) {
+    IMainAddressList* main = MainList();
+    if (main == nullptr || entry == nullptr) {
+        return nullptr;
+    }
+    CAddressEntry* kept = entry.get();
+    if (entry->IsHidden()) {
+        main->AddHiddenEntry(std::move(entry));
+    } else if (main->InsertItem(std::move(entry)) < 0) {
+        return nullptr;
+    }
+    return kept;
+}
+
 }  // namespace vantrel

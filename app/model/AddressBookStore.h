@@ -106,6 +106,12 @@ public:
     // the returned pointer says.
     CAddressEntry* AdoptHiddenEntry(std::unique_ptr<CAddressEntry> entry);
 
+    // Hands an entry just stored over to the main address list, which owns
+    // it from then on: a hidden entry into its hidden entries, another as a
+    // new row. Where the list keeps it; null (and the entry freed) when
+    // there is no main list.
+    CAddressEntry* HandOverEntry(std::unique_ptr<CAddressEntry> entry);
+
     // The property store itself (tests and benchmarks).
     platform::AddressBookFile* File() { return file_.get(); }
 

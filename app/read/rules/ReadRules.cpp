@@ -1,0 +1,123 @@
+#include "app/read/rules/ReadRules.h"
+
+#include <array>
+#include <cctype>
+
+#include "foundation/ui/markup/rules/Markup.h"
+#include "platform/strings/StringTable.h"
+
+namespace vantrel {
+namespace {
+
+// Class -1: the authorisation-time test decides between 3 and 4.
+constexpr int kByTime = -1;
+
+struct StatusRow {
+    uint32_t stringId;
+    int iconClass;
+    bool autoAdd;
+};
+
+constexpr std::array<StatusRow, 19> kStatusRows = {{
+    {5321, kIconBad, true},          // 0 no signature posted
+    {5322, kIconBad, true},          // 1 invalid as of
+    {5323, kIconBad, false},         // 2 tampering
+    {5324, kByTime, true},           // 3 replaced
+    {5325, kIconNoConnection, false},  // 4 cannot connect
+    {5326, kByTime, true},           // 5 expired
+    {4712, kIconGood, true},         // 6 valid when sent
+    {4712, kIconGood, true},         // 7
+    {4712, kIconGood, true},         // 8
+    {5348, kByTime, true},           // 9 deleted
+    {5327, kIconGood, true},         // 10 valid as of
+    {4713, kIconBad, true},          // 11 not valid when sent
+    {5352, kIconBad, true},          // 12 pending
+    {5353, kIconDoubtful, true},     // 13 not confirmed yet
+    {5354, kIconDoubtful, true},     // 14 revoked
+    {5355, kByTime, true},           // 15 was expired
+    {5356, kIconDoubtful, true},     // 16 declined
+    {5357, kIconDoubtful, true},     // 17 not confirmed by
+    {5358, kByTime, true},           // 18 suspended
+}};
+
+}  // namespace
+
+std::string FormatTime(uint32_t when, const char* format, bool utc) {
+    const time_t t = static_cast<time_t>(when);
+    struct tm parts {};
+    if ((utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) {
+        return {};
+    }
+    char out[128];
+    const size_t n = strftime(out, sizeof out, format, &parts);
+    return std::string(out, n);
+}
+
+ReadStatus StatusForType(int type, uint32_t statusTime, uint32_t authorisationTime) {
+    StatusRow row{5323, kIconBad, false};
+    if (type >= 0 && type < static_cast<int>(kStatusRows.size())) {
+        row = kStatusRows[static_cast<size_t>(type)];
+    }
+    ReadStatus status;
+    status.stringId = row.stringId;
+    status.autoAdd = row.autoAdd;
+    status.iconClass = row.iconClass != kByTime ? row.iconClass
+                       : authorisationTime < statusTime ? kIconChangedSince
+                                                        : kIconBad;
+    const std::string date = FormatTime(statusTime, "%m/%d/%y @ %H:%M (Local)");
+    status.text = FormatText(LoadStringText(row.stringId), {EscapeMarkup(date)});
+    return status;
+}
+
+uint32_t StatusIconBitmap(int iconClass) {
+    constexpr uint32_t kBitmaps[] = {3039, 3043, 3041, 3042, 3040, 3044};
+    return iconClass >= 0 && iconClass < 6 ? kBitmaps[iconClass] : 3039;
+}
+
+bool IsSignatureBlockCollapsed(int iconClass, int statusType, int savedClass, int savedType) {
+    return (iconClass == kIconBad && statusType != kStatusTypeNotValidWhenSent) ||
+           (savedClass == kIconBad && savedType != kStatusTypeNotValidWhenSent);
+}
+
+ReceiptBanner BannerForKind(int arrivedKind) {
+    switch (arrivedKind) {
+    case 0: return {};
+    case 2: return {5351, true};
+    case 3: return {5336, true};
+    case 4: return {5334, true};
+    case 5: return {5350, true};
+    default: return {0, true};
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string PrefixPublicSubject(std::string_view subject, std::string_view prefix) {
+    if (StartsWithNoCase(subject, kForwardPrefix)) {
+        subject.remove_prefix(kForwardPrefix.size());
+    }
+    if (StartsWithNoCase(subject, kReplyPrefix)) {
+        subject.remove_prefix(kReplyPrefix.size());
+    }
+    return PrefixPrivateSubject(subject, prefix);
+}
+
+std::string PrefixPrivateSubject(std::string_view subject, std::string_view prefix) {
+    if (StartsWithNoCase(subject, prefix)) {
+        return std::string(subject);
+    }
+    return std::string(prefix) + std::string(subject);
+}
+
+}  // namespace vantrel
