@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -461,6 +462,7 @@ void QelReadView::UpdateControls() {
     }
     m_statusIcon->setPixmap(LoadThemeBitmap(StatusIconBitmap(m_iconClass)));
     m_statusIcon->adjustSize();
+    m_statusIcon->setVisible(m_iconClass != kIconNone);
     const ReceiptBanner banner = BannerForKind(shown ? m_record->m_arrivedKind : 0);
     m_bannerIcon->setPixmap(LoadThemeBitmap(kBannerIconBitmap));
     m_bannerIcon->adjustSize();
@@ -544,15 +546,27 @@ void QelReadView::LayoutHeader() {
     const int editLeft = left + 6;
     const QFontMetrics metrics(m_to->font());
     const int lineHeight = metrics.lineSpacing();
+    // As high as the text measured with word breaks, one to four lines;
+    // above four the edit scrolls.
     auto fit = [&](QTextEdit* edit, int editRight) {
-        edit->setGeometry(editLeft, y, std::max(40, editRight - editLeft), lineHeight + 4);
-        edit->document()->setTextWidth(edit->viewport()->width());
-        const int lines = std::max(
-            1, static_cast<int>(edit->document()->size().height() - 2) / std::max(1, lineHeight));
+        const int editWidth = std::max(40, editRight - editLeft);
+        const int scrollWidth = edit->verticalScrollBar()->sizeHint().width();
+        const QRect measured = metrics.boundingRect(QRect(0, 0, editWidth - 4, 100000),
+                                                    Qt::TextWordWrap, edit->toPlainText());
+        int lines = std::max(1, (measured.height() + lineHeight - 1) / lineHeight);
+        if (lines > kMaxRecipientLines) {
+            // The scroll bar takes its width from the text.
+            const QRect narrower = metrics.boundingRect(
+                QRect(0, 0, editWidth - 4 - scrollWidth, 100000), Qt::TextWordWrap,
+                edit->toPlainText());
+            lines = std::max(lines, (narrower.height() + lineHeight - 1) / lineHeight);
+        }
         const int shownLines = std::min(lines, kMaxRecipientLines);
-        edit->setFixedHeight(shownLines * lineHeight + 4);
         edit->setVerticalScrollBarPolicy(lines > kMaxRecipientLines ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
+        edit->setFixedHeight(shownLines * lineHeight + 4);
+        edit->setFixedWidth(editWidth);
+        edit->move(editLeft, y);
     };
     const int toRight = addToBook != nullptr ? right - addToBook->width() - 6 : right;
     fit(m_to, toRight);

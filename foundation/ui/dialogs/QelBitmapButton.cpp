@@ -141,7 +141,7 @@ void QelBitmapButton::PaintPlainFace(QPainter& painter) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 2, 2);
     }
-    painter.setPen(isEnabled() ? QColor(Qt::black) : QColor(0x99, 0x99, 0x99));
+    painter.setPen(isEnabled() ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
     painter.setFont(PlainFaceFont(this));
     const QPoint shift = isDown() ? QPoint(1, 1) : QPoint(0, 0);
     painter.drawText(rect().translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, Caption());
