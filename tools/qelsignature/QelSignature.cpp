@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #endif
 
+#include "foundation/StringIds.h"
 #include "platform/XdgFolders.h"
 #include "platform/strings/StringTable.h"
 #include "security/keystore/KeyStore.h"
@@ -44,7 +45,6 @@
 #include "tools/qelsignature/SignatureManager.h"
 #if VANTREL_SIGNATURE_WINDOW
 #include "tools/qelsignature/SignatureWindow.h"
-#include "foundation/StringIds.h"
 #endif
 
 namespace vantrel {
