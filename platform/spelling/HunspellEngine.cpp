@@ -627,6 +627,9 @@ int16_t HunspellEngine::SSCE_Suggest(int16_t sid, std::string_view word, int16_t
             suggestions.push_back({found[i], SuggestionScore(word, found[i])});
         }
     }
+    // Best first: by score, Hunspell's order among equals.
+    std::stable_sort(suggestions.begin(), suggestions.end(),
+                     [](const SpellSuggestion& a, const SpellSuggestion& b) { return a.score > b.score; });
     if (suggestions.size() > maxSuggestions) {
         suggestions.resize(maxSuggestions);
     }

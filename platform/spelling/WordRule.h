@@ -1,6 +1,5 @@
 // What a word is, for the spelling checks: a run of letters and digits, the
-// apostrophes ' and U+2019, a "." with a word character before it and a word
-// character (or the end of the text) after it, and "@" anywhere after the
+// apostrophes ' and U+2019, a "." between two word characters, and "@" anywhere after the
 // first character. At most 63 characters (code points, not bytes or UTF-16
 // units) are taken. Text is UTF-16, as the text controls hold it.
 #pragma once

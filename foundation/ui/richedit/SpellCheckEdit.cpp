@@ -421,6 +421,10 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
         RefreshOverlay(0, c.newLength);
         return;
     }
+    // A change inside a marked word may have split it or joined it to
+    // another: the words on both sides of the change are checked again.
+    const CSpellMark* hit = m_marks.At(std::max(0, c.position - 1));
+    const bool intoMark = hit != nullptr && hit->end > c.position && hit->start < c.position + c.removed + (c.removed == 0 ? 1 : 0);
     m_marks.ApplyEdit(c.position, c.removed, c.added);
     if (!m_checkingOn) {
         m_trackedLength = c.newLength;
@@ -428,6 +432,13 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
     }
     const bool oneKey = (c.removed == 0 && c.added == 1) || (c.removed == 1 && c.added == 0);
     if (oneKey) {
+        if (intoMark) {
+            for (int side : {c.position, c.position + c.added}) {
+                QString word;
+                int start = -1;
+                if (GetWordAt(side, &word, &start) > 0) CheckTypedWord(word, start);
+            }
+        }
         TrackCaretWord();
         return;
     }
