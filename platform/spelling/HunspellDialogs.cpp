@@ -696,7 +696,10 @@ void HunspellEngine::newLex_InitDialog(SpellDialogWindow* dialog, void*) {
     int i = 0;
     for (const SpellLanguage& language : InstalledLanguages()) {
         dialog->AddListItem(kNewLanguage, language.name);
-        if (language.code == m_language) dialog->SetListSelection(kNewLanguage, i);
+        if (language.code == m_language) {
+            dialog->SetListSelection(kNewLanguage, i);
+            dialog->SetItemText(kNewLanguage, language.name);
+        }
         ++i;
     }
     dialog->SetItemText(kNewFileName, "");
