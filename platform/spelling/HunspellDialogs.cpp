@@ -113,6 +113,7 @@ bool HunspellEngine::NextProblem(CheckSession& s) {
         if (span.start < 0) {
             return false;
         }
+        span = WithoutFinalStops(s.text, span);
         std::u16string_view wide(s.text.data() + span.start, static_cast<size_t>(span.length));
         std::string word = Utf16ToUtf8(wide);
         s.word = span;

@@ -72,7 +72,9 @@ struct Scanner {
                 return false;
             }
             if (i + 1 >= text.size()) {
-                return false;  // a full stop ends the sentence
+                // At the end of the text the word may still be typed on
+                // ("www." on the way to "www.example.com").
+                return true;
             }
             int after = 0;
             return Plain(CodePointAt(text, i + 1, &after));
@@ -165,6 +167,13 @@ WordSpan NextWord(std::u16string_view text, int from, LetterOrDigitTest isLetter
         i += static_cast<size_t>(width);
     }
     return {};
+}
+
+WordSpan WithoutFinalStops(std::u16string_view text, WordSpan span) {
+    while (span.length > 1 && text[static_cast<size_t>(span.start + span.length - 1)] == u'.') {
+        --span.length;
+    }
+    return span;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

@@ -1,5 +1,6 @@
 // What a word is, for the spelling checks: a run of letters and digits, the
-// apostrophes ' and U+2019, a "." between two word characters, and "@" anywhere after the
+// apostrophes ' and U+2019, a "." with a word character before it and a word
+// character (or the end of the text) after it, and "@" anywhere after the
 // first character. At most 63 characters (code points, not bytes or UTF-16
 // units) are taken. Text is UTF-16, as the text controls hold it.
 #pragma once
@@ -33,6 +34,10 @@ WordSpan WordAt(std::u16string_view text, int position, LetterOrDigitTest isLett
 // The next word starting at or after `from` (runs longer than 63 characters
 // are skipped whole); start -1 when none.
 WordSpan NextWord(std::u16string_view text, int from, LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
+
+// The span without the full stops that end it (a word at the end of the
+// text keeps them by the rule; replacing it must not take them away).
+WordSpan WithoutFinalStops(std::u16string_view text, WordSpan span);
 
 // UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -237,10 +237,11 @@ void CSpellCheckEdit::ShowMarksInRange(int start, int end) {
 // --- marking ----------------------------------------------------------------
 
 void CSpellCheckEdit::MarkWord(int start, int end, bool misspelled) {
-    if (end <= start || IsLinkAt(start)) {
+    if (end <= start) {
         return;
     }
     if (misspelled) {
+        if (IsLinkAt(start)) return;  // links are never marked
         if (m_marks.IsMarked(start, end)) return;
         m_marks.Mark(start, end);
     } else if (!m_marks.Unmark(start, end)) {
@@ -659,6 +660,7 @@ int CSpellCheckEdit::FillSuggestionMenu(QMenu* menu, const QPoint& at, int first
         SpellEngine& engine = Engine();
         std::vector<SpellSuggestion> found;
         TypedWord typed = TypedWordToCheck(View(word));
+        while (typed.text.size() > 1 && typed.text.back() == u'.') typed.text.pop_back();
         if (engine.SSCE_Suggest(engine.SSCE_GetSid(), Utf16ToUtf8(typed.text),
                                 engine.SSCE_GetMinSuggestDepth(), found, 8) > 0) {
             const int first = found.front().score;
@@ -759,7 +761,11 @@ void CSpellCheckEdit::ReplaceWithSuggestion(int commandId) {
     QString word;
     int start = -1;
     if (GetWordAt(m_contextPosition, &word, &start) == 0) return;
-    ReplaceWordText(start, start + word.size(), m_suggestions[index]);
+    // The part that was checked: a closing apostrophe or a final full stop
+    // stays in the text.
+    TypedWord typed = TypedWordToCheck(View(word));
+    WordSpan checked = WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())});
+    ReplaceWordText(start, start + checked.length, m_suggestions[index]);
     TrackCaretWord();
 }
 
@@ -770,6 +776,8 @@ int CSpellCheckEdit::AddWordToLexicon(bool userLexicon) {
     if (GetWordAt(m_contextPosition, &word, &start) == 0) return -1;
     SpellEngine& engine = Engine();
     TypedWord typed = TypedWordToCheck(View(word));
+    // A full stop that ends the text is not part of the word added.
+    typed.text.resize(static_cast<size_t>(WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())}).length));
     int16_t lexId = engine.SSCE_GetLexId(userLexicon ? engine.SSCE_GetSelUserLexFile() : std::string());
     if (lexId & kSpellIdFailed) return -1;
     if (engine.SSCE_AddToLex(engine.SSCE_GetSid(), lexId, Utf16ToUtf8(typed.text), kLexIgnore, "") != 0) {

@@ -333,12 +333,24 @@ private slots:
 
         menu.reset(edit->CreateContextMenu(PointOf(*edit, 28)));
         QVERIFY(edit->OnMenuCommand(kSpellAddToDictionaryId));
+        QCOMPARE(edit->toPlainText(), QString("I receive wrogn and wrogn, Vantrelish."));
         QCOMPARE(MarkedWords(*edit), QStringList{});
         // Added for good, ignored for this run only.
         HunspellEngine restarted(Folders());
         std::string replacement;
         QCOMPARE(restarted.SSCE_CheckWord(1, "Vantrelish", replacement), int16_t(0));
         QCOMPARE(restarted.SSCE_CheckWord(1, "wrogn", replacement), SSCE_MISSPELLED);
+    }
+
+    void aReplacementKeepsTheStopAndTheClosingQuote() {
+        auto edit = NewEdit();
+        edit->setPlainText("'I recieve' and recieve.");
+        std::unique_ptr<QMenu> menu(edit->CreateContextMenu(PointOf(*edit, 4)));
+        QVERIFY(edit->OnMenuCommand(kSpellSuggestionFirstId));
+        menu.reset(edit->CreateContextMenu(PointOf(*edit, 19)));
+        QCOMPARE(edit->Suggestions().front(), QString("receive"));
+        QVERIFY(edit->OnMenuCommand(kSpellSuggestionFirstId));
+        QCOMPARE(edit->toPlainText(), QString("'I receive' and receive."));
     }
 
     void aRightClickShowsTheMenuAndItsChoiceRuns() {

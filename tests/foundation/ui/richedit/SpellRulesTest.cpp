@@ -36,11 +36,11 @@ TEST(SpellRules, TheWordAtThePositionAndWhatIsChecked) {
         {"name@ here", 2, "name@", "name@", true},
         {"@name", 1, "name", "name", false},                // "@" cannot start a word
         {"mail ann@example.org now", 7, "ann@example.org", "ann@example.org", false},
-        {"see www.exmaple.com.", 6, "www.exmaple.com", "www.exmaple.com", false},  // a sentence ends
+        {"see www.exmaple.com.", 6, "www.exmaple.com.", "www.exmaple.com.", false},  // the text ends
         {"see www.exmaple.com. Next", 6, "www.exmaple.com", "www.exmaple.com", false},
         {"e.g. this", 1, "e.g", "e.g", false},
-        {"end.", 4, "", "", false},  // after the full stop
-        {"end.", 3, "end", "end", false},
+        {"end.", 4, "end.", "end.", false},  // still being typed
+        {"end. Next", 3, "end", "end", false},
         {"Caf\xC3\xA9 au lait", 2, "Caf\xC3\xA9", "Caf\xC3\xA9", false},
         {"x \xF0\x9F\x98\x80 y", 3, "", "", false},         // an emoji is no letter
         {"1,000", 0, "1", "1", false},
