@@ -24,6 +24,8 @@
 #include "app/seams/ShellDocument.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
@@ -137,7 +139,7 @@ QelReadView::QelReadView(QWidget* parent)
     QelFormView::OnInitialUpdate();
     CreateBitmapButtons();
     LayoutToolbarButtons();
-    m_statusText = Q(Text(4046, "<B>No File Open</B>"));
+    m_statusText = Q(Text(kStrReadNoFileOpenAtStart, "<B>No File Open</B>"));
     m_iconClass = kIconNone;
     UpdateControls();
     LayoutHeader();
@@ -488,16 +490,16 @@ void QelReadView::UpdateControls() {
     const CMessageRecord& r = *m_record;
     const std::string bold = "<B>%s</B>";
     const std::string gmt =
-        FormatText(Text(5338, "<B>%s %s</B>"),
+        FormatText(Text(kStrSignedTime, "<B>%s %s</B>"),
                    {EscapeMarkup(FormatTime(r.m_authorizationTime, "%B %d, %Y @ %H:%M ", true)),
-                    Text(5332, "<B>(GMT)</B>")});
+                    Text(kStrSignedGmt, "<B>(GMT)</B>")});
     const std::string local =
-        FormatText(Text(5338, "<B>%s %s</B>"),
+        FormatText(Text(kStrSignedTime, "<B>%s %s</B>"),
                    {EscapeMarkup(FormatTime(r.m_authorizationTime, "%B %d, %Y @ %H:%M ")),
-                    Text(5333, "<B>(Local)</B>")});
+                    Text(kStrSignedLocal, "<B>(Local)</B>")});
     const std::string texts[6] = {
-        Text(5330, "<B>Signed By: </B>"), FormatText(bold, {EscapeMarkup(r.m_from)}),
-        Text(5331, "<B>on: </B>"), gmt, local, FormatText(bold, {m_statusText.toStdString()})};
+        Text(kStrSignedByLabel, "<B>Signed By: </B>"), FormatText(bold, {EscapeMarkup(r.m_from)}),
+        Text(kStrSignedOnLabel, "<B>on: </B>"), gmt, local, FormatText(bold, {m_statusText.toStdString()})};
     for (int i = 0; i < 6; ++i) {
         m_signatureLines[i]->SetText(Q(texts[i]));
         m_signatureLines[i]->show();
@@ -661,8 +663,8 @@ void QelReadView::HandToCompose(std::unique_ptr<CMessageRecord> record) {
 }
 
 void QelReadView::ShowExtractionFailure() {
-    ShowBox(this, Text(5345, "Opening Attachment"), Text(5328, "Unable to extract attachment"),
-            kMessageButtonOk, kBitmapInfoIcon);
+    ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"), Text(kStrExtractFailed, "Unable to extract attachment"),
+            kMessageButtonOk, kMessageIcon);
 }
 
 void QelReadView::ReplyOrForward(int kind) {
@@ -692,7 +694,7 @@ void QelReadView::OnClear() {
     m_cc->clear();
     m_from->clear();
     m_body->SetText(QString());
-    m_statusText = Q(Text(5317, "<B>No File Open</B>"));
+    m_statusText = Q(Text(kStrReadNoFileOpen, "<B>No File Open</B>"));
     m_iconClass = kIconNone;
     m_savedClass = 0;
     m_savedType = 0;
@@ -747,9 +749,9 @@ void QelReadView::OnOpenSelected() {
             return;
         }
         const std::string text = FormatText(
-            Text(5346, "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
+            Text(kStrCannotOpenAttachment, "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
             {EscapeMarkup(entry)});
-        if (ShowBox(this, Text(5345, "Opening Attachment"), text,
+        if (ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"), text,
                     kMessageButtonYes | kMessageButtonNo) == kMessageButtonYes) {
             OnSaveSelected();
         }
@@ -757,8 +759,8 @@ void QelReadView::OnOpenSelected() {
 }
 
 void QelReadView::ShowSaveError(const std::string& path) {
-    ShowBox(this, Text(8011, "Vantrel Error"),
-            FormatText(Text(8012, "Unable to save attachment to: \n<B>%s</B>"),
+    ShowBox(this, Text(kStrReadErrorCaption, "Vantrel Error"),
+            FormatText(Text(kStrAttachmentSaveError, "Unable to save attachment to: \n<B>%s</B>"),
                        {EscapeMarkup(path)}),
             kMessageButtonOk);
 }
@@ -785,9 +787,9 @@ void QelReadView::OnSaveAll() {
         SaveAllPrompts prompts;
         prompts.askReplace = [this](const std::string& target) {
             const std::string text = FormatText(
-                Text(9203, "<B>%s</B> already exists.\nDo you want to replace it?"),
+                Text(kReplaceQuestionString, "<B>%s</B> already exists.\nDo you want to replace it?"),
                 {EscapeMarkup(target)});
-            return ShowBox(this, Text(57344, "Vantrel - Secure Document Delivery System"), text,
+            return ShowBox(this, Text(kStrApplicationTitle, "Vantrel - Secure Document Delivery System"), text,
                            kMessageButtonYes | kMessageButtonNo, 0,
                            NoticeKind::Question) == kNoticeYes;
         };
@@ -843,7 +845,7 @@ void QelReadView::OnVerifySignature() {
         const bool answered = VerifySenderSignature(*m_record, &error);
         QApplication::restoreOverrideCursor();
         if (!answered && !error.empty()) {
-            ShowBox(this, Text(8192, "Server Connection Error"), EscapeMarkup(error),
+            ShowBox(this, Text(kStrServerConnectionError, "Server Connection Error"), EscapeMarkup(error),
                     kMessageButtonOk);
         }
         ShowRecord(true);
@@ -854,9 +856,9 @@ void QelReadView::OnViewMessageId() {
     if (!m_record) return;
     RunBusy([this] {
         const std::string id = MessageIdText(*m_record);
-        const std::string text = id.empty() ? Text(5344, "Could not retrieve the message ID")
-                                            : FormatText(Text(5343, "Message ID : %s"), {id});
-        ShowBox(nullptr, Text(5329, "Message ID"), text, kMessageButtonOk);
+        const std::string text = id.empty() ? Text(kStrMessageIdMissing, "Could not retrieve the message ID")
+                                            : FormatText(Text(kStrMessageIdText, "Message ID : %s"), {id});
+        ShowBox(nullptr, Text(kStrMessageIdCaption, "Message ID"), text, kMessageButtonOk);
     });
 }
 

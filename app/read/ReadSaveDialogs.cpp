@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "foundation/StringIds.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "platform/qt/QtStrings.h"
 
@@ -10,14 +11,14 @@ namespace vantrel {
 CReadSaveSelected::CReadSaveSelected(QWidget* owner, const QString& suggestedName)
     : CQelFileDialog(owner, false, nullptr, suggestedName.toUtf8().constData(),
                      OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, nullptr) {
-    setWindowTitle(LoadQString(5314));
+    setWindowTitle(LoadQString(kStrSaveSelectedTitle));
 }
 
 CReadSaveAll::CReadSaveAll(QWidget* owner, int width, int height)
     : CQelFileDialog(owner, false, nullptr, nullptr, OFN_HIDEREADONLY, nullptr),
       m_width(width),
       m_height(height) {
-    setWindowTitle(LoadQString(5313));
+    setWindowTitle(LoadQString(kStrSaveAllTitle));
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly, true);
     if (m_width > 0 || m_height > 0) {

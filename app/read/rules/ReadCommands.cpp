@@ -12,6 +12,7 @@
 
 #include "app/message/MessageRecord.h"
 #include "app/read/rules/ReadRules.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/BigNumber.h"
@@ -126,12 +127,12 @@ std::string QuotingHeader(const CMessageRecord& shown) {
     const std::string when = FormatTime(shown.m_authorizationTime, "%B %d, %Y at: %H:%M:%S");
     const std::string zone = FormatTime(shown.m_authorizationTime, "%Z");
     std::string header = FormatText(
-        WithCrLf(Label(5347, "\r\n\r\n--- Original Message ---\r\nSent to: %s\r\n")), {shown.m_to});
+        WithCrLf(Label(kStrQuoteHeader, "\r\n\r\n--- Original Message ---\r\nSent to: %s\r\n")), {shown.m_to});
     if (!shown.m_cc.empty()) {
-        header += FormatText(WithCrLf(Label(5361, "CC's to: %s\r\n")), {shown.m_cc});
+        header += FormatText(WithCrLf(Label(kStrQuoteCc, "CC's to: %s\r\n")), {shown.m_cc});
     }
     header += FormatText(
-        WithCrLf(Label(5360, "Sent and Signed by: %s\r\nOn: %s (%s)\r\nSubject: %s\r\n\r\n")),
+        WithCrLf(Label(kStrQuoteSender, "Sent and Signed by: %s\r\nOn: %s (%s)\r\nSubject: %s\r\n\r\n")),
         {shown.m_from, when, zone, shown.m_publicSubject});
     return header;
 }
@@ -224,7 +225,7 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
     if (iconClass == kIconBad) {
         // The tampering line is plain text here: its bold marks become
         // asterisks, both of them.
-        std::string warning = Label(5323, "<B>Tampering or corruption occurred with this Vantrel</B>");
+        std::string warning = Label(kStrStatusTampered, "<B>Tampering or corruption occurred with this Vantrel</B>");
         for (const std::string_view tag : {"<B>", "</B>"}) {
             for (size_t at; (at = warning.find(tag)) != std::string::npos;) {
                 warning.replace(at, tag.size(), "*****");
@@ -233,18 +234,18 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
         line(warning);
         line("");
     }
-    line(Label(4534, "Received by: ") + shown.m_ownAddress);
-    line(Label(4535, "Signed by: ") + shown.m_from);
-    line(Label(4536, "On: ") +
+    line(Label(kStrExportReceivedBy, "Received by: ") + shown.m_ownAddress);
+    line(Label(kStrExportSignedBy, "Signed by: ") + shown.m_from);
+    line(Label(kStrExportOn, "On: ") +
          FormatTime(shown.m_authorizationTime, "%B %d, %Y at: %H:%M:%S (%z)"));
     line("");
-    line(Label(5106, "To: ") + shown.m_to);
+    line(Label(kStrReceiptTo, "To: ") + shown.m_to);
     line("cc: " + shown.m_cc);
-    line(Label(5107, "From: ") + shown.m_from);
+    line(Label(kStrReceiptFrom, "From: ") + shown.m_from);
     line("");
-    line(Label(5108, "Public Subject: ") + shown.m_publicSubject);
+    line(Label(kStrReceiptPublicSubject, "Public Subject: ") + shown.m_publicSubject);
     line("");
-    const std::string files = Label(5110, "Attached Files: ");
+    const std::string files = Label(kStrExportAttachedFiles, "Attached Files: ");
     line(files);
     line(std::string(files.size(), '-'));
     std::string names;
@@ -258,7 +259,7 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
     }
     line(names);
     line("");
-    const std::string message = Label(5111, "Message: ");
+    const std::string message = Label(kStrExportMessage, "Message: ");
     line(message);
     line(std::string(message.size(), '-'));
     out += shown.m_bodyText;

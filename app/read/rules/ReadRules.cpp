@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "platform/strings/StringTable.h"
 
@@ -19,25 +21,25 @@ struct StatusRow {
 };
 
 constexpr std::array<StatusRow, 19> kStatusRows = {{
-    {5321, kIconBad, true},          // 0 no signature posted
-    {5322, kIconBad, true},          // 1 invalid as of
-    {5323, kIconBad, false},         // 2 tampering
-    {5324, kByTime, true},           // 3 replaced
-    {5325, kIconNoConnection, false},  // 4 cannot connect
-    {5326, kByTime, true},           // 5 expired
-    {4712, kIconGood, true},         // 6 valid when sent
-    {4712, kIconGood, true},         // 7
-    {4712, kIconGood, true},         // 8
-    {5348, kByTime, true},           // 9 deleted
-    {5327, kIconGood, true},         // 10 valid as of
-    {4713, kIconBad, true},          // 11 not valid when sent
-    {5352, kIconBad, true},          // 12 pending
-    {5353, kIconDoubtful, true},     // 13 not confirmed yet
-    {5354, kIconDoubtful, true},     // 14 revoked
-    {5355, kByTime, true},           // 15 was expired
-    {5356, kIconDoubtful, true},     // 16 declined
-    {5357, kIconDoubtful, true},     // 17 not confirmed by
-    {5358, kByTime, true},           // 18 suspended
+    {kStrStatusNoSignature, kIconBad, true},          // 0 no signature posted
+    {kStrStatusInvalidAsOf, kIconBad, true},          // 1 invalid as of
+    {kStrStatusTampered, kIconBad, false},         // 2 tampering
+    {kStrStatusReplaced, kByTime, true},           // 3 replaced
+    {kStrStatusCannotConnect, kIconNoConnection, false},  // 4 cannot connect
+    {kStrStatusExpired, kByTime, true},           // 5 expired
+    {kStrStatusValidWhenSent, kIconGood, true},         // 6 valid when sent
+    {kStrStatusValidWhenSent, kIconGood, true},         // 7
+    {kStrStatusValidWhenSent, kIconGood, true},         // 8
+    {kStrStatusDeleted, kByTime, true},           // 9 deleted
+    {kStrStatusValidAsOf, kIconGood, true},         // 10 valid as of
+    {kStrStatusNotValidWhenSent, kIconBad, true},          // 11 not valid when sent
+    {kStrStatusPending, kIconBad, true},          // 12 pending
+    {kStrStatusNotConfirmedYet, kIconDoubtful, true},     // 13 not confirmed yet
+    {kStrStatusRevoked, kIconDoubtful, true},     // 14 revoked
+    {kStrStatusWasExpired, kByTime, true},           // 15 was expired
+    {kStrStatusDeclined, kIconDoubtful, true},     // 16 declined
+    {kStrStatusNotConfirmedBy, kIconDoubtful, true},     // 17 not confirmed by
+    {kStrStatusSuspended, kByTime, true},           // 18 suspended
 }};
 
 }  // namespace
@@ -54,7 +56,7 @@ std::string FormatTime(uint32_t when, const char* format, bool utc) {
 }
 
 ReadStatus StatusForType(int type, uint32_t statusTime, uint32_t authorisationTime) {
-    StatusRow row{5323, kIconBad, false};
+    StatusRow row{kStrStatusTampered, kIconBad, false};
     if (type >= 0 && type < static_cast<int>(kStatusRows.size())) {
         row = kStatusRows[static_cast<size_t>(type)];
     }
@@ -70,8 +72,9 @@ ReadStatus StatusForType(int type, uint32_t statusTime, uint32_t authorisationTi
 }
 
 uint32_t StatusIconBitmap(int iconClass) {
-    constexpr uint32_t kBitmaps[] = {3039, 3043, 3041, 3042, 3040, 3044};
-    return iconClass >= 0 && iconClass < 6 ? kBitmaps[iconClass] : 3039;
+    constexpr uint32_t kBitmaps[] = {kBitmapStatusNone,      kBitmapStatusGood, kBitmapStatusNoConnection,
+                                   kBitmapStatusChanged,   kBitmapStatusBad,  kBitmapStatusDoubtful};
+    return iconClass >= 0 && iconClass < 6 ? kBitmaps[iconClass] : kBitmapStatusNone;
 }
 
 bool IsSignatureBlockCollapsed(int iconClass, int statusType, int savedClass, int savedType) {
@@ -82,10 +85,10 @@ bool IsSignatureBlockCollapsed(int iconClass, int statusType, int savedClass, in
 ReceiptBanner BannerForKind(int arrivedKind) {
     switch (arrivedKind) {
     case 0: return {};
-    case 2: return {5351, true};
-    case 3: return {5336, true};
-    case 4: return {5334, true};
-    case 5: return {5350, true};
+    case 2: return {kStrBannerCertifiedMail, true};
+    case 3: return {kStrReturnReceiptTitle, true};
+    case 4: return {kStrCertifiedReceiptTitle, true};
+    case 5: return {kStrBannerCertifiedCopy, true};
     default: return {0, true};
     }
 }

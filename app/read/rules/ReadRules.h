@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/BitmapIds.h"
+
 namespace vantrel {
 
 // Icon classes of the status line: 0 nothing, 1 good, 2 no connection,
@@ -52,7 +54,7 @@ struct ReceiptBanner {
 // The banner of an arrived kind: a text for 2-5, the icon alone for any
 // other non-zero kind, nothing for 0.
 ReceiptBanner BannerForKind(int arrivedKind);
-inline constexpr uint32_t kBannerIconBitmap = 2161;
+inline constexpr uint32_t kBannerIconBitmap = kBitmapReceiptBanner;
 
 // strftime in the C locale's names; local time, or GMT with `utc`.
 std::string FormatTime(uint32_t when, const char* format, bool utc = false);
