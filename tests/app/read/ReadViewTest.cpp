@@ -68,6 +68,8 @@ public:
 
 class Document : public ShellDocument {
 public:
+    Result OpenMessage(NoticeOwner, const char*) override { return E_FAIL; }
+    void OpenPendingMessage() override {}
     bool HasPendingOpenRequest() const override { return false; }
     std::string CurrentFromAddress() const override { return {}; }
     void RunBusy(const std::function<void()>& work) override {
@@ -157,7 +159,8 @@ private slots:
         boxes.shown.clear();
         boxes.answers.clear();
         opened.clear();
-        document = Document();
+        document.busy = 0;
+        document.opens = 0;
         ModalAnswers::Clear();
         SetOpenerLauncher({});
         SetShellDocument(nullptr);
