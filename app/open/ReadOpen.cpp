@@ -9,6 +9,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/wizard/QMSElement.h"
 #include "platform/strings/StringTable.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 
@@ -50,6 +51,7 @@ QString CReadOpen::StartFolder() {
 CReadOpen::CReadOpen(QWidget* owner, const char* fileName)
     : QMSFileElement(owner, true, nullptr, fileName, 0, 49166, 49186, 450, 250) {
     setWindowTitle(Text(49184));
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpRead);
     setNameFilters(OpenFilters());
     SetDefaultExtension(QLatin1Char('.') + Text(5335));
     const QString start = StartFolder();
