@@ -3,7 +3,9 @@
 // back.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
 #include <filesystem>
 
@@ -268,6 +270,44 @@ private slots:
         QCOMPARE(launched.size(), size_t(2));
         QCOMPARE(launched[1], QUrl::fromLocalFile(QString::fromStdString(compose.string())));
         QVERIFY(boxes.texts.empty());
+    }
+
+    // The file list of the step: more than four rows and whole columns.
+    void theFileStepShowsRowsAndWholeColumns() {
+        const fs::path folder = test::TestRoot() / "inbox";
+        fs::create_directories(folder);
+        for (const char* name : {"a.qel", "b.qel", "c.qel"}) {
+            test::WriteFileBytes(folder / name, {1});
+        }
+        CReadOpen step(nullptr);
+        step.setDirectory(QString::fromStdString(folder.string()));
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        auto* list = step.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(list != nullptr && list->isVisible());
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) == 3);
+        const int rowHeight = list->visualRect(list->model()->index(0, 0, list->rootIndex())).height();
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(list->viewport()->height() / rowHeight > 4,
+                 qPrintable(QStringLiteral("%1 / %2").arg(list->viewport()->height()).arg(rowHeight)));
+        const QHeaderView* header = list->header();
+        int shown = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            ++shown;
+            QVERIFY(header->sectionViewportPosition(column) >= 0);
+            QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <=
+                         list->viewport()->width(),
+                     qPrintable(QString::number(column)));
+            // A column is as wide as its title at least.
+            QVERIFY(header->sectionSize(column) >=
+                    header->fontMetrics().horizontalAdvance(
+                        list->model()->headerData(column, Qt::Horizontal).toString()));
+        }
+        QVERIFY(shown >= 3);
+        step.reject();
     }
 
     void theFileStepTriesQelAndRemembersTheFolder() {
