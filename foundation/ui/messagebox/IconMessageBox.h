@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "foundation/ui/messagebox/MessageDialog.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
 class CBitmapStatic;
 class CMarkupLabel;
-
-// The icons of the boxes.
-inline constexpr uint32_t kMessageIcon = 10060;
-inline constexpr uint32_t kWaitIcon = 10061;
 
 // The icon of the standard message box's icon flags (0x10 error, 0x20
 // question, 0x30 warning, 0x40 information) in the look of the desktop;
