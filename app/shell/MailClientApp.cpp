@@ -10,7 +10,7 @@
 #include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
 #include "app/seams/Notifier.h"
-#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/rules/TerminateHandler.h"
@@ -26,13 +26,11 @@
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/RandomPool.h"
 #include "security/keystore/KeyStore.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kErrorCaption = 8005;
-constexpr uint32_t kBadAddressBook = 49252;
-constexpr uint32_t kUnsafeFolder = 49961;
 
 }  // namespace
 
@@ -49,10 +47,10 @@ int CountUsableIdentitiesOnMachine() {
     return usable;
 }
 
-CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document)
+CMailClientApp::CMailClientApp(std::unique_ptr<ShellDocument> document)
     : CMailClientApp(std::move(document), Probes{}) {}
 
-CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document, Probes probes)
+CMailClientApp::CMailClientApp(std::unique_ptr<ShellDocument> document, Probes probes)
     : m_probes(std::move(probes)), m_document(std::move(document)) {}
 
 CMailClientApp::~CMailClientApp() {
@@ -94,8 +92,8 @@ std::string CMailClientApp::FindUnsafeFolder() {
 void CMailClientApp::ReportUnsafeFolder(const std::string& folder) {
     Notice notice;
     notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kErrorCaption));
-    notice.text = FormatText(LoadStringText(kUnsafeFolder), {EscapeMarkup(folder)});
+    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
+    notice.text = FormatText(LoadStringText(kStrFolderNotPrivateText), {EscapeMarkup(folder)});
     notice.buttons = kMessageButtonOk;
     notice.fallback = kMessageButtonOk;
     GetNotifier().Show(notice);
@@ -201,8 +199,8 @@ bool CMailClientApp::OpenAddressBook(std::string& path) {
 void CMailClientApp::ReportAddressBookError(const std::string& path) {
     Notice notice;
     notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kErrorCaption));
-    notice.text = FormatText(LoadStringText(kBadAddressBook), {EscapeMarkup(path)});
+    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
+    notice.text = FormatText(LoadStringText(kStrBadAddressBookText), {EscapeMarkup(path)});
     notice.buttons = kMessageButtonOk;
     notice.fallback = kMessageButtonOk;
     GetNotifier().Show(notice);

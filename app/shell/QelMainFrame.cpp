@@ -15,18 +15,18 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/rules/HandedFile.h"
-#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kHelpErrorCaption = 8000;
 constexpr int kAppAboutCommand = 57664;
 constexpr int kBorderHeight = 1;
 constexpr int kIndicatorIds[] = {kIndicatorCaps, kIndicatorNum, kIndicatorScroll,
@@ -50,7 +50,7 @@ bool LockLightOn(const char* suffix) {
 
 }  // namespace
 
-QelMainFrame::QelMainFrame(MessageDocument* document, QWidget* parent)
+QelMainFrame::QelMainFrame(ShellDocument* document, QWidget* parent)
     : WindowMessageTarget<QMainWindow>(parent), m_document(document) {
     setObjectName(QStringLiteral("QelMainFrame"));
     setWindowTitle(QStringLiteral("Vantrel"));
@@ -180,7 +180,7 @@ bool QelMainFrame::OnHelp() {
         Notice notice;
         notice.owner = this;
         notice.iconBitmap = kMessageIcon;
-        notice.caption = std::string(LoadStringText(kHelpErrorCaption));
+        notice.caption = std::string(LoadStringText(kStrHelpErrorCaption));
         notice.text = std::string(LoadStringText(textId));
         notice.buttons = kMessageButtonOk;
         notice.fallback = kMessageButtonOk;
