@@ -173,6 +173,21 @@ inline constexpr uint32_t kStrReceiptLocal = 5341;
 inline constexpr uint32_t kStrReceiptGmt = 5342;
 inline constexpr uint32_t kStrReceiptMessageIdNote = 5349;
 
+// Printing: the job's name, the header block's titles and labels.
+inline constexpr uint32_t kStrPrintDocumentName = 5104;
+inline constexpr uint32_t kStrPrintTitle = 5105;
+inline constexpr uint32_t kStrPrintAttachedFiles = 5110;
+inline constexpr uint32_t kStrPrintMessage = 5111;
+inline constexpr uint32_t kStrPrintCc = 5116;
+inline constexpr uint32_t kStrPrintCertifiedMailTitle = 6257;
+inline constexpr uint32_t kStrPrintCertifiedCopyTitle = 6258;
+inline constexpr uint32_t kStrPrintNoAttachments = 49261;
+
+// The update check's wait window.
+inline constexpr uint32_t kStrUpdateWaitCaption = 3051;
+inline constexpr uint32_t kStrUpdateWaitTitle = 6003;
+inline constexpr uint32_t kStrUpdateWaitText = 6004;
+
 // The Version Out Of Date dialog.
 inline constexpr uint32_t kStrVersionOutOfDateTitle = 3049;
 inline constexpr uint32_t kStrCurrentVersionLabel = 5025;

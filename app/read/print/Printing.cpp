@@ -17,6 +17,7 @@
 #include "app/seams/Notifier.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/strings/StringTable.h"
@@ -33,16 +34,16 @@ constexpr int kLabelFont = 8;
 constexpr int kTitleHeight = 240;
 constexpr int kLineHeight = 160;
 
-constexpr int kFirstLine = 1000;       // the header's first line, below the top
-constexpr int kValueColumn = 848;      // the values' column, at the least
-constexpr int kLineGap = 10;           // between the lines of one group
-constexpr int kGroupGap = 170;         // between groups
+constexpr int kFirstLine = 1000;   // the header's first line, below the top
+constexpr int kValueColumn = 848;  // the values' column, at the least
+constexpr int kLineGap = 10;       // between the lines of one group
+constexpr int kGroupGap = 170;     // between groups
 constexpr int kRuleBelowTitle = 250;
 constexpr int kRuleWidth = 10;
 constexpr int kBodyAboveHeaderEnd = 140;
 constexpr int kBodyLeftTwips = 1800;
-constexpr int kBodyRightTwips = 180;   // from the paper's right edge
-constexpr int kBodyTopTwips = 275;     // on the pages after the first
+constexpr int kBodyRightTwips = 180;  // from the paper's right edge
+constexpr int kBodyTopTwips = 275;    // on the pages after the first
 constexpr int kNumberFirstPage = 1050;
 constexpr int kNumberLaterPage = 150;
 
@@ -155,7 +156,7 @@ PrintOutcome Fail(QWidget* owner, QPrinter& printer, QPainter& painter) {
     Notice notice;
     notice.owner = owner;
     notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(5105));
+    notice.caption = std::string(LoadStringText(kStrPrintTitle));
     notice.text = kPrintErrorText;
     notice.buttons = kMessageButtonOk;
     notice.fallback = kMessageButtonOk;
@@ -170,7 +171,7 @@ std::unique_ptr<QPrinter> ChoosePrinter(QWidget* owner) {
     if (printer == nullptr) {
         return nullptr;
     }
-    printer->setDocName(Text(5104));
+    printer->setDocName(Text(kStrPrintDocumentName));
     if (!port.ChoosePrinter(owner, *printer)) {
         return nullptr;
     }
@@ -227,27 +228,29 @@ void PrintHeader(QPainter& painter, const CMessageRecord& record, PrintedMessage
                  const PrintPage& page, int* position) {
     HeaderWriter writer(painter, page);
     const bool received = kind == PrintedMessage::Received;
-    writer.FitLabels({Text(5106), Text(5107), Text(5116), Text(5108), Text(5110), Text(5340),
-                      Text(5111)});
+    writer.FitLabels({Text(kStrReceiptTo), Text(kStrReceiptFrom), Text(kStrPrintCc),
+                      Text(kStrReceiptPublicSubject), Text(kStrPrintAttachedFiles),
+                      Text(kStrReceiptSentOn), Text(kStrPrintMessage)});
     painter.setPen(Qt::black);
     int y = *position;
-    const uint32_t title = record.m_arrivedKind == kArrivedCertified      ? 6257
-                           : record.m_arrivedKind == kArrivedCertifiedCopy ? 6258
-                                                                           : 5105;
+    const uint32_t title = record.m_arrivedKind == kArrivedCertified ? kStrPrintCertifiedMailTitle
+                           : record.m_arrivedKind == kArrivedCertifiedCopy
+                               ? kStrPrintCertifiedCopyTitle
+                               : kStrPrintTitle;
     y = writer.Title(y, Text(title));
     if (received) {
-        y = writer.Line(y, Text(5107), FromUtf8(record.m_from));
-        y = writer.Line(y, Text(5106), FromUtf8(record.m_to));
+        y = writer.Line(y, Text(kStrReceiptFrom), FromUtf8(record.m_from));
+        y = writer.Line(y, Text(kStrReceiptTo), FromUtf8(record.m_to));
     } else {
-        y = writer.Line(y, Text(5106), FromUtf8(record.m_to));
-        y = writer.Line(y, Text(5107), FromUtf8(record.m_from));
+        y = writer.Line(y, Text(kStrReceiptTo), FromUtf8(record.m_to));
+        y = writer.Line(y, Text(kStrReceiptFrom), FromUtf8(record.m_from));
     }
-    y = writer.Line(y, Text(5116), FromUtf8(record.m_cc), kGroupGap);
-    y = writer.Line(y, Text(5108), FromUtf8(record.m_publicSubject), kGroupGap);
+    y = writer.Line(y, Text(kStrPrintCc), FromUtf8(record.m_cc), kGroupGap);
+    y = writer.Line(y, Text(kStrReceiptPublicSubject), FromUtf8(record.m_publicSubject), kGroupGap);
     if (record.Attachments().empty()) {
-        y = writer.Line(y, Text(5110), Text(49261), kGroupGap);
+        y = writer.Line(y, Text(kStrPrintAttachedFiles), Text(kStrPrintNoAttachments), kGroupGap);
     } else {
-        QString label = Text(5110);
+        QString label = Text(kStrPrintAttachedFiles);
         const size_t count = record.Attachments().size();
         for (size_t i = 0; i < count; ++i) {
             const CAttachmentEntry& entry = *record.Attachments()[i];
@@ -257,15 +260,16 @@ void PrintHeader(QPainter& painter, const CMessageRecord& record, PrintedMessage
         }
     }
     if (received) {
-        y = writer.Line(y, Text(5340),
-                        FromUtf8(QelEmailDoc::FormatReceiptTime(record.m_authorizationTime, false)) +
-                            Text(5342));
+        y = writer.Line(
+            y, Text(kStrReceiptSentOn),
+            FromUtf8(QelEmailDoc::FormatReceiptTime(record.m_authorizationTime, false)) +
+                Text(kStrReceiptGmt));
         y = writer.Line(y, QString(),
                         FromUtf8(QelEmailDoc::FormatReceiptTime(record.m_authorizationTime, true)) +
-                            Text(5341),
+                            Text(kStrReceiptLocal),
                         kGroupGap);
     }
-    y = writer.Line(y, Text(5111), QString(), 0);
+    y = writer.Line(y, Text(kStrPrintMessage), QString(), 0);
     *position = y;
 }
 
@@ -332,29 +336,32 @@ PrintOutcome PrintReceipt(const CMessageRecord& record, QWidget* owner) {
     }
     const PrintPage page = PrintPage::Of(*printer);
     HeaderWriter writer(painter, page);
-    writer.FitLabels({Text(5106), Text(5107), Text(5116), Text(5108), Text(5340), Text(5339),
-                      Text(5337)});
+    writer.FitLabels({Text(kStrReceiptTo), Text(kStrReceiptFrom), Text(kStrPrintCc),
+                      Text(kStrReceiptPublicSubject), Text(kStrReceiptSentOn),
+                      Text(kStrReceiptOpenedOn), Text(kStrReceiptMessageId)});
     painter.setPen(Qt::black);
     auto when = [](uint32_t seconds, bool local) {
         return FromUtf8(QelEmailDoc::FormatReceiptTime(seconds, local)) +
-               Text(local ? 5341 : 5342);
+               Text(local ? kStrReceiptLocal : kStrReceiptGmt);
     };
     int y = kFirstLine + page.offsetY;
-    y = writer.Title(y, Text(record.m_receiptKind == kReceiptKindReturn ? 5336 : 5334));
+    y = writer.Title(y,
+                     Text(record.m_receiptKind == kReceiptKindReturn ? kStrReturnReceiptTitle
+                                                                     : kStrCertifiedReceiptTitle));
     // A receipt comes back from the one the message went to: its To is the
     // receipt's sender.
-    y = writer.Line(y, Text(5106), FromUtf8(record.m_from));
-    y = writer.Line(y, Text(5107), FromUtf8(record.m_to));
-    y = writer.Line(y, Text(5116), FromUtf8(record.m_cc));
-    y = writer.Line(y, Text(5108), FromUtf8(record.m_publicSubject));
-    y = writer.Line(y, Text(5340), when(record.m_receiptTime, false));
+    y = writer.Line(y, Text(kStrReceiptTo), FromUtf8(record.m_from));
+    y = writer.Line(y, Text(kStrReceiptFrom), FromUtf8(record.m_to));
+    y = writer.Line(y, Text(kStrPrintCc), FromUtf8(record.m_cc));
+    y = writer.Line(y, Text(kStrReceiptPublicSubject), FromUtf8(record.m_publicSubject));
+    y = writer.Line(y, Text(kStrReceiptSentOn), when(record.m_receiptTime, false));
     y = writer.Line(y, QString(), when(record.m_receiptTime, true));
-    y = writer.Line(y, Text(5339), when(record.m_authorizationTime, false));
+    y = writer.Line(y, Text(kStrReceiptOpenedOn), when(record.m_authorizationTime, false));
     y = writer.Line(y, QString(), when(record.m_authorizationTime, true));
     std::string fingerprint;
     FormatKeyFingerprint(record.m_receiptId, fingerprint);
-    y = writer.Line(y, Text(5337), FromUtf8(fingerprint), kGroupGap);
-    writer.Paragraph(y, Text(5349));
+    y = writer.Line(y, Text(kStrReceiptMessageId), FromUtf8(fingerprint), kGroupGap);
+    writer.Paragraph(y, Text(kStrReceiptMessageIdNote));
     if (!painter.end()) {
         return Fail(owner, *printer, painter);
     }

@@ -40,13 +40,13 @@ struct PrintPage {
     QPrinter* printer = nullptr;
     double dpiX = 0;
     double dpiY = 0;
-    int offsetX = 0;      // the printer's physical offsets
+    int offsetX = 0;  // the printer's physical offsets
     int offsetY = 0;
-    int paperWidth = 0;   // physical width and height
+    int paperWidth = 0;  // physical width and height
     int paperHeight = 0;
     int printableWidth = 0;
     int printableHeight = 0;
-    int left = 0;         // the margins: 500 from the paper's edges
+    int left = 0;  // the margins: 500 from the paper's edges
     int right = 0;
 
     static PrintPage Of(QPrinter& printer);
@@ -65,8 +65,7 @@ struct PrintPage {
 PrintOutcome PrintMessage(const CMessageRecord& record, QWidget* owner, const QTextDocument* body,
                           PrintedMessage kind);
 // The same for a view: its body control, and the view as the dialog's owner.
-PrintOutcome PrintMessage(const CMessageRecord& record, VantrelFormView* view,
-                          PrintedMessage kind);
+PrintOutcome PrintMessage(const CMessageRecord& record, VantrelFormView* view, PrintedMessage kind);
 
 // Draws the header block from depth *position (1/1000 inch, the first
 // line's top); *position receives the depth at which it ended, after its

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
@@ -20,9 +21,13 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 constexpr int kPropertiesId = 1025;
-constexpr uint32_t kOkFaces[4] = {256, 257, 258, 259};
-constexpr uint32_t kCancelFaces[4] = {7000, 7001, 7002, 7003};
-constexpr uint32_t kPropertiesFaces[4] = {8000, 8001, 8002, 8003};
+constexpr uint32_t kOkFaces[4] = {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
+                                  kBitmapOkButtonDisabled};
+constexpr uint32_t kCancelFaces[4] = {kBitmapCancelButton, kBitmapCancelButtonPressed,
+                                      kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled};
+constexpr uint32_t kPropertiesFaces[4] = {kBitmapPropertiesButton, kBitmapPropertiesButtonPressed,
+                                          kBitmapPropertiesButtonFocused,
+                                          kBitmapPropertiesButtonDisabled};
 
 }  // namespace
 
@@ -123,7 +128,8 @@ QelBitmapButton* CQelPrintDialog::Dress(QPushButton* original, int id, const uin
     original->setAutoDefault(false);
     original->installEventFilter(this);
     connect(themed, &QPushButton::clicked, original, [button = QPointer<QPushButton>(original)] {
-        if (button) button->click();
+        if (button)
+            button->click();
     });
     m_buttons.push_back({original, themed, id});
     return themed;
@@ -142,7 +148,11 @@ bool CQelPrintDialog::eventFilter(QObject* watched, QEvent* event) {
         for (Pair& pair : m_buttons) {
             if (pair.original == watched) {
                 QMetaObject::invokeMethod(
-                    this, [button = pair.original] { if (button) button->hide(); },
+                    this,
+                    [button = pair.original] {
+                        if (button)
+                            button->hide();
+                    },
                     Qt::QueuedConnection);
             }
         }

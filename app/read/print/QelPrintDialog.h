@@ -5,8 +5,8 @@
 // when it goes.
 #pragma once
 
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 
 class QPushButton;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/strings/StringTable.h"
@@ -35,8 +36,8 @@ CQelUpdate::WaitWindowWatcher& Watcher() {
     return watcher;
 }
 
-QLabel* MakeLabel(QWidget* parent, int id, int font, int top) {
-    auto* label = new QLabel(Text(static_cast<uint32_t>(id)), parent);
+QLabel* MakeLabel(QWidget* parent, int id, uint32_t text, int font, int top) {
+    auto* label = new QLabel(Text(text), parent);
     label->setFont(ThemeFont(font));
     SetControlId(label, id);
     label->adjustSize();
@@ -59,13 +60,15 @@ QString SiteLink(const QString& site) {
 
 CUpdateWaitWindow::CUpdateWaitWindow(QWidget* owner)
     : CQelDialog(owner, kUpdateWaitDialogId, 0, false) {
-    setWindowTitle(Text(kUpdateWaitDialogId));
+    setWindowTitle(Text(kStrUpdateWaitCaption));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setModal(false);
-    QLabel* title = MakeLabel(this, kUpdateWaitTitleId, kBoldFont, 26);
-    QLabel* text = MakeLabel(this, kUpdateWaitTextId, kTextFont, 26 + title->height() + 10);
+    QLabel* title = MakeLabel(this, kUpdateWaitTitleId, kStrUpdateWaitTitle, kBoldFont, 26);
+    QLabel* text = MakeLabel(this, kUpdateWaitTextId, kStrUpdateWaitText, kTextFont,
+                             26 + title->height() + 10);
     const int width = std::max({title->width(), text->width(),
-                                QFontMetrics(font()).horizontalAdvance(windowTitle())}) + 48;
+                                QFontMetrics(font()).horizontalAdvance(windowTitle())}) +
+                      48;
     setFixedSize(std::max(width, 300), text->geometry().bottom() + 26);
 }
 

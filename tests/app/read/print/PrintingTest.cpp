@@ -145,16 +145,15 @@ private slots:
         QTest::newRow("empty body") << std::vector<double>{} << 50.0 << 100.0 << "0";
         QTest::newRow("one page") << std::vector<double>{10, 10, 10} << 50.0 << 100.0 << "3";
         QTest::newRow("exactly full") << std::vector<double>{25, 25} << 50.0 << 100.0 << "2";
-        QTest::newRow("two pages") << std::vector<double>{20, 20, 20, 20} << 50.0 << 100.0
-                                   << "2 2";
+        QTest::newRow("two pages") << std::vector<double>{20, 20, 20, 20} << 50.0 << 100.0 << "2 2";
         QTest::newRow("later pages hold more")
             << std::vector<double>{20, 20, 20, 20, 20, 20, 20, 20} << 50.0 << 100.0 << "2 5 1";
         QTest::newRow("tall line moves off the first page")
             << std::vector<double>{80, 10} << 50.0 << 100.0 << "0 2";
-        QTest::newRow("line taller than any page") << std::vector<double>{10, 150} << 50.0
-                                                   << 100.0 << "!";
-        QTest::newRow("no room below the header") << std::vector<double>{10} << 0.0 << 100.0
-                                                  << "0 1";
+        QTest::newRow("line taller than any page")
+            << std::vector<double>{10, 150} << 50.0 << 100.0 << "!";
+        QTest::newRow("no room below the header")
+            << std::vector<double>{10} << 0.0 << 100.0 << "0 1";
     }
     void pagesAreCutBetweenLines() {
         QFETCH(std::vector<double>, heights);
@@ -228,26 +227,46 @@ private slots:
         QTest::addColumn<bool>("attachments");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("absent");
-        QTest::newRow("received")
-            << int(PrintedMessage::Received) << 1 << true
-            << QStringList{"Vantrel", "Page 1 of 1", "From:", "ann@example.org", "To:", "bob@example.org; carol",
-                           "Cc:", "dave@example.org", "Public Subject:", "Quarterly figures",
-                           "Attached Files:", "figures.xls", "notes.txt", "Sent on:",
-                           "November 14, 2023 @ 22:13 (GMT)", "(Local)", "Message:",
-                           "Body line 001"}
-            << QStringList{"None", "Certified"};
+        QTest::newRow("received") << int(PrintedMessage::Received) << 1 << true
+                                  << QStringList{"Vantrel",
+                                                 "Page 1 of 1",
+                                                 "From:",
+                                                 "ann@example.org",
+                                                 "To:",
+                                                 "bob@example.org; carol",
+                                                 "Cc:",
+                                                 "dave@example.org",
+                                                 "Public Subject:",
+                                                 "Quarterly figures",
+                                                 "Attached Files:",
+                                                 "figures.xls",
+                                                 "notes.txt",
+                                                 "Sent on:",
+                                                 "November 14, 2023 @ 22:13 (GMT)",
+                                                 "(Local)",
+                                                 "Message:",
+                                                 "Body line 001"}
+                                  << QStringList{"None", "Certified"};
         QTest::newRow("being written: To before From, no sending time")
             << int(PrintedMessage::Written) << 0 << false
-            << QStringList{"Vantrel", "To:", "bob@example.org", "From:", "ann@example.org", "Cc:",
-                           "Public Subject:", "Attached Files:", "None", "Message:",
+            << QStringList{"Vantrel",
+                           "To:",
+                           "bob@example.org",
+                           "From:",
+                           "ann@example.org",
+                           "Cc:",
+                           "Public Subject:",
+                           "Attached Files:",
+                           "None",
+                           "Message:",
                            "Body line 001"}
             << QStringList{"Sent on:", "(GMT)"};
-        QTest::newRow("certified mail") << int(PrintedMessage::Received) << 2 << false
-                                        << QStringList{"Vantrel Certified Mail", "From:"}
-                                        << QStringList{"Certified Copy"};
-        QTest::newRow("certified copy") << int(PrintedMessage::Received) << 5 << false
-                                        << QStringList{"Vantrel Certified Copy", "From:"}
-                                        << QStringList{"Certified Mail"};
+        QTest::newRow("certified mail")
+            << int(PrintedMessage::Received) << 2 << false
+            << QStringList{"Vantrel Certified Mail", "From:"} << QStringList{"Certified Copy"};
+        QTest::newRow("certified copy")
+            << int(PrintedMessage::Received) << 5 << false
+            << QStringList{"Vantrel Certified Copy", "From:"} << QStringList{"Certified Mail"};
     }
     void theHeaderPrintsItsFieldsInOrder() {
         QFETCH(int, kind);
@@ -295,11 +314,12 @@ private slots:
                  PrintOutcome::Printed);
         QCOMPARE(PdfPages(port.path), 1);
         const QString text = PdfPageText(port.path, 1);
-        QVERIFY2(InOrder(text, {"Vantrel Return Receipt", "To:", "ann@example.org", "From:",
-                                "bob@example.org", "Cc:", "dave@example.org", "Public Subject:",
-                                "Quarterly figures", "Sent on:", "November 14, 2023 @ 22:13 (GMT)",
-                                "Opened on:", "November 14, 2023 @ 23:13 (GMT)", "Message ID:",
-                                "The Message ID may be compared"}),
+        QVERIFY2(InOrder(text, {"Vantrel Return Receipt", "To:", "ann@example.org",
+                                "From:", "bob@example.org", "Cc:", "dave@example.org",
+                                "Public Subject:", "Quarterly figures",
+                                "Sent on:", "November 14, 2023 @ 22:13 (GMT)",
+                                "Opened on:", "November 14, 2023 @ 23:13 (GMT)",
+                                "Message ID:", "The Message ID may be compared"}),
                  qPrintable(text));
         QVERIFY(!text.contains("not printed"));
         QVERIFY(!text.contains("Page 1"));

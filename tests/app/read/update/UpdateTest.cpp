@@ -26,7 +26,8 @@ constexpr char kFallback[] = "https://downloads.vantrel.example/latest";
 
 QLabel* Label(QWidget* window, int id) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (GetControlId(label) == id) return label;
+        if (GetControlId(label) == id)
+            return label;
     }
     return nullptr;
 }
@@ -110,7 +111,8 @@ private slots:
         QFETCH(QString, expected);
         QVERIFY(WriteDeploymentString("DownloadSite", kFallback));
         CQelUpdate::SetFetcher([answer, none]() -> std::optional<std::string> {
-            if (none) return std::nullopt;
+            if (none)
+                return std::nullopt;
             return answer.toStdString();
         });
         CQelUpdate update(nullptr);
@@ -137,7 +139,8 @@ private slots:
         int repaints = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
-            if (++repaints == 3) released = true;
+            if (++repaints == 3)
+                released = true;
         });
         ticker.start(10);
         CQelUpdate update(nullptr);
