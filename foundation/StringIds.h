@@ -79,6 +79,8 @@ inline constexpr uint32_t kStrNoSignatureTitle = 3050;
 inline constexpr uint32_t kStrNoSignatureHeading = 49901;
 inline constexpr uint32_t kStrNoSignatureText = 49902;
 inline constexpr uint32_t kStrNoSignatureClosing = 49903;
+// Create or Import could not start the signature manager.
+inline constexpr uint32_t kStrSignatureManagerNotStarted = 49905;
 
 // The main view, the mail views' shared commands and the shell's dialogs.
 inline constexpr uint32_t kStrSignatureManagerName = 5013;
@@ -97,6 +99,7 @@ inline constexpr uint32_t kStrSmtpPortTip = 4850;
 inline constexpr uint32_t kStrSmtpSaveErrorCaption = 8015;
 inline constexpr uint32_t kStrSmtpSaveErrorText = 8016;
 inline constexpr uint32_t kStrSmtpPortErrorText = 49900;
+inline constexpr uint32_t kStrSmtpServerNameErrorText = 49904;
 inline constexpr uint32_t kStrPhraseAddressLabel = 49230;
 inline constexpr uint32_t kStrPhraseLabel = 49231;
 inline constexpr uint32_t kOpenDraftTitle = 49232;

@@ -130,6 +130,9 @@ private:
         std::string path;
     };
     struct SenderAuthorization;
+    // The last step of an open: the record's To without its Cc, then the
+    // current record takes its contents and the views are told. Returns 0.
+    Result ShowOpenedRecord(std::unique_ptr<CMessageRecord> record);
 
     Result RunOpen(NoticeOwner owner, const std::string& path);
     // Steps shared by the certified handlers: the payload, its certified

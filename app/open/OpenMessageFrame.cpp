@@ -6,7 +6,9 @@
 #include "security/exchange/SmallTransactions.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "foundation/settings/ConfigItems.h"
 #include "platform/strings/StringTable.h"
+#include "security/ui/ProxyDialogParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/BitmapIds.h"
 
@@ -44,6 +46,7 @@ COpenMessageFrame::COpenMessageFrame(QWidget* owner, const std::string& path, in
                                      int height)
     : QMSFrame(owner, width + 100, height + 112, 25, 65, 7000, 3), m_path(path) {
     setWindowTitle(QString::fromStdString(std::string(LoadStringText(kStrOpenTitle))));
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 }
 
 COpenMessageFrame::~COpenMessageFrame() = default;
