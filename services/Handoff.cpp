@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kTenYears = 10u * 365u * 86400u;
 constexpr size_t kBlock = 64 * 1024;
 constexpr size_t kIdBytes = 16;
 constexpr size_t kCodeChars = 10;
@@ -455,26 +454,6 @@ bool ExtractMailAttachment(std::string_view mail, const fs::path& out) {
     return false;
 }
 
-Result ProvisionHandoff(CServiceState& state) {
-    if (!state.GetText("handoff.key").empty()) {
-        return S_OK;
-    }
-    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    CPrivateKeyInfo key;
-    const Result r = GenerateKeyPair(now - 86400u, now + kTenYears, &key);
-    if (r != S_OK) {
-        return r;
-    }
-    const bool ok = state.RegisterKey(kDefaultHandoffMailbox, key.PublicKey(), 1) &&
-                    state.SetText("handoff.address", kDefaultHandoffMailbox) &&
-                    state.SetText("handoff.key", FormatPrivateKeyText(key));
-    return ok ? S_OK : E_FAIL;
-}
-
-std::string HandoffMailbox(CServiceState& state) {
-    return state.GetText("handoff.address");
-}
-
 CHandoffService::CHandoffService(CServiceState& state, CMailboxes& mailboxes,
                                  fs::path stateFolder, Clock clock)
     : m_state(state),
@@ -597,8 +576,9 @@ IngestOutcome CHandoffService::IngestEnvelope(const fs::path& sealed) {
             continue;
         }
         std::string id;
+        // The last recipient takes the package itself; the others a copy.
         if (!Hold(package, item->GetText(), item->GetSeconds(), item->GetFlags(), sender->address,
-                  record.m_publicSubject, &id)) {
+                  record.m_publicSubject, i + 1 == list.GetCount(), &id)) {
             return Refuse("a held message could not be stored");
         }
         outcome.ids.push_back(id);
@@ -616,7 +596,7 @@ fs::path CHandoffService::Folder(std::string_view id) const {
 
 bool CHandoffService::Hold(const fs::path& package, const std::string& recipient,
                            uint32_t seconds, int flags, const std::string& sender,
-                           const std::string& subject, std::string* id) {
+                           const std::string& subject, bool take, std::string* id) {
     HeldMessage held;
     held.id = RandomHex(kIdBytes);
     const std::string code = RandomCode();
@@ -634,7 +614,9 @@ bool CHandoffService::Hold(const fs::path& package, const std::string& recipient
     if (::mkdir(folder.c_str(), 0700) != 0) {
         return false;
     }
-    if (!CopyRange(package, 0, fs::file_size(package), folder / "package") ||
+    const bool stored = take ? ::rename(package.c_str(), (folder / "package").c_str()) == 0
+                             : CopyRange(package, 0, fs::file_size(package), folder / "package");
+    if (!stored ||
         !WriteHeld(held, salt, Sha256Hex(salt, code))) {
         WipeTree(folder);
         return false;

@@ -80,6 +80,7 @@ public:
     // False when the state holds no mailbox key (not provisioned).
     bool IsReady() const { return m_ready; }
     const std::string& Mailbox() const { return m_mailbox; }
+    const CPrivateKeyInfo& Key() const { return m_key; }
     // Where the pick-up pages are served ("http://127.0.0.1:PORT"); kept in
     // the state so that an ingest by command links to the running server.
     void SetBaseUrl(const std::string& url);
@@ -117,7 +118,7 @@ private:
                        std::string& hash);
     IngestOutcome Refuse(std::string reason);
     bool Hold(const std::filesystem::path& package, const std::string& recipient, uint32_t seconds,
-              int flags, const std::string& sender, const std::string& subject,
+              int flags, const std::string& sender, const std::string& subject, bool take,
               std::string* id);
     void SendReceipt(const HeldMessage& held);
 

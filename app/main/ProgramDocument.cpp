@@ -1,6 +1,6 @@
 #include "app/main/ProgramDocument.h"
 
-#include "app/dialogs/WizardOpenPort.h"
+#include "app/open/WizardOpenPort.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
 #include "app/shell/VantrelFormView.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/document/QelEmailDoc.h"
-#include "app/model/ViewHub.h"
-#include "app/shell/MessageDocument.h"
-#include "app/shell/ShellDocument.h"
+#include "app/seams/ViewHub.h"
+#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 
 namespace vantrel {
 

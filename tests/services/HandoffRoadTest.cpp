@@ -11,7 +11,7 @@
 #include <fstream>
 #include <regex>
 
-#include "app/document/MessageSender.h"
+#include "app/send/MessageSender.h"
 #include "compose/send/rules/SendOptionsRules.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/XdgFolders.h"

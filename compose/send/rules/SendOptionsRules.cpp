@@ -5,8 +5,8 @@
 #include "compose/send/rules/SafeHandoffDefaults.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/ui/markup/Markup.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/ui/markup/rules/Markup.h"
+#include "foundation/MessageButtons.h"
 #include "platform/strings/StringTable.h"
 
 namespace vantrel {

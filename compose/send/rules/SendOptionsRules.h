@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/message/MessageRecord.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "foundation/ResultCodes.h"
 
 namespace vantrel {

@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "compose/send/QelMSESendComplete.h"
 #include "compose/send/QelMSESendOptions.h"
 #include "compose/send/QelMSESendPrivate.h"
