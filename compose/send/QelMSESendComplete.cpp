@@ -92,11 +92,8 @@ bool QelMSESendComplete::OnCommand(int controlId) {
     if (!isEnabled() || isHidden()) {
         return false;
     }
-    if (controlId == 1) {
-        OnOK();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
+    return HandleStepCommand(this, controlId, [this] { OnOK(); }, nullptr) ||
+           QMSElement::OnCommand(controlId);
 }
 
 void QelMSESendComplete::OnOK() {

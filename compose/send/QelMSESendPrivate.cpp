@@ -115,15 +115,8 @@ bool QelMSESendPrivate::OnCommand(int controlId) {
     if (!isEnabled() || isHidden()) {
         return false;
     }
-    if (controlId == 1) {
-        OnOK();
-        return true;
-    }
-    if (controlId == kSendCancelButtonId) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
+    return HandleStepCommand(this, controlId, [this] { OnOK(); }, [this] { OnCancel(); }) ||
+           QMSElement::OnCommand(controlId);
 }
 
 void QelMSESendPrivate::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,7 @@
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/AddressFiles.h"
+#include "services/Handoff.h"
 #include "services/Mailboxes.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
@@ -95,7 +96,7 @@ protected:
         test::Services().InstallClientSettings();
         SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
         mailbox = GetSafeHandoffAddress();
-        ASSERT_EQ(mailbox.rfind("safehandoff@", 0), 0u);
+        ASSERT_EQ(mailbox, services::kDefaultHandoffMailbox);
         sender = test::FreshAddress("ann");
         dee = test::FreshAddress("dee");  // no key anywhere
         test::MakeIdentity(sender);
@@ -114,49 +115,10 @@ protected:
     void TearDown() override { SetRevocationListPath(""); }
 
     // The record as the send options leave it: SafeHandoff for 3 days,
-    // anonymous, with a pickup receipt. Then the outgoing file, signed and
-    // sealed for the mailbox. The sealed file.
-    std::string Seal(const std::string& recipient, std::string_view body) {
-        CMessageRecord record;
-        record.m_from = sender;
-        record.m_to = recipient;
-        record.m_publicSubject = "Quarterly figures";
-        record.m_bodyText = std::string(body);
-        record.AddAttachment("figures.xls", nullptr, figures.c_str());
-        record.AddAttachment("notes <1>.txt", nullptr, notes.c_str());
-        EXPECT_EQ(record.BuildRecipientList(), 0);
-        CSendOptionsRules rules(&record);
-        rules.OnInit();
-        rules.OnActivate();
-        rules.Choices().safeHandoff = true;
-        rules.OnSafeHandoffClicked();
-        rules.Choices().anonymous = true;
-        rules.OnPickupClicked();
-        rules.Choices().holdDaysText = "3";
-        EXPECT_TRUE(rules.OnOK(0, nullptr).proceed);
-        EXPECT_EQ(record.GetSafeHandoffCount(), 1);
-        std::string path;
-        EXPECT_EQ(record.BuildOutgoingFile(&path, false), S_OK);
-        CKeyLookupTransaction lookup;
-        EXPECT_EQ(test::RunLookup(lookup, sender, {mailbox}, path), S_OK);
-        EXPECT_EQ(CMessageSender::SignPackage(&lookup, sender, path, nullptr, nullptr, 0), S_OK);
-        std::string sealed;
-        EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, mailbox, path, &sealed, 256, 0x102,
-                                                      0x101, nullptr, 0, nullptr),
-                  S_OK);
-        lastLookupOk = true;
-        return sealed;
-    }
-
-    Result Transmit(const std::string& sealed, int relay) {
-        CKeyLookupTransaction lookup;
-        EXPECT_EQ(test::RunLookup(lookup, sender, {mailbox}, sealed), S_OK);
-        return CMessageSender::TransmitPackage(&lookup, sealed, mailbox, sender,
-                                               "QEL: Quarterly figures", &relay, nullptr);
-    }
-
-    // Sends by the relay in one go (its own look-up brings the approval).
-    Result SendByRelay(const std::string& recipient, std::string_view body) {
+    // anonymous, with a pickup receipt. Then the outgoing file, signed under
+    // `lookup` and sealed for the mailbox. The sealed file.
+    std::string Seal(const std::string& recipient, std::string_view body,
+                     CKeyLookupTransaction& lookup) {
         CMessageRecord record;
         record.m_from = sender;
         record.m_to = recipient;
@@ -176,18 +138,27 @@ protected:
         }
         rules.Choices().holdDaysText = "3";
         EXPECT_TRUE(rules.OnOK(0, nullptr).proceed);
+        EXPECT_EQ(record.GetSafeHandoffCount(), 1);
         std::string path;
         EXPECT_EQ(record.BuildOutgoingFile(&path, false), S_OK);
-        CKeyLookupTransaction lookup;
         EXPECT_EQ(test::RunLookup(lookup, sender, {mailbox}, path), S_OK);
         EXPECT_EQ(CMessageSender::SignPackage(&lookup, sender, path, nullptr, nullptr, 0), S_OK);
         std::string sealed;
         EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, mailbox, path, &sealed, 256, 0x102,
                                                       0x101, nullptr, 0, nullptr),
                   S_OK);
-        int relay = 1;
+        return sealed;
+    }
+
+    // Sealed and mailed: by the relay, or by the sender's SMTP server.
+    Result Send(const std::string& recipient, std::string_view body, int relay) {
+        CKeyLookupTransaction lookup;
+        const std::string sealed = Seal(recipient, body, lookup);
         return CMessageSender::TransmitPackage(&lookup, sealed, mailbox, sender,
                                                "QEL: Quarterly figures", &relay, nullptr);
+    }
+    Result SendByRelay(const std::string& recipient, std::string_view body) {
+        return Send(recipient, body, 1);
     }
 
     // Checks the whole pick-up over HTTP, as the recipient meets it.
@@ -230,7 +201,6 @@ protected:
     test::UseLoopbackPoster poster;
     std::string mailbox, sender, dee;
     fs::path figures, notes;
-    bool lastLookupOk = false;
 };
 
 constexpr char kBody[] = "Dear Dee, the <figures> & notes.";
@@ -312,8 +282,7 @@ TEST_F(HandoffRoad, PastTheHoldTimeTheMessageIsGoneAndWiped) {
 }
 
 TEST_F(HandoffRoad, TheSameMailBySmtpAndIngestIsHeldTheSame) {
-    const std::string sealed = Seal(dee, kBody);
-    ASSERT_EQ(Transmit(sealed, 0), S_OK);
+    ASSERT_EQ(Send(dee, kBody, 0), S_OK);
     const auto mails = test::Smtp().MailsFor(mailbox);
     ASSERT_FALSE(mails.empty());
     std::smatch raw;
@@ -360,7 +329,8 @@ int IngestBytes(const std::vector<uint8_t>& sealed) {
 TEST_F(HandoffRoad, AChangedPackageOrAnAuthorisationForAnotherRecipientIsRefused) {
     // Taken as it is, the hand-made mail is held: the refusals below are
     // the changes' doing.
-    const std::vector<uint8_t> sealed = test::ReadFileBytes(Seal(dee, kBody));
+    CKeyLookupTransaction first;
+    const std::vector<uint8_t> sealed = test::ReadFileBytes(Seal(dee, kBody, first));
     ASSERT_EQ(IngestBytes(sealed), 0);
     const size_t held = services::CMailboxes(test::Services().StateFolder()).List(dee).size();
     // One byte changed anywhere in the sealed stream.

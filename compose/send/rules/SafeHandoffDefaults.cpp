@@ -128,4 +128,18 @@ Result LoadSafeHandoffDefaults(std::string* text, int* flags, int* holdDays) {
     return 0;
 }
 
+std::optional<StoredHandoffChoices> LoadStoredHandoffChoices() {
+    std::string text;
+    int flags = 0;
+    int days = kHandoffDefaultDays;
+    if (LoadSafeHandoffDefaults(&text, &flags, &days) == ERROR_INVALID_PARAMETER) {
+        return std::nullopt;
+    }
+    StoredHandoffChoices choices;
+    choices.holdDaysText = std::to_string(days);
+    choices.anonymous = (flags & kHandoffDefaultAnonymous) != 0;
+    choices.pickupReceipt = (flags & kHandoffDefaultPickupReceipt) != 0;
+    return choices;
+}
+
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,16 @@ Result SaveSafeHandoffDefaults(std::string_view text, uint8_t flags, uint32_t ho
 // another key, shorter than 16 bytes, or whose length field is not decimal
 // or runs past the data; or the error of reading or unsealing.
 Result LoadSafeHandoffDefaults(std::string* text, int* flags, int* holdDays);
+
+// The stored choices as the two steps show them: the hold-days text, the
+// anonymous notice and the user's own pickup choice. Nothing (the step
+// keeps what it shows) only when the defaults cannot be asked for.
+struct StoredHandoffChoices {
+    std::string holdDaysText;
+    bool anonymous = false;
+    bool pickupReceipt = false;
+};
+std::optional<StoredHandoffChoices> LoadStoredHandoffChoices();
 
 // The sealed plaintext of the layout above (for tests and the reader).
 std::vector<uint8_t> SafeHandoffDefaultsBytes(std::string_view text, uint8_t flags,

@@ -8,13 +8,10 @@
 namespace vantrel {
 
 bool CSafeHandoffStepRules::OnActivate() {
-    std::string text;
-    int flags = 0;
-    int days = kHandoffDefaultDays;
-    if (LoadSafeHandoffDefaults(&text, &flags, &days) != ERROR_INVALID_PARAMETER) {
-        m_choices.holdDaysText = std::to_string(days);
-        m_choices.anonymous = (flags & kHandoffDefaultAnonymous) != 0;
-        m_rememberedPickup = (flags & kHandoffDefaultPickupReceipt) != 0;
+    if (const auto stored = LoadStoredHandoffChoices()) {
+        m_choices.holdDaysText = stored->holdDaysText;
+        m_choices.anonymous = stored->anonymous;
+        m_rememberedPickup = stored->pickupReceipt;
         m_choices.pickupReceipt =
             m_rememberedPickup ||
             (m_record != nullptr && (m_record->m_deliveryFlags & kDeliveryCertifiedReceipt) != 0);

@@ -110,14 +110,10 @@ void CSendOptionsRules::OnInit() {
 }
 
 void CSendOptionsRules::OnActivate() {
-    std::string text;
-    int flags = 0;
-    int days = kHandoffDefaultDays;
-    if (LoadSafeHandoffDefaults(&text, &flags, &days) != ERROR_INVALID_PARAMETER) {
-        m_choices.holdDaysText = std::to_string(days);
-        m_choices.anonymous = (flags & kHandoffDefaultAnonymous) != 0;
-        m_rememberedPickup = (flags & kHandoffDefaultPickupReceipt) != 0;
-        m_choices.pickupReceipt = m_rememberedPickup;
+    if (const auto stored = LoadStoredHandoffChoices()) {
+        m_choices.holdDaysText = stored->holdDaysText;
+        m_choices.anonymous = stored->anonymous;
+        m_rememberedPickup = stored->pickupReceipt;
     }
     UpdatePickupCheck();
 }

@@ -59,6 +59,17 @@ public:
     std::vector<Posted> posted;
 };
 
+// The options step current in a scripted frame, its prompt made.
+struct OptionsWizard {
+    explicit OptionsWizard(CMessageRecord* record) : step(new QelMSESendOptions(&frame, record)) {
+        frame.AddStep(step);
+        frame.show();
+        step->Activate();
+    }
+    ScriptFrame frame;
+    QelMSESendOptions* step;
+};
+
 template <typename T>
 T* Control(QWidget* step, int id) {
     return qobject_cast<T*>(FindControl(step, id));
@@ -105,11 +116,9 @@ private slots:
     void theRightPhrasePostsContinueWithTheFlags() {
         test::WriteOwnKeyFile(kAnn, {test::TestKey(0, test::DayAgo(), test::InAYear())}, kPhrase);
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        ScriptFrame& frame = wizard.frame;
+        QelMSESendOptions* step = wizard.step;
         QCOMPARE(PassPhraseLabel()->text(), QString::fromLatin1(kAnn));
         QTest::mouseClick(Control<QRadioButton>(step, kOptionReturnReceiptId), Qt::LeftButton);
         QTest::mouseClick(Control<QCheckBox>(step, kOptionCopyToMeId), Qt::LeftButton);
@@ -131,11 +140,8 @@ private slots:
     void aWrongPhraseIsSaidAndTheStepStays() {
         test::WriteOwnKeyFile(kAnn, {test::TestKey(0, test::DayAgo(), test::InAYear())}, kPhrase);
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        ScriptFrame& frame = wizard.frame;
         TypePhrase("not it");
         QTest::keyClick(PassPhraseEdit(), Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -147,11 +153,9 @@ private slots:
 
     void noKeyFileIsSaid() {
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        ScriptFrame& frame = wizard.frame;
+        QelMSESendOptions* step = wizard.step;
         TypePhrase(kPhrase);
         QTest::mouseClick(step->Button(1), Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -163,11 +167,9 @@ private slots:
     void safeHandoffWithACopyToMeIsSelfOnly() {
         test::WriteOwnKeyFile(kAnn, {test::TestKey(0, test::DayAgo(), test::InAYear())}, kPhrase);
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        ScriptFrame& frame = wizard.frame;
+        QelMSESendOptions* step = wizard.step;
         QTest::mouseClick(Control<QCheckBox>(step, kOptionSafeHandoffId), Qt::LeftButton);
         QVERIFY(!Control<QRadioButton>(step, kOptionReturnReceiptId)->isEnabled());
         QVERIFY(!Control<QRadioButton>(step, kOptionTrackingOnlyId)->isEnabled());
@@ -184,11 +186,8 @@ private slots:
 
     void clearingTheHoldDaysIsSaidAndGivesSeven() {
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        QelMSESendOptions* step = wizard.step;
         QTest::mouseClick(Control<QCheckBox>(step, kOptionSafeHandoffId), Qt::LeftButton);
         QLineEdit* days = Control<QLineEdit>(step, kOptionHoldDaysId);
         days->setFocus();
@@ -204,11 +203,9 @@ private slots:
 
     void enterWithCancelFocusedCancels() {
         MakeRecord();
-        ScriptFrame frame;
-        auto* step = new QelMSESendOptions(&frame, &record);
-        frame.AddStep(step);
-        frame.show();
-        step->Activate();
+        OptionsWizard wizard(&record);
+        ScriptFrame& frame = wizard.frame;
+        QelMSESendOptions* step = wizard.step;
         step->Button(kSendCancelButtonId)->setFocus();
         QTest::keyClick(step->Button(kSendCancelButtonId), Qt::Key_Return);
         QTRY_COMPARE(frame.posted.size(), size_t(1));
