@@ -11,6 +11,8 @@
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 #include "security/ui/PassPhrasePrompt.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -19,8 +21,7 @@ namespace {
 constexpr int kMargin = 22;
 constexpr int kTextFont = 4;
 constexpr int kBoldFont = 5;
-constexpr uint32_t kDecorationBitmap = 6033;
-constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, 4840, 0, 0, 0, 0, 0, 0}};
+constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, kStrPassPhraseTip, 0, 0, 0, 0, 0, 0}};
 
 QString Text(uint32_t id) {
     return QString::fromStdString(std::string(LoadStringText(id)));
@@ -37,7 +38,7 @@ QLabel* MakeLabel(QWidget* parent, int id, uint32_t textId, int font) {
 
 QelMSEReadPassPhrase::QelMSEReadPassPhrase(QWidget* frame,
                                            const COpenIdentification* identification)
-    : QMSElement(frame, kReadPassPhraseTemplate, 494, 229, 49187, 49188),
+    : QMSElement(frame, kReadPassPhraseTemplate, 494, 229, kStrEnterTab, kStrSignatureTab),
       m_identification(identification) {
     SetToolTipTable(kToolTips);
 }
@@ -49,22 +50,21 @@ QelMSEReadPassPhrase::~QelMSEReadPassPhrase() {
 }
 
 void QelMSEReadPassPhrase::CreateControls() {
-    // The heading's own id (49252 holds the address-book error of start-up).
-    m_heading = MakeLabel(this, 5063, 49259, kBoldFont);
+    m_heading = MakeLabel(this, 5063, kStrOpenPassPhraseHeading, kBoldFont);
     const int type = m_identification->ReceiptType();
     if (type == 1) {
-        m_noticeTitle = MakeLabel(this, 5017, 5017, kBoldFont);
-        m_sendReceipt = new QCheckBox(Text(5018), this);
+        m_noticeTitle = MakeLabel(this, 5017, kStrReturnReceiptRequested, kBoldFont);
+        m_sendReceipt = new QCheckBox(Text(kStrSendReceipt), this);
         m_sendReceipt->setFont(ThemeFont(kTextFont));
         SetControlId(m_sendReceipt, kSendReceiptCheckId);
         m_sendReceipt->setChecked(true);
     } else if (type == 2) {
-        m_noticeTitle = MakeLabel(this, 5016, 5016, kBoldFont);
-        m_noticeText = MakeLabel(this, 1214, 1214, kTextFont);
+        m_noticeTitle = MakeLabel(this, 5016, kStrCertifiedVantrel, kBoldFont);
+        m_noticeText = MakeLabel(this, 1214, kStrReceiptOnFirstOpenText, kTextFont);
         m_noticeText->setWordWrap(true);
     }
-    m_addressLabel = MakeLabel(this, 4044, 49230, kTextFont);
-    m_phraseLabel = MakeLabel(this, 4045, 49231, kTextFont);
+    m_addressLabel = MakeLabel(this, 4044, kStrPhraseAddressLabel, kTextFont);
+    m_phraseLabel = MakeLabel(this, 4045, kStrPhraseLabel, kTextFont);
     m_addressPlace = new QWidget(this);
     SetControlId(m_addressPlace, 1252);
     m_editPlace = new QWidget(this);
@@ -95,7 +95,7 @@ void QelMSEReadPassPhrase::LayoutPrompt() {
     }
     m_heading->adjustSize();
     m_heading->move(kMargin, m_separatorY + 11);
-    const QPixmap decoration = LoadThemeBitmap(kDecorationBitmap);
+    const QPixmap decoration = LoadThemeBitmap(kBitmapPhrasePicture);
     const int top = std::max(m_heading->geometry().bottom() + 1 + 16,
                              m_separatorY + 11 + decoration.height() + 32);
     m_addressLabel->adjustSize();
@@ -174,7 +174,7 @@ void QelMSEReadPassPhrase::OnOK() {
     if (const auto ids = PassPhraseNotice(result)) {
         Notice notice;
         notice.owner = this;
-        notice.iconBitmap = 10060;
+        notice.iconBitmap = kMessageIcon;
         notice.caption = std::string(LoadStringText(ids->caption));
         notice.text = FormatText(LoadStringText(ids->text),
                                  {EscapeMarkup(m_identification->Address())});
@@ -188,7 +188,7 @@ void QelMSEReadPassPhrase::OnOK() {
 }
 
 void QelMSEReadPassPhrase::Draw(QPainter& painter) {
-    const QPixmap decoration = LoadThemeBitmap(kDecorationBitmap);
+    const QPixmap decoration = LoadThemeBitmap(kBitmapPhrasePicture);
     if (m_identification->ReceiptType() != 0) {
         painter.setPen(ThemePen(0));
         painter.drawLine(kMargin, m_separatorY, width() - kMargin, m_separatorY);

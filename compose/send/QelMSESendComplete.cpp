@@ -2,6 +2,7 @@
 
 #include "compose/send/SendStepControls.h"
 #include "compose/send/rules/SendWizardMessages.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
@@ -19,8 +20,8 @@ QString Text(uint32_t id) {
 }  // namespace
 
 QelMSESendComplete::QelMSESendComplete(QWidget* frame)
-    : QMSElement(frame, kSendCompleteTemplate, 540, 325, 6104, 6105) {
-    Tab()->SetCaptions(Text(6104), Text(6105));
+    : QMSElement(frame, kSendCompleteTemplate, 540, 325, kStrCompletionTab, kStrSummaryTab) {
+    Tab()->SetCaptions(Text(kStrCompletionTab), Text(kStrSummaryTab));
 }
 
 void QelMSESendComplete::CreateControls() {

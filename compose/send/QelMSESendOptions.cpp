@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "compose/send/rules/SendWizardMessages.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/WindowMessages.h"
@@ -18,10 +19,10 @@ namespace {
 constexpr int kMargin = 22;
 constexpr uint32_t kPictureBitmap = 6033;
 constexpr ControlTableEntry kToolTips[] = {
-    {kOptionNormalId, 4856, 0, 0, 0, 0, 0, 0},
-    {kOptionTrackingOnlyId, 4846, 0, 0, 0, 0, 0, 0},
-    {kOptionReturnReceiptId, 4847, 0, 0, 0, 0, 0, 0},
-    {kPassPhraseEditId, 4848, 0, 0, 0, 0, 0, 0},
+    {kOptionNormalId, kStrDeliveryHelpTip, 0, 0, 0, 0, 0, 0},
+    {kOptionTrackingOnlyId, kStrTrackingOnlyTip, 0, 0, 0, 0, 0, 0},
+    {kOptionReturnReceiptId, kStrReturnReceiptTip, 0, 0, 0, 0, 0, 0},
+    {kPassPhraseEditId, kStrSendPhraseTip, 0, 0, 0, 0, 0, 0},
 };
 
 QString Text(uint32_t id) {
@@ -31,9 +32,10 @@ QString Text(uint32_t id) {
 }  // namespace
 
 QelMSESendOptions::QelMSESendOptions(QWidget* frame, CMessageRecord* record)
-    : QMSElement(frame, kSendOptionsTemplate, 540, 325, 6100, 6103), m_rules(record) {
+    : QMSElement(frame, kSendOptionsTemplate, 540, 325, kStrSendTab, kStrOptionsTab),
+      m_rules(record) {
     SetToolTipTable(kToolTips);
-    Tab()->SetCaptions(Text(6100), Text(6103));
+    Tab()->SetCaptions(Text(kStrSendTab), Text(kStrOptionsTab));
 }
 
 QelMSESendOptions::~QelMSESendOptions() {

@@ -5,6 +5,7 @@
 
 #include "compose/send/rules/SendOptionsRules.h"
 #include "compose/send/rules/SendWizardMessages.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/WindowMessages.h"
@@ -16,8 +17,8 @@ namespace {
 
 constexpr int kMargin = 22;
 constexpr ControlTableEntry kToolTips[] = {
-    {kHandoffListId, 4856, 0, 0, 0, 0, 0, 0},
-    {kHandoffAnonymousId, 4856, 0, 0, 0, 0, 0, 0},
+    {kHandoffListId, kStrDeliveryHelpTip, 0, 0, 0, 0, 0, 0},
+    {kHandoffAnonymousId, kStrDeliveryHelpTip, 0, 0, 0, 0, 0, 0},
 };
 
 QString Text(uint32_t id) {
@@ -27,9 +28,10 @@ QString Text(uint32_t id) {
 }  // namespace
 
 QelMSESendPrivate::QelMSESendPrivate(QWidget* frame, CMessageRecord* record, int templateId)
-    : QMSElement(frame, templateId, 540, 325, 6106, 6107), m_rules(record) {
+    : QMSElement(frame, templateId, 540, 325, kStrSafeTab, kStrHandoffTab),
+      m_rules(record) {
     SetToolTipTable(kToolTips);
-    Tab()->SetCaptions(Text(6106), Text(6107));
+    Tab()->SetCaptions(Text(kStrSafeTab), Text(kStrHandoffTab));
 }
 
 void QelMSESendPrivate::CreateControls() {

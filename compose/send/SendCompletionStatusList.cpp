@@ -1,5 +1,6 @@
 #include "compose/send/SendCompletionStatusList.h"
 
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "platform/strings/StringTable.h"
 
@@ -25,7 +26,7 @@ QString SendCompletionStatusList::GetColumnTitle(int column) const {
     if (column < 0 || column > 2) {
         return ListBase::GetColumnTitle(column);
     }
-    return QString::fromStdString(std::string(LoadStringText(49220 + static_cast<uint32_t>(column))));
+    return QString::fromStdString(std::string(LoadStringText(kStrSentStatusColumn + static_cast<uint32_t>(column))));
 }
 
 }  // namespace vantrel

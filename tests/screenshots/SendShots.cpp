@@ -70,7 +70,7 @@ VANTREL_SCREENSHOT("send-completion-step", [] {
     frame->AddStep(step);
     frame->show();
     CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                            "bob@example.org", kStatusSentEncrypted, 6223, 0));
+                                            "bob@example.org", kStatusSentEncrypted, kStrMethodSmtp, 0));
     CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
                                             "cy@example.org", kStatusNotSent, kMethodSafeHandoff, 1));
     step->Start(true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "compose/send/rules/SafeHandoffDefaults.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/markup/rules/Markup.h"
@@ -141,16 +142,17 @@ SendOptionsOutcome CSendOptionsRules::OnOK(Result phraseCheck, NoticeOwner owner
     if (phraseCheck != 0 && phraseCheck != E_KEY_NOT_ACTIVATED) {
         // Every address goes into the markup escaped.
         if (phraseCheck == E_SIG_VERIFY_FAILED) {
-            ShowBox(owner, Loaded(8019), FormatText(LoadStringText(8020), {EscapeMarkup(m_from)}),
+            ShowBox(owner, Loaded(kStrOrvekErrorCaption),
+                    FormatText(LoadStringText(kStrWrongPhraseText), {EscapeMarkup(m_from)}),
                     kMessageButtonRetry);
             outcome.focusPhrase = true;
             return outcome;
         }
-        const uint32_t text = phraseCheck == E_KEY_NOT_ON_MACHINE ? 6215
-                              : phraseCheck == E_KEY_READ         ? 6216
-                                                                  : 6217;
+        const uint32_t text = phraseCheck == E_KEY_NOT_ON_MACHINE ? kStrSignatureNotFoundText
+                              : phraseCheck == E_KEY_READ ? kStrSignatureUnreadableText
+                                                          : kStrSignatureOtherErrorText;
         const std::string from = m_record != nullptr ? m_record->m_from : m_from;
-        ShowBox(owner, Loaded(6214), FormatText(LoadStringText(text), {EscapeMarkup(from)}),
+        ShowBox(owner, Loaded(kStrSignatureErrorCaption), FormatText(LoadStringText(text), {EscapeMarkup(from)}),
                 kMessageButtonOk);
         return outcome;
     }

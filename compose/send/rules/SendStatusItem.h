@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/StringIds.h"
 #include "foundation/list/ListItem.h"
 
 namespace vantrel {
 
 // The row texts the send steps use.
-inline constexpr uint32_t kStatusNotSent = 6211;          // "not sent"
-inline constexpr uint32_t kStatusSentEncrypted = 6213;    // "sent encrypted"
-inline constexpr uint32_t kMethodSafeHandoff = 6225;      // "SafeHandoff"
+inline constexpr uint32_t kStatusNotSent = kStrNotSent;
+inline constexpr uint32_t kStatusSentEncrypted = kStrSentEncrypted;
+inline constexpr uint32_t kMethodSafeHandoff = kStrMethodSafeHandoff;
 // Theme colours 16 (red) and 30 (black).
 inline constexpr ListColour kFailedRowColour = 0x020000CC;
 

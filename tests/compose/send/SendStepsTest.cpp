@@ -266,9 +266,9 @@ private slots:
         frame.AddStep(step);
         frame.show();
         CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                                "bob@example.org", kStatusSentEncrypted, 6223, 0));
+                                                "bob@example.org", kStatusSentEncrypted, kStrMethodSmtp, 0));
         CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                                "cy@example.org", kStatusNotSent, 6211, 1));
+                                                "cy@example.org", kStatusNotSent, kStrNotSent, 1));
         step->Start(true);
         auto* unencrypted = Control<QCheckBox>(step, kDraftUnencryptedId);
         auto* encrypted = Control<QCheckBox>(step, kDraftEncryptedId);
