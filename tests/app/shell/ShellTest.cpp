@@ -38,6 +38,8 @@ public:
 
 class ScriptedDocument : public ShellDocument {
 public:
+    Result OpenMessage(NoticeOwner, const char*) override { return S_OK; }
+    void OpenPendingMessage() override {}
     bool HasPendingOpenRequest() const override { return pending; }
     std::string CurrentFromAddress() const override { return from; }
     void RunBusy(const std::function<void()>& work) override {
