@@ -245,7 +245,7 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
     line("");
     line(Label(kStrReceiptPublicSubject, "Public Subject: ") + shown.m_publicSubject);
     line("");
-    const std::string files = Label(kStrExportAttachedFiles, "Attached Files: ");
+    const std::string files = Label(kStrPrintAttachedFiles, "Attached Files: ");
     line(files);
     line(std::string(files.size(), '-'));
     std::string names;
@@ -259,7 +259,7 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
     }
     line(names);
     line("");
-    const std::string message = Label(kStrExportMessage, "Message: ");
+    const std::string message = Label(kStrPrintMessage, "Message: ");
     line(message);
     line(std::string(message.size(), '-'));
     out += shown.m_bodyText;
