@@ -18,6 +18,8 @@
 #include "app/model/AddressBookStore.h"
 #include "app/read/AddToAddressBookDlg.h"
 #include "app/read/ReadSaveDialogs.h"
+#include "app/read/print/Printing.h"
+#include "app/read/update/QelUpdate.h"
 #include "app/read/rules/ReadCommands.h"
 #include "app/read/rules/ReadRules.h"
 #include "app/seams/Notifier.h"
@@ -162,7 +164,7 @@ void QelReadView::BuildControls() {
         {kReadReplyAll, "Reply &All", &QelReadView::OnReplyAll},
         {kReadForward, "Forwar&d", &QelReadView::OnForward},
         {kReadClear, "&Clear", &QelReadView::OnClear},
-        {kReadPrint, "&Print", nullptr},
+        {kReadPrint, "&Print", &QelReadView::OnPrint},
         {kReadAddToBook, "Add to Address &Book", &QelReadView::OnAddToAddressBook},
         {kReadOpenSelected, "Open Selec&ted", &QelReadView::OnOpenSelected},
         {kReadSaveSelected, "&Save Selected", &QelReadView::OnSaveSelected},
@@ -252,8 +254,8 @@ void QelReadView::BuildMenus() {
     AddCommand(file, tr("&Save as Text File..."), ID_READ_SAVE_TEXT, QKeySequence(tr("Ctrl+S")),
                &QelReadView::OnSaveAsText);
     file->addSeparator();
-    AddCommand(file, tr("&Print..."), ID_FILE_PRINT, QKeySequence(tr("Ctrl+P")), nullptr)
-        ->setEnabled(false);
+    AddCommand(file, tr("&Print..."), ID_FILE_PRINT, QKeySequence(tr("Ctrl+P")),
+               &QelReadView::OnPrint);
     AddMenu(file);
     auto* edit = new QMenu(tr("&Edit"), this);
     AddCommand(edit, tr("&Copy"), ID_EDIT_COPY, QKeySequence(tr("Ctrl+C")), &QelReadView::OnCopy);
@@ -280,8 +282,8 @@ void QelReadView::BuildMenus() {
     AddSharedCommands(tools, true, true);
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
-    AddCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {}, nullptr)
-        ->setEnabled(false);
+    AddCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {},
+               &QelReadView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
@@ -435,6 +437,7 @@ void QelReadView::UpdateCommands() {
         {ID_READ_FORWARD, shown},      {ID_READ_CLEAR, shown},
         {ID_READ_ADD_TO_BOOK, shown},  {ID_READ_SAVE_TEXT, shown},
         {ID_READ_VERIFY, shown},       {ID_READ_MESSAGE_ID, shown},
+        {ID_FILE_PRINT, shown},
         {ID_EDIT_COPY, inText || focus == m_attachments},
         {ID_EDIT_SELECT_ALL, inText},  {kReadSaveAll, items},
         {kReadOpenSelected, selected}, {kReadSaveSelected, selected},
@@ -442,10 +445,9 @@ void QelReadView::UpdateCommands() {
     for (const auto& s : states) {
         if (QAction* action = Action(s.id)) action->setEnabled(s.on);
     }
-    for (int id : {kReadReply, kReadReplyAll, kReadForward, kReadClear, kReadAddToBook}) {
+    for (int id : {kReadReply, kReadReplyAll, kReadForward, kReadClear, kReadPrint, kReadAddToBook}) {
         if (QWidget* w = FindControl(this, id)) w->setEnabled(shown);
     }
-    if (QWidget* w = FindControl(this, kReadPrint)) w->setEnabled(false);
     if (QWidget* w = FindControl(this, kReadSaveAll)) w->setEnabled(items);
     for (int id : {kReadOpenSelected, kReadSaveSelected}) {
         if (QWidget* w = FindControl(this, id)) w->setEnabled(selected);
@@ -849,6 +851,26 @@ void QelReadView::OnVerifySignature() {
                     kMessageButtonOk);
         }
         ShowRecord(true);
+    });
+}
+
+void QelReadView::OnPrint() {
+    if (!m_record) return;
+    RunBusy([this] {
+        const int kind = m_record->m_arrivedKind;
+        if (kind == 3 || kind == 4) {
+            PrintReceipt(*m_record, this);
+        } else {
+            PrintMessage(*m_record, this, PrintedMessage::Received);
+        }
+    });
+}
+
+void QelReadView::OnGetLatestVersion() {
+    RunBusy([this] {
+        CQelUpdate update(this);
+        update.FetchDownloadSite();
+        update.OpenSite();
     });
 }
 

@@ -96,6 +96,9 @@ public:
     void OnSelectAll();
     void OnVerifySignature();
     void OnViewMessageId();
+    // Print: the message, or a receipt's fields.
+    void OnPrint();
+    void OnGetLatestVersion();
     // The address-book offer of the ticker.
     void OnAutoAddTick();
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "app/model/EntryList.h"
 #include "app/read/AddToAddressBookDlg.h"
 #include "app/read/QelReadView.h"
+#include "app/read/print/PrinterPort.h"
 #include "app/read/rules/ReadCommands.h"
 #include "app/read/rules/ReadRules.h"
 #include "app/seams/Notifier.h"
@@ -79,6 +81,24 @@ public:
     int OpenMessageCommand(void*) override { return ++opens, -1; }
     int busy = 0;
     int opens = 0;
+};
+
+// Prints to a PDF file; the print dialog answers from the test.
+class PdfPort : public PrinterPort {
+public:
+    std::unique_ptr<QPrinter> MakePrinter() override {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return printer;
+    }
+    bool ChoosePrinter(QWidget*, QPrinter&) override {
+        ++asked;
+        return answer;
+    }
+    QString path;
+    int asked = 0;
+    bool answer = true;
 };
 
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -199,8 +219,9 @@ private slots:
         QVERIFY(Control(view, kReadReply)->isEnabled());
         QVERIFY(Control(view, kReadSaveAll)->isEnabled());
         QVERIFY(!Control(view, kReadSaveSelected)->isEnabled());
-        QVERIFY(!Control(view, kReadPrint)->isEnabled());
-        QVERIFY(!view->Action(ID_GET_LATEST_VERSION)->isEnabled());
+        QVERIFY(Control(view, kReadPrint)->isEnabled());
+        QVERIFY(view->Action(ID_FILE_PRINT)->isEnabled());
+        QVERIFY(view->Action(ID_GET_LATEST_VERSION)->isEnabled());
         // The view keeps its own copy.
         QVERIFY(view->Record() != record.get());
     }
@@ -289,7 +310,8 @@ private slots:
         QCOMPARE(view->LastComposeRecord()->m_replyTrailer,
                  std::string("\r\n\r\n[a-report.pdf]\r\n[b-notes.txt]\r\n[c-tool.sh]"));
         main->SwitchView(kViewRead);
-        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        view->Body()->setFocus();
+        QTest::keyClick(view->Body(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(view->LastComposeRecord()->m_cc, std::string("cy@example.org"));
         main->SwitchView(kViewRead);
         QTest::mouseClick(Control(view, kReadForward), Qt::LeftButton);
@@ -409,6 +431,24 @@ private slots:
         QVERIFY(view->Ticker() == nullptr);
         QVERIFY(!Control(view, kReadSaveAll)->isEnabled());
         QVERIFY(!Control(view, kReadSignatureLine1)->isVisible());
+    }
+
+    void printGoesThroughThePrinterPort() {
+        Show();
+        PdfPort port;
+        port.path = QString::fromStdString((test::TestRoot() / "printed.pdf").string());
+        SetPrinterPort(&port);
+        view->Body()->setFocus();
+        QTest::keyClick(view->Body(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(port.asked, 1);
+        QVERIFY(QFileInfo(port.path).size() > 0);
+        // Cancelled: nothing printed.
+        port.answer = false;
+        port.path = QString::fromStdString((test::TestRoot() / "cancelled.pdf").string());
+        QTest::mouseClick(Control(view, kReadPrint), Qt::LeftButton);
+        QCOMPARE(port.asked, 2);
+        QVERIFY(!QFileInfo::exists(port.path));
+        SetPrinterPort(nullptr);
     }
 
     void theTextExportAndTheMessageId() {
