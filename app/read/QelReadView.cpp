@@ -41,6 +41,7 @@
 #include "foundation/ui/thread/QelThread.h"
 #include "foundation/ui/thread/qt/WindowTickReceiver.h"
 #include "platform/qt/Opener.h"
+#include "security/ui/ProxyAccessDlg.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/strings/StringTable.h"
 #include "security/package/PackageNames.h"
@@ -280,6 +281,12 @@ void QelReadView::BuildMenus() {
     AddMenu(message);
     auto* tools = new QMenu(tr("&Tools"), this);
     AddSharedCommands(tools, true, true);
+    QAction* proxy = tools->addAction(tr("&Proxy Settings ..."));
+    proxy->setData(ID_PROXY_SETTINGS);
+    connect(proxy, &QAction::triggered, this, [this] {
+        CProxyAccessDlg dialog(this);
+        dialog.exec();
+    });
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
     AddCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {},
@@ -288,6 +295,24 @@ void QelReadView::BuildMenus() {
     AddMenu(help);
     for (QMenu* menu : Menus()) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+    }
+    // Alt+1, Alt+3 and Alt+4 switch to the other mail views.
+    const struct {
+        int view;
+        int command;
+        Qt::Key key;
+    } switches[] = {{kViewCompose, 32783, Qt::Key_1},
+                    {kViewAddressBook, 32785, Qt::Key_3},
+                    {kViewDrafts, 32786, Qt::Key_4}};
+    for (const auto& sw : switches) {
+        auto* action = new QAction(this);
+        action->setData(sw.command);
+        action->setShortcut(QKeySequence(Qt::ALT | sw.key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int target = sw.view;
+        connect(action, &QAction::triggered, this, [this, target] { SwitchMainView(target); });
+        addAction(action);
+        AddAccelerator(action);
     }
     m_attachmentPopup = new QMenu(tr("Actions - Attachment Popup"), this);
     AddCommand(m_attachmentPopup, tr("Open Selected"), kReadOpenSelected, {},

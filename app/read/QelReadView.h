@@ -58,6 +58,7 @@ inline constexpr int ID_EDIT_SELECT_ALL = 57642;
 inline constexpr int ID_READ_VERIFY = 32826;
 inline constexpr int ID_READ_MESSAGE_ID = 32832;
 inline constexpr int ID_GET_LATEST_VERSION = 32831;
+inline constexpr int ID_PROXY_SETTINGS = 6256;
 
 // The hint that hands a new message to the compose view.
 inline constexpr int kHintComposeRecord = 8;

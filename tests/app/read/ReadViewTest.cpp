@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/message/MessageRecord.h"
@@ -375,6 +376,43 @@ private slots:
         view->OnSaveAll();
         QCOMPARE(test::ReadFileBytes(out / "b-notes.txt"), Bytes("notes"));
         QCOMPARE(test::FolderNames(out).size(), size_t(3));
+    }
+
+    void aHostilePackageWritesNothingOutsideTheFolder() {
+        // Entry names a hostile sender may choose, laid out by Python's zip.
+        const fs::path zip = test::TestRoot() / "hostile.zip";
+        const fs::path script = test::TestRoot() / "hostile.py";
+        std::ofstream(script) << "import zipfile,sys\n"
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "z.writestr('header', 'h')\n"
+                                 "z.writestr('sub/x.txt', 'planted')\n"
+                                 "z.writestr('..\\\\..\\\\r.pdf', 'escaped')\n"
+                                 "z.close()\n";
+        QCOMPARE(std::system(("/usr/bin/python3 '" + script.string() + "' '" + zip.string() + "'").c_str()), 0);
+        record = std::make_unique<CMessageRecord>();
+        record->m_from = "ann@example.org";
+        record->m_packagePath = zip.string();
+        record->m_signatureStatusType = 8;
+        record->AddAttachment("sub/x.txt", zip.c_str(), nullptr);
+        record->AddAttachment("..\\..\\r.pdf", zip.c_str(), nullptr);
+        Show();
+        const fs::path root = test::TestRoot() / "victim";
+        const fs::path into = root / "a" / "b";
+        fs::create_directories(into);
+        test::WriteFileBytes(into / "x.txt", Bytes("keep me"));
+        test::WriteFileBytes(root / "r.pdf", Bytes("keep r"));
+        ModalAnswers::SetNextFileName(QString::fromStdString(into.string()));
+        boxes.answers = {kNoticeNo};
+        QTest::mouseClick(Control(view, kReadSaveAll), Qt::LeftButton);
+        // Asked about the plain name it would replace, and told No.
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY(boxes.shown[0].text.find(EscapeMarkup((into / "x.txt").string())) != std::string::npos);
+        QCOMPARE(test::ReadFileBytes(into / "x.txt"), Bytes("keep me"));
+        QCOMPARE(test::ReadFileBytes(root / "r.pdf"), Bytes("keep r"));
+        QCOMPARE(test::ReadFileBytes(into / "r.pdf"), Bytes("escaped"));
+        QCOMPARE(test::FolderNames(into).size(), size_t(2));
+        QCOMPARE(test::FolderNames(root).size(), size_t(2));  // a, r.pdf
+        QCOMPARE(test::FolderNames(root / "a").size(), size_t(1));
     }
 
     void openSelectedOpensDocumentsOnly() {
