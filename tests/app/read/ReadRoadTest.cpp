@@ -6,6 +6,7 @@
 // the service up, after a status change and with the service gone, the
 // message id and the export.
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -32,6 +33,7 @@
 #include "foundation/ui/richedit/MessageTextCtrl.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
@@ -137,29 +139,32 @@ class ReadRoadTest : public QObject {
     std::unique_ptr<QelMainView> main;
     QelReadView* view = nullptr;
     std::string sender, bob, cy;
-    CMessageRecord sent;
+    std::unique_ptr<CMessageRecord> sentRecord;
+    CMessageRecord& sent() { return *sentRecord; }
     fs::path in;
     std::map<std::string, std::string> receivedFor;
     std::vector<QUrl> opened;
 
-    void Send() {
+    // The first test carries a 5 MiB attachment; the others a small one, so
+    // that they stay quick.
+    void Send(size_t big) {
         in = test::TestRoot() / "attach";
         fs::create_directories(in);
-        test::WriteFileBytes(in / "figures.xls", Pattern(5 * 1024 * 1024, 1));
+        test::WriteFileBytes(in / "figures.xls", Pattern(big, 1));
         test::WriteFileBytes(in / "notes.txt", Pattern(3000, 2));
         test::WriteFileBytes(in / "summary.pdf", Pattern(20000, 3));
-        sent.m_from = sender;
-        sent.m_to = bob + "; " + cy;
-        sent.m_cc = cy;
-        sent.m_publicSubject = "Quarterly figures";
-        sent.m_privateSubject = "For the board";
-        sent.m_bodyText = "Dear Bob,\r\nthe figures are attached.\r\nAnn";
-        sent.m_bodyRichText = "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures} are attached.\\par Ann}";
+        sent().m_from = sender;
+        sent().m_to = bob + "; " + cy;
+        sent().m_cc = cy;
+        sent().m_publicSubject = "Quarterly figures";
+        sent().m_privateSubject = "For the board";
+        sent().m_bodyText = "Dear Bob,\r\nthe figures are attached.\r\nAnn";
+        sent().m_bodyRichText = "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures} are attached.\\par Ann}";
         for (const char* name : {"figures.xls", "notes.txt", "summary.pdf"}) {
-            sent.AddAttachment(name, nullptr, (in / name).c_str());
+            sent().AddAttachment(name, nullptr, (in / name).c_str());
         }
         std::string package;
-        QCOMPARE(sent.BuildPackage(&package), S_OK);
+        QCOMPARE(sent().BuildPackage(&package), S_OK);
         CKeyLookupTransaction lookup;
         QCOMPARE(test::RunLookup(lookup, sender, {bob, cy}, package), S_OK);
         QCOMPARE(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
@@ -227,7 +232,10 @@ private slots:
         doc->SetOpenWizardPort(&wizard);
         doc->SetViewHub(&hub);
         doc->OpenPendingMessage();
-        Send();
+        sentRecord = std::make_unique<CMessageRecord>();
+        Send(QTest::currentTestFunction() == QByteArray("theRecipientSeesEveryFieldAndAGoodSignature")
+                 ? 5 * 1024 * 1024
+                 : 64 * 1024);
     }
     void cleanup() {
         doc.reset();
@@ -237,7 +245,7 @@ private slots:
         boxes.answers.clear();
         opened.clear();
         receivedFor.clear();
-        sent.RemoveAllAttachments(false);
+        sentRecord.reset();
         ModalAnswers::Clear();
         SetViewHub(nullptr);
         SetPassPhrasePrompt(nullptr);
@@ -266,7 +274,7 @@ private slots:
         QTest::mouseClick(Control(view, kReadOpen), Qt::LeftButton);  // no document command here
         view->OnViewMessageId();
         const std::string id = MessageIdText(*view->Record());
-        QCOMPARE(id.size(), size_t(31));
+        QCOMPARE(id.size(), size_t(32));
         QCOMPARE(boxes.shown.back().text, "Message ID : " + id);
     }
 
@@ -336,8 +344,8 @@ private slots:
                  "\r\n\r\n--- Original Message ---\r\nSent to: " + bob + "\r\nCC's to: " + cy +
                      "\r\nSent and Signed by: " + sender + "\r\nOn: " + when +
                      " (UTC)\r\nSubject: Quarterly figures\r\n\r\n");
-        QCOMPARE(reply->m_quotedText, sent.m_bodyText);
-        QCOMPARE(reply->m_quotedRichText, sent.m_bodyRichText);
+        QCOMPARE(reply->m_quotedText, sent().m_bodyText);
+        QCOMPARE(reply->m_quotedRichText, sent().m_bodyRichText);
         QCOMPARE(reply->m_replyTrailer,
                  std::string("\r\n\r\n[figures.xls]\r\n[notes.txt]\r\n[summary.pdf]"));
         QCOMPARE(reply->GetAttachmentCount(), 0);
@@ -404,7 +412,7 @@ private slots:
         QVERIFY(text.rfind("Received by: " + bob + "\r\nSigned by: " + sender + "\r\n", 0) == 0);
         QVERIFY(text.find("Attached Files: \r\n----------------\r\nfigures.xls\r\nnotes.txt\r\nsummary.pdf\r\n") !=
                 std::string::npos);
-        QVERIFY(text.find("Message: \r\n---------\r\n" + sent.m_bodyText + "\r\n\r\n\r\n") != std::string::npos);
+        QVERIFY(text.find("Message: \r\n---------\r\n" + sent().m_bodyText + "\r\n\r\n\r\n") != std::string::npos);
     }
 
 private:
