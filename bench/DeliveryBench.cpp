@@ -31,8 +31,8 @@
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/codec/Base64Codec.h"
-#include "security/transport/MailDeliveryAgent.h"
-#include "security/transport/MimeBuilder.h"
+#include "security/delivery/MailDeliveryAgent.h"
+#include "security/delivery/MimeBuilder.h"
 
 namespace {
 

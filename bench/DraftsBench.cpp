@@ -193,7 +193,7 @@ void Write(benchmark::State& state, int existing, bool encrypted, bool big) {
     store.Open(nullptr, path);
     auto record = world.Record(big);
     store.WriteDraft(*record, encrypted, false, nullptr, nullptr, nullptr);
-    const long before = ResetPeak();
+    const long before = bench::ResetPeak();
     for (auto _ : state) {
         if (store.WriteDraft(*record, encrypted, false, nullptr, nullptr, nullptr) != 0) {
             state.SkipWithError("WriteDraft failed");
@@ -206,7 +206,7 @@ void Write(benchmark::State& state, int existing, bool encrypted, bool big) {
 void Reference(benchmark::State& state, int existing, bool encrypted) {
     World& world = TheWorld();
     const std::string path = (world.root / "bare.dft").string();
-    const long before = ResetPeak();
+    const long before = bench::ResetPeak();
     for (auto _ : state) {
         std::string package = world.Package();
         std::string written = package;
@@ -243,7 +243,7 @@ void BM_LoadDraft(benchmark::State& state) {
     world.FillFile(path, 1);
     CDraftsStore store;
     store.Open(nullptr, path);
-    const long before = ResetPeak();
+    const long before = bench::ResetPeak();
     for (auto _ : state) {
         CMessageRecord record;
         record.m_draftId = "1";
@@ -265,7 +265,7 @@ void BM_LoadDraft_Reference(benchmark::State& state) {
     fs::copy_file(path, path + ".copy", fs::copy_options::overwrite_existing);
     platform::CompoundFile::Open(path + ".copy", file);
     const auto* package = file->Root().Child("DRAFTS")->Child("1")->Child("PACKAGE");
-    const long before = ResetPeak();
+    const long before = bench::ResetPeak();
     std::vector<uint8_t> block(64 * 1024);
     for (auto _ : state) {
         std::string folder, stored;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/ReceiptDatabase.h"
+#include "app/receipts/ReceiptDatabase.h"
 #include "platform/FileIo.h"
 
 namespace vantrel {

@@ -8,14 +8,19 @@ function(vantrel_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# vantrel_library(NAME SOURCES ... [QT] [LINKS ...])
+# vantrel_library(NAME SOURCES ... [LINKS ...] [PRIVATE ...])
 # A static library whose headers are included by path from the source root.
+# LINKS are the libraries its headers need (its users get them too); PRIVATE
+# the ones only its sources use.
 function(vantrel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   vantrel_target_defaults(${name})
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  if(ARG_PRIVATE)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
   endif()
 endfunction()
 

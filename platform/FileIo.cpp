@@ -1,5 +1,7 @@
 #include "platform/FileIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +62,23 @@ ssize_t ReadSome(int fd, void* data, size_t size) {
         }
         return n;
     }
+}
+
+UniqueFd OpenRegularFile(const std::string& path, int extraFlags) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
+    if (!fd) {
+        return fd;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return UniqueFd();
+    }
+    return fd;
 }
 
 }  // namespace vantrel::platform

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/UniqueFd.h"
 
 namespace vantrel::platform {
 
@@ -20,5 +23,12 @@ bool ReadExactAt(int fd, void* data, size_t size, uint64_t offset);
 
 // One read: the bytes read, 0 at the end of the file, -1 on an error.
 ssize_t ReadSome(int fd, void* data, size_t size);
+
+// Opens a file handed to the program (named on the command line, handed
+// over, a recent file) to read, only when it is a regular file: the open
+// does not wait (a FIFO without a writer, a device), and anything else is
+// closed again before a byte is read (errno EINVAL). `extraFlags` are added
+// to the open (O_NOFOLLOW, say). The descriptor returned blocks as usual.
+UniqueFd OpenRegularFile(const std::string& path, int extraFlags = 0);
 
 }  // namespace vantrel::platform

@@ -1,5 +1,6 @@
 #include "platform/XdgFolders.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,70 @@ std::filesystem::path MakeVantrelFolder(const std::filesystem::path& base) {
     return folder;
 }
 
+bool IsPrivate(const struct stat& st) {
+    return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The first folder at or below `folder` that is not private; empty if none.
+std::filesystem::path FirstUnsafeBelow(const std::filesystem::path& folder, int depth) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        return {};
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return {};
+        }
+        return IsPrivate(st) ? std::filesystem::path() : folder;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return {};
+    }
+    if (!IsPrivate(st)) {
+        return folder;
+    }
+    // Deeper than any folder we make: not walked.
+    constexpr int kMaxDepth = 32;
+    if (depth >= kMaxDepth) {
+        return {};
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return {};
+    }
+    std::filesystem::path found;
+    while (found.empty()) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." ||
+            (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)) {
+            continue;
+        }
+        found = FirstUnsafeBelow(folder / name, depth + 1);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 }  // namespace
+
+std::filesystem::path FindUnsafeFolder() {
+    for (const char* base : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const std::filesystem::path root =
+            EnvFolder(base, std::string_view(base) == "XDG_CONFIG_HOME" ? ".config" : ".local/share");
+        if (root.empty()) {
+            continue;
+        }
+        std::filesystem::path found = FirstUnsafeBelow(root / "vantrel", 0);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return {};
+}
 
 std::filesystem::path HomeFolder() {
     const char* home = std::getenv("HOME");

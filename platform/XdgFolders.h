@@ -30,6 +30,14 @@ std::filesystem::path ProfileFolder(int kind);
 // ~/Documents when it exists, else the home folder.
 std::filesystem::path DocumentsFolder();
 
+// The first of the program's folders ($XDG_CONFIG_HOME/vantrel,
+// $XDG_DATA_HOME/vantrel and every folder below them) that is not private
+// to the user: owned by someone else, or writable by its group or by
+// others. A link among them is judged by the folder it leads to (and not
+// walked). Empty when every one is private; folders not made yet count as
+// private (they are made 0700).
+std::filesystem::path FindUnsafeFolder();
+
 // Creates `folder` and its missing parents, each new one with mode 0700, and
 // makes sure `folder` itself is 0700. False when it is not a folder afterwards.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);

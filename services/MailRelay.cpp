@@ -129,10 +129,14 @@ RelayAnswer CMailRelay::Handle(const std::function<std::string(std::string_view)
     if (!message || message->empty()) {
         return Refuse("The mail does not end with the end-of-data line.");
     }
+    // The number is taken before the mail is stored, so that two posts of
+    // one mail never both get through, and given back when the mail could
+    // not be stored, so that the sender's retry does.
     if (!m_state.MarkRelayed(approval)) {
         return Refuse("This mail was relayed before.");
     }
     if (!m_mailboxes.Deliver(rcptTo, *message)) {
+        (void)m_state.UnmarkRelayed(approval);
         return RelayAnswer{500, "The mail could not be stored.\n"};
     }
     return RelayAnswer{200, "accepted\n"};

@@ -9,7 +9,8 @@
 //  - the signature holds over the signed block (rcpt-to, mail-from, subject,
 //    approval, public key and message id texts, both validity values, the
 //    key id);
-//  - the approval number has not carried a mail before.
+//  - the approval number has not carried a mail before (a mail that could
+//    not be stored does not use it up).
 // A post without the headers, or failing any check, is refused (404), so
 // the relay never relays for anyone. The mail is stored as the message it
 // carries: the final "." line removed and the dot stuffing undone.

@@ -1,6 +1,7 @@
 #include "services/Mailboxes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
+#include "platform/XdgFolders.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/crypto/RandomPool.h"
 #include "security/exchange/KeyRegistration.h"
@@ -44,8 +46,16 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
     return start == std::string::npos ? std::string() : value.substr(start);
 }
 
-bool IsPlainName(std::string_view id) {
-    return !id.empty() && id.find('/') == std::string_view::npos && id != "." && id != "..";
+// A message id as Deliver makes them: letters, digits and dots, beginning
+// with a digit. Nothing else names a mail, so no id reaches past its maildir.
+bool IsMessageId(std::string_view id) {
+    if (id.empty() || id.size() > 64 || id[0] < '0' || id[0] > '9') {
+        return false;
+    }
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '.';
+    });
 }
 
 }  // namespace
@@ -63,11 +73,12 @@ std::filesystem::path CMailboxes::Folder(std::string_view recipient) const {
 bool CMailboxes::Deliver(std::string_view recipient, std::string_view message) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = Folder(recipient);
-    std::error_code ec;
+    // Private whatever the umask: the client refuses folders others can
+    // change in its data folder, where a local deployment keeps its state.
     for (const char* sub : {"tmp", "new", "cur"}) {
-        std::filesystem::create_directories(folder / sub, ec);
-        if (ec) return false;
+        if (!platform::EnsurePrivateFolder(folder / sub)) return false;
     }
+    std::error_code ec;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     char name[96];
     std::snprintf(name, sizeof name, "%lld.%08X%04X.vantrel",
@@ -109,15 +120,24 @@ std::vector<StoredMail> CMailboxes::List(std::string_view recipient) const {
 }
 
 std::optional<std::string> CMailboxes::Read(std::string_view recipient, std::string_view id) const {
-    if (!IsPlainName(id)) {
+    if (!IsMessageId(id)) {
         return std::nullopt;
     }
     for (const char* sub : {"new", "cur"}) {
-        std::ifstream in(Folder(recipient) / sub / std::string(id), std::ios::binary);
-        if (in) {
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            return bytes.str();
+        const std::filesystem::path path = Folder(recipient) / sub / std::string(id);
+        platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        std::string bytes;
+        char block[65536];
+        ssize_t n = 0;
+        while ((n = platform::ReadSome(file.get(), block, sizeof block)) > 0) {
+            bytes.append(block, static_cast<size_t>(n));
+        }
+        if (n == 0) {
+            return bytes;
         }
     }
     return std::nullopt;

@@ -28,7 +28,8 @@ public:
     bool Deliver(std::string_view recipient, std::string_view message);
     // The mails of `recipient`, oldest first.
     std::vector<StoredMail> List(std::string_view recipient) const;
-    // The bytes of one mail (an id from List), or nothing.
+    // The bytes of one mail (an id from List), or nothing: also for a text
+    // that is no message id (a path, "..") and for anything but a regular file.
     std::optional<std::string> Read(std::string_view recipient, std::string_view id) const;
 
 private:

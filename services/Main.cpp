@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/KeyFile.h"
 #include "services/Deployment.h"
@@ -94,8 +95,7 @@ void UseStateFolders(const std::filesystem::path& state) {
     ::setenv("XDG_CONFIG_HOME", (absolute / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (absolute / "data").c_str(), 1);
     // The receipts' checks of a server certificate read the revocation list.
-    std::error_code ec;
-    std::filesystem::create_directories(absolute / "data", ec);
+    platform::EnsurePrivateFolder(absolute / "data");
     SetRevocationListPath((absolute / "data" / "Revocation.lis").string());
 }
 

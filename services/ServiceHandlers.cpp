@@ -8,6 +8,7 @@
 
 #include "foundation/files/EmailSyntax.h"
 #include "platform/PrivateTemp.h"
+#include "security/codec/SignatureStatus.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
@@ -30,6 +31,8 @@ namespace {
 
 // Status of an address the server has no key for.
 constexpr int kStatusUnknown = 17;
+// How far the time of a registration may lie from the server's clock.
+constexpr int64_t kRegistrationWindow = 600;
 
 bool Same(const CBigNumber& a, const CBigNumber& b) {
     return a.Compare(b) == 0;
@@ -353,38 +356,71 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     };
     const std::string address = field("address");
     const std::string keyHex = field("key");
+    const std::string timeText = field("time");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
     if (address.size() > 256 || CheckEmailSyntax(address) != S_OK || !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
-        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128) {
+        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128 ||
+        timeText.empty() || timeText.size() > 10 ||
+        timeText.find_first_not_of("0123456789") != std::string::npos) {
         return "The registration could not be read.";
     }
-    const std::string text = RegistrationText(address, keyHex);
+    const int64_t time = std::stoll(timeText);
+    const int64_t now = Now();
+    if (time < now - kRegistrationWindow || time > now + kRegistrationWindow) {
+        return "The registration's time is not current.";
+    }
+    const std::string text = RegistrationText(address, keyHex, static_cast<uint32_t>(time));
     CBigNumber1024 proof;
     proof.FromBytes(proofBytes.data());
     if (VerifyBufferSignature(text.data(), static_cast<uint32_t>(text.size()), &proof, &key) != S_OK) {
         return "The registration is not signed by its key.";
     }
+    // The same form again (a captured one, sent within its time) changes nothing.
+    uint8_t proofDigest[16];
+    DigestBuffer(static_cast<uint32_t>(proofBytes.size()), proofBytes.data(), proofDigest);
+    CBigNumber128 digest;
+    digest.FromBytes(proofDigest);
+    if (!m_state.RecordRegistrationProof(digest, 2 * kRegistrationWindow)) {
+        return "This registration was sent before.";
+    }
     CBigNumber128 hash;
     (void)ComputeAddressHash(address, &hash);
-    std::vector<Identity> held = m_state.FindByAddressHash(hash);
-    const bool sameKey = !held.empty() && Same(held.front().key.keyId, key.keyId);
-    if (!held.empty() && !sameKey) {
-        // A new key for an address that holds one: the holder's key must sign it.
+    if (const std::optional<Identity> holder = m_state.FindByKeyId(key.keyId)) {
+        CBigNumber128 holderHash;
+        (void)ComputeAddressHash(holder->address, &holderHash);
+        // A key held already keeps its status, whatever the registration says.
+        return Same(holderHash, hash) ? std::string()
+                                      : std::string("The key is registered for another address.");
+    }
+    const std::vector<Identity> held = m_state.FindByAddressHash(hash);
+    if (!held.empty()) {
+        // A new key for an address that holds one: a held key that may still
+        // be used must sign it, so a revoked or expired key never names its
+        // own replacement.
         std::vector<uint8_t> renewalBytes;
-        bool renewed = false;
+        bool signedByHeld = false;
+        bool signedByUsable = false;
         if (ParseHexText(field("renewal"), renewalBytes) && renewalBytes.size() == 128) {
             CBigNumber1024 renewal;
             renewal.FromBytes(renewalBytes.data());
             for (const auto& identity : held) {
-                renewed = renewed || VerifyBufferSignature(text.data(),
-                                                           static_cast<uint32_t>(text.size()),
-                                                           &renewal, &identity.key) == S_OK;
+                if (VerifyBufferSignature(text.data(), static_cast<uint32_t>(text.size()), &renewal,
+                                          &identity.key) != S_OK) {
+                    continue;
+                }
+                signedByHeld = true;
+                signedByUsable = signedByUsable ||
+                                 (CSignatureStatus(identity.status).HasUsableKey() &&
+                                  KeyValidAt(identity.key, static_cast<uint32_t>(now)));
             }
         }
-        if (!renewed) {
+        if (!signedByHeld) {
             return "The address holds another key; a new one must be signed by it.";
+        }
+        if (!signedByUsable) {
+            return "The key that signs the renewal may no longer be used.";
         }
     }
     return m_state.RegisterKey(address, key, 1) ? std::string()

@@ -43,10 +43,12 @@ public:
     std::string HandleSignatureServer(std::string_view body);
     std::string HandleCertifiedMail(std::string_view body);
     // Registers a key sent by the signature manager (form fields "address",
-    // "key" = the stored key in hex, "proof" = the new key's signature of
-    // the registration in hex, "renewal" = for an address that holds a
-    // key, the signature of the same by its newest registered key). An empty
-    // text on success, else why not.
+    // "key" = the stored key in hex, "time" = when it was signed, "proof" =
+    // the new key's signature of the registration in hex, "renewal" = for
+    // an address that holds a key, the signature of the same by a held key
+    // that may still be used). A time more than ten minutes off, a form
+    // sent before and a key held for another address are refused; a key
+    // held already keeps its status. An empty text on success, else why not.
     std::string HandleRegister(const std::map<std::string, std::string>& fields);
 
 private:

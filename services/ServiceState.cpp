@@ -28,7 +28,9 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS receipt(id INTEGER PRIMARY KEY, key_digest BLOB NOT NULL,"
     " sender TEXT NOT NULL, recipient TEXT NOT NULL, subject TEXT NOT NULL,"
     " received INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS relayed(number BLOB PRIMARY KEY, received INTEGER NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS relayed(number BLOB PRIMARY KEY, received INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS registration_proof(digest BLOB PRIMARY KEY,"
+    " received INTEGER NOT NULL);";
 
 }  // namespace
 
@@ -193,16 +195,32 @@ bool CServiceState::RegisterKey(std::string_view address, const CPublicKeyInfo& 
     Statement run(*this,
                   "INSERT INTO identity(address, address_hash, key_id, modulus, creation, expiry,"
                   " status, registered) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
-                  " ON CONFLICT(key_id) DO UPDATE SET status = excluded.status;");
-    return run.Text(1, address)
-        .Number(2, hash)
-        .Number(3, copy.keyId)
-        .Number(4, copy.modulus)
-        .Int(5, copy.creation)
-        .Int(6, copy.expiry)
-        .Int(7, status)
-        .Int(8, Now())
-        .Run();
+                  " ON CONFLICT(key_id) DO NOTHING;");
+    if (!run.Text(1, address)
+             .Number(2, hash)
+             .Number(3, copy.keyId)
+             .Number(4, copy.modulus)
+             .Int(5, copy.creation)
+             .Int(6, copy.expiry)
+             .Int(7, status)
+             .Int(8, Now())
+             .Run()) {
+        return false;
+    }
+    if (sqlite3_changes(m_db) == 1) {
+        return true;
+    }
+    Statement held(*this, "SELECT 1 FROM identity WHERE key_id = ?1 AND address_hash = ?2;");
+    return held.Number(1, copy.keyId).Number(2, hash).Step() == SQLITE_ROW;
+}
+
+bool CServiceState::RecordRegistrationProof(const CBigNumber128& digest, int64_t keepSeconds) {
+    std::lock_guard guard(m_lock);
+    Statement forget(*this, "DELETE FROM registration_proof WHERE received < ?1;");
+    (void)forget.Int(1, Now() - keepSeconds).Run();
+    Statement run(*this,
+                  "INSERT OR IGNORE INTO registration_proof(digest, received) VALUES(?1, ?2);");
+    return run.Number(1, digest).Int(2, Now()).Run() && sqlite3_changes(m_db) == 1;
 }
 
 int CServiceState::SetStatus(std::string_view address, int status) {
@@ -339,6 +357,12 @@ bool CServiceState::MarkRelayed(const CBigNumber128& number) {
         return false;
     }
     return sqlite3_changes(m_db) == 1;
+}
+
+bool CServiceState::UnmarkRelayed(const CBigNumber128& number) {
+    std::lock_guard guard(m_lock);
+    Statement run(*this, "DELETE FROM relayed WHERE number = ?1;");
+    return run.Number(1, number).Run();
 }
 
 bool CServiceState::RecordNotice(std::string_view sender, std::string_view contact) {

@@ -46,9 +46,14 @@ public:
     bool SetText(std::string_view name, std::string_view value);
 
     // Registers `key` for `address` (kept as typed; found by its address
-    // hash, so in any case) with `status`; the same key again only updates
-    // its status. False on a database failure.
+    // hash, so in any case) with `status`. A key held already stays as it
+    // is, status included: true when it is held for this address, false
+    // when for another one (or on a database failure).
     bool RegisterKey(std::string_view address, const CPublicKeyInfo& key, int status);
+    // Keeps the digest of a registration's proof: false when it was kept
+    // before (the same form sent again) or on a database failure. Digests
+    // older than `keepSeconds` are forgotten.
+    bool RecordRegistrationProof(const CBigNumber128& digest, int64_t keepSeconds);
     // Sets the status of every key of `address`. The count of keys changed.
     int SetStatus(std::string_view address, int status);
     // The keys registered under an address hash, newest creation first.
@@ -78,6 +83,9 @@ public:
     // Marks an approval number as used by a relayed mail: false when it was
     // used before (or on a database failure).
     bool MarkRelayed(const CBigNumber128& number);
+    // Makes a number marked by MarkRelayed usable again (its mail could not
+    // be stored).
+    bool UnmarkRelayed(const CBigNumber128& number);
     bool RecordNotice(std::string_view sender, std::string_view contact);
     int CountNotices(std::string_view sender);
     bool RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,

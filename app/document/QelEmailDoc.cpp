@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "app/document/DocumentBusyGuard.h"
 #include "app/message/CertifiedFile.h"
 #include "foundation/files/TempFiles.h"
+#include "platform/FileIo.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/KeyInfo.h"
@@ -34,6 +37,7 @@ namespace {
 constexpr uint32_t kErrorCaption = 8005;
 constexpr uint32_t kInvalidFileText = 8006;
 constexpr uint32_t kTamperingText = 8007;
+constexpr uint32_t kOpenFaultText = 49960;
 constexpr uint32_t kSendErrorCaption = 8182;
 constexpr uint32_t kSendErrorText = 8183;
 constexpr unsigned kBoxFlags = 256;
@@ -278,29 +282,55 @@ void QelEmailDoc::Show(NoticeOwner owner, uint32_t caption, uint32_t text) const
 // ---------------------------------------------------------------- dispatch
 
 Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) {
+    // Only a regular file is read: a FIFO or a device named from outside
+    // (the command line, a hand-over, the recent files) would hang the
+    // window. A file that is not there is the wizard's to report.
+    if (!platform::OpenRegularFile(path) && errno == EINVAL) {
+        Show(owner, kErrorCaption, kInvalidFileText);
+        return E_FAIL;
+    }
     OpenWizardAnswer answer;
-    if (m_wizard == nullptr || !m_wizard->RunOpenWizard(owner, path, &answer)) {
-        return 0;
-    }
     Result result = 0;
-    switch (answer.kind) {
-    case 1:
-        result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile, answer.ownAddress);
-        break;
-    case 2:
-        result = HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
-        break;
-    case 5:
-        result = HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
-        break;
-    default:
-        break;
+    bool faulted = false;
+    // The open's boundary: whatever goes wrong inside (memory running out
+    // included) ends here with a result, and the plaintext lives no longer
+    // than the open.
+    try {
+        if (m_wizard == nullptr || !m_wizard->RunOpenWizard(owner, path, &answer)) {
+            WipeIfThere(answer.decryptedFile);
+            return 0;
+        }
+        switch (answer.kind) {
+        case 1:
+            result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile, answer.ownAddress);
+            break;
+        case 2:
+            result = HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
+            break;
+        case 5:
+            result = HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
+            break;
+        default:
+            break;
+        }
+        if (result == 0) {
+            result = OpenReceivedMessage(owner, answer.decryptedFile, answer.ownAddress, answer.kind);
+        }
+    } catch (const std::bad_alloc&) {
+        result = E_OUTOFMEMORY;
+        faulted = true;
+    } catch (...) {
+        result = E_FAIL;
+        faulted = true;
     }
-    if (result == 0) {
-        result = OpenReceivedMessage(owner, answer.decryptedFile, answer.ownAddress, answer.kind);
-    }
-    // The plaintext lives no longer than the open.
     WipeIfThere(answer.decryptedFile);
+    if (faulted) {
+        try {
+            Show(owner, kErrorCaption, kOpenFaultText);
+        } catch (...) {
+            // Nothing more can be said without memory; the result says it.
+        }
+    }
     return result;
 }
 
@@ -671,6 +701,14 @@ bool QelEmailDoc::CheckReceiptAuthorization(CSendAuthorizationElement& inner,
                                             bool certifiedReceipt,
                                             const CMessageRecord& record) const {
     if (inner.Verify(innerSignature) != 0) {
+        return false;
+    }
+    // The authorisation of a message its sender sent names the sender's key
+    // and an active sender: the service issues one only for a request the
+    // sender signed. What it gives an unsigned look-up names no sender this
+    // way, so it cannot stand in a forged receipt for a message never sent.
+    if (!inner.senderStatus.IsActive() || inner.sender.keyId.IsZero() ||
+        inner.sender.addressKeyHash.IsZero()) {
         return false;
     }
     if (!inner.IsRecipient(record.m_from.c_str())) {

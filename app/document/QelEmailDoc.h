@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 
-#include "app/document/OpenWizardPort.h"
 #include "app/drafts/DraftsStore.h"
 #include "app/drafts/SaveDraftRules.h"
-#include "app/document/ReceiptPort.h"
+#include "app/seams/OpenWizardPort.h"
+#include "app/seams/ReceiptPort.h"
 #include "app/message/MessageRecord.h"
-#include "app/model/Notifier.h"
-#include "app/model/ViewHub.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/ViewHub.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
 
@@ -130,6 +130,11 @@ public:
     Result CheckAuthorization(const CSendAuthorizationElement& authorization,
                               const std::string& address, CMessageRecord& record, int fullCheck,
                               bool allowRelay) const;
+    // True when the answered message's authorisation carried by a receipt
+    // holds the service's signature, names an active sender with its key,
+    // lists the record's From (and, for a certified receipt, the certified
+    // mailbox) as recipients, names the record's To as its sender and is
+    // not later than the receipt's own.
     bool CheckReceiptAuthorization(CSendAuthorizationElement& inner,
                                    const CSendAuthorizationElement& outer,
                                    const CBigNumber1024& innerSignature, bool certifiedReceipt,

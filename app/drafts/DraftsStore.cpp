@@ -11,11 +11,11 @@
 
 #include "app/drafts/DraftFormat.h"
 #include "app/message/MessageRecord.h"
-#include "app/model/Clock.h"
+#include "app/seams/Clock.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "platform/AsciiText.h"
 #include "platform/FileIo.h"
 #include "platform/strings/StringTable.h"

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "app/drafts/DraftRows.h"
-#include "app/model/Notifier.h"
-#include "app/model/ViewHub.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/ViewHub.h"
 #include "foundation/ResultCodes.h"
 #include "platform/compound/CompoundFile.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "foundation/ResultCodes.h"
 
 namespace vantrel {

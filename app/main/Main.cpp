@@ -14,7 +14,7 @@
 #include "app/main/ProgramPorts.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
-#include "app/shell/StartupPlan.h"
+#include "app/shell/rules/StartupPlan.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/main/ProgramDocument.h"
 
-#include "app/dialogs/WizardOpenPort.h"
+#include "app/open/WizardOpenPort.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
 #include "app/shell/VantrelFormView.h"
@@ -13,6 +13,7 @@ CProgramDocument::CProgramDocument(OpenWizardPort* wizard, ReceiptPort* receipts
         wizard = m_ownWizard.get();
     }
     m_document.SetOpenWizardPort(wizard);
+    m_document.SetSaveDraftWizardPort(&m_saveDraftWizard);
     if (receipts != nullptr) {
         m_document.SetReceiptPort(receipts);
     }

@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "app/document/QelEmailDoc.h"
-#include "app/model/ViewHub.h"
-#include "app/shell/MessageDocument.h"
-#include "app/shell/ShellDocument.h"
+#include "app/savedraft/WizardSaveDraftPort.h"
+#include "app/seams/ViewHub.h"
+#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 
 namespace vantrel {
 
@@ -42,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<OpenWizardPort> m_ownWizard;
+    WizardSaveDraftPort m_saveDraftWizard;
     QelEmailDoc m_document;
     QPointer<QelMainFrame> m_frame;
     ViewHub* m_previousHub = nullptr;

@@ -6,7 +6,7 @@
 #include "app/model/StatusStringArray.h"
 #include "foundation/files/UtilLibrary.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 

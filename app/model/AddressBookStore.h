@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/model/AddressBookPort.h"
+#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressEntry.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "foundation/ResultCodes.h"
 #include "platform/AddressBookFile.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/model/AddressBookPort.h"
+#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressBookStore.h"
-#include "app/model/SignatureService.h"
+#include "app/seams/SignatureService.h"
 #include "foundation/files/EmailSyntax.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"

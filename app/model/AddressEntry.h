@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/model/EntryLists.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "app/model/SignatureInfo.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/list/ListItem.h"

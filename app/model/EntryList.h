@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AddressBookPort.h"
+#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressEntry.h"
 
 namespace vantrel {

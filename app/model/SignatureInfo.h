@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/model/Clock.h"
+#include "app/seams/Clock.h"
 
 namespace vantrel {
 

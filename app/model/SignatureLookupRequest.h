@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/model/SignatureService.h"
+#include "app/seams/SignatureService.h"
 #include "security/exchange/KeyLookupTransaction.h"
 
 namespace vantrel {

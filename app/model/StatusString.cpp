@@ -4,7 +4,7 @@
 
 #include "app/model/AddressBookStore.h"
 #include "app/model/AddressEntry.h"
-#include "app/model/ViewHub.h"
+#include "app/seams/ViewHub.h"
 #include "foundation/files/EmailSyntax.h"
 
 namespace vantrel {

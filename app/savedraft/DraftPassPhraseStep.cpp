@@ -1,8 +1,8 @@
 #include "app/savedraft/DraftPassPhraseStep.h"
 
 #include "app/drafts/SaveDraftRules.h"
-#include "app/model/Notifier.h"
-#include "foundation/ui/markup/Markup.h"
+#include "app/seams/Notifier.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"

@@ -4,7 +4,7 @@
 // the frame; anything else is said and the step stays.
 #pragma once
 
-#include "app/dialogs/QelMSEPassPhraseBase.h"
+#include "app/open/QelMSEPassPhraseBase.h"
 
 namespace vantrel {
 

@@ -6,20 +6,21 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include "app/dialogs/AboutDlg.h"
-#include "app/dialogs/NoSignatureDlg.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
-#include "app/model/Notifier.h"
-#include "app/shell/MessageDocument.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/MessageDocument.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
-#include "app/shell/TerminateHandler.h"
+#include "app/shell/rules/TerminateHandler.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/XdgFolders.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
 #include "security/crypto/CryptoLibrary.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr uint32_t kErrorCaption = 8005;
 constexpr uint32_t kBadAddressBook = 49252;
+constexpr uint32_t kUnsafeFolder = 49961;
 
 }  // namespace
 
@@ -83,6 +85,20 @@ void CMailClientApp::ExitInstance() {
     }
     m_frame.reset();
     RunShutdown(*this, m_state);
+}
+
+std::string CMailClientApp::FindUnsafeFolder() {
+    return platform::FindUnsafeFolder().string();
+}
+
+void CMailClientApp::ReportUnsafeFolder(const std::string& folder) {
+    Notice notice;
+    notice.iconBitmap = kMessageIcon;
+    notice.caption = std::string(LoadStringText(kErrorCaption));
+    notice.text = FormatText(LoadStringText(kUnsafeFolder), {EscapeMarkup(folder)});
+    notice.buttons = kMessageButtonOk;
+    notice.fallback = kMessageButtonOk;
+    GetNotifier().Show(notice);
 }
 
 bool CMailClientApp::ClaimSingleInstance() {

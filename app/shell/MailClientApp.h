@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/RecentFileList.h"
-#include "app/shell/StartupPlan.h"
+#include "app/shell/rules/RecentFileList.h"
+#include "app/shell/rules/StartupPlan.h"
 
 namespace vantrel {
 
@@ -53,6 +53,8 @@ public:
     const QStringList& QueuedHandOvers() const { return m_queued; }
 
     // IStartupHost
+    std::string FindUnsafeFolder() override;
+    void ReportUnsafeFolder(const std::string& folder) override;
     bool ClaimSingleInstance() override;
     void HandOverToFirstInstance(const std::string& file) override;
     bool ListenForHandOvers() override;

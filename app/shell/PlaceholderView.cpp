@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/QelMainView.h"
-#include "app/shell/ShellDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"

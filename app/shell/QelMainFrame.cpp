@@ -11,11 +11,11 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "app/dialogs/AboutDlg.h"
-#include "app/model/Notifier.h"
-#include "app/model/ViewHub.h"
-#include "app/shell/HandedFile.h"
-#include "app/shell/MessageDocument.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/ViewHub.h"
+#include "app/shell/rules/HandedFile.h"
+#include "app/seams/MessageDocument.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"

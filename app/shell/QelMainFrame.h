@@ -13,7 +13,7 @@
 class QMenu;
 
 #include "app/shell/QelMainView.h"
-#include "app/shell/WindowPlacement.h"
+#include "app/shell/rules/WindowPlacement.h"
 #include "platform/qt/WindowMessageHandler.h"
 
 namespace vantrel {

@@ -8,7 +8,7 @@
 
 #include "app/shell/PlaceholderView.h"
 #include "app/shell/QelLeftNavBarView.h"
-#include "app/shell/ShellDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"

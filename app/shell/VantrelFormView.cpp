@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/shell/ShellDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
-#include "app/shelldialogs/SmtpServerSetupDlg.h"
+#include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"

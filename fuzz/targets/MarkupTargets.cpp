@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "fuzz/FuzzTargets.h"
 
 namespace vantrel::fuzz {

@@ -9,7 +9,7 @@
 #include "fuzz/FuzzFixture.h"
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/LoopbackPeer.h"
-#include "security/transport/MailDeliveryAgent.h"
+#include "security/delivery/MailDeliveryAgent.h"
 #include "security/transport/ProxySettings.h"
 #include "security/transport/RawHttpClient.h"
 

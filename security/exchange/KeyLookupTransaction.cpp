@@ -171,10 +171,46 @@ Result CKeyLookupTransaction::Execute() {
     return S_OK;
 }
 
+bool CKeyLookupTransaction::KeyRecordsMatchEntries() {
+    // The key records travel outside the signed authorisation: each usable
+    // entry's record must be the key the entry names (its id and its hash
+    // bound to one of the addresses asked for), or the reply could seal a
+    // message to a key of anyone's choosing.
+    std::vector<CBigNumber128> asked(m_addresses.size());
+    for (size_t i = 0; i < m_addresses.size(); ++i) {
+        (void)ComputeAddressHash(m_addresses[i], &asked[i]);
+    }
+    const CKeyLookupResponse& response = Response();
+    const CSendAuthorizationElement& authorization = response.GetAuthorization();
+    for (int i = 0; i < authorization.GetRecipientCount(); ++i) {
+        const CRecipientEntryElement* entry = authorization.GetRecipient(i);
+        if (!entry->status.HasUsableKey()) {
+            continue;
+        }
+        const CPublicKeyRecordElement* record = response.GetRecipientKeyRecord(i);
+        bool bound = false;
+        for (size_t a = 0; record != nullptr && !bound && a < asked.size(); ++a) {
+            CBigNumber128 keyHash;
+            bound = Same(asked[a], entry->addressHash) &&
+                    Same(record->GetKey().keyId, entry->keyId) &&
+                    ComputeAddressTokenKeyHash(record->GetKey(), m_addresses[a], keyHash) ==
+                        S_OK &&
+                    Same(keyHash, entry->addressKeyHash);
+        }
+        if (!bound) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CKeyLookupTransaction::IsResponseValid() {
     CKeyLookupResponse& response = Response();
     if (m_verified < 0) {
-        m_verified = response.HasAuthorization() && response.Verify() == S_OK ? 1 : 0;
+        m_verified = response.HasAuthorization() && response.Verify() == S_OK &&
+                             KeyRecordsMatchEntries()
+                         ? 1
+                         : 0;
     }
     return m_verified == 1 && Same(response.GetAuthorization().contentHash, m_contentHash);
 }

@@ -44,7 +44,8 @@ public:
     Result Execute() override;
 
     // The reply verified (authorisation, its certificate, the recipients'
-    // key windows) and names the content hash that was sent.
+    // key windows), every usable recipient entry came with the key it names,
+    // and it names the content hash that was sent.
     bool IsResponseValid();
     // IsResponseValid, and the authorisation's sender entry is the sender
     // address with `key` (null: the sender address's key file), whose
@@ -62,6 +63,8 @@ public:
     CKeyLookupResponse& Response();
 
 private:
+    bool KeyRecordsMatchEntries();
+
     std::vector<std::string> m_addresses;
     std::string m_sender;
     uint16_t m_options = 0;

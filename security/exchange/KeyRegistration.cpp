@@ -1,5 +1,6 @@
 #include "security/exchange/KeyRegistration.h"
 
+#include <ctime>
 #include <vector>
 
 #include "security/crypto/RabinWilliams.h"
@@ -75,8 +76,9 @@ bool ParseHexText(std::string_view text, std::vector<uint8_t>& out) {
     return true;
 }
 
-std::string RegistrationText(std::string_view address, std::string_view keyHex) {
-    return "vantrel-register\n" + NormalizeAddressForHash(address) + "\n" + std::string(keyHex);
+std::string RegistrationText(std::string_view address, std::string_view keyHex, uint32_t time) {
+    return "vantrel-register\n" + NormalizeAddressForHash(address) + "\n" + std::string(keyHex) +
+           "\n" + std::to_string(time);
 }
 
 std::string PublicKeyHex(const CPublicKeyInfo& key) {
@@ -84,10 +86,10 @@ std::string PublicKeyHex(const CPublicKeyInfo& key) {
     return HexText(stored);
 }
 
-Result RegisterPublicKey(std::string_view address, const CPrivateKeyInfo& key,
-                         const CPrivateKeyInfo* previous, std::string* refusal) {
+Result BuildRegistrationForm(std::string_view address, const CPrivateKeyInfo& key,
+                             const CPrivateKeyInfo* previous, uint32_t time, std::string& form) {
     const std::string keyHex = PublicKeyHex(key.PublicKey());
-    const std::string text = RegistrationText(address, keyHex);
+    const std::string text = RegistrationText(address, keyHex, time);
     std::string proof, renewal;
     Result r = SignatureHex(key, text, proof);
     if (r == S_OK && previous != nullptr) {
@@ -96,9 +98,21 @@ Result RegisterPublicKey(std::string_view address, const CPrivateKeyInfo& key,
     if (r != S_OK) {
         return r;
     }
-    std::string body = "address=" + FormEncode(address) + "&key=" + keyHex + "&proof=" + proof;
+    form = "address=" + FormEncode(address) + "&key=" + keyHex + "&time=" + std::to_string(time) +
+           "&proof=" + proof;
     if (!renewal.empty()) {
-        body += "&renewal=" + renewal;
+        form += "&renewal=" + renewal;
+    }
+    return S_OK;
+}
+
+Result RegisterPublicKey(std::string_view address, const CPrivateKeyInfo& key,
+                         const CPrivateKeyInfo* previous, std::string* refusal) {
+    std::string body;
+    Result r = BuildRegistrationForm(address, key, previous,
+                                     static_cast<uint32_t>(std::time(nullptr)), body);
+    if (r != S_OK) {
+        return r;
     }
     CHttpPostClient client;
     r = client.SetUrl(ServiceBaseUrl() + std::string(kRegisterPath));

@@ -3,7 +3,8 @@
 // or renews. The form carries the address, the stored form of the key in
 // hex, the new key's signature of the registration text (proof that the
 // sender holds the key) and, when the address already holds a key, the
-// signature of the same text by that key.
+// signature of the same text by that key. The text carries the time of the
+// registration, so that a captured form is refused once its time is past.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,14 @@
 
 namespace vantrel {
 
-// The text both signatures cover.
-std::string RegistrationText(std::string_view address, std::string_view keyHex);
+// The text both signatures cover: the address token, the key and the time
+// of the registration (seconds since 1970).
+std::string RegistrationText(std::string_view address, std::string_view keyHex, uint32_t time);
+
+// The form that registers `key` for `address` at `time`; `previous` is the
+// key it replaces (null for a first key). 0, or the signing's failure.
+Result BuildRegistrationForm(std::string_view address, const CPrivateKeyInfo& key,
+                             const CPrivateKeyInfo* previous, uint32_t time, std::string& form);
 
 // Bytes as lower-case hex, and back (false for an odd length or a
 // character that is not a hex digit).

@@ -1,4 +1,5 @@
 #include "security/keystore/SafeFile.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileIo.h"
 
 #include <fcntl.h>
@@ -27,8 +28,11 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
+using platform::FileSystemStep;
+
 bool SyncAndClose(platform::UniqueFd& fd) {
     bool synced = ::fsync(fd.get()) == 0;
+    FileSystemStep();
     bool closed = fd.reset();
     return synced && closed;
 }
@@ -38,7 +42,9 @@ bool SyncFolderOf(const std::string& path) {
     if (!folder) {
         return false;
     }
-    return ::fsync(folder.get()) == 0;
+    const bool synced = ::fsync(folder.get()) == 0;
+    FileSystemStep();
+    return synced;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -55,7 +61,9 @@ bool WriteSiblingTemp(const std::string& path, std::span<const uint8_t> bytes,
     if (!CreateSiblingTempFile(path, tempPath, fd)) {
         return false;
     }
+    FileSystemStep();
     bool ok = platform::WriteExact(fd.get(), bytes.data(), bytes.size());
+    FileSystemStep();
     ok = SyncAndClose(fd) && ok;
     if (!ok) {
         ::unlink(tempPath.c_str());
@@ -70,7 +78,9 @@ bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes)
     if (!WriteSiblingTemp(path, bytes, tempPath)) {
         return false;
     }
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+    const bool renamed = ::rename(tempPath.c_str(), path.c_str()) == 0;
+    FileSystemStep();
+    if (!renamed) {
         ::unlink(tempPath.c_str());
         return false;
     }
@@ -84,13 +94,16 @@ bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
         return false;
     }
     bool installed = RenameNoReplace(tempPath, path);
+    FileSystemStep();
     if (!installed && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without the no-replace rename: a hard link refuses
         // an existing name as well.
         installed = ::link(tempPath.c_str(), path.c_str()) == 0;
+        FileSystemStep();
     }
     const int error = errno;
     ::unlink(tempPath.c_str());
+    FileSystemStep();
     if (!installed) {
         errno = error;
         return false;
@@ -99,9 +112,16 @@ bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
     return true;
 }
 
-bool MoveFileAside(const std::string& path, std::string_view sideFolder, std::string* movedTo) {
+namespace {
+
+// Gives `path` a name in the side folder beside it: the file moves there, or
+// (keep) stays at its name as well.
+bool PlaceAside(const std::string& path, std::string_view sideFolder, bool keep,
+                std::string* placedAt) {
     std::string folder = FolderOf(path) + "/" + std::string(sideFolder);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+    FileSystemStep();
+    if (!made && errno != EEXIST) {
         return false;
     }
     struct stat st {};
@@ -111,11 +131,17 @@ bool MoveFileAside(const std::string& path, std::string_view sideFolder, std::st
     const std::string base = folder + "/" + NameOf(path);
     for (int i = 0; i < 10000; ++i) {
         std::string target = i == 0 ? base : base + "." + std::to_string(i);
-        if (RenameNoReplace(path, target)) {
-            SyncFolderOf(path);
+        // A hard link, like the no-replace rename, never takes a name in use.
+        const bool placed = keep ? ::link(path.c_str(), target.c_str()) == 0
+                                 : RenameNoReplace(path, target);
+        FileSystemStep();
+        if (placed) {
+            if (!keep) {
+                SyncFolderOf(path);
+            }
             SyncFolderOf(target);
-            if (movedTo != nullptr) {
-                *movedTo = target;
+            if (placedAt != nullptr) {
+                *placedAt = target;
             }
             return true;
         }
@@ -124,6 +150,16 @@ bool MoveFileAside(const std::string& path, std::string_view sideFolder, std::st
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool MoveFileAside(const std::string& path, std::string_view sideFolder, std::string* movedTo) {
+    return PlaceAside(path, sideFolder, false, movedTo);
+}
+
+bool KeepFileAside(const std::string& path, std::string_view sideFolder, std::string* keptAt) {
+    return PlaceAside(path, sideFolder, true, keptAt);
 }
 
 bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {

@@ -46,6 +46,12 @@ bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes);
 bool MoveFileAside(const std::string& path, std::string_view sideFolder,
                    std::string* movedTo = nullptr);
 
+// The same, except that the file also stays where it is (a second name for
+// the same bytes, which a later replacement of `path` leaves in the side
+// folder). The name given in `keptAt` when asked.
+bool KeepFileAside(const std::string& path, std::string_view sideFolder,
+                   std::string* keptAt = nullptr);
+
 // Reads a whole small file; false when it does not open or is larger than
 // `limit` bytes. errno tells why it did not open.
 bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& out, size_t limit);

@@ -16,6 +16,7 @@
 #include "security/transport/CurlBinding.h"
 #include "security/transport/ProxyLoginPrompt.h"
 #include "security/transport/ProxySettings.h"
+#include "security/transport/SocketIo.h"
 
 namespace vantrel {
 namespace {
@@ -51,7 +52,6 @@ struct Transfer {
     uint32_t capacity = 0;
     bool capped = false;
     bool noMemory = false;
-    SteadyClock::time_point sentAt{};
 
     bool AllSent() const { return sent >= total; }
 
@@ -109,8 +109,6 @@ struct Transfer {
             sent += n;
             ReportProgress();
         }
-        if (AllSent() && sentAt == SteadyClock::time_point{})
-            sentAt = SteadyClock::now();
         return filled;
     }
 };
@@ -124,7 +122,6 @@ int SeekCallback(void* user, curl_off_t offset, int origin) {
     if (origin != SEEK_SET || offset != 0)
         return CURL_SEEKFUNC_CANTSEEK;
     t->Rewind();
-    t->sentAt = {};
     return CURL_SEEKFUNC_OK;
 }
 
@@ -245,9 +242,6 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                                                long& status) {
     status = 0;
     t.Rewind();
-    // The reply deadline runs from the end of the request (at once for an
-    // empty one).
-    t.sentAt = t.total == 0 ? SteadyClock::now() : SteadyClock::time_point{};
     api->easy_reset(easy);
     curl_slist* headers = nullptr;
     auto addHeaders = [&](std::string_view block) {
@@ -299,6 +293,14 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
     if (api->multi_add_handle(multi, easy) != CURLM_OK) {
         result = E_HTTP_SESSION;
     } else {
+        // The wait for the reply starts once the server has acknowledged the
+        // whole request (curl hands the last bytes to a send buffer that a
+        // slow reader may take many seconds to empty); until then the send
+        // must keep moving.
+        const auto replyWait = ReplyDeadline(t.total);
+        SteadyClock::time_point waitFrom{};
+        SteadyClock::time_point movedAt = SteadyClock::now();
+        uint64_t acknowledged = 0;
         int running = 1;
         for (;;) {
             if (api->multi_perform(multi, &running) != CURLM_OK) {
@@ -311,8 +313,25 @@ Result CHttpPostClient::SystemSession::Perform(const std::string& url,
                 t.cancelled = true;
                 break;
             }
-            if (t.sentAt != SteadyClock::time_point{} &&
-                SteadyClock::now() - t.sentAt >= std::chrono::milliseconds(kReplyDeadlineMs)) {
+            const SteadyClock::time_point now = SteadyClock::now();
+            if (waitFrom == SteadyClock::time_point{}) {
+                curl_socket_t socket = CURL_SOCKET_BAD;
+                size_t queued = 0;
+                if (api->easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+                    socket != CURL_SOCKET_BAD) {
+                    queued = net::UnacknowledgedBytes(socket);
+                }
+                const uint64_t nowAcknowledged = t.sent - std::min<uint64_t>(t.sent, queued);
+                if (t.AllSent() && queued == 0) {
+                    waitFrom = now;
+                } else if (nowAcknowledged > acknowledged) {
+                    acknowledged = nowAcknowledged;
+                    movedAt = now;
+                } else if (now - movedAt >= std::chrono::milliseconds(kSendStallMs)) {
+                    timedOut = true;
+                    break;
+                }
+            } else if (now - waitFrom >= replyWait) {
                 timedOut = true;
                 break;
             }
@@ -545,7 +564,9 @@ Result CHttpPostClient::PostStreamOnce(std::string_view head, int bodyFd, std::s
     Result r = system_->Send(url, extraHeaders_, t, status);
     if (r != 0)
         return r;
-    if (status < 200 || status > 300)
+    // Delivered is 200 or 202, as the socket client takes it; any other
+    // status is the result.
+    if (status != 200 && status != 202)
         return static_cast<Result>(status);
     return 0;
 }

@@ -104,7 +104,12 @@ void CRawHttpClient::SetLoginPrompt(IProxyLoginPrompt* prompt) {
     promptSet_ = true;
 }
 
-std::string CRawHttpClient::BuildHead(bool stream, const std::string& host, int port,
+std::chrono::milliseconds ReplyDeadline(uint64_t requestBytes) {
+    return std::chrono::milliseconds(kReplyDeadlineMs) +
+           std::chrono::milliseconds(requestBytes * 1000 / kSlowestReadBytesPerSecond);
+}
+
+std::string CRawHttpClient::BuildHead(const std::string& host, int port,
                                       const std::string& path, const std::string& headers,
                                       uint64_t length) const {
     std::string head = "POST ";
@@ -116,13 +121,17 @@ std::string CRawHttpClient::BuildHead(bool stream, const std::string& host, int 
     head += path;
     head += ' ';
     head += headers;
-    if (useProxy_ || stream)
-        head += "Host: " + host + "\r\n";
+    head += "Host: " + host;
+    if (port != 0 && port != kDefaultHttpPort)
+        head += ":" + std::to_string(port);
+    head += "\r\n";
     head += "Content-Length: " + std::to_string(length) + "\r\n";
-    head += "Connection: Keep-Alive\r\n";
+    // Each exchange has a connection of its own: the server closes it after
+    // its reply, and the reply is read to that end.
+    head += "Connection: close\r\n";
     if (useProxy_) {
         head += "Proxy-Authorization: Basic " + credentials_ + "\r\n";
-        head += "Proxy-Connection: Keep-Alive\r\nPragma: No-Cache\r\n";
+        head += "Proxy-Connection: close\r\nPragma: No-Cache\r\n";
     }
     head += "\r\n";
     return head;
@@ -205,46 +214,46 @@ int CRawHttpClient::SendRequest(int fd, const std::vector<Segment>& request,
     return kHttpStatusOk;
 }
 
-int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyDeadlineMs);
+int CRawHttpClient::ReceiveReply(int fd, Reply& reply, std::chrono::milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
     std::string head;
     bool headDone = false;
     int64_t announced = -1;
+    uint64_t received = 0;  // body bytes, kept or not
+    // The body has its announced length: only the end of the stream may
+    // follow. The request asked the server to close, so a reply is judged on
+    // everything it sent, however its bytes were cut on the way.
+    bool whole = false;
     std::unique_ptr<char[]> buffer(new char[kReceiveBytes]);
+    auto ended = [&]() { return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk; };
 
-    // Appends body bytes; a result other than -1 ends the wait.
+    // Takes body bytes; a result other than -1 ends the wait.
     auto takeBody = [&](const char* data, size_t size) -> int {
-        if (announced >= 0 && reply.body.size() + size > static_cast<uint64_t>(announced)) {
-            // The next answer of a keep-alive server (to the four bytes after
-            // our body) may follow at once; anything else is a wrong length.
-            const size_t own = static_cast<size_t>(announced) - reply.body.size();
-            const std::string_view excess(data + own, std::min<size_t>(size - own, 5));
-            if (!StartsWithNoCase(std::string_view("HTTP/").substr(0, excess.size()), excess)) {
-                return kHttpStatusBadReply;
-            }
-            size = own;
-        }
+        if (announced >= 0 && received + size > static_cast<uint64_t>(announced))
+            return kHttpStatusBadReply;  // more than the reply announced
         size_t room = reply.capacity - std::min<size_t>(reply.capacity, reply.body.size());
         const auto* bytes = reinterpret_cast<const uint8_t*>(data);
         reply.body.insert(reply.body.end(), bytes, bytes + std::min(room, size));
-        if (reply.body.size() >= reply.capacity)
-            return kHttpStatusOk;  // cut at the bound
-        if (announced >= 0 && reply.body.size() == static_cast<uint64_t>(announced)) {
-            return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk;
+        received += size;
+        if (announced >= 0 && received == static_cast<uint64_t>(announced)) {
+            whole = true;
+        } else if (reply.body.size() >= reply.capacity) {
+            return kHttpStatusOk;  // cut at the bound; the rest is not read
         }
         return -1;
     };
 
     for (;;) {
-        size_t received = 0;
+        size_t count = 0;
         int error = 0;
         IoStatus s =
-            net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_, received, error);
+            net::ReceiveSome(fd, buffer.get(), kReceiveBytes, deadline, cancel_, count, error);
         switch (s) {
             case IoStatus::Cancelled:
                 return kHttpStatusCancelled;
             case IoStatus::Timeout:
-                return kHttpStatusTimeout;
+                // A server that keeps the connection after a whole reply.
+                return whole ? ended() : kHttpStatusTimeout;
             case IoStatus::Failed:
                 lastSocketError_ = error;
                 return kHttpStatusReceiveFailed;
@@ -252,19 +261,19 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
                 if (!headDone)
                     return head.empty() ? kHttpStatusNoReplyBody : kHttpStatusBadReply;
                 // A reply that ends short of its announced length is not whole.
-                if (announced >= 0)
+                if (announced >= 0 && !whole)
                     return kHttpStatusBadReply;
-                return reply.body.empty() ? kHttpStatusNoReplyBody : kHttpStatusOk;
+                return ended();
             default:
                 break;
         }
         if (headDone) {
-            int r = takeBody(buffer.get(), received);
+            int r = takeBody(buffer.get(), count);
             if (r >= 0)
                 return r;
             continue;
         }
-        head.append(buffer.get(), received);
+        head.append(buffer.get(), count);
         for (;;) {  // interim "100" replies are skipped
             if (head.size() < 12)
                 break;
@@ -292,11 +301,10 @@ int CRawHttpClient::ReceiveReply(int fd, Reply& reply) {
             }
             announced = AnnouncedLength(std::string_view(head).substr(0, end + 2));
             headDone = true;
+            whole = announced == 0;
             reply.body.reserve(announced >= 0 ? std::min<uint64_t>(reply.capacity, announced)
                                               : std::min<uint32_t>(reply.capacity, kReceiveBytes));
             std::string rest = head.substr(end + kHeadEnd.size());
-            if (announced == 0 && rest.empty())
-                return kHttpStatusNoReplyBody;
             int r = takeBody(rest.data(), rest.size());
             if (r >= 0)
                 return r;
@@ -314,7 +322,7 @@ int CRawHttpClient::Exchange(const std::string& host, int port, const std::vecto
     } else if (port > 0 && port < 65536) {
         connectPort = static_cast<uint16_t>(port);
     } else {
-        connectPort = net::ServicePort("http", 80);
+        connectPort = net::ServicePort("http", kDefaultHttpPort);
     }
     const std::string& connectHost = useProxy_ ? proxyHost_ : host;
     net::Socket socket;
@@ -331,7 +339,20 @@ int CRawHttpClient::Exchange(const std::string& host, int port, const std::vecto
     int r = SendRequest(socket.Fd(), request, progressTotal);
     if (r != kHttpStatusOk)
         return r;
-    return ReceiveReply(socket.Fd(), reply);
+    // The wait for the reply starts once the peer has the whole request, not
+    // when the last byte went into our own send buffer.
+    switch (net::WaitAcknowledged(socket.Fd(), kSendStallMs, cancel_)) {
+        case IoStatus::Cancelled:
+            return kHttpStatusCancelled;
+        case IoStatus::Timeout:
+            return kHttpStatusTimeout;
+        default:
+            break;
+    }
+    uint64_t requestBytes = 0;
+    for (const Segment& segment : request)
+        requestBytes += segment.fd >= 0 ? segment.length : segment.bytes.size();
+    return ReceiveReply(socket.Fd(), reply, ReplyDeadline(requestBytes));
 }
 
 void CRawHttpClient::RefreshCredentials() {
@@ -391,7 +412,7 @@ int CRawHttpClient::PostOnce(const std::string& host, int port, const std::strin
     for (;;) {
         RefreshCredentials();
         std::string head =
-            BuildHead(false, host, port, path, headers, static_cast<uint64_t>(length));
+            BuildHead(host, port, path, headers, static_cast<uint64_t>(length));
         std::vector<Segment> request{
             {head}, {std::string_view(data, static_cast<size_t>(length))}, {kHeadEnd}};
         Reply got(capacity);
@@ -427,7 +448,7 @@ int CRawHttpClient::PostStreamOnce(const std::string& host, int port, const std:
     const uint64_t bodyLength = totalLength - head.size() - tail.size();
     for (;;) {
         RefreshCredentials();
-        std::string requestHead = BuildHead(true, host, port, path, headers, totalLength);
+        std::string requestHead = BuildHead(host, port, path, headers, totalLength);
         Segment body;
         body.fd = bodyFd;
         body.length = bodyLength;

@@ -1,8 +1,10 @@
 // The HTTP/1.1 POST client over our own sockets, used when the system's HTTP
 // stack is not available. It connects directly or through the proxy of the
 // proxy settings (Basic authentication), sends the request and accepts a
-// reply only when it is complete within kReplyDeadlineMs of the end of the
-// send. When the proxy refuses the credentials (407), or a proxy is set and
+// reply only when it is complete within ReplyDeadline of the moment the peer
+// has the whole request. The request asks the server to close after its
+// reply, and the reply is read to that end: bytes past its Content-Length
+// make it a bad reply however they arrive. When the proxy refuses the credentials (407), or a proxy is set and
 // its reply times out, it asks the registered proxy login prompt, stores what
 // the user typed and tries again.
 //
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,8 +46,15 @@ inline constexpr int kHttpStatusBadReply = 20;    // wrong length or another sta
 inline constexpr int kHttpStatusContinue = 999;   // "HTTP/1.1 100"
 inline constexpr int kHttpStatusAccepted = 1001;  // "HTTP/1.1 202"
 
-// The reply must be complete this long after the request was sent.
+// The reply must be complete this long after the peer has the whole
+// request, plus a second for every kSlowestReadBytesPerSecond bytes of the
+// request: a server may still be reading a large body out of its own
+// buffers when its acknowledgements are all in.
 inline constexpr int kReplyDeadlineMs = 5000;
+inline constexpr uint64_t kSlowestReadBytesPerSecond = 64 * 1024;
+std::chrono::milliseconds ReplyDeadline(uint64_t requestBytes);
+// The port a Host header leaves out.
+inline constexpr int kDefaultHttpPort = 80;
 inline constexpr int kConnectTimeoutMs = 5000;
 // A send that makes no progress for this long fails.
 inline constexpr int kSendStallMs = 30000;
@@ -99,8 +109,8 @@ private:
     int Exchange(const std::string& host, int port, const std::vector<Segment>& request,
                  uint64_t progressTotal, Reply& reply);
     int SendRequest(int fd, const std::vector<Segment>& request, uint64_t progressTotal);
-    int ReceiveReply(int fd, Reply& reply);
-    std::string BuildHead(bool stream, const std::string& host, int port, const std::string& path,
+    int ReceiveReply(int fd, Reply& reply, std::chrono::milliseconds wait);
+    std::string BuildHead(const std::string& host, int port, const std::string& path,
                           const std::string& headers, uint64_t length) const;
     void ReportProgress(uint64_t sent, uint64_t total);
     // The Basic credentials of the current user name and password.

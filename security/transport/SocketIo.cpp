@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +72,35 @@ IoStatus WaitReady(int fd, short events, Clock::time_point deadline,
         if (n > 0)
             return IoStatus::Ok;  // errors and hang-ups show in the next call
     }
+}
+
+size_t UnacknowledgedBytes(int fd) {
+    int queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
+}
+
+IoStatus WaitAcknowledged(int fd, int stallMs, const std::atomic<bool>* cancel) {
+    size_t last = UnacknowledgedBytes(fd);
+    Clock::time_point movedAt = Clock::now();
+    while (last != 0) {
+        if (IsCancelled(cancel))
+            return IoStatus::Cancelled;
+        pollfd p{fd, POLLIN, 0};
+        int n = ::poll(&p, 1, kCancelSliceMs);
+        if (n > 0 || (n < 0 && errno != EINTR))
+            return IoStatus::Ok;  // the answer (or the error) is read next
+        const size_t queued = UnacknowledgedBytes(fd);
+        const Clock::time_point now = Clock::now();
+        if (queued < last) {
+            last = queued;
+            movedAt = now;
+        } else if (now - movedAt >= std::chrono::milliseconds(stallMs)) {
+            return IoStatus::Timeout;
+        }
+    }
+    return IoStatus::Ok;
 }
 
 IoStatus ConnectTcp(const std::string& host, uint16_t port, Clock::time_point deadline,

@@ -67,6 +67,16 @@ IoStatus SendAll(int fd, const void* data, size_t size, Clock::time_point deadli
 IoStatus ReceiveSome(int fd, void* data, size_t size, Clock::time_point deadline,
                      const std::atomic<bool>* cancel, size_t& received, int& error);
 
+// Bytes written to `fd` that the peer has not acknowledged yet (the kernel's
+// send queue); 0 when the kernel cannot tell.
+size_t UnacknowledgedBytes(int fd);
+
+// Waits until the peer has acknowledged every byte written to `fd`, so that
+// a wait for its answer starts when it has the whole request. Ok then, or as
+// soon as the peer has something to say (or has closed); Timeout when the
+// queue has not shrunk for `stallMs`; Cancelled.
+IoStatus WaitAcknowledged(int fd, int stallMs, const std::atomic<bool>* cancel);
+
 // The TCP port of a service from the services database, else `fallback`.
 uint16_t ServicePort(const char* service, uint16_t fallback);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,52 @@ TEST(ProfileFolders, AnExistingOpenFolderIsClosedToOthers) {
     chmod(folder.c_str(), 0755);
     ASSERT_FALSE(ProfileFolder(1).empty());
     EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+// Our folders and every folder below them must be the user's own and closed
+// to writers other than the user; the first that is not is named. (The
+// tests run as root, so ownership is tested by giving a folder away.)
+TEST(PrivateFolders, TheFirstFolderOthersCanChangeIsNamed) {
+    const std::filesystem::path config = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "vantrel";
+    const std::filesystem::path data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
+    const std::filesystem::path outside = vantrel::test::TestRoot() / "outside";
+    const std::filesystem::path deep = data / "services" / "mail" / "new";
+    using Path = std::filesystem::path;
+    struct Row {
+        const char* what;
+        // Spoils the tree; the folder that must be named (empty: none).
+        std::function<Path()> spoil;
+    } const rows[] = {
+        {"all private", [] { return Path(); }},
+        {"readable by others is private enough",
+         [&] { return ::chmod((data / "data").c_str(), 0755), Path(); }},
+        {"the config folder writable by its group",
+         [&] { return ::chmod(config.c_str(), 0770), config; }},
+        {"the data folder writable by anyone", [&] { return ::chmod(data.c_str(), 0703), data; }},
+        {"a folder below owned by someone else",
+         [&] { return ::chown((data / "data").c_str(), 12345, 12345), data / "data"; }},
+        {"a folder deep below writable by its group",
+         [&] { return ::chmod(deep.c_str(), 0730), deep; }},
+        {"a link to a folder anyone can write",
+         [&] {
+             EnsurePrivateFolder(outside);
+             ::chmod(outside.c_str(), 0777);
+             std::filesystem::create_directory_symlink(outside, data / "drafts");
+             return data / "drafts";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(config);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(outside);
+        EXPECT_EQ(FindUnsafeFolder(), Path());  // none made yet
+        for (const Path& folder : {config, data / "data", deep}) {
+            ASSERT_TRUE(EnsurePrivateFolder(folder));
+        }
+        const Path named = row.spoil();
+        EXPECT_EQ(FindUnsafeFolder(), named);
+    }
 }
 
 TEST(DocumentsFolder, ReadsTheUserDirsFileThenFallsBack) {

@@ -26,8 +26,11 @@
 #if VANTREL_SIGNATURE_WINDOW
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #endif
 
+#include "platform/XdgFolders.h"
+#include "platform/strings/StringTable.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "tools/qelsignature/ServicePublisher.h"
@@ -38,6 +41,8 @@
 
 namespace vantrel {
 namespace {
+
+constexpr uint32_t kUnsafeFolderText = 49962;
 
 // The terminal's own settings while its echo is off, put back when a signal
 // (Ctrl-C, a hang-up, a kill) ends the program in the middle of a pass phrase.
@@ -190,10 +195,26 @@ int RunWindow(int argc, char** argv, bool import) {
 }
 #endif
 
+// The folder of ours that others can change, named in a message; empty
+// when every one is private.
+std::string UnsafeFolderMessage() {
+    const std::string folder = platform::FindUnsafeFolder().string();
+    return folder.empty() ? folder : FormatText(LoadStringText(kUnsafeFolderText), {folder});
+}
+
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Keys are never made, read or renewed in a folder others can change.
+    const std::string unsafe = UnsafeFolderMessage();
 #if VANTREL_SIGNATURE_WINDOW
     if (args.empty() || (args.size() == 1 && (args[0] == "/I" || args[0] == "/i"))) {
+        if (!unsafe.empty()) {
+            QApplication application(argc, argv);
+            std::cerr << "qelsignature: " << unsafe << "\n";
+            QMessageBox::critical(nullptr, QStringLiteral("Vantrel Signature"),
+                                  QString::fromStdString(unsafe));
+            return 1;
+        }
         return RunWindow(argc, argv, !args.empty());
     }
     QCoreApplication core(argc, argv);
@@ -209,6 +230,10 @@ int Main(int argc, char** argv) {
     }
     if (args.empty()) {
         return Usage();
+    }
+    if (!unsafe.empty()) {
+        std::cerr << "qelsignature: " << unsafe << "\n";
+        return 1;
     }
     const std::string& command = args[0];
     PassPhraseReader reader(fromStdin);

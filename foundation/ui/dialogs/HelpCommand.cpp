@@ -1,6 +1,5 @@
 #include "foundation/ui/dialogs/HelpCommand.h"
 
-#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/qt/Opener.h"
 
 namespace vantrel {
@@ -31,14 +30,21 @@ uint32_t HelpErrorStringId(int result) {
     return (result == kHelpFileNotFound || result == kHelpPathNotFound) ? 8001 : 8002;
 }
 
+namespace {
+HelpErrorPresenter g_presenter = nullptr;
+}  // namespace
+
+HelpErrorPresenter SetHelpErrorPresenter(HelpErrorPresenter presenter) {
+    HelpErrorPresenter previous = g_presenter;
+    g_presenter = presenter;
+    return previous;
+}
+
 int RunHelpCommand(QWidget* owner, const QString& path) {
-    constexpr uint32_t kHelpErrorCaption = 8000;
-    constexpr uint32_t kHelpErrorIcon = 10060;
     const int result = OpenHelpFile(path);
     const uint32_t textId = HelpErrorStringId(result);
-    if (textId != 0) {
-        CIconMessageBox box(owner, kHelpErrorIcon);
-        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+    if (textId != 0 && g_presenter != nullptr) {
+        g_presenter(owner, textId);
     }
     return result;
 }

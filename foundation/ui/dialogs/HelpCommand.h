@@ -27,9 +27,17 @@ int OpenHelpFile(const QString& path);
 // success.
 uint32_t HelpErrorStringId(int result);
 
+// Shows the help error `textId` owned by `owner`. The message boxes are
+// dialogs and sit above this library, so they install the box (caption
+// 8000 "Help Error", icon 10060, OK) themselves wherever they are linked in
+// (foundation/ui/messagebox/IconMessageBox.cpp); without them a failed help
+// command shows nothing.
+using HelpErrorPresenter = void (*)(QWidget* owner, uint32_t textId);
+HelpErrorPresenter SetHelpErrorPresenter(HelpErrorPresenter presenter);
+
 // The help command of a window: opens `path` and, when that fails, shows
-// the matching message (caption 8000 "Help Error", icon 10060, OK) owned by
-// `owner`. Returns the result of OpenHelpFile.
+// the matching message through the installed presenter. Returns the result
+// of OpenHelpFile.
 int RunHelpCommand(QWidget* owner, const QString& path);
 
 }  // namespace vantrel

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/ui/filedialog/FileChoice.h"
+#include "foundation/ui/filedialog/rules/FileChoice.h"
 
 namespace vantrel {
 

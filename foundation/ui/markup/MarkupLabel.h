@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "foundation/ui/markup/MarkupParser.h"
+#include "foundation/ui/markup/rules/MarkupParser.h"
 
 class QPainter;
 

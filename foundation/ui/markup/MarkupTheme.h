@@ -5,7 +5,7 @@
 #include <QFont>
 #include <string_view>
 
-#include "foundation/ui/markup/MarkupParser.h"
+#include "foundation/ui/markup/rules/MarkupParser.h"
 
 namespace vantrel {
 

@@ -4,11 +4,25 @@
 
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
+#include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/markup/Markup.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 
 namespace vantrel {
+
+namespace {
+
+// The box of a failed help command of a dialog or view.
+void ShowHelpError(QWidget* owner, uint32_t textId) {
+    constexpr uint32_t kHelpErrorCaption = 8000;
+    CIconMessageBox box(owner, kMessageIcon);
+    box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+}
+
+[[maybe_unused]] const bool g_helpErrorBoxInstalled = (SetHelpErrorPresenter(&ShowHelpError), true);
+
+}  // namespace
 
 CIconMessageBox::CIconMessageBox(QWidget* parent, uint32_t iconBitmapId)
     : CIconMessageBox(parent, iconBitmapId, kIconMessageTemplate) {}

@@ -15,7 +15,7 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
-#include "foundation/ui/messagebox/MessageButtons.h"
+#include "foundation/MessageButtons.h"
 
 class QScrollArea;
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "foundation/ui/progress/ProgressPercent.h"
+#include "foundation/ui/progress/rules/ProgressPercent.h"
 #include "platform/qt/WindowMessageHandler.h"
 
 namespace vantrel {

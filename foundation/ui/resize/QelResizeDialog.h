@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/ui/dialogs/QelDialog.h"
-#include "foundation/ui/resize/ResizeState.h"
+#include "foundation/ui/resize/rules/ResizeState.h"
 
 namespace vantrel {
 

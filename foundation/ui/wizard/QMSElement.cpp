@@ -9,7 +9,7 @@
 #include "foundation/ui/wizard/QMSFileElement.h"
 #include "foundation/ui/wizard/QMSFrame.h"
 #include "foundation/ui/wizard/StepBorder.h"
-#include "foundation/ui/wizard/StepGeometry.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 

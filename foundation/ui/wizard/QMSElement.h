@@ -15,7 +15,7 @@
 
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
-#include "foundation/ui/wizard/WizardController.h"
+#include "foundation/ui/wizard/rules/WizardController.h"
 #include "foundation/ui/wizard/WizardStepTab.h"
 
 namespace vantrel {

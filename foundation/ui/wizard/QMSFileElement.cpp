@@ -6,7 +6,7 @@
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/QMSElement.h"
 #include "foundation/ui/wizard/StepBorder.h"
-#include "foundation/ui/wizard/StepGeometry.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/ui/wizard/StepGeometry.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 

@@ -30,7 +30,7 @@
 
 #include "foundation/ui/resize/QelResizeDialog.h"
 #include "foundation/ui/wizard/QMSElement.h"
-#include "foundation/ui/wizard/WizardController.h"
+#include "foundation/ui/wizard/rules/WizardController.h"
 
 namespace vantrel {
 

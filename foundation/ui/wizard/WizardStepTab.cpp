@@ -5,7 +5,7 @@
 
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/StepBorder.h"
-#include "foundation/ui/wizard/StepGeometry.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "platform/qt/QtStrings.h"
 
 namespace vantrel {

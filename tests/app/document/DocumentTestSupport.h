@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/AskRelayPort.h"
+#include "app/seams/AskRelayPort.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/exchange/KeyLookupTransaction.h"
 

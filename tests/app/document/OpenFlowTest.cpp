@@ -10,8 +10,10 @@
 #include "app/document/QelEmailDoc.h"
 #include "app/message/CertifiedFile.h"
 #include "app/message/PackageHeader.h"
+#include "foundation/settings/Deployment.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/envelope/FileEnvelope.h"
+#include "security/keystore/KeyIds.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/messages/ElementCursor.h"
 #include "security/messages/MessageElement.h"
@@ -63,6 +65,15 @@ struct Terms {
     std::vector<uint8_t> answered = {};
     uint32_t time = 1800000000;
     std::string body = "Dear Bob,\r\nthe figures.";
+};
+
+// The authorisation of the message a receipt answers, as it is minted.
+struct Answered {
+    minter::AuthorizationTerms terms;
+    const std::array<CPrivateKeyInfo, 4>* roots = nullptr;  // the deployment's when null
+    const CPrivateKeyInfo* signer = nullptr;                 // the service's when null
+    bool spoilSignature = false;
+    bool otherType = false;  // a certificate element where the authorisation goes
 };
 
 class OpenFlow : public testing::Test {
@@ -133,6 +144,41 @@ protected:
             test::WriteFileBytes(path, bytes);
         }
         return path;
+    }
+
+    // Ann's message to Bob, authorised by the service at 1800000000: what
+    // Bob's receipt of it carries after its own authorisation.
+    Answered AnsweredByDefault() const {
+        Answered a;
+        a.terms.time = 1800000000;
+        a.terms.contentHash.SetUint32(0xA11CE);
+        a.terms.senderAddress = kAnn;
+        a.terms.senderKey = sender.PublicKey();
+        a.terms.recipients = {{kBob, TestKey("other").PublicKey(), 1}};
+        return a;
+    }
+    // The answered data: the element, then its signature.
+    std::vector<uint8_t> Mint(Answered a) const {
+        const CPrivateKeyInfo& signer = a.signer != nullptr ? *a.signer : server;
+        minter::CertificateTerms certificate;
+        certificate.serverKeys = {(a.roots != nullptr ? signer : server).PublicKey()};
+        certificate.validFrom = 1700000000;
+        certificate.validTo = 2000000000;
+        EXPECT_EQ(minter::MintCertificate(a.roots != nullptr ? *a.roots : roots, certificate,
+                                          a.terms.certificate),
+                  S_OK);
+        minter::MintedAuthorization minted;
+        EXPECT_EQ(minter::MintSendAuthorization(signer, a.terms, minted), S_OK);
+        std::vector<uint8_t> data = minted.EmbeddedData();
+        if (a.spoilSignature) {
+            data.back() ^= 0x01;
+        }
+        if (a.otherType) {
+            std::vector<uint8_t> other = a.terms.certificate;
+            other.insert(other.end(), data.end() - 128, data.end());
+            data = other;
+        }
+        return data;
     }
 
     std::array<CPrivateKeyInfo, 4> roots;
@@ -299,8 +345,7 @@ protected:
     // carrying `block`, addressed to `to` with `toKey`.
     std::string Certified(const std::string& from, const std::string& subject, uint32_t flags,
                           const std::vector<uint8_t>& block, const std::string& to,
-                          const CPublicKeyInfo& toKey) {
-        Terms terms;
+                          const CPublicKeyInfo& toKey, Terms terms = {}) {
         terms.ownAddress = to;
         terms.wrap = [&](const std::string& package) {
             std::string out;
@@ -314,6 +359,26 @@ protected:
                                       static_cast<uint32_t>(block.size()), block.data(), nullptr),
                   0);
         return envelope;
+    }
+    // The sender's receipt request block of a certified message, sealed to
+    // `sealedTo`: what the own copy's key comes from.
+    std::vector<uint8_t> OwnCopyBlock(CPublicKeyInfo sealedTo) {
+        CReceiptRequestElement request;
+        EXPECT_EQ(request.SetMessageKey(key), 0);
+        EXPECT_EQ(request.SetSenderAddress(kAnn), 0);
+        EXPECT_EQ(request.SetRecipientAddress(kBob), 0);
+        EXPECT_EQ(request.BuildChildren(), 0);
+        std::vector<uint8_t> plain;
+        EXPECT_EQ(WriteElement(request, plain), 0);
+        uint32_t length = 0;
+        SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0, nullptr, &length,
+                        &sealedTo, 258);
+        std::vector<uint8_t> block(length);
+        EXPECT_EQ(SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0,
+                                  block.data(), &length, &sealedTo, 258),
+                  0);
+        block.resize(length);
+        return block;
     }
     Result Open(const std::string& envelope, const std::string& own, int kind) {
         wizard.answer = {signedFile, own, kind};
@@ -392,22 +457,8 @@ TEST_F(ReceiptKinds, TheSendersOwnCopyOpensOfflineWithItsOwnKey) {
     test::WriteOwnKeyFile(kAnn, {annKey}, kPhrase);
     test::FakePrompt prompt(kPhrase);
     test::ScopedPrompt scoped(&prompt);
-    CReceiptRequestElement request;
-    ASSERT_EQ(request.SetMessageKey(key), 0);
-    ASSERT_EQ(request.SetSenderAddress(kAnn), 0);
-    ASSERT_EQ(request.SetRecipientAddress(kBob), 0);
-    ASSERT_EQ(request.BuildChildren(), 0);
-    std::vector<uint8_t> plain;
-    ASSERT_EQ(WriteElement(request, plain), 0);
-    uint32_t length = 0;
     CPublicKeyInfo annPublic = annKey.PublicKey();
-    SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0, nullptr, &length,
-                    &annPublic, 258);
-    std::vector<uint8_t> block(length);
-    ASSERT_EQ(SealBufferToKey(plain.data(), static_cast<uint32_t>(plain.size()), 0, 0,
-                              block.data(), &length, &annPublic, 258),
-              0);
-    block.resize(length);
+    const std::vector<uint8_t> block = OwnCopyBlock(annPublic);
     const std::string envelope =
         Certified(kAnn, "Quarterly figures", 0x1000, block, kAnn, annPublic);
     ASSERT_EQ(Open(envelope, kAnn, 5), 0);
@@ -415,6 +466,60 @@ TEST_F(ReceiptKinds, TheSendersOwnCopyOpensOfflineWithItsOwnKey) {
     EXPECT_EQ(doc.MessageKey().Compare(key), 0);
     EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
     EXPECT_EQ(doc.CurrentRecord().m_publicSubject, "Quarterly figures");
+}
+
+// The own copy of a certified message opens with the sender's own key, and
+// asks no service: so it opens only when its From is the address of the key
+// the copy is sealed to. A certified message sealed as a "copy" to a key of
+// someone else than its sender is refused, and no key is taken from it.
+TEST_F(ReceiptKinds, AnOwnCopyOpensOnlyWhenItsFromIsTheAddressOfItsKey) {
+    constexpr char kPhrase[] = "own phrase";
+    const CPrivateKeyInfo annKey = test::TestKey(1, test::DayAgo(), test::InAYear());
+    const CPrivateKeyInfo bobOwnKey = test::TestKey(2, test::DayAgo(), test::InAYear());
+    test::WriteOwnKeyFile(kAnn, {annKey}, kPhrase);
+    test::WriteOwnKeyFile(kBob, {bobOwnKey}, kPhrase);
+    test::FakePrompt prompt(kPhrase);
+    test::ScopedPrompt scoped(&prompt);
+    struct Row {
+        const char* what;
+        const char* from;        // the certified From, and the authorised sender
+        const char* sealedTo;    // the identity the copy is sealed to and opened by
+        CPrivateKeyInfo key;
+        Result result;
+    };
+    const Row rows[] = {
+        {"Ann's copy of her message", kAnn, kAnn, annKey, 0},
+        {"Ann's message sealed as a copy to Bob", kAnn, kBob, bobOwnKey, kReceiptStepFailed},
+        {"Bob's message sealed as a copy to Ann", kBob, kAnn, annKey, kReceiptStepFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QelEmailDoc fresh;
+        fresh.OpenPendingMessage();
+        fresh.SetReceiptPort(&receipts);
+        fresh.SetOpenWizardPort(&wizard);
+        fresh.CurrentRecord().m_publicSubject = "previous";
+        CPublicKeyInfo sealedKey = row.key.PublicKey();
+        const std::vector<uint8_t> block = OwnCopyBlock(sealedKey);
+        Terms terms;
+        if (std::string(row.from) == kBob) {
+            terms.receipt = true;  // From Bob, signed and authorised as Bob
+            terms.recipients = {kAnn};
+        }
+        const std::string envelope = Certified(row.from, terms.receipt ? "QRR: Quarterly figures"
+                                                                       : "Quarterly figures",
+                                               0x1000, block, row.sealedTo, sealedKey, terms);
+        wizard.answer = {signedFile, row.sealedTo, 5};
+        EXPECT_EQ(fresh.OpenMessageFile(nullptr, envelope), row.result);
+        EXPECT_EQ(receipts.certified, 0);
+        if (row.result == 0) {
+            EXPECT_EQ(fresh.MessageKey().Compare(key), 0);
+            EXPECT_EQ(fresh.CurrentRecord().m_signatureStatusType, kStatusGood);
+        } else {
+            EXPECT_TRUE(fresh.MessageKey().IsZero());
+            EXPECT_EQ(fresh.CurrentRecord().m_publicSubject, "previous");
+        }
+    }
 }
 
 TEST_F(OpenFlow, AReturnReceiptComingBackShowsItsReceiptText) {
@@ -447,6 +552,90 @@ TEST_F(OpenFlow, AReturnReceiptComingBackShowsItsReceiptText) {
                                      "late-receipt.signed");
     ASSERT_EQ(doc.OpenReceivedMessage(nullptr, late, kAnn, 3), 0);
     EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusTampered);
+}
+
+// The answered message's authorisation inside a receipt that comes back
+// (kinds 3 and 4): only the service's authorisation of a message the
+// receipt's addressee sent to its sender passes. Each row changes one
+// thing of the good one.
+TEST_F(OpenFlow, AnsweredAuthorizationTamperingTable) {
+    const std::string mailbox = "certified@mail.example.org";
+    ASSERT_TRUE(WriteDeploymentString("RelayMailboxAddress", mailbox));
+    const std::array<CPrivateKeyInfo, 4> otherRoots = {TestKey("other"), TestKey("server2"),
+                                                       TestKey("sender"), TestKey("root4")};
+    const CPrivateKeyInfo otherServer = TestKey("server2");
+    CBigNumber128 annHash, otherKeyHash;
+    ASSERT_EQ(ComputeAddressHash(kAnn, &annHash), 0);
+    CPublicKeyInfo otherKey = TestKey("other").PublicKey();
+    ASSERT_EQ(ComputeKeyId(&otherKey), 0);
+    ASSERT_EQ(ComputeAddressTokenKeyHash(otherKey, kAnn, otherKeyHash), 0);
+    CPublicKeyInfo annKey = sender.PublicKey();
+    ASSERT_EQ(ComputeKeyId(&annKey), 0);
+
+    struct Row {
+        const char* what;
+        int kind;
+        std::function<void(Answered&)> change;
+        int status;
+    };
+    const Row rows[] = {
+        {"the service's authorisation of Ann's message", 3, nullptr, kStatusGood},
+        {"the same for a certified receipt", 4,
+         [&](Answered& a) { a.terms.recipients.push_back({mailbox, otherKey, 1}); }, kStatusGood},
+        {"forged signature", 3, [](Answered& a) { a.spoilSignature = true; }, kStatusTampered},
+        {"re-signed by another key", 3, [&](Answered& a) { a.signer = &otherServer; },
+         kStatusTampered},
+        {"re-signed under a certificate of other roots", 3,
+         [&](Answered& a) {
+             a.roots = &otherRoots;
+             a.signer = &otherServer;
+         },
+         kStatusTampered},
+        {"replayed answer: the receipt's own authorisation", 3,
+         [&](Answered& a) {
+             a.terms.senderAddress = kBob;
+             a.terms.senderKey = TestKey("other").PublicKey();
+             a.terms.recipients = {{kAnn, annKey, 1}};
+             a.terms.time = 1800003600;
+         },
+         kStatusTampered},
+        {"substituted key: Ann with a key not hers, for an unsigned look-up", 3,
+         [&](Answered& a) {
+             a.terms.senderEntry = minter::SenderEntryValues{annHash, otherKey.keyId, otherKeyHash};
+             a.terms.senderStatus = 17;
+         },
+         kStatusTampered},
+        {"minted for an unsigned look-up: the entry as asked, status unknown", 3,
+         [&](Answered& a) { a.terms.senderStatus = 17; }, kStatusTampered},
+        {"minted for an unsigned look-up: no sender key", 3,
+         [&](Answered& a) {
+             a.terms.senderEntry = minter::SenderEntryValues{annHash, {}, {}};
+         },
+         kStatusTampered},
+        {"other type: a certificate where the authorisation goes", 3,
+         [](Answered& a) { a.otherType = true; }, kStatusTampered},
+        {"other recipient: Ann's message to Cy", 3,
+         [](Answered& a) { a.terms.recipients = {{kCy, TestKey("other").PublicKey(), 1}}; },
+         kStatusTampered},
+        {"certified receipt of a message not sent to the certified mailbox", 4, nullptr,
+         kStatusTampered},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Answered answered = AnsweredByDefault();
+        if (row.change) row.change(answered);
+        const std::string receipt = Message({.ownAddress = kAnn,
+                                             .recipients = {kAnn},
+                                             .receipt = true,
+                                             .answered = Mint(answered),
+                                             .time = 1800003600},
+                                            "receipt" + std::to_string(n++));
+        QelEmailDoc fresh;  // reads the certified mailbox now set
+        fresh.OpenPendingMessage();
+        ASSERT_EQ(fresh.OpenReceivedMessage(nullptr, receipt, kAnn, row.kind), 0);
+        EXPECT_EQ(fresh.CurrentRecord().m_signatureStatusType, row.status);
+    }
 }
 
 TEST(TrimCcFromTo, OnlyTrailingWholeTokens) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/message/MessageRecord.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 
 namespace vantrel::test {
 

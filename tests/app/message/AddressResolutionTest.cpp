@@ -5,7 +5,7 @@
 
 #include "app/message/MessageRecord.h"
 #include "app/model/AddressBookStore.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "app/model/StatusStringArray.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/message/MessageRecord.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/Deployment.h"
 #include "tests/support/TestEnvironment.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/model/AddressBookStore.h"
-#include "app/model/Clock.h"
+#include "app/seams/Clock.h"
 #include "app/model/EntryList.h"
-#include "app/model/Notifier.h"
-#include "app/model/SignatureService.h"
+#include "app/seams/Notifier.h"
+#include "app/seams/SignatureService.h"
 
 namespace vantrel::test {
 

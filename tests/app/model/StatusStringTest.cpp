@@ -2,7 +2,7 @@
 
 #include "app/model/AddressEntry.h"
 #include "app/model/StatusStringArray.h"
-#include "app/model/ViewHub.h"
+#include "app/seams/ViewHub.h"
 #include "tests/app/model/ModelTestSupport.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/drafts/SaveDraftRules.h"
-#include "app/model/Notifier.h"
+#include "app/seams/Notifier.h"
 #include "app/savedraft/DraftOptionStep.h"
 #include "app/savedraft/DraftPassPhraseStep.h"
 #include "app/savedraft/SaveDraftFrame.h"

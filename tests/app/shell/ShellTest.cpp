@@ -9,10 +9,10 @@
 
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainView.h"
-#include "app/shell/ShellDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/VantrelFormView.h"
-#include "app/shelldialogs/SmtpServerSetupDlg.h"
+#include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/ui/filedialog/FileChoice.h"
-#include "foundation/ui/progress/ProgressPercent.h"
-#include "foundation/ui/resize/ResizeState.h"
-#include "foundation/ui/wizard/StepGeometry.h"
-#include "foundation/ui/wizard/WizardController.h"
+#include "foundation/ui/filedialog/rules/FileChoice.h"
+#include "foundation/ui/progress/rules/ProgressPercent.h"
+#include "foundation/ui/resize/rules/ResizeState.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
+#include "foundation/ui/wizard/rules/WizardController.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;

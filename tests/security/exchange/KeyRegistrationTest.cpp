@@ -10,6 +10,7 @@
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/KeyIds.h"
 #include "services/ServiceState.h"
+#include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/keygen/KeyGenerator.h"
@@ -50,10 +51,126 @@ int RunQelSignature(const std::string& arguments, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Posts a registration form as it stands; the service's answer, without
+// its line end.
+std::string PostForm(const std::string& form) {
+    test::LoopbackPoster poster;
+    EXPECT_EQ(poster.SetUrl(test::Services().BaseUrl() + std::string(kRegisterPath)), S_OK);
+    poster.AddHeader("Content-Type: application/x-www-form-urlencoded");
+    std::string reply;
+    EXPECT_EQ(poster.Post(form.data(), static_cast<int>(form.size()), reply, 4096), S_OK);
+    while (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    return reply;
+}
+
+std::string Form(const std::string& address, const CPrivateKeyInfo& key,
+                 const CPrivateKeyInfo* previous = nullptr, uint32_t time = Now()) {
+    std::string form;
+    EXPECT_EQ(BuildRegistrationForm(address, key, previous, time, form), S_OK);
+    return form;
+}
+
 class KeyRegistration : public testing::Test {
 protected:
     void SetUp() override { test::Services().InstallClientSettings(); }
 };
+
+TEST_F(KeyRegistration, RegisteringAHeldKeyAgainLeavesItsStatus) {
+    const std::string address = "Reg.Replay@example.org";
+    const CPrivateKeyInfo key = NewKey();
+    const std::string form = Form(address, key);
+    ASSERT_EQ(PostForm(form), "registered");
+    ASSERT_TRUE(test::Services().SetStatus(address, 13));
+
+    // The captured form sent again is refused; a new form for the held key is
+    // answered as registered; neither brings the key back to life.
+    EXPECT_NE(PostForm(form).find("sent before"), std::string::npos);
+    EXPECT_EQ(PostForm(Form(address, key, nullptr, Now() + 1)), "registered");
+    const auto held = Registered(address);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].status, 13);
+}
+
+TEST_F(KeyRegistration, FormsOutOfTimeOrForAnotherAddressAreRefused) {
+    const CPrivateKeyInfo held = NewKey();
+    ASSERT_EQ(PostForm(Form("Reg.Owner@example.org", held)), "registered");
+    const CPrivateKeyInfo fresh = NewKey();
+    std::string noTime = Form("Reg.NoTime@example.org", fresh);
+    noTime.erase(noTime.find("&time="), noTime.find("&proof=") - noTime.find("&time="));
+    struct Case {
+        const char* name;
+        std::string form;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"an hour old", Form("Reg.Old@example.org", fresh, nullptr, Now() - 3600), "not current"},
+        {"an hour ahead", Form("Reg.Ahead@example.org", fresh, nullptr, Now() + 3600),
+         "not current"},
+        {"without a time", noTime, "could not be read"},
+        {"time changed after signing",
+         [&] {
+             std::string form = Form("Reg.Changed@example.org", fresh);
+             const size_t at = form.find("&time=") + 6;
+             form[at + 9] = form[at + 9] == '0' ? '1' : '0';
+             return form;
+         }(),
+         "not signed by its key"},
+        {"a key held for another address", Form("Reg.Thief@example.org", held, nullptr, Now() + 2),
+         "another address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = PostForm(c.form);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+    }
+    for (const char* address : {"reg.old@example.org", "reg.ahead@example.org",
+                                "reg.notime@example.org", "reg.changed@example.org",
+                                "reg.thief@example.org"}) {
+        EXPECT_TRUE(Registered(address).empty()) << address;
+    }
+    ASSERT_EQ(Registered("reg.owner@example.org").size(), 1u);
+    EXPECT_EQ(Registered("reg.owner@example.org")[0].status, 1);
+}
+
+TEST_F(KeyRegistration, OnlyAUsableHeldKeySignsItsReplacement) {
+    struct Case {
+        const char* name;
+        int status;
+        bool expired;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"active", 1, false, true},
+        {"replacement pending", 8, false, true},
+        {"revoked", 13, false, false},
+        {"retired", 2, false, false},
+        {"expired", 1, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = "reg.renew" + std::to_string(++n) + "@example.org";
+        CPrivateKeyInfo old;
+        if (c.expired) {
+            ASSERT_EQ(GenerateKeyPair(Now() - 3 * 86400, Now() - 86400, &old), S_OK);
+        } else {
+            old = NewKey();
+        }
+        {
+            services::CServiceState state;
+            ASSERT_TRUE(state.Open(test::Services().StateFolder()));
+            ASSERT_TRUE(state.RegisterKey(address, old.PublicKey(), 1));
+        }
+        ASSERT_TRUE(test::Services().SetStatus(address, c.status));
+        const CPrivateKeyInfo replacement = NewKey();
+        const std::string answer = PostForm(Form(address, replacement, &old));
+        EXPECT_EQ(answer == "registered", c.taken) << answer;
+        if (!c.taken && !c.expired) {
+            EXPECT_NE(answer.find("may no longer be used"), std::string::npos) << answer;
+        }
+        EXPECT_EQ(Registered(address).size(), c.taken ? 2u : 1u);
+    }
+}
 
 TEST_F(KeyRegistration, FirstKeyThenOnlyARenewalSignedByIt) {
     const std::string address = "Reg.First@example.org";

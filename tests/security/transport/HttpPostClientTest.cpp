@@ -85,13 +85,21 @@ std::vector<Row> Rows() {
          10,
          20,
          0},
+        // The request asks the server to close: whatever follows the body
+        // is not part of a sound reply.
         {"next_answer_follows",
          {ScriptedServer::Reply200("0123456789") + "HTTP/1.1 400 Bad Request\r\n\r\n"},
-         0,
+         20,
          0,
          10,
-         0,
+         20,
          0},
+        // Delivered is 200 or 202 on both paths; the system stack's streamed
+        // post gives any other status as its result.
+        {"created", {Page("201 Created", "")}, 20, 0, 0, 20, 201},
+        {"no_content", {"HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"}, 20, 0, 0, 20, 204},
+        {"status_299", {Page("299 Whatever", "")}, 20, 0, 0, 20, 299},
+        {"multiple_choices", {Page("300 Multiple Choices", "")}, 20, 0, 0, 20, 300},
         {"shorter_than_announced",
          {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 20\r\n\r\n0123456789"},
          20,
@@ -279,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, HttpPathTest,
                          testing::Values(HttpStack::Socket, HttpStack::System),
                          [](const auto& info) { return test::StackName(info.param); });
 
-// What peers rely on: the socket client's exact request heads.
-TEST(SocketHttpHead, PostWithoutProxyHasNoHostHeaderAndFourBytesAfterTheBody) {
+// What peers rely on: the socket client's exact request heads. Every
+// request names its host (with the port when it is not 80), as HTTP/1.1
+// requires, and asks the server to close after its reply.
+TEST(SocketHttpHead, PostNamesTheHostAndHasFourBytesAfterTheBody) {
     Server().SetScript({ScriptedServer::Reply200("ok")});
     CHttpPostClient client(HttpStack::Socket);
     ASSERT_EQ(client.SetUrl(Server().Url("/qel")), 0);
@@ -289,8 +299,8 @@ TEST(SocketHttpHead, PostWithoutProxyHasNoHostHeaderAndFourBytesAfterTheBody) {
     ASSERT_EQ(client.Post("hello", 5, reply), 0);
     EXPECT_EQ(Server().LastRequest(),
               "POST /qel HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n"
-              "qel-version: 1\r\nContent-Length: 5\r\nConnection: Keep-Alive\r\n\r\n"
-              "hello\r\n\r\n");
+              "qel-version: 1\r\nHost: 127.0.0.1:" + std::to_string(Server().Port()) +
+                  "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello\r\n\r\n");
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "ok");
 }
 
@@ -302,7 +312,8 @@ TEST(SocketHttpHead, PostStreamNamesTheHost) {
     ASSERT_EQ(client.PostStream("H", body.Fd(), "T"), 0);
     EXPECT_EQ(Server().LastRequest(),
               "POST /vantrel HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n"
-              "Host: 127.0.0.1\r\nContent-Length: 5\r\nConnection: Keep-Alive\r\n\r\nHabcT");
+              "Host: 127.0.0.1:" + std::to_string(Server().Port()) +
+                  "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nHabcT");
 }
 
 TEST(SocketHttpHead, ThroughAProxyTheRequestNamesTheWholeUrlAndCarriesTheCredentials) {
@@ -316,13 +327,58 @@ TEST(SocketHttpHead, ThroughAProxyTheRequestNamesTheWholeUrlAndCarriesTheCredent
     ASSERT_EQ(client.Post("hello", 5, reply), 0);
     EXPECT_EQ(Server().LastRequest(),
               "POST http://relay.example.com:8080/vantrel HTTP/1.1\r\nAccept: text/*\r\n"
-              "User-Agent: VANTREL\r\nHost: relay.example.com\r\nContent-Length: 5\r\n"
-              "Connection: Keep-Alive\r\nProxy-Authorization: Basic Ym9iOnB3\r\n"
-              "Proxy-Connection: Keep-Alive\r\nPragma: No-Cache\r\n\r\nhello\r\n\r\n");
-    ASSERT_EQ(client.SetUrl("relay.example.com/vantrel"), 0);
-    ASSERT_EQ(client.Post("hello", 5, reply), 0);
-    EXPECT_EQ(Server().LastRequest().substr(0, 46),
-              "POST http://relay.example.com/vantrel HTTP/1.1");
+              "User-Agent: VANTREL\r\nHost: relay.example.com:8080\r\nContent-Length: 5\r\n"
+              "Connection: close\r\nProxy-Authorization: Basic Ym9iOnB3\r\n"
+              "Proxy-Connection: close\r\nPragma: No-Cache\r\n\r\nhello\r\n\r\n");
+    // Port 80, named or not, is left out of the Host header.
+    for (const char* url : {"relay.example.com/vantrel", "http://relay.example.com:80/vantrel"}) {
+        SCOPED_TRACE(url);
+        ASSERT_EQ(client.SetUrl(url), 0);
+        ASSERT_EQ(client.Post("hello", 5, reply), 0);
+        const std::string request = Server().LastRequest();
+        EXPECT_EQ(request.substr(0, 29), "POST http://relay.example.com");
+        EXPECT_NE(request.find("\r\nHost: relay.example.com\r\n"), std::string::npos) << request;
+    }
+}
+
+// However the peer's writes cut the reply, the socket client reads the same
+// reply: bytes past the announced length make it a bad one.
+TEST(SocketHttpReply, TheResultDoesNotDependOnHowTheBytesArrive) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        Result expected;
+    };
+    CHttpPostClient client(HttpStack::Socket);
+    ASSERT_EQ(client.SetUrl(Server().Url("/qel")), 0);
+    for (const Case& c : {Case{"whole", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0},
+                          Case{"past its length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokXY",
+                               kHttpStatusBadReply}}) {
+        for (size_t cut = 0; cut < c.reply.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut before " + std::to_string(cut));
+            ServerScript script{c.reply};
+            script.cutAt = cut == 0 ? std::string::npos : cut;
+            Server().SetScript(script);
+            std::vector<uint8_t> reply;
+            EXPECT_EQ(client.Post("x", 1, reply), c.expected);
+            if (c.expected == 0) {
+                EXPECT_EQ(std::string(reply.begin(), reply.end()), "ok");
+            }
+        }
+    }
+}
+
+// A large post over a slow link: the server reads the whole body long after
+// the client wrote its last byte into its send buffer, then answers 200.
+TEST_P(HttpPathTest, ASlowReaderThatTakesTheWholeBodyAndAnswersDelivers) {
+    // About 6.5 s of reading, most of it after the client's last write.
+    constexpr size_t kBody = 2600 * 1024;
+    ServerScript slow{ScriptedServer::Reply200("ok")};
+    slow.readBytesPerSecond = 400 * 1000;
+    Server().SetScript(slow);
+    test::BodyFile body(test::TestRoot() / "body", kBody);
+    EXPECT_EQ(client_->PostStream("HEAD:", body.Fd(), ":TAIL"), 0);
+    EXPECT_EQ(Server().LastBody().size(), kBody + 10);
 }
 
 TEST(SocketHttpArguments, MissingPiecesGiveTheClientsStatusNumbers) {

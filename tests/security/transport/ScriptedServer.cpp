@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -114,6 +116,8 @@ ScriptedServer::~ScriptedServer() {
     stop_ = true;
     ::shutdown(listenFd_, SHUT_RDWR);
     thread_.join();
+    for (std::thread& worker : workers_)
+        worker.join();
     ::close(listenFd_);
 }
 
@@ -141,14 +145,24 @@ std::string ScriptedServer::Reply200(const std::string& body) {
            std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n" + body;
 }
 
-bool ScriptedServer::Sleep(int ms) const {
+bool ScriptedServer::Sleep(int ms, int fd) const {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (stop_)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0)
+            return true;
+        // The client's end of stream (or a reset) ends the wait; bytes it
+        // still sends are left unread.
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 10))) > 0 &&
+            (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            return false;
+        }
     }
-    return !stop_;
 }
 
 void ScriptedServer::Serve() {
@@ -160,22 +174,45 @@ void ScriptedServer::Serve() {
         if (fd < 0)
             continue;
         ++connections_;
-        Handle(fd);
-        ::close(fd);
+        std::lock_guard guard(lock_);
+        workers_.emplace_back([this, fd] {
+            Handle(fd);
+            ::close(fd);
+        });
     }
 }
 
 void ScriptedServer::Handle(int fd) {
+    ServerScript script;
+    {
+        std::lock_guard guard(lock_);
+        script = script_;
+    }
     std::string request;
     size_t need = std::string::npos;
     char buffer[65536];
+    const auto start = std::chrono::steady_clock::now();
     // Reads the head, then the announced body; then takes what follows at once.
     for (;;) {
         int wait = request.size() >= need ? 20 : 2000;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, wait) <= 0)
             break;
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        size_t take = sizeof buffer;
+        if (script.readBytesPerSecond > 0) {
+            // At most what the rate allows so far, a small read at a time.
+            take = std::min<size_t>(take, std::max<size_t>(script.readBytesPerSecond / 50, 1));
+            const auto due = start + std::chrono::microseconds(request.size() * 1000000 /
+                                                               script.readBytesPerSecond);
+            if (due > std::chrono::steady_clock::now() &&
+                !Sleep(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            due - std::chrono::steady_clock::now())
+                                            .count()),
+                       fd)) {
+                return;
+            }
+        }
+        ssize_t n = ::recv(fd, buffer, take, 0);
         if (n <= 0)
             break;
         request.append(buffer, static_cast<size_t>(n));
@@ -184,7 +221,6 @@ void ScriptedServer::Handle(int fd) {
             need = end + 4 + ContentLength(request.substr(0, end + 2));
         }
     }
-    ServerScript script;
     {
         std::lock_guard guard(lock_);
         lastRequest_ = request;
@@ -192,12 +228,20 @@ void ScriptedServer::Handle(int fd) {
         lastBody_ = end == std::string::npos
                         ? std::string()
                         : request.substr(end + 4, ContentLength(request.substr(0, end + 2)));
-        script = script_;
     }
-    if (script.delayMs > 0 && !Sleep(script.delayMs))
+    if (script.delayMs > 0 && !Sleep(script.delayMs, fd))
         return;
-    if (!SendAll(fd, script.reply))
+    if (script.cutAt < script.reply.size()) {
+        // Each part leaves in a segment of its own.
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (!SendAll(fd, script.reply.substr(0, script.cutAt)) || !Sleep(10, fd) ||
+            !SendAll(fd, script.reply.substr(script.cutAt))) {
+            return;
+        }
+    } else if (!SendAll(fd, script.reply)) {
         return;
+    }
     for (size_t i = 0; i < script.repeat && !script.body.empty(); ++i) {
         if (!SendAll(fd, script.body))
             return;

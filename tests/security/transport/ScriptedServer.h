@@ -1,7 +1,9 @@
 // A loopback HTTP peer that answers with exact bytes: whatever reply the test
 // scripts, after a delay, optionally holding the connection open afterwards.
 // It records every request it reads. One server per test program; the
-// script is changed between cases.
+// script is changed between cases. Each connection is served on its own
+// thread, and a delay or a hold ends as soon as the client has gone, so a
+// case that gave up early never holds up the next.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,11 @@ struct ServerScript {
     bool hold = false;  // keep the connection open after the reply until the client closes
     size_t repeat = 1;  // the reply's body part sent this many times (for large replies)
     std::string body;   // sent `repeat` times after `reply`
+    // Reads the request at about this many bytes a second (0: as it comes).
+    size_t readBytesPerSecond = 0;
+    // The reply is written in two writes, cut before this offset, with a
+    // pause between them (npos: one write).
+    size_t cutAt = std::string::npos;
 };
 
 class ScriptedServer {
@@ -48,7 +55,8 @@ public:
 private:
     void Serve();
     void Handle(int fd);
-    bool Sleep(int ms) const;  // false when the server stops
+    // Waits `ms`; false when the server stops or the client on `fd` has gone.
+    bool Sleep(int ms, int fd) const;
 
     int listenFd_ = -1;
     uint16_t port_ = 0;
@@ -58,6 +66,7 @@ private:
     ServerScript script_;
     std::string lastRequest_;
     std::string lastBody_;
+    std::vector<std::thread> workers_;  // one a connection, joined at the end
     std::thread thread_;
 };
 

@@ -1,0 +1,147 @@
+#include "foundation/ui/filedialog/rules/FileChoice.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+namespace vantrel {
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+size_t LastSeparator(std::string_view path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        if (IsSeparator(path[i])) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string_view LastComponent(std::string_view path) {
+    const size_t sep = LastSeparator(path);
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+bool IsAbsolute(std::string_view path) {
+    return !path.empty() && IsSeparator(path[0]);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (IsAbsolute(name) || folder.empty()) {
+        return name;
+    }
+    if (IsSeparator(folder.back())) {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+void Capture(FileChoiceResult& out, const std::string& path) {
+    out.path = path;
+    out.fileName = std::string(LastComponent(path));
+    const size_t sep = LastSeparator(path);
+    out.folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+}  // namespace
+
+std::string DefaultExtensionOf(std::string_view initialName) {
+    const std::string_view name = LastComponent(initialName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+bool IsExistingFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExistingFolder(const std::string& path) {
+    std::string p = path;
+    if (p.size() > 1 && IsSeparator(p.back())) {
+        p.pop_back();
+    }
+    if (p.size() > 2 && IsSeparator(p[0]) && IsSeparator(p[1])) {
+        // A server name with no share: nothing further to look up.
+        bool further = false;
+        for (size_t i = 3; i < p.size(); ++i) {
+            further = further || IsSeparator(p[i]);
+        }
+        if (!further) {
+            return true;
+        }
+    }
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoiceRules& rules) {
+    FileChoiceResult out;
+    std::string path;
+
+    const FileChoiceInput::Item* file = nullptr;
+    if (input.fromList && !input.selected.empty()) {
+        for (const auto& item : input.selected) {
+            if (!item.folder) {
+                file = &item;
+                break;
+            }
+        }
+        if (file == nullptr) {
+            if (input.selected.size() == 1) {
+                out.action = FileChoiceAction::OpenFolder;
+                out.path = input.selected.front().path;
+            }
+            return out;
+        }
+        path = file->path;
+    } else {
+        if (input.typedName.empty()) {
+            return out;
+        }
+        path = Join(input.folder, input.typedName);
+        if (IsExistingFolder(path)) {
+            out.action = FileChoiceAction::OpenFolder;
+            out.path = path;
+            return out;
+        }
+        if (!IsExistingFile(path) && LastComponent(path).find('.') == std::string_view::npos) {
+            path += rules.defaultExtension;
+        }
+    }
+
+    if (rules.overwritePrompt && IsExistingFile(path)) {
+        if (!rules.confirmReplace || !rules.confirmReplace(path)) {
+            return out;
+        }
+    }
+
+    Capture(out, path);
+    int result = 0;
+    if (rules.checkChosenFile) {
+        try {
+            result = rules.checkChosenFile(out);
+        } catch (const std::exception&) {
+            if (rules.reportInvalid) {
+                rules.reportInvalid();
+            }
+            result = 1;
+        }
+    }
+    out.result = result;
+    if (result == 0) {
+        out.action = FileChoiceAction::Accept;
+    } else {
+        out.action = FileChoiceAction::Stay;
+        out.path.clear();
+        out.fileName.clear();
+        out.folder.clear();
+    }
+    return out;
+}
+
+}  // namespace vantrel
