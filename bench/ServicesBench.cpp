@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolders.h"
 #include "bench/RatioReporter.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
@@ -61,13 +62,7 @@ void PrepareLookup(CKeyLookupTransaction& lookup, const Setup& setup) {
 Setup& TheSetup() {
     static Setup setup = [] {
         Setup s;
-        std::string pattern = "/tmp/vantrel-bench-XXXXXX";
-        mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-        setenv("TMPDIR", pattern.c_str(), 1);
-        // As the program's library start does: the revocation list's place.
-        SetRevocationListPath(pattern + "/Revocation.lis");
+        bench::UseFreshFolders();
         auto& services = test::Services();
         services.InstallClientSettings();
         CNoKeyPublisher publisher;

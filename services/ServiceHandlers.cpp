@@ -21,6 +21,7 @@
 #include "security/keystore/KeyIds.h"
 #include "security/messages/AuthorizedFile.h"
 #include "security/messages/ReceiptRequestElement.h"
+#include "security/messages/SendAuthorizationElement.h"
 #include "security/messages/ServerErrorMessage.h"
 #include "security/messages/TrustAnchors.h"
 #include "tools/keygen/KeyText.h"
@@ -118,7 +119,8 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     const uint32_t now = Now();
     const bool lookupOnly = (request.options & kLookupOptionLookupOnly) != 0;
 
-    // The sender: the registered key the request names.
+    // The sender: the registered key the request names, and only when the
+    // request carries that key's signature.
     std::optional<Identity> sender = m_state.FindByKeyId(request.sender.keyId);
     if (sender) {
         CBigNumber128 hash;
@@ -129,6 +131,9 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
             sender.reset();
         }
     }
+    const bool signedBySender =
+        sender && now <= sender->key.expiry && !request.signature.IsZero() &&
+        SignatureHolds(SignedRequestBytes(plain), request.signature, sender->key);
     if (!lookupOnly) {
         if (!sender) {
             return ErrorReply(kErrorUnknownSender, "The sender's signature is not registered.");
@@ -136,7 +141,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         if (now > sender->key.expiry) {
             return ErrorReply(kErrorExpiredKey, "The sender's signature has expired.");
         }
-        if (!SignatureHolds(SignedRequestBytes(plain), request.signature, sender->key)) {
+        if (!signedBySender) {
             return ErrorReply(kErrorBadSignature, "The request's signature is not valid.");
         }
     }
@@ -146,14 +151,16 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
     terms.contentHash = request.contentHash;
     terms.secondTime = now;
     terms.certificate = m_deployment.certificate;
-    if (sender) {
+    if (signedBySender) {
         terms.senderAddress = sender->address;
         terms.senderKey = sender->key;
         terms.senderStatus = sender->status;
     } else {
-        terms.senderEntry = minter::SenderEntryValues{request.sender.addressHash,
-                                                      request.sender.keyId,
-                                                      request.sender.addressKeyHash};
+        // An unsigned look-up (the address book's) gets its recipients' keys
+        // and statuses under an authorisation that names no sender: nothing
+        // minted for it can pass as the authorisation of a message the
+        // named key's holder sent (inside a forged receipt, say).
+        terms.senderEntry = minter::SenderEntryValues{};
         terms.senderStatus = kStatusUnknown;
     }
     CKeyLookupResponse response;
@@ -239,6 +246,40 @@ std::string CServiceHandlers::Notice(std::span<const uint8_t> plain) {
         response.status = kNoticeSenderInactive;
     }
     return Reply(response);
+}
+
+const char* CServiceHandlers::CheckReceiptAnswers(const std::string& packagePath,
+                                                 const CReceiptRequestElement& request) {
+    // The receipt's embedded data: its own authorisation (the recipient's
+    // look-up for the receipt), then the answered message's.
+    std::vector<uint8_t> embedded;
+    if (ReadSignedFilePayload(packagePath, &embedded) != S_OK) {
+        return "The receipt does not carry the message it answers.";
+    }
+    CSendAuthorizationElement own, answered;
+    CBigNumber1024 ownSignature, answeredSignature;
+    ReadCursor in(embedded);
+    if (!ReadSignedAuthorization(in, own, ownSignature) ||
+        !ReadSignedAuthorization(in, answered, answeredSignature)) {
+        return "The receipt does not carry the message it answers.";
+    }
+    const char* sender = request.GetSenderAddress().c_str();
+    const char* recipient = request.GetRecipientAddress().c_str();
+    const char* mailbox = m_deployment.certifiedMailbox.c_str();
+    if (!own.IsRecipient(sender) || !own.IsRecipient(mailbox)) {
+        return "The receipt is not addressed to the sender and this service.";
+    }
+    // The answered message: authorised by this server, sent by the request's
+    // sender with the request's key, to the recipient through this service,
+    // for the package the request names.
+    const CPublicKeyRecordElement* senderKey = request.GetSenderKey();
+    if (answered.Verify(answeredSignature) != S_OK || !answered.IsSender(sender) ||
+        senderKey == nullptr || !Same(answered.sender.keyId, senderKey->GetKey().keyId) ||
+        !answered.IsRecipient(recipient) || !answered.IsRecipient(mailbox) ||
+        !Same(answered.contentHash, request.GetContentHash())) {
+        return "The receipt does not answer this message.";
+    }
+    return nullptr;
 }
 
 std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
@@ -339,9 +380,14 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     if (!signedByRecipient) {
         return ErrorReply(kErrorReceipt, "The receipt is not signed by the recipient.");
     }
-    (void)m_state.RecordReceipt(keyDigest, receiptRequest.GetSenderAddress(),
-                                receiptRequest.GetRecipientAddress(),
-                                receiptRequest.GetSubject());
+    if (const char* refusal = CheckReceiptAnswers(packagePath, receiptRequest)) {
+        return ErrorReply(kErrorReceipt, refusal);
+    }
+    // The key is released only once the receipt is on record.
+    if (!m_state.RecordReceipt(keyDigest, receiptRequest.GetSenderAddress(),
+                               receiptRequest.GetRecipientAddress(), receiptRequest.GetSubject())) {
+        return ErrorReply(kErrorGeneral, "The service could not record the receipt.");
+    }
     CCertifiedReceiptResponse response;
     response.status = 0;
     response.released = receiptRequest.GetMessageKey();

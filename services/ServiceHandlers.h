@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "security/messages/MessageElement.h"
+#include "security/messages/ReceiptRequestElement.h"
 #include "services/Deployment.h"
 #include "services/ServiceState.h"
 
@@ -41,6 +42,13 @@ public:
     void SetPort(int port) { m_port = port; }
 
     std::string HandleSignatureServer(std::string_view body);
+    // Releases a certified message's key for its receipt: the sender's
+    // receipt request must carry the sender's signature and name the key;
+    // the receipt package must be signed by the recipient's registered key,
+    // be addressed to the sender and this service, and carry the answered
+    // message's authorisation (this server's, from the sender to the
+    // recipient, for the request's package). The key leaves only once the
+    // receipt is recorded.
     std::string HandleCertifiedMail(std::string_view body);
     // Registers a key sent by the signature manager (form fields "address",
     // "key" = the stored key in hex, "time" = when it was signed, "proof" =
@@ -57,6 +65,10 @@ private:
     std::string KeyLookup(std::span<const uint8_t> plain);
     std::string Notice(std::span<const uint8_t> plain);
     std::string DownloadSite();
+    // Why the receipt package at `packagePath` is no receipt of the message
+    // `request` belongs to, or null when it is one.
+    const char* CheckReceiptAnswers(const std::string& packagePath,
+                                    const CReceiptRequestElement& request);
 
     CServiceState& m_state;
     ServiceDeployment m_deployment;

@@ -46,8 +46,6 @@ constexpr uint32_t kSaveDraftQuestion = 49189;
 constexpr uint32_t kSaveDraftCaption = 49190;
 constexpr uint32_t kDraftNotSavedText = 49291;
 constexpr unsigned kNoticeCancel = 0x1000;
-constexpr uint16_t kSendAuthorizationTag = 10020;
-constexpr size_t kSignatureBytes = 128;
 // The longest memory envelope the own copy's block may open to.
 constexpr int kMaxOwnCopyBlock = 3200;
 
@@ -64,24 +62,6 @@ void WipeIfThere(const std::string& path) {
 
 bool Same(const CBigNumber128& a, const CBigNumber128& b) {
     return a.Compare(b) == 0;
-}
-
-// Parses a send authorisation whose tag starts `in`, then the 128-byte
-// signature after it.
-bool ParseAuthorization(ReadCursor& in, CSendAuthorizationElement& out,
-                        CBigNumber1024& signature) {
-    if (in.remaining < 2 || GetUint16BE(in.next) != kSendAuthorizationTag) {
-        return false;
-    }
-    in.next += 2;
-    in.remaining -= 2;
-    if (out.ReadAfterTag(in) != 0 || in.remaining < kSignatureBytes) {
-        return false;
-    }
-    signature.FromBytes(in.next);
-    in.next += kSignatureBytes;
-    in.remaining -= kSignatureBytes;
-    return true;
 }
 
 std::string LowerAscii(std::string text) {
@@ -343,7 +323,7 @@ static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8
         return false;
     }
     ReadCursor in(payload);
-    if (!ParseAuthorization(in, element, signature)) {
+    if (!ReadSignedAuthorization(in, element, signature)) {
         return false;
     }
     *consumed = payload.size() - in.remaining;
@@ -623,7 +603,7 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
         // outer one's signature.
         if (sender.payload.size() > sender.consumed) {
             ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed));
-            if (ParseAuthorization(in, inner, innerSignature)) {
+            if (ReadSignedAuthorization(in, inner, innerSignature)) {
                 record->m_receiptTime = inner.authorizationTime;
                 record->m_receiptId = inner.contentHash;
                 record->m_receiptKind = kind == 3 ? kReceiptKindReturn : kReceiptKindCertified;

@@ -246,7 +246,8 @@ Result CDraftsStore::NextDraftId(std::string& id,
 
 Result CDraftsStore::WritePackage(CompoundElement& storage, CMessageRecord& draft, bool encrypted) {
     std::string package;
-    Result r = draft.BuildOutgoingFile(&package, true);
+    // The package is the draft's copy of the attachments: none is made apart.
+    Result r = draft.BuildPackage(&package, false);
     if (Failed(r)) return r;
     std::string file = package;
     if (encrypted) {
@@ -340,22 +341,11 @@ Result CDraftsStore::WriteDraft(CMessageRecord& record, bool encrypted, bool sav
     draft->SetDraftEncrypted(encrypted);
     draft->m_storedDraft = 0;
 
-    std::vector<std::string> copiesBefore;
-    for (const auto& entry : draft->Attachments()) copiesBefore.push_back(entry->storedCopy);
-    Result r = draft->PrepareAttachments();
+    Result r = draft->PrepareAttachments(false);
     auto storage = CompoundElement::NewStorage(id);
     if (!storage) r = E_FAIL;
     if (Succeeded(r)) r = m_file->WriteStream(*storage, kPublic, EncodeDraftPublic(*draft));
     if (Succeeded(r)) r = WritePackage(*storage, *draft, encrypted);
-    // The copies made for the package hold the attachments' bytes: wiped.
-    for (size_t i = 0; i < draft->Attachments().size(); ++i) {
-        auto& entry = *draft->Attachments()[i];
-        const std::string before = i < copiesBefore.size() ? copiesBefore[i] : std::string();
-        if (entry.storedCopy != before && !EqualsNoCase(entry.storedCopy, entry.sourceFile)) {
-            WipeFile(entry.storedCopy);
-            entry.storedCopy = before;
-        }
-    }
     if (Succeeded(r)) {
         std::unique_ptr<CompoundElement> old = drafts->Put(std::move(storage));
         r = m_file->Commit();

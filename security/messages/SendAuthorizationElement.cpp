@@ -5,6 +5,7 @@
 #include "foundation/settings/Deployment.h"
 #include "security/crypto/RabinWilliams.h"
 #include "security/keystore/KeyIds.h"
+#include "security/messages/ElementTags.h"
 #include "security/messages/NumberFields.h"
 
 namespace vantrel {
@@ -253,6 +254,23 @@ bool CSendAuthorizationElement::AllRecipientsListed(const CBoundedStringList* ad
             return false;
         }
     }
+    return true;
+}
+
+bool ReadSignedAuthorization(ReadCursor& in, CSendAuthorizationElement& out,
+                             CBigNumber1024& signature) {
+    constexpr size_t kSignatureBytes = 128;
+    if (in.remaining < 2 || GetUint16BE(in.next) != kTagSendAuthorization) {
+        return false;
+    }
+    in.next += 2;
+    in.remaining -= 2;
+    if (out.ReadAfterTag(in) != S_OK || in.remaining < kSignatureBytes) {
+        return false;
+    }
+    signature.FromBytes(in.next);
+    in.next += kSignatureBytes;
+    in.remaining -= kSignatureBytes;
     return true;
 }
 

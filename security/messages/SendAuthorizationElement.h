@@ -83,6 +83,12 @@ private:
     std::vector<uint8_t> m_signedBytes;
 };
 
+// Reads a send authorisation (its tag first) and the server's 128-byte
+// signature after it from `in`, which then stands after the signature. False
+// when either is not there whole.
+bool ReadSignedAuthorization(ReadCursor& in, CSendAuthorizationElement& out,
+                             CBigNumber1024& signature);
+
 // The relay mailbox address of the deployment ("RelayMailboxAddress"; empty
 // when not set).
 std::string RelayMailboxAddress();

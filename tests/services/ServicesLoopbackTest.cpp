@@ -1,8 +1,10 @@
 // The service exchanges against the running services stand-in: every
 // exchange right and wrong, over loopback.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
+#include <optional>
 
 #include "foundation/settings/Deployment.h"
 #include "platform/AsciiText.h"
@@ -171,21 +173,31 @@ TEST_F(ServicesLoopback, LookupOnlyWithoutAKeyFileGoesUnsigned) {
     EXPECT_NE(lookup.FindRecipientKey(ann)->key, nullptr);
 }
 
-TEST_F(ServicesLoopback, VerifyCommandChecksTheMessagesSenderKey) {
+TEST_F(ServicesLoopback, UnsignedLookupGetsKeysButNamesNoSender) {
     // The reader has no key file of the sender: the key comes with the message.
     const std::string sender = FreshAddress("sender");
     const CPublicKeyInfo senderKey = MakeIdentity(sender);
-    const CPublicKeyInfo otherKey = MakeIdentity(FreshAddress("other"));
     std::error_code ec;
     std::filesystem::remove(KeyPathOfAddress(sender) + ".qky", ec);
     CKeyLookupTransaction lookup;
     Prepare(lookup, sender, {sender}, kLookupOptionLookupOnly);
     lookup.SetSenderKey(senderKey);
     ASSERT_EQ(lookup.Execute(), S_OK);
+    ASSERT_TRUE(lookup.Request().signature.IsZero());
     ASSERT_TRUE(lookup.IsResponseValid());
-    EXPECT_TRUE(lookup.IsSenderAuthorized(&senderKey));
-    EXPECT_FALSE(lookup.IsSenderAuthorized(&otherKey));
-    EXPECT_FALSE(lookup.IsSenderApproved());  // no key file of its own here
+    // The sender's key record and status, as a recipient...
+    const auto found = lookup.FindRecipientKey(sender);
+    ASSERT_NE(found->key, nullptr);
+    EXPECT_EQ(found->key->keyId.Compare(senderKey.keyId), 0);
+    EXPECT_EQ(found->status.Get(), 1);
+    // ...but an authorisation no one could take for one of the sender's
+    // messages: it names no sender, with the status of no known key.
+    const CSendAuthorizationElement& authorization = lookup.Response().GetAuthorization();
+    EXPECT_FALSE(authorization.IsSender(sender.c_str()));
+    EXPECT_TRUE(authorization.sender.keyId.IsZero());
+    EXPECT_EQ(authorization.senderStatus.Get(), 17);
+    EXPECT_FALSE(lookup.IsSenderAuthorized(&senderKey));
+    EXPECT_FALSE(lookup.IsSenderApproved());
 }
 
 TEST_F(ServicesLoopback, ServerRefusesBadSenders) {
@@ -527,6 +539,13 @@ TEST_F(ServicesLoopback, NoticeFromAnInactiveSignatureAnswersTwo) {
     EXPECT_EQ(notice.GetStatus(), 2);
 }
 
+// What a receipt package of the tests differs in from a good one.
+struct Receipt {
+    std::string signer = {};
+    std::vector<std::string> to = {};
+    std::optional<std::vector<uint8_t>> inner = {};
+};
+
 // A certified message's receipt, end to end: the sender's sealed receipt
 // request, the recipient's signed receipt package, the released key.
 class CertifiedReceipt : public ServicesLoopback {
@@ -546,99 +565,189 @@ protected:
         DigestBuffer(sizeof keyBytes, keyBytes, digest);
         keyDigest.FromBytes(digest);
         mask.Randomize();
+        // The certified message: the sender's look-up for the recipient and
+        // the service, which brings the service's key.
+        answered = Authorization(sender, {recipient, mailbox}, Digest("package"), 0, &serviceKey);
+        ASSERT_FALSE(serviceKey.modulus.IsZero());
     }
 
-    // The sender's receipt request, signed and sealed to the service's key.
-    std::vector<uint8_t> SealedReceiptRequest(const CPublicKeyInfo& serviceKey) {
+    // The authorisation of a look-up by `from` with its signature, as a
+    // package embeds them.
+    std::vector<uint8_t> Authorization(const std::string& from, const std::vector<std::string>& to,
+                                       const CBigNumber128& content, uint16_t options = 0,
+                                       CPublicKeyInfo* serviceKeyOut = nullptr) {
+        CKeyLookupTransaction lookup;
+        lookup.SetAddresses(to);
+        lookup.SetMessageInfo(from, content, Digest(""), "", 80, 0);
+        lookup.SetOptions(options);
+        EXPECT_EQ(lookup.Execute(), S_OK);
+        if (serviceKeyOut != nullptr) {
+            if (auto service = lookup.FindRecipientKey(mailbox); service->key) {
+                *serviceKeyOut = *service->key;
+            }
+        }
+        minter::MintedAuthorization minted;
+        minted.element = lookup.Response().GetAuthorization().GetSignedBytes();
+        minted.signature = lookup.Response().GetAuthorizationSignature();
+        return minted.EmbeddedData();
+    }
+
+    // The sender's receipt request (signed by `signer`, the sender unless
+    // told), sealed to the service's key.
+    std::vector<uint8_t> SealedReceiptRequest(const std::string& signer = "") {
         std::vector<uint8_t> sealed = test::SealedReceiptRequest(
-            messageKey, sender, recipient, Digest("package"), Now(), serviceKey);
+            messageKey, sender, recipient, Digest("package"), Now(), serviceKey, signer);
         EXPECT_FALSE(sealed.empty());
         return sealed;
     }
 
-    // The recipient's receipt package: a look-up for it, then the package
-    // signed with the authorisation embedded. The service key comes with it.
-    std::vector<uint8_t> ReceiptPackage(CPublicKeyInfo& serviceKey) {
-        const std::string content = "receipt package of " + recipient;
-        CKeyLookupTransaction lookup;
-        lookup.SetAddresses({sender, mailbox});
-        lookup.SetMessageInfo(recipient, Digest(content), Digest(""), "", 80, 0);
-        EXPECT_EQ(lookup.Execute(), S_OK);
-        EXPECT_TRUE(lookup.IsSenderApproved());
-        auto service = lookup.FindRecipientKey(mailbox);
-        EXPECT_NE(service->key, nullptr);
-        if (service->key) serviceKey = *service->key;
-        const auto& response = lookup.Response();
-        minter::MintedAuthorization minted;
-        minted.element = response.GetAuthorization().GetSignedBytes();
-        minted.signature = response.GetAuthorizationSignature();
-        CPrivateKeyInfo recipientKey;
+    // A receipt package signed by `signer` (the recipient unless told): its
+    // own look-up for `to` (the sender and the service unless told), then
+    // the answered message's authorisation `inner` (the fixture's unless told).
+    std::vector<uint8_t> ReceiptPackage(Receipt r = {}) {
+        const std::string signer = r.signer.empty() ? recipient : r.signer;
+        const std::string content = "receipt package of " + signer;
+        std::vector<uint8_t> embedded = Authorization(
+            signer, r.to.empty() ? std::vector<std::string>{sender, mailbox} : r.to, Digest(content));
+        const std::vector<uint8_t> inner = r.inner.value_or(answered);
+        embedded.insert(embedded.end(), inner.begin(), inner.end());
+        CPrivateKeyInfo signerKey;
         CBigNumber128 keyId;
-        EXPECT_EQ(LoadOwnPrivateKey(KeyPathOfAddress(recipient) + ".qky", recipientKey, keyId), S_OK);
+        EXPECT_EQ(LoadOwnPrivateKey(KeyPathOfAddress(signer) + ".qky", signerKey, keyId), S_OK);
         const std::string path = (test::TestRoot() / "receipt.qel").string();
         EXPECT_EQ(minter::MintSignedPackage(path, std::vector<uint8_t>(content.begin(), content.end()),
-                                            minted.EmbeddedData(), recipientKey),
+                                            embedded, signerKey),
                   S_OK);
         return test::ReadFileBytes(path);
     }
 
+    // Posts the receipt; the exchange's result, the key released (zero
+    // when none) and the service's error text.
+    Result Post(const std::vector<uint8_t>& sealed, const std::vector<uint8_t>& package,
+                CBigNumber192& released, std::string& error, const CBigNumber128* digest = nullptr) {
+        CCertifiedReceiptTransaction receipt;
+        EXPECT_EQ(receipt.SetRequest(mask, sealed.data(), static_cast<uint32_t>(sealed.size()),
+                                     digest ? *digest : keyDigest, package.data(),
+                                     static_cast<uint32_t>(package.size()), &serviceKey),
+                  S_OK);
+        const Result r = receipt.Execute();
+        error.clear();
+        receipt.GetErrorText(&error);
+        released = CBigNumber192();
+        if (r == S_OK && receipt.GetStatus() == 0) {
+            (void)receipt.GetReleasedKey(released);
+        }
+        return r;
+    }
+
+    int Receipts() {
+        services::CServiceState state;
+        EXPECT_TRUE(state.Open(test::Services().StateFolder()));
+        return state.CountReceipts(keyDigest);
+    }
+
     std::string sender, recipient, mailbox;
+    CPublicKeyInfo serviceKey;
+    std::vector<uint8_t> answered;
     CBigNumber192 messageKey, mask;
     CBigNumber128 keyDigest;
 };
 
 TEST_F(CertifiedReceipt, ServiceReleasesTheMessageKey) {
-    CPublicKeyInfo serviceKey;
-    const std::vector<uint8_t> package = ReceiptPackage(serviceKey);
-    const std::vector<uint8_t> sealed = SealedReceiptRequest(serviceKey);
-    CCertifiedReceiptTransaction receipt;
-    ASSERT_EQ(receipt.SetRequest(mask, sealed.data(), static_cast<uint32_t>(sealed.size()),
-                                 keyDigest, package.data(), static_cast<uint32_t>(package.size()),
-                                 &serviceKey),
-              S_OK);
-    std::string error;
-    ASSERT_EQ(receipt.Execute(), S_OK) << (receipt.GetErrorText(&error), error);
-    EXPECT_EQ(receipt.GetStatus(), 0);
+    const std::vector<uint8_t> package = ReceiptPackage();
+    const std::vector<uint8_t> sealed = SealedReceiptRequest();
     CBigNumber192 released;
-    ASSERT_EQ(receipt.GetReleasedKey(released), S_OK);
+    std::string error;
+    ASSERT_EQ(Post(sealed, package, released, error), S_OK) << error;
     EXPECT_EQ(released.Compare(messageKey), 0);
     EXPECT_EQ(poster.Log().back().url, test::Services().BaseUrl() + "/certmail");
-
-    services::CServiceState state;
-    ASSERT_TRUE(state.Open(test::Services().StateFolder()));
-    EXPECT_EQ(state.CountReceipts(keyDigest), 1);
+    EXPECT_EQ(Receipts(), 1);
 }
 
-TEST_F(CertifiedReceipt, ServiceRefusesAReceiptForAnotherMessageOrSigner) {
-    CPublicKeyInfo serviceKey;
-    std::vector<uint8_t> package = ReceiptPackage(serviceKey);
-    const std::vector<uint8_t> sealed = SealedReceiptRequest(serviceKey);
+TEST_F(CertifiedReceipt, ServiceRefusesAReceiptThatIsNotOneOfThisMessage) {
+    const std::string other = FreshAddress("other");
+    MakeIdentity(other);
+    std::vector<uint8_t> forged = answered;
+    forged.back() ^= 0x01;  // the server's signature over the answered authorisation
+    CBigNumber128 otherDigest = keyDigest;
+    otherDigest.Words()[0] ^= 1;
+    std::vector<uint8_t> changed = ReceiptPackage();
+    changed[3] ^= 0x20;
     struct Case {
         const char* name;
-        bool otherDigest;
-        bool spoilPackage;
+        std::vector<uint8_t> package;
+        std::vector<uint8_t> sealed;
+        const CBigNumber128* digest;
+        const char* text;
     };
-    for (const Case& c : {Case{"another message's digest", true, false},
-                          Case{"changed receipt package", false, true}}) {
+    const std::vector<uint8_t> good = SealedReceiptRequest();
+    const Case cases[] = {
+        {"another message's key digest", ReceiptPackage(), good, &otherDigest, "another message"},
+        {"changed receipt package", changed, good, nullptr, "not signed by the recipient"},
+        {"signed by another identity", ReceiptPackage({.signer = other}), good, nullptr,
+         "not signed by the recipient"},
+        {"request not signed by the sender", ReceiptPackage(), SealedReceiptRequest(other), nullptr,
+         "not the sender's"},
+        {"no answered message", ReceiptPackage({.inner = std::vector<uint8_t>()}), good, nullptr,
+         "does not carry"},
+        {"not addressed to the service", ReceiptPackage({.to = {sender}}), good, nullptr,
+         "not addressed"},
+        {"not addressed to the sender", ReceiptPackage({.to = {other, mailbox}}), good, nullptr,
+         "not addressed"},
+        {"answered authorisation forged", ReceiptPackage({.inner = forged}), good, nullptr,
+         "does not answer"},
+        {"answered message of another package",
+         ReceiptPackage({.inner = Authorization(sender, {recipient, mailbox}, Digest("another"))}),
+         good, nullptr, "does not answer"},
+        {"answered message not certified",
+         ReceiptPackage({.inner = Authorization(sender, {recipient}, Digest("package"))}), good,
+         nullptr, "does not answer"},
+        {"answered message to someone else",
+         ReceiptPackage({.inner = Authorization(sender, {other, mailbox}, Digest("package"))}), good,
+         nullptr, "does not answer"},
+        {"answered authorisation of an unsigned look-up",
+         ReceiptPackage({.inner = Authorization(sender, {recipient, mailbox}, Digest("package"),
+                                                kLookupOptionLookupOnly)}),
+         good, nullptr, "does not answer"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBigNumber128 digest = keyDigest;
-        if (c.otherDigest) digest.Words()[0] ^= 1;
-        std::vector<uint8_t> bytes = package;
-        if (c.spoilPackage) bytes[3] ^= 0x20;
-        CCertifiedReceiptTransaction receipt;
-        receipt.SetRequest(mask, sealed.data(), static_cast<uint32_t>(sealed.size()), digest,
-                           bytes.data(), static_cast<uint32_t>(bytes.size()), &serviceKey);
-        EXPECT_EQ(receipt.Execute(), E_SERVICE_ERROR_REPLY);
         CBigNumber192 released;
-        EXPECT_NE(receipt.GetReleasedKey(released), S_OK);
+        std::string error;
+        EXPECT_EQ(Post(c.sealed, c.package, released, error, c.digest), E_SERVICE_ERROR_REPLY);
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
         EXPECT_TRUE(released.IsZero());
     }
+    EXPECT_EQ(Receipts(), 0);
+}
+
+TEST_F(CertifiedReceipt, NoKeyLeavesBeforeTheReceiptIsRecorded) {
+    const std::vector<uint8_t> package = ReceiptPackage();
+    const std::vector<uint8_t> sealed = SealedReceiptRequest();
+    // The service's database refuses this receipt's record.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((test::Services().StateFolder() / "services.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string refuse = "CREATE TRIGGER refuse_receipt BEFORE INSERT ON receipt WHEN"
+                               " NEW.recipient = '" + recipient + "' BEGIN SELECT RAISE(ABORT,"
+                               " 'disk full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    CBigNumber192 released;
+    std::string error;
+    EXPECT_EQ(Post(sealed, package, released, error), E_SERVICE_ERROR_REPLY);
+    EXPECT_NE(error.find("could not record"), std::string::npos) << error;
+    EXPECT_TRUE(released.IsZero());
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse_receipt;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    // Asked again once the record can be made.
+    ASSERT_EQ(Post(sealed, package, released, error), S_OK) << error;
+    EXPECT_EQ(released.Compare(messageKey), 0);
+    EXPECT_EQ(Receipts(), 1);
 }
 
 TEST_F(CertifiedReceipt, ReleasedKeyMustMatchTheMessagesDigest) {
-    CPublicKeyInfo serviceKey;
-    const std::vector<uint8_t> package = ReceiptPackage(serviceKey);
-    const std::vector<uint8_t> sealed = SealedReceiptRequest(serviceKey);
+    const std::vector<uint8_t> package = ReceiptPackage();
+    const std::vector<uint8_t> sealed = SealedReceiptRequest();
     // The reply's value changed on the way: status 0, but not our key.
     test::UseLoopbackPoster edit([](test::LoopbackPoster& p) {
         p.editReply = [](std::string& reply) {

@@ -14,7 +14,8 @@ namespace vantrel::test {
 std::vector<uint8_t> SealedReceiptRequest(const CBigNumber192& messageKey,
                                           const std::string& sender, const std::string& recipient,
                                           const CBigNumber128& contentHash, uint32_t sendTime,
-                                          const CPublicKeyInfo& serviceKey) {
+                                          const CPublicKeyInfo& serviceKey,
+                                          const std::string& signer) {
     CReceiptRequestElement request;
     request.SetMessageKey(messageKey);
     request.SetSenderAddress(sender.c_str());
@@ -33,7 +34,8 @@ std::vector<uint8_t> SealedReceiptRequest(const CBigNumber192& messageKey,
     if (request.BuildChildren() != S_OK || WriteElement(request, bytes) != S_OK) return {};
     // Signed without its signature field (the last 132 bytes).
     CBigNumber1024 signature;
-    if (SignWithAddressKey(sender, std::span(bytes).first(bytes.size() - 132), signature) != S_OK) {
+    if (SignWithAddressKey(signer.empty() ? sender : signer,
+                           std::span(bytes).first(bytes.size() - 132), signature) != S_OK) {
         return {};
     }
     request.SetSignature(signature);

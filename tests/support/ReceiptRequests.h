@@ -14,10 +14,12 @@
 namespace vantrel::test {
 
 // The sealed request; empty when any step failed (the sender's key file must
-// be on this machine and unlocked).
+// be on this machine and unlocked). A `signer` other than the sender signs it
+// with its own key instead (a request the sender never made).
 std::vector<uint8_t> SealedReceiptRequest(const CBigNumber192& messageKey,
                                           const std::string& sender, const std::string& recipient,
                                           const CBigNumber128& contentHash, uint32_t sendTime,
-                                          const CPublicKeyInfo& serviceKey);
+                                          const CPublicKeyInfo& serviceKey,
+                                          const std::string& signer = "");
 
 }  // namespace vantrel::test

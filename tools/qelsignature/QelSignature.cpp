@@ -5,12 +5,19 @@
 //   qelsignature /I              the window that imports one
 //   qelsignature create ADDRESS [--passphrase-stdin]
 //   qelsignature renew ADDRESS [--passphrase-stdin]
+//   qelsignature register ADDRESS [--passphrase-stdin]
 //   qelsignature passphrase ADDRESS [--passphrase-stdin]   (old, then new)
 //   qelsignature import FILE
 //   qelsignature list
 //
 // Pass phrases are asked on the terminal without echo (a new one twice), or
 // read one per line from standard input with --passphrase-stdin.
+//
+// A renewed key is used only once the signature server has registered it:
+// when the server cannot be reached (or refuses), renew ends with an error
+// and keeps the renewal pending, and register (or the next renew) registers
+// it and puts it to use. register also registers a key made while the
+// server could not be reached.
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +107,7 @@ int Usage() {
     std::cerr << "usage: qelsignature [/I]\n"
                  "       qelsignature create ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature renew ADDRESS [--passphrase-stdin]\n"
+                 "       qelsignature register ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature passphrase ADDRESS [--passphrase-stdin]\n"
                  "       qelsignature import FILE\n"
                  "       qelsignature list\n";
@@ -248,6 +256,9 @@ int Main(int argc, char** argv) {
             if (statuses.size() == addresses.size()) {
                 std::cout << "\tstatus " << statuses[i];
             }
+            if (HasPendingRenewal(addresses[i])) {
+                std::cout << "\trenewal not registered yet";
+            }
             std::cout << "\n";
         }
         return result == 0 ? 0 : Fail("listing", result);
@@ -276,11 +287,22 @@ int Main(int argc, char** argv) {
         if (result == 0) {
             std::cout << path << "\n";
         }
-    } else if (command == "renew") {
+    } else if (command == "renew" || command == "register") {
         if (!reader.Read("Pass phrase: ", phrase)) {
             return 1;
         }
-        result = RenewIdentity(address, phrase, Now(), kDefaultKeyLifetime, publisher);
+        result = command == "renew"
+                     ? RenewIdentity(address, phrase, Now(), kDefaultKeyLifetime, publisher)
+                     : RegisterIdentity(address, phrase, publisher);
+        if (result != 0 && HasPendingRenewal(address)) {
+            // The publisher has said why; the current key stays in use.
+            WipeMemory(phrase.data(), phrase.size());
+            std::cerr << "qelsignature: the renewed key of " << address
+                      << " is kept until the signature server registers it (\"qelsignature "
+                         "register "
+                      << address << "\"); until then the current key stays in use\n";
+            return 1;
+        }
     } else if (command == "passphrase") {
         if (!reader.Read("Old pass phrase: ", phrase) ||
             !reader.ReadNew("New pass phrase: ", newPhrase)) {

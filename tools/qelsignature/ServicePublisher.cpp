@@ -30,7 +30,8 @@ Result CServicePublisher::PublishKeyPair(std::string_view address, const CPrivat
         std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(r));
         m_messages << "qelsignature: the signature server at " << ServiceBaseUrl()
                    << " cannot be reached (" << code << "); the key of " << address
-                   << " is not registered, the key file is kept\n";
+                   << " is not registered yet; \"qelsignature register " << address
+                   << "\" registers it once the server can be reached\n";
     }
     return r;
 }

@@ -36,12 +36,16 @@ std::string KeyFileOf(std::string_view address) {
     return KeyPathOfAddress(address) + kKeyFileExtension;
 }
 
-// Reads the key file of an address and unlocks its newest entry, with the
-// key store's checks (a key not active yet or expired is still the owner's
-// to renew).
-Result OpenIdentity(std::string_view address, const PassKey& passKey, KeyFileContent& content,
+// The renewed key file that waits for its key's registration; the key store
+// lists only key files, so it is not used until it takes the key file's place.
+std::string PendingFileOf(std::string_view address) {
+    return KeyPathOfAddress(address) + ".qkp";
+}
+
+// Reads a key file and unlocks its newest entry, with the key store's checks
+// (a key not active yet or expired is still the owner's to renew).
+Result OpenIdentity(const std::string& path, const PassKey& passKey, KeyFileContent& content,
                     CPrivateKeyInfo& newest) {
-    const std::string path = KeyFileOf(address);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) {
         return E_KEY_NOT_ON_MACHINE;
@@ -69,7 +73,50 @@ Result WriteIdentity(const std::string& path, const KeyFileContent& content,
     return create ? WriteNewKeyFileBytes(path, bytes) : WriteKeyFileBytes(path, bytes);
 }
 
+// Registers the pending renewal's key, signed also by the key it follows,
+// and only then puts the renewed key file in the key file's place.
+Result FinishRenewal(std::string_view address, const PassKey& passKey,
+                     const CPrivateKeyInfo& previous, IKeyPublisher& publisher) {
+    const std::string pendingPath = PendingFileOf(address);
+    KeyFileContent pending;
+    CPrivateKeyInfo key;
+    if (Result result = OpenIdentity(pendingPath, passKey, pending, key); result != 0) {
+        return result;
+    }
+    if (Result result = publisher.PublishKeyPair(pending.address, key, &previous); result != 0) {
+        return result;
+    }
+    const std::string path = KeyFileOf(address);
+    if (std::rename(pendingPath.c_str(), path.c_str()) != 0 || !SyncFolderOf(path)) {
+        return E_KEY_WRITE;
+    }
+    publisher.AnnounceKeyCreated();
+    return 0;
+}
+
+// Opens the identity of `address`; a renewal that waits for its
+// registration is finished (not made again), else `otherwise` runs with the
+// pass-phrase key, the key file and its newest key.
+template <typename Otherwise>
+Result WithIdentity(std::string_view address, std::string_view passPhrase,
+                    IKeyPublisher& publisher, Otherwise otherwise) {
+    PassKey passKey(passPhrase);
+    KeyFileContent content;
+    CPrivateKeyInfo newest;
+    if (Result result = OpenIdentity(KeyFileOf(address), passKey, content, newest); result != 0) {
+        return result;
+    }
+    if (HasPendingRenewal(address)) {
+        return FinishRenewal(address, passKey, newest, publisher);
+    }
+    return otherwise(passKey, content, newest);
+}
+
 }  // namespace
+
+bool HasPendingRenewal(std::string_view address) {
+    return KeyStoreFolderKnown() && FileExists(PendingFileOf(address));
+}
 
 Result CheckNewPassPhrase(std::string_view passPhrase) {
     if (passPhrase.empty() || LimitPassPhrase(passPhrase).size() != passPhrase.size()) {
@@ -121,28 +168,33 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
 
 Result RenewIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                      uint32_t lifetime, IKeyPublisher& publisher) {
-    PassKey passKey(passPhrase);
-    KeyFileContent content;
-    CPrivateKeyInfo newest;
-    if (Result result = OpenIdentity(address, passKey, content, newest); result != 0) {
-        return result;
-    }
-    CPrivateKeyInfo key;
-    if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
-        return E_FAIL;
-    }
-    std::vector<uint8_t> entry;
-    if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
-        return result;
-    }
-    content.entries.push_back(std::move(entry));
-    content.publicKey = key.PublicKey();
-    if (Result result = WriteIdentity(KeyFileOf(address), content, key); result != 0) {
-        return result;
-    }
-    publisher.PublishKeyPair(content.address, key, &newest);
-    publisher.AnnounceKeyCreated();
-    return 0;
+    return WithIdentity(address, passPhrase, publisher,
+                        [&](const PassKey& passKey, KeyFileContent& content,
+                            const CPrivateKeyInfo& newest) -> Result {
+        CPrivateKeyInfo key;
+        if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
+            return E_FAIL;
+        }
+        std::vector<uint8_t> entry;
+        if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
+            return result;
+        }
+        content.entries.push_back(std::move(entry));
+        content.publicKey = key.PublicKey();
+        if (Result result = WriteIdentity(PendingFileOf(address), content, key); result != 0) {
+            return result;
+        }
+        return FinishRenewal(address, passKey, newest, publisher);
+    });
+}
+
+Result RegisterIdentity(std::string_view address, std::string_view passPhrase,
+                        IKeyPublisher& publisher) {
+    return WithIdentity(address, passPhrase, publisher,
+                        [&](const PassKey&, KeyFileContent& content,
+                            const CPrivateKeyInfo& newest) -> Result {
+        return publisher.PublishKeyPair(content.address, newest, nullptr);
+    });
 }
 
 Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase,
@@ -152,17 +204,32 @@ Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase
     }
     PassKey oldKey(oldPassPhrase);
     PassKey newKey(newPassPhrase);
-    KeyFileContent content;
-    CPrivateKeyInfo newest;
-    if (Result result = OpenIdentity(address, oldKey, content, newest); result != 0) {
-        return result;
+    // The key file, and a renewal waiting for its registration, which must
+    // open with the same pass phrase once it takes the key file's place.
+    std::vector<std::string> paths{KeyFileOf(address)};
+    if (HasPendingRenewal(address)) {
+        paths.push_back(PendingFileOf(address));
     }
-    for (std::vector<uint8_t>& entry : content.entries) {
-        if (Result result = ReencryptPrivateEntry(entry, oldKey.bytes, newKey.bytes); result != 0) {
+    std::vector<std::pair<KeyFileContent, CPrivateKeyInfo>> opened(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        auto& [content, newest] = opened[i];
+        if (Result result = OpenIdentity(paths[i], oldKey, content, newest); result != 0) {
+            return result;
+        }
+        for (std::vector<uint8_t>& entry : content.entries) {
+            if (Result result = ReencryptPrivateEntry(entry, oldKey.bytes, newKey.bytes);
+                result != 0) {
+                return result;
+            }
+        }
+    }
+    for (size_t i = opened.size(); i-- > 0;) {
+        if (Result result = WriteIdentity(paths[i], opened[i].first, opened[i].second);
+            result != 0) {
             return result;
         }
     }
-    return WriteIdentity(KeyFileOf(address), content, newest);
+    return 0;
 }
 
 Result ImportKeyFile(const std::string& path, IKeyPublisher& publisher, std::string& address) {

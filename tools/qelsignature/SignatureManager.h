@@ -51,10 +51,25 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
                       uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath);
 
 // A new key pair added as the newest entry; older entries stay for old mail.
-// E_KEY_NOT_ON_MACHINE; E_SIG_VERIFY_FAILED (wrong pass phrase); the key
-// file's read errors; E_KEY_WRITE.
+// The renewed key file is written beside the key file as a pending renewal
+// and takes its place only once the publisher has registered the new key,
+// so the key the program signs with is always one the server holds. When
+// the registration fails the pending renewal stays for RegisterIdentity
+// (or the next renewal, which finishes it instead of making another key) and
+// the publisher's result is returned. E_KEY_NOT_ON_MACHINE;
+// E_SIG_VERIFY_FAILED (wrong pass phrase); the key file's read errors;
+// E_KEY_WRITE.
 Result RenewIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                      uint32_t lifetime, IKeyPublisher& publisher);
+
+// Registers the newest key of `address`: a pending renewal's (which then
+// becomes the key file), else the key file's own (one made while the server
+// could not be reached). The publisher's result; the errors of RenewIdentity.
+Result RegisterIdentity(std::string_view address, std::string_view passPhrase,
+                        IKeyPublisher& publisher);
+
+// Whether a renewal of `address` waits for its registration.
+bool HasPendingRenewal(std::string_view address);
 
 // Every private entry encrypted again under the new pass phrase.
 // E_KEY_NOT_ON_MACHINE; E_SIG_VERIFY_FAILED (wrong old pass phrase);

@@ -22,6 +22,7 @@
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/AddressFiles.h"
+#include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/package/PackageService.h"
 #include "services/Mailboxes.h"
@@ -343,6 +344,55 @@ TEST_F(MainRoad, AReturnReceiptGoesOutOnceAndTheSenderSeesIt) {
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A receipt for a message Ann never sent: Bob asks the service, unsigned,
+// for a look-up in Ann's name (anyone may, as the address book does) and
+// carries its answer as the authorisation of Ann's message in a receipt he
+// signs and seals to her. Ann sees it as tampered, where the receipt of a
+// message she sent shows as good (above).
+TEST_F(MainRoad, AReceiptMadeOfAnUnsignedLookUpIsShownAsTampered) {
+    CPublicKeyInfo annKey;
+    ASSERT_EQ(LoadPublicKey(sender, annKey), S_OK);
+    CKeyLookupTransaction inAnnsName;
+    inAnnsName.SetAddresses({bob});
+    CBigNumber128 never;
+    DigestString("a message Ann never sent", never);
+    inAnnsName.SetMessageInfo(sender, never, never, "", 80, 0);
+    inAnnsName.SetOptions(kLookupOptionLookupOnly);
+    inAnnsName.SetSenderKey(annKey);
+    ASSERT_EQ(inAnnsName.Execute(), S_OK);
+    ASSERT_TRUE(inAnnsName.IsResponseValid());
+    std::vector<uint8_t> answered = inAnnsName.Response().GetAuthorization().GetSignedBytes();
+    answered.resize(answered.size() + 128);
+    inAnnsName.Response().GetAuthorizationSignature().WriteBytes(answered.data() +
+                                                                 answered.size() - 128);
+
+    test::UseOwnIdentity(bob);
+    CMessageRecord receipt;
+    receipt.m_to = sender;
+    receipt.m_from = bob;
+    receipt.m_ownAddress = bob;
+    receipt.m_publicSubject = "QRR: Quarterly figures";
+    receipt.ResolveToAddresses(true, false);
+    std::string package;
+    ASSERT_EQ(receipt.BuildOutgoingFile(&package, true), S_OK);
+    CKeyLookupTransaction lookup;
+    ASSERT_EQ(test::RunLookup(lookup, bob, {sender}, package), S_OK);
+    ASSERT_EQ(CMessageSender::SignPackage(&lookup, bob, package, nullptr, answered.data(),
+                                          static_cast<uint32_t>(answered.size())),
+              S_OK);
+    std::string sealed;
+    ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, sender, package, &sealed,
+                                                  kReceiptEnvelopeFlags, kReceiptEnvelopeSecond,
+                                                  kReceiptEnvelopeVersion, nullptr, 0, nullptr),
+              S_OK);
+
+    test::UseOwnIdentity(sender);
+    ASSERT_EQ(doc.OpenMessage(nullptr, sealed.c_str()), S_OK);
+    EXPECT_EQ(doc.CurrentRecord().m_arrivedKind, 3);
+    EXPECT_EQ(doc.CurrentRecord().m_receiptKind, kReceiptKindReturn);
+    EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusTampered);
+}
+
 TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService) {
     // Ann's certified message to Bob: the package under a message key in a
     // certified file, signed for Bob and the certified-mail service, in an
@@ -362,8 +412,8 @@ TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService)
     CKeyLookupTransaction lookup;
     ASSERT_EQ(test::RunLookup(lookup, sender, {bob, mailbox}, certified), S_OK);
     ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, certified, nullptr, nullptr, 0), S_OK);
-    CBigNumber128 content;
-    ASSERT_EQ(DigestFile(certified.c_str(), content), S_OK);
+    // The request names the package its look-up was for, as the send step's does.
+    const CBigNumber128 content = lookup.Request().contentHash;
     const auto service = lookup.FindRecipientKey(mailbox);
     ASSERT_NE(service->key, nullptr);
     const std::vector<uint8_t> block = test::SealedReceiptRequest(

@@ -520,3 +520,39 @@ TEST_F(DraftsStoreTest, EntriesReducingToOneNameNeverOverwriteEachOther) {
 
 }  // namespace
 }  // namespace vantrel
+
+#include "app/drafts/SaveDraftRules.h"
+
+namespace vantrel {
+namespace {
+
+// What the pass-phrase step of the save-as-draft wizard makes of a check.
+TEST(DraftPassPhraseAnswerTest, ResultsAndTheirBoxes) {
+    struct Row {
+        Result check;
+        bool accepted;
+        uint32_t caption, text;
+        unsigned buttons;
+        bool refocus;
+    };
+    const Row rows[] = {
+        {S_OK, true, 0, 0, 0, false},
+        {E_KEY_NOT_ACTIVATED, true, 0, 0, 0, false},
+        {E_SIG_VERIFY_FAILED, false, 8019, 8020, 0x200, true},
+        {E_KEY_NOT_ON_MACHINE, false, 6214, 6215, 0x100, false},
+        {E_KEY_READ, false, 6214, 6216, 0x100, false},
+        {E_NO_PASSPHRASE_PROMPT, false, 8019, 8020, 0x200, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.check);
+        const DraftPhraseAnswer answer = AnswerDraftPassPhrase(row.check);
+        EXPECT_EQ(answer.accepted, row.accepted);
+        EXPECT_EQ(answer.caption, row.caption);
+        EXPECT_EQ(answer.text, row.text);
+        EXPECT_EQ(answer.buttons, row.buttons);
+        EXPECT_EQ(answer.refocus, row.refocus);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -429,6 +429,7 @@ TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommitt
             WriteFileBytes(file, bytes);
         }
         int n = 1;
+        int journalSightings = 0;
         for (;; ++n) {
             SCOPED_TRACE(n);
             ASSERT_LT(n, 200);
@@ -445,29 +446,60 @@ TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommitt
             });
 
             // What is left, as the next run of the program opens it.
-            CReceiptDatabase reader(folder.string());
-            if (row.certified) {
-                CBigNumber192 key;
-                ASSERT_TRUE(reader.LookupCertifiedReceipt(row.time, Number(1), "a", "b", &key));
-                EXPECT_TRUE(key.Compare(MessageKey(2)) == 0 ||
-                            (stopped && key.Compare(MessageKey(1)) == 0));
-            } else if (!stopped) {
-                EXPECT_TRUE(reader.LookupReturnReceipt(row.time, Number(1), "a", "b"));
+            auto checkLeft = [&](const fs::path& left, bool changeMayBeMissing) {
+                CReceiptDatabase reader(left.string());
+                if (row.certified) {
+                    CBigNumber192 key;
+                    ASSERT_TRUE(
+                        reader.LookupCertifiedReceipt(row.time, Number(1), "a", "b", &key));
+                    EXPECT_TRUE(key.Compare(MessageKey(2)) == 0 ||
+                                (changeMayBeMissing && key.Compare(MessageKey(1)) == 0));
+                } else if (!changeMayBeMissing) {
+                    EXPECT_TRUE(reader.LookupReturnReceipt(row.time, Number(1), "a", "b"));
+                }
+                EXPECT_EQ(reader.StoreReturnReceipt(1000, Number(3), "a", "b"), 0);
+                EXPECT_TRUE(reader.LookupReturnReceipt(1000, Number(3), "a", "b"));
+                for (uint32_t t : committed) {
+                    EXPECT_TRUE(reader.LookupReturnReceipt(t, Number(1), "a", "b")) << t;
+                    CBigNumber192 key;
+                    EXPECT_TRUE(reader.LookupCertifiedReceipt(t, Number(1), "a", "b", &key)) << t;
+                }
+                for (const char* file : {kReturnReceiptFile, kCertifiedReceiptFile}) {
+                    EXPECT_FALSE(fs::exists(left / (std::string(file) + ".jnl"))) << file;
+                }
+            };
+            // A journal left behind is replayed by the next open; that open
+            // may be stopped after any of its calls as well. Tried once per
+            // change: where the journal has just been written whole (the
+            // second stop that finds one, after its write) and the file is
+            // not touched yet, so the replay makes the whole change.
+            bool journalled = false;
+            for (const char* file : {kReturnReceiptFile, kCertifiedReceiptFile}) {
+                journalled = journalled || fs::exists(folder / (std::string(file) + ".jnl"));
             }
-            EXPECT_EQ(reader.StoreReturnReceipt(1000, Number(3), "a", "b"), 0);
-            EXPECT_TRUE(reader.LookupReturnReceipt(1000, Number(3), "a", "b"));
-            for (uint32_t t : committed) {
-                EXPECT_TRUE(reader.LookupReturnReceipt(t, Number(1), "a", "b")) << t;
-                CBigNumber192 key;
-                EXPECT_TRUE(reader.LookupCertifiedReceipt(t, Number(1), "a", "b", &key)) << t;
+            journalled = journalled && ++journalSightings == 2;
+            for (int m = 1; journalled; ++m) {
+                SCOPED_TRACE("replay stopped after call " + std::to_string(m));
+                ASSERT_LT(m, 50);
+                const fs::path replay = folder.string() + "-replay-" + std::to_string(m);
+                fs::copy(folder, replay);
+                const bool replayStopped = StoppedAfterStep(m, [&] {
+                    CReceiptDatabase opener(replay.string());
+                    opener.LookupReturnReceipt(row.time, Number(1), "a", "b");
+                    opener.LookupCertifiedReceipt(row.time, Number(1), "a", "b", nullptr);
+                });
+                checkLeft(replay, true);
+                if (!replayStopped) break;
             }
-            EXPECT_FALSE(fs::exists(folder / (std::string(kReturnReceiptFile) + ".jnl")));
+            checkLeft(folder, stopped);
             if (!stopped) {
                 break;
             }
         }
         // Every change here takes several calls: the loop stopped each one.
         EXPECT_GT(n, 3);
+        // Every change to a file already there goes through the journal.
+        EXPECT_EQ(journalSightings >= 2, row.start != Start::kNone);
     }
 }
 

@@ -135,6 +135,20 @@ protected:
         return sealed;
     }
 
+    // What a forger of the reader's receipt look-up for `addresses` needs:
+    // a registered stranger, whose key is put in the place of `victim`'s.
+    test::ForgeryMaterial Forgeries(const std::vector<std::string>& addresses,
+                                    const std::string& victim) {
+        test::ForgeryMaterial material;
+        material.stranger = FreshAddress("stranger");
+        material.substitute = test::MakeIdentity(material.stranger).PublicKey();
+        test::UseOwnIdentity(reader);
+        material.requester = reader;
+        material.addresses = addresses;
+        material.victim = victim;
+        return material;
+    }
+
     size_t PostsTo(const std::string& path) const {
         size_t n = 0;
         for (const test::PostRecord& post : poster.Log()) {
@@ -277,15 +291,7 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptForAnotherMessageIsRefused) {
 // message without its return receipt.
 TEST_F(ReceiptSenderTest, ReturnReceiptLookupTamperingTable) {
     const ReceiptJob job = ReceivedMessage(false);
-    const std::string stranger = FreshAddress("stranger");
-    const CPublicKeyInfo strangerKey = test::MakeIdentity(stranger).PublicKey();
-    test::UseOwnIdentity(reader);
-    test::ForgeryMaterial material;
-    material.requester = reader;
-    material.addresses = {sender};
-    material.victim = sender;
-    material.substitute = strangerKey;
-    material.stranger = stranger;
+    const test::ForgeryMaterial material = Forgeries({sender}, sender);
     CBigNumber128 empty;
     DigestString("", empty);
     for (const test::ReplyForgery forgery : test::kAllReplyForgeries) {
@@ -308,15 +314,7 @@ TEST_F(ReceiptSenderTest, ReturnReceiptLookupTamperingTable) {
 
 TEST_F(ReceiptSenderTest, CertifiedReceiptLookupTamperingTable) {
     const ReceiptJob job = ReceivedMessage(true);
-    const std::string stranger = FreshAddress("stranger");
-    const CPublicKeyInfo strangerKey = test::MakeIdentity(stranger).PublicKey();
-    test::UseOwnIdentity(reader);
-    test::ForgeryMaterial material;
-    material.requester = reader;
-    material.addresses = {sender, mailbox};
-    material.victim = mailbox;  // the receipt would go sealed to another key
-    material.substitute = strangerKey;
-    material.stranger = stranger;
+    const test::ForgeryMaterial material = Forgeries({sender, mailbox}, mailbox);  // the receipt would go sealed to another key
     for (const test::ReplyForgery forgery : test::kAllReplyForgeries) {
         SCOPED_TRACE(test::ForgeryName(forgery));
         test::UseLoopbackPoster forged(

@@ -6,9 +6,14 @@
 #include <ctime>
 
 #include "foundation/settings/Deployment.h"
+#include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/Md5.h"
+#include "security/exchange/KeyLookupTransaction.h"
 #include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/KeyIds.h"
+#include "security/keystore/KeyStore.h"
+#include "security/keystore/PassPhraseSource.h"
 #include "services/ServiceState.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
@@ -208,6 +213,58 @@ TEST_F(KeyRegistration, QelSignatureRegistersWhatItMakesAndRenews) {
     ASSERT_EQ(Registered("made.here@example.org").size(), 1u);
     ASSERT_EQ(RunQelSignature("renew Made.Here@example.org", output), 0) << output;
     EXPECT_EQ(Registered("made.here@example.org").size(), 2u) << output;
+}
+
+// A signed look-up by `address` with its current key file; whether the
+// server approved the sender.
+bool SenderApproved(const std::string& address) {
+    CPrivateKeyInfo key;
+    CBigNumber128 keyId;
+    // Unlocks the newest key once, so that the look-up signs with it.
+    EXPECT_EQ(LoadOwnPrivateKeyWithPassPhrase(KeyPathOfAddress(address) + ".qky", "blue moon", key,
+                                              keyId),
+              S_OK);
+    CBigNumber128 hash;
+    (void)ComputeAddressHash(address, &hash);
+    SetOwnAddressHash(hash);
+    SetRevocationListPath((test::TestRoot() / "Revocation.lis").string());
+    CKeyLookupTransaction lookup;
+    lookup.SetAddresses({address});
+    (void)DigestString("package", hash);
+    lookup.SetMessageInfo(address, hash, hash, "", 80, 0);
+    const bool approved = lookup.Execute() == S_OK && lookup.IsSenderApproved();
+    SetRevocationListPath("");
+    return approved;
+}
+
+TEST_F(KeyRegistration, RenewalWithoutTheServerKeepsTheRegisteredKeyInUse) {
+    const std::string address = "renew.offline@example.org";
+    std::string output;
+    ASSERT_EQ(RunQelSignature("create " + address, output), 0) << output;
+    CPublicKeyInfo before;
+    ASSERT_EQ(LoadPublicKey(address, before), S_OK);
+
+    ASSERT_TRUE(WriteDeploymentString(kServicePortSetting, "1"));  // nothing listens there
+    EXPECT_EQ(RunQelSignature("renew " + address, output), 1) << output;
+    EXPECT_NE(output.find("qelsignature register " + address), std::string::npos) << output;
+    ASSERT_EQ(RunQelSignature("list", output), 0);
+    EXPECT_NE(output.find("renewal not registered yet"), std::string::npos) << output;
+
+    // The identity still sends with the key the server holds.
+    test::Services().InstallClientSettings();
+    CPublicKeyInfo current;
+    ASSERT_EQ(LoadPublicKey(address, current), S_OK);
+    EXPECT_EQ(current.keyId.Compare(before.keyId), 0);
+    EXPECT_TRUE(SenderApproved(address));
+
+    // Once the server can be reached, register puts the new key to use.
+    ASSERT_EQ(RunQelSignature("register " + address, output), 0) << output;
+    ASSERT_EQ(LoadPublicKey(address, current), S_OK);
+    EXPECT_NE(current.keyId.Compare(before.keyId), 0);
+    EXPECT_EQ(Registered(address).size(), 2u);
+    EXPECT_TRUE(SenderApproved(address));
+    ASSERT_EQ(RunQelSignature("list", output), 0);
+    EXPECT_EQ(output.find("renewal not registered yet"), std::string::npos) << output;
 }
 
 TEST_F(KeyRegistration, WithoutTheServiceTheKeyFileIsKept) {

@@ -232,7 +232,7 @@ TEST_F(SignatureManagerTest, RenewKeepsTheOlderKeyForOldMail) {
 
     EXPECT_EQ(RenewIdentity("grace@example.net", "wrong", now, kDefaultKeyLifetime, publisher),
               E_SIG_VERIFY_FAILED);
-    ASSERT_EQ(RunTool("renew grace@example.net --passphrase-stdin", "first\n"), 0);
+    ASSERT_EQ(RenewIdentity("grace@example.net", "first", now, kDefaultKeyLifetime, publisher), 0);
 
     CPrivateKeyInfo newest;
     CBigNumber128 newestId;
@@ -242,6 +242,72 @@ TEST_F(SignatureManagerTest, RenewKeepsTheOlderKeyForOldMail) {
     CBigNumber128 olderId = firstId;
     ASSERT_EQ(Unlock("grace@example.net", "first", older, olderId), 0);
     EXPECT_EQ(older.n.Compare(first.n), 0);
+}
+
+// Registers nothing until told to, and notes what it was asked.
+class ScriptedPublisher : public IKeyPublisher {
+public:
+    Result PublishKey(std::string_view, const CPublicKeyInfo&) override { return answer; }
+    Result PublishKeyPair(std::string_view, const CPrivateKeyInfo& key,
+                          const CPrivateKeyInfo* previous) override {
+        published.push_back(key.PublicKey());
+        previousKeys.push_back(previous ? previous->PublicKey() : CPublicKeyInfo());
+        return answer;
+    }
+    void AnnounceKeyCreated() override { ++announced; }
+    Result answer = E_FAIL;
+    std::vector<CPublicKeyInfo> published, previousKeys;
+    int announced = 0;
+};
+
+TEST_F(SignatureManagerTest, RenewedKeyWaitsForItsRegistrationBeforeItIsUsed) {
+    CNoKeyPublisher none;
+    std::string path;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    const std::string address = "judy@example.net";
+    ASSERT_EQ(CreateIdentity(address, "old phrase", now - 100, kDefaultKeyLifetime, none, path), 0);
+    CPrivateKeyInfo first;
+    CBigNumber128 firstId;
+    ASSERT_EQ(Unlock(address, "old phrase", first, firstId), 0);
+    const std::vector<uint8_t> keyFile = test::ReadFileBytes(path);
+
+    // The server cannot be reached: the key file stays as it was, twice; the
+    // second renewal tries the same new key again instead of making another.
+    ScriptedPublisher offline;
+    EXPECT_EQ(RenewIdentity(address, "old phrase", now, kDefaultKeyLifetime, offline), E_FAIL);
+    EXPECT_EQ(RenewIdentity(address, "old phrase", now, kDefaultKeyLifetime, offline), E_FAIL);
+    EXPECT_TRUE(HasPendingRenewal(address));
+    EXPECT_EQ(test::ReadFileBytes(path), keyFile);
+    EXPECT_EQ(offline.announced, 0);
+    ASSERT_EQ(offline.published.size(), 2u);
+    EXPECT_EQ(offline.published[0].keyId.Compare(offline.published[1].keyId), 0);
+    EXPECT_EQ(offline.previousKeys[0].keyId.Compare(first.PublicKey().keyId), 0);
+
+    // A new pass phrase meanwhile reaches the waiting renewal as well.
+    ASSERT_EQ(ChangePassPhrase(address, "old phrase", "new phrase"), 0);
+
+    ScriptedPublisher online;
+    online.answer = 0;
+    ASSERT_EQ(RegisterIdentity(address, "new phrase", online), 0);
+    EXPECT_FALSE(HasPendingRenewal(address));
+    EXPECT_EQ(online.announced, 1);
+    ASSERT_EQ(online.published.size(), 1u);
+    EXPECT_EQ(online.published[0].keyId.Compare(offline.published[0].keyId), 0);
+    EXPECT_EQ(online.previousKeys[0].keyId.Compare(first.PublicKey().keyId), 0);
+    CPrivateKeyInfo newest;
+    CBigNumber128 newestId;
+    ASSERT_EQ(Unlock(address, "new phrase", newest, newestId), 0);
+    EXPECT_EQ(newestId.Compare(online.published[0].keyId), 0);
+    CBigNumber128 olderId = firstId;
+    EXPECT_EQ(Unlock(address, "new phrase", newest, olderId), 0);
+
+    // With nothing pending, register registers the key file's own key.
+    ScriptedPublisher again;
+    again.answer = 0;
+    EXPECT_EQ(RegisterIdentity(address, "new phrase", again), 0);
+    ASSERT_EQ(again.published.size(), 1u);
+    EXPECT_EQ(again.published[0].keyId.Compare(newestId), 0);
+    EXPECT_TRUE(again.previousKeys[0].modulus.IsZero());
 }
 
 TEST_F(SignatureManagerTest, NewPassPhraseReencryptsEveryEntry) {

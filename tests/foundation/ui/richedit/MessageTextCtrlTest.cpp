@@ -1,0 +1,474 @@
+// The message-body edits driven as a user drives them: links found as text
+// is typed and edited, clicks that reach the opener or the parent, the
+// link look drawn over the text and never in it, the body's RTF and
+// clipboard, and the one undo of the compose body.
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QtTest>
+#include <memory>
+
+#include "foundation/rtf/Rtf.h"
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/richedit/MessageTextCtrl.h"
+#include "foundation/ui/richedit/RtfTextDocument.h"
+#include "foundation/ui/richedit/UndoRichEdit.h"
+#include "platform/qt/Opener.h"
+#include "platform/spelling/HunspellEngine.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace vantrel;
+
+namespace {
+
+// The parent view: keeps what the body tells it.
+class Parent : public WindowMessageTarget<QWidget> {
+public:
+    QStringList addresses;
+    int changes = 0;
+    std::vector<BodyDeletion> deletions;
+
+    LResult OnWindowMessage(uint32_t message, WParam, LParam lParam) override {
+        if (message == WM_BODY_NOTIFY) {
+            const auto* n = reinterpret_cast<const BodyNotification*>(lParam);
+            if (n->code == kBodyAddressCode) addresses << n->address;
+            if (n->code == kBodyChangeCode) ++changes;
+        } else if (message == WM_BODY_NOTIFY2) {
+            deletions.push_back(*reinterpret_cast<const BodyDeletion*>(lParam));
+        }
+        return 0;
+    }
+};
+
+QStringList LinkTexts(const CMessageTextCtrl& edit) {
+    QStringList links;
+    const QString text = edit.toPlainText();
+    for (const CLinkRange& link : edit.Links().All()) {
+        links << text.mid(link.start, link.end - link.start);
+    }
+    return links;
+}
+
+QStringList MarkedWords(const CSpellCheckEdit& edit) {
+    QStringList words;
+    const QString text = edit.toPlainText();
+    for (const CSpellMark& mark : edit.Marks().All()) {
+        if (!mark.ignored) words << text.mid(mark.start, mark.end - mark.start);
+    }
+    return words;
+}
+
+// The viewport point in the middle of character `position`.
+QPoint PointOf(QTextEdit& edit, int position) {
+    QTextCursor a(edit.document());
+    a.setPosition(position);
+    QTextCursor b(edit.document());
+    b.setPosition(position + 1);
+    const QRect ra = edit.cursorRect(a);
+    const QRect rb = edit.cursorRect(b);
+    return QPoint((ra.left() + rb.left()) / 2, ra.center().y());
+}
+
+void Select(QTextEdit& edit, int from, int to) {
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+}
+
+bool IsBoldAt(QTextEdit& edit, int position) {
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().fontWeight() >= QFont::Bold;
+}
+
+}  // namespace
+
+class MessageTextCtrlTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HunspellEngine> m_engine;
+    std::unique_ptr<ScopedSpellEngine> m_installed;
+    std::vector<QUrl> m_opened;
+    std::unique_ptr<Parent> m_parent;
+
+    template <class Edit = CMessageTextCtrl>
+    Edit* NewEdit() {
+        auto* edit = new Edit(m_parent.get());
+        SetControlId(edit, 1023);
+        edit->resize(500, 240);
+        m_parent->resize(520, 260);
+        m_parent->show();
+        edit->setFocus();
+        return edit;
+    }
+
+private slots:
+    void init() {
+        test::EnterFreshEnvironment();
+        m_engine = std::make_unique<HunspellEngine>(
+            HunspellEngine::Folders{"/usr/share/hunspell", test::TestRoot() / "lexicons"});
+        m_installed = std::make_unique<ScopedSpellEngine>(m_engine.get());
+        m_opened.clear();
+        SetOpenerLauncher([this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+        m_parent = std::make_unique<Parent>();
+    }
+    void cleanup() {
+        m_parent.reset();
+        SetOpenerLauncher(nullptr);
+        m_installed.reset();
+        m_engine.reset();
+        test::LeaveEnvironment();
+    }
+
+    void typedWebLinkEndsBeforeTheFullStopAndOpensOnAClick() {
+        auto* edit = NewEdit();
+        QTest::keyClicks(edit, "see www.example.com. Thanks");
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 8));
+        QCOMPARE(m_opened.size(), size_t(1));
+        QCOMPARE(m_opened[0], QUrl("http://www.example.com"));
+        QCOMPARE(edit->WebAddress(), QString("www.example.com"));
+        // The full stop and the text after it open nothing.
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 19));
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 22));
+        QCOMPARE(m_opened.size(), size_t(1));
+    }
+
+    void mailtoLinkHandsTheAddressToTheParent() {
+        auto* edit = NewEdit();
+        edit->SetText("Write to mailto:ann@example.org today");
+        QCOMPARE(LinkTexts(*edit), QStringList{"mailto:ann@example.org"});
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 20));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_parent->addresses, QStringList{"ann@example.org"});
+        QVERIFY(m_opened.empty());
+    }
+
+    void linksThatAreNotWebAddressesAreShownAndNotOpened_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("file") << "file:///usr/bin/xterm";
+        QTest::newRow("ftp") << "ftp://files.example.com/x";
+        QTest::newRow("gopher") << "gopher://example.com";
+        QTest::newRow("network path") << "\\\\server\\share\\run.exe";
+    }
+    void linksThatAreNotWebAddressesAreShownAndNotOpened() {
+        QFETCH(QString, link);
+        auto* edit = NewEdit();
+        edit->SetText("open " + link + " now");
+        QCOMPARE(LinkTexts(*edit), QStringList{link});
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 8));
+        QCoreApplication::processEvents();
+        QVERIFY(m_opened.empty());
+        QVERIFY(m_parent->addresses.isEmpty());
+    }
+
+    void clickWithASelectionOrRightOfTheLineEndOpensNothing() {
+        auto* edit = NewEdit();
+        edit->SetText("www.example.com\nsecond line that is longer than the first");
+        Select(*edit, 0, 5);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::ShiftModifier, PointOf(*edit, 8));
+        QVERIFY(m_opened.empty());
+        const QPoint right = PointOf(*edit, 14) + QPoint(120, 0);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, right);
+        QVERIFY(m_opened.empty());
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 14));
+        QCOMPARE(m_opened.size(), size_t(1));
+    }
+
+    void deletingTheMiddleOfALinkRescansIt() {
+        auto* edit = NewEdit();
+        edit->SetText("see http://example.com/path now");
+        QCOMPARE(LinkTexts(*edit), QStringList{"http://example.com/path"});
+        Select(*edit, 11, 19);  // "example."
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(LinkTexts(*edit), QStringList{"http://com/path"});
+        Select(*edit, 4, 8);  // "http"
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(LinkTexts(*edit), QStringList());
+        // The parent heard of both deletions.
+        QCOMPARE(m_parent->deletions.size(), size_t(2));
+        QCOMPARE(m_parent->deletions[0].position, 11);
+        QCOMPARE(m_parent->deletions[0].difference, -8);
+    }
+
+    void linkLookIsDrawnOverTheTextAndNeverInIt() {
+        auto* edit = NewEdit();
+        edit->SetText("see www.example.com now");
+        const auto formats = edit->document()->firstBlock().layout()->formats();
+        QCOMPARE(formats.size(), 1);
+        QCOMPARE(formats[0].start, 4);
+        QCOMPARE(formats[0].length, 15);
+        QCOMPARE(formats[0].format.foreground().color(), kLinkColour);
+        QVERIFY(formats[0].format.fontUnderline());
+        // Not in the document: its HTML, its RTF, the clipboard.
+        QVERIFY(!edit->toHtml().contains("underline"));
+        QVERIFY(!edit->toHtml().contains("#0000ff"));
+        const rtf::RtfDocument doc = rtf::ReadRtf(edit->StreamOut());
+        for (const rtf::RtfRun& run : doc.paragraphs.at(0).runs) QVERIFY(!run.format.underline);
+        QCOMPARE(doc.colours.size(), size_t(1));
+        edit->selectAll();
+        edit->copy();
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        QVERIFY(mime->hasFormat("text/rtf"));
+        QVERIFY(!mime->html().contains("underline"));
+        QCOMPARE(QString::fromStdString(rtf::RtfToPlainText(RtfFromMimeData(*mime))),
+                 QString("see www.example.com now"));
+        edit->HideLinks(false);
+        QCOMPARE(edit->document()->firstBlock().layout()->formats().size(), 0);
+        edit->ShowLinks(false);
+        QCOMPARE(edit->document()->firstBlock().layout()->formats().size(), 1);
+    }
+
+    void misspelledWordInsideALinkIsNeverMarked() {
+        auto* edit = NewEdit();
+        edit->EnableCheckAsYouType(true);
+        QTest::keyClicks(edit, "Thsi www.exmaple.com ");
+        QCOMPARE(MarkedWords(*edit), QStringList{"Thsi"});
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.exmaple.com"});
+    }
+
+    void bodyRtfRoundTripsThroughTheControl() {
+        auto* edit = NewEdit();
+        edit->StreamIn("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b Ann}, see www.example.com\\par bye}");
+        QCOMPARE(edit->toPlainText(), QString("Dear Ann, see www.example.com\nbye"));
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+        QVERIFY(IsBoldAt(*edit, 5));
+        QCOMPARE(rtf::RtfToPlainText(edit->StreamOut()), std::string("Dear Ann, see www.example.com\nbye"));
+    }
+
+    void displayOnlyBodyShowsLinksAndTakesNoTyping() {
+        auto* edit = new CMessageTextCtrl(m_parent.get(), true);
+        edit->resize(400, 200);
+        m_parent->show();
+        edit->SetText("Read www.example.com");
+        QTest::keyClicks(edit, "xyz");
+        QCOMPARE(edit->toPlainText(), QString("Read www.example.com"));
+        QCOMPARE(edit->palette().color(QPalette::Base), kDisplayBackground);
+        QVERIFY(!edit->CheckAsYouType());
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 8));
+        QCOMPARE(m_opened.size(), size_t(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_parent->changes, 0);  // a display-only body tells no changes
+    }
+
+    void cursorIsAHandOverALink() {
+        auto* edit = NewEdit();
+        edit->SetText("see www.example.com now");
+        QTest::mouseMove(edit->viewport(), PointOf(*edit, 8));
+        QCOMPARE(edit->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(edit->viewport(), PointOf(*edit, 1));
+        QCOMPARE(edit->viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    void fontDialogBridge() {
+        auto* edit = NewEdit();
+        edit->SetText("plain text");
+        Select(*edit, 0, 5);
+        ChosenFont chosen;
+        edit->PrepareFontDialog(&chosen);
+        QVERIFY(!chosen.font.bold());
+        chosen.font.setBold(true);
+        chosen.colour = QColor(10, 20, 30);
+        edit->ApplyChosenFont(chosen);
+        QVERIFY(IsBoldAt(*edit, 2));
+        QVERIFY(!IsBoldAt(*edit, 7));
+        ChosenFont back;
+        Select(*edit, 1, 3);
+        edit->PrepareFontDialog(&back);
+        QVERIFY(back.font.bold());
+        QCOMPARE(back.colour, QColor(10, 20, 30));
+    }
+
+    void pastedRtfComesInWithItsFormats() {
+        auto* edit = NewEdit();
+        edit->SetText("start ");
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        auto* mime = new QMimeData;  // what a word processor offers: RTF, no HTML
+        mime->setText("bold www.example.com");
+        mime->setData("text/rtf", "{\\rtf1 {\\b bold} www.example.com}");
+        QApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("start bold www.example.com"));
+        QVERIFY(IsBoldAt(*edit, 7));
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+    }
+
+    void contextMenuOffersSuggestionsOrGraysTheSpellingItems() {
+        auto* edit = NewEdit();
+        edit->EnableCheckAsYouType(true);
+        auto makeMenu = [] {
+            auto menu = std::make_unique<QMenu>();
+            for (int id = 40013; id < 40021; ++id) menu->addAction(QString())->setData(id);
+            menu->addSeparator();  // goes with the suggestions when there are none
+            for (int id : {40030, 40031, 40032}) menu->addAction(QString::number(id))->setData(id);
+            return menu;
+        };
+        auto action = [](QMenu& menu, int id) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                if (a->data().toInt() == id) return a;
+            }
+            return nullptr;
+        };
+        auto empty = makeMenu();
+        edit->TrackContextMenu(empty.get(), 5, 5, 40013, 0, 40030, 40031, 40032);
+        QCOMPARE(action(*empty, 40013), nullptr);
+        QVERIFY(!action(*empty, 40030)->isEnabled());
+        QVERIFY(!action(*empty, 40032)->isEnabled());
+        edit->SetText("We recieve it");
+        auto menu = makeMenu();
+        const QPoint at = PointOf(*edit, 5);
+        edit->TrackContextMenu(menu.get(), at.x(), at.y(), 40013, 0, 40030, 40031, 40032);
+        QVERIFY(action(*menu, 40013) != nullptr);
+        QCOMPARE(action(*menu, 40013)->text(), QString("receive"));
+        QVERIFY(action(*menu, 40030)->isEnabled());
+    }
+
+    // --- the undo body -----------------------------------------------------
+
+    void typingAWordUndoesItsLastCharacterOnce() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        QTest::keyClicks(edit, "word");
+        QVERIFY(edit->CanUndo());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("wor"));
+        QVERIFY(!edit->CanUndo());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("wor"));
+        QVERIFY(!edit->CanRedo());
+    }
+
+    void deleteAtTheEndRecordsNothingAndBeforeABoldCharacterRestoresIt() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->StreamIn("{\\rtf1 ab{\\b c}d}");
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QVERIFY(!edit->CanUndo());
+        cursor.setPosition(2);
+        edit->setTextCursor(cursor);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(edit->toPlainText(), QString("abd"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("abcd"));
+        QVERIFY(IsBoldAt(*edit, 2));
+        QVERIFY(!IsBoldAt(*edit, 1));
+    }
+
+    void backspaceOverASelectionUndoesWithItsFormatting() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->StreamIn("{\\rtf1 one {\\i two} {\\b three} four}");
+        Select(*edit, 4, 13);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->toPlainText(), QString("one  four"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("one two three four"));
+        QVERIFY(IsBoldAt(*edit, 9));
+        QTextCursor c(edit->document());
+        c.setPosition(5);
+        QVERIFY(c.charFormat().fontItalic());
+    }
+
+    void fontOnASelectionUndoesToThePreviousFormatting() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->SetText("some words here");
+        Select(*edit, 5, 10);
+        ChosenFont chosen;
+        edit->PrepareFontDialog(&chosen);
+        chosen.font.setBold(true);
+        edit->ApplyChosenFont(chosen);
+        QVERIFY(IsBoldAt(*edit, 6));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!IsBoldAt(*edit, 6));
+        QCOMPARE(edit->toPlainText(), QString("some words here"));
+    }
+
+    void pasteOverASelectionUndoesToTheReplacedText() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->SetText("keep replace keep");
+        Select(*edit, 5, 12);
+        edit->ReplaceSelection("new text");
+        QCOMPARE(edit->toPlainText(), QString("keep new text keep"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("keep replace keep"));
+        // And through the clipboard.
+        QApplication::clipboard()->setText("pasted");
+        Select(*edit, 5, 12);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("keep pasted keep"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("keep replace keep"));
+    }
+
+    void typingOverASelectionUndoesToTheReplacedText() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->StreamIn("{\\rtf1 a {\\b bold} z}");
+        Select(*edit, 2, 6);
+        QTest::keyClicks(edit, "x");
+        QCOMPARE(edit->toPlainText(), QString("a x z"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("a bold z"));
+        QVERIFY(IsBoldAt(*edit, 3));
+    }
+
+    void streamOverASelectionUndoesToTheReplacedText() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->StreamIn("{\\rtf1 keep {\\i old} keep}");
+        Select(*edit, 5, 8);
+        edit->StreamInUndoable("{\\rtf1 {\\b new text}}", true);
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->toPlainText(), QString("keep new text keep"));
+        QCOMPARE(edit->Record()->kind, 3);
+        edit->Undo();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep"));
+        QTextCursor c(edit->document());
+        c.setPosition(6);
+        QVERIFY(c.charFormat().fontItalic());
+        // A stream at an empty selection is taken out again.
+        QTextCursor end = edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        edit->setTextCursor(end);
+        edit->StreamInUndoable("{\\rtf1  more}", true);
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep more"));
+        edit->Undo();
+        QCOMPARE(edit->toPlainText(), QString("keep old keep"));
+    }
+
+    void undoOfALinkEditRescansTheLink() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->SetText("see www.example.com");
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(4);
+        edit->setTextCursor(cursor);
+        QTest::keyClicks(edit, "x");
+        QCOMPARE(LinkTexts(*edit), QStringList());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+    }
+
+    void overwriteEditTypesInInsertMode() {
+        COverwriteEdit edit;
+        edit.show();
+        edit.setText("abc");
+        edit.setCursorPosition(1);
+        QTest::keyClick(&edit, Qt::Key_Insert);
+        QTest::keyClicks(&edit, "X");
+        QCOMPARE(edit.text(), QString("aXbc"));
+        QVERIFY(!edit.OverwriteOn());
+        QVERIFY(!edit.OverwriteAllowed());
+    }
+};
+
+QTEST_MAIN(MessageTextCtrlTest)
+#include "MessageTextCtrlTest.moc"
