@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/BitmapIds.h"
+
 namespace vantrel {
 
 inline constexpr unsigned kMessageButtonOk = 0x100;
@@ -32,13 +34,20 @@ struct MessageButtonRow {
 
 // In the order buttons are created (and take the tab order).
 inline constexpr std::array<MessageButtonRow, 7> kMessageButtons = {{
-    {kMessageButtonOk, 256, 257, 258, 259, "OK", "OK"},
-    {kMessageButtonRetry, 7114, 7112, 7113, 7115, nullptr, "Try Again"},
-    {kMessageButtonYes, 7118, 7116, 7117, 7119, "&Yes", "Yes"},
-    {kMessageButtonNo, 7122, 7120, 7121, 7123, "&No", "No"},
-    {kMessageButtonCancel, 7000, 7001, 7002, 7003, nullptr, "Cancel"},
-    {kMessageButtonChoiceA, 7106, 7104, 7105, 7107, nullptr, "Skip"},
-    {kMessageButtonChoiceB, 7102, 7100, 7101, 7103, nullptr, "Stop"},
+    {kMessageButtonOk, kBitmapOkButton, kBitmapOkButtonPressed,
+     kBitmapOkButtonFocused, kBitmapOkButtonDisabled, "OK", "OK"},
+    {kMessageButtonRetry, kBitmapTryAgainButton, kBitmapTryAgainButtonPressed,
+     kBitmapTryAgainButtonFocused, kBitmapTryAgainButtonDisabled, nullptr, "Try Again"},
+    {kMessageButtonYes, kBitmapYesButton, kBitmapYesButtonPressed,
+     kBitmapYesButtonFocused, kBitmapYesButtonDisabled, "&Yes", "Yes"},
+    {kMessageButtonNo, kBitmapNoButton, kBitmapNoButtonPressed,
+     kBitmapNoButtonFocused, kBitmapNoButtonDisabled, "&No", "No"},
+    {kMessageButtonCancel, kBitmapCancelButton, kBitmapCancelButtonPressed,
+     kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled, nullptr, "Cancel"},
+    {kMessageButtonChoiceA, kBitmapSkipButton, kBitmapSkipButtonPressed,
+     kBitmapSkipButtonFocused, kBitmapSkipButtonDisabled, nullptr, "Skip"},
+    {kMessageButtonChoiceB, kBitmapStopButton, kBitmapStopButtonPressed,
+     kBitmapStopButtonFocused, kBitmapStopButtonDisabled, nullptr, "Stop"},
 }};
 
 }  // namespace vantrel

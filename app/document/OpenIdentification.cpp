@@ -4,18 +4,19 @@
 
 #include "foundation/files/TempFiles.h"
 #include "security/keystore/KeyStore.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr NoticeIds kUnreadable {8160, 8161};
-constexpr NoticeIds kNotOurs {8162, 8163};
-constexpr NoticeIds kNotOnMachine {8008, 8009};
-constexpr NoticeIds kBeta {8160, 5359};
-constexpr NoticeIds kWrongPhrase {8019, 8020};
-constexpr NoticeIds kCodeNotFound {8187, 8186};
-constexpr NoticeIds kNotActivated {8017, 8018};
+constexpr NoticeIds kUnreadable {kStrUnreadableFileCaption, kStrUnreadableFileText};
+constexpr NoticeIds kNotOurs {kStrNotAVantrelFileCaption, kStrNotAVantrelFileText};
+constexpr NoticeIds kNotOnMachine {kStrSignatureNotHereCaption, kStrSignatureNotHereText};
+constexpr NoticeIds kBeta {kStrUnreadableFileCaption, kStrBetaReleaseText};
+constexpr NoticeIds kWrongPhrase {kStrOrvekErrorCaption, kStrWrongPhraseText};
+constexpr NoticeIds kCodeNotFound {kStrIncorrectCodeCaption, kStrSignatureCodeNotFoundText};
+constexpr NoticeIds kNotActivated {kStrSignatureNotActivatedCaption, kStrSignatureNotActivatedText};
 
 }  // namespace
 

@@ -29,23 +29,15 @@
 #include "security/messages/ReceiptRequestElement.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr uint32_t kErrorCaption = 8005;
-constexpr uint32_t kInvalidFileText = 8006;
-constexpr uint32_t kTamperingText = 8007;
-constexpr uint32_t kOpenFaultText = 49960;
-constexpr uint32_t kSendErrorCaption = 8182;
-constexpr uint32_t kSendErrorText = 8183;
 constexpr unsigned kBoxFlags = 256;
-constexpr uint32_t kErrorIcon = 10060;
-constexpr uint32_t kSaveDraftQuestion = 49189;
-constexpr uint32_t kSaveDraftCaption = 49190;
-constexpr uint32_t kDraftNotSavedText = 49291;
-constexpr unsigned kNoticeCancel = 0x1000;
 // The longest memory envelope the own copy's block may open to.
 constexpr int kMaxOwnCopyBlock = 3200;
 
@@ -172,17 +164,17 @@ bool QelEmailDoc::SaveModified() {
     }
     Notice question;
     question.owner = m_ownerWindow;
-    question.caption = std::string(LoadStringText(kSaveDraftCaption));
-    question.text = std::string(LoadStringText(kSaveDraftQuestion));
-    question.buttons = kNoticeYes | kNoticeNo | kNoticeCancel;
+    question.caption = std::string(LoadStringText(kStrSaveAsDraftCaption));
+    question.text = std::string(LoadStringText(kStrSaveDraftQuestion));
+    question.buttons = kMessageButtonYes | kMessageButtonNo | kMessageButtonCancel;
     // Nobody to ask: keep the message.
-    question.fallback = kNoticeCancel;
+    question.fallback = kMessageButtonCancel;
     const unsigned answer = GetNotifier().Show(question);
-    if (answer == kNoticeNo) {
+    if (answer == kMessageButtonNo) {
         m_modified = false;
         return true;
     }
-    if (answer != kNoticeYes) {
+    if (answer != kMessageButtonYes) {
         return false;
     }
     const Result saved = SaveAsDraft();
@@ -191,7 +183,7 @@ bool QelEmailDoc::SaveModified() {
     }
     if (saved != 1) {
         // The message stays, modified: the user decides again.
-        Show(m_ownerWindow, kErrorCaption, kDraftNotSavedText);
+        Show(m_ownerWindow, kStrVantrelErrorCaption, kStrDraftNotSavedText);
     }
     return false;
 }
@@ -251,7 +243,7 @@ void QelEmailDoc::OpenPendingMessage() {
 void QelEmailDoc::Show(NoticeOwner owner, uint32_t caption, uint32_t text) const {
     Notice notice;
     notice.owner = owner;
-    notice.iconBitmap = kErrorIcon;
+    notice.iconBitmap = kMessageIcon;
     notice.caption = std::string(LoadStringText(caption));
     notice.text = std::string(LoadStringText(text));
     notice.buttons = kBoxFlags;
@@ -266,7 +258,7 @@ Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) 
     // (the command line, a hand-over, the recent files) would hang the
     // window. A file that is not there is the wizard's to report.
     if (!platform::OpenRegularFile(path) && errno == EINVAL) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     OpenWizardAnswer answer;
@@ -306,7 +298,7 @@ Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) 
     WipeIfThere(answer.decryptedFile);
     if (faulted) {
         try {
-            Show(owner, kErrorCaption, kOpenFaultText);
+            Show(owner, kStrVantrelErrorCaption, kStrOpenFaultText);
         } catch (...) {
             // Nothing more can be said without memory; the result says it.
         }
@@ -356,7 +348,7 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
                                                const std::string& ownAddress) {
     std::string payload;
     if (MakeTempFileName(payload) != 0) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     const Result verified = VerifySignedFile(decryptedFile.c_str(), payload.c_str());
@@ -370,7 +362,7 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
     }
     WipeIfThere(payload);
     if (!headerRead) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     local.m_packagePath = decryptedFile;
@@ -380,16 +372,16 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
                              &sender.consumed, local)) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
     if (CheckAuthorization(sender.element, ownAddress, local, 0, false) != 0) {
-        Show(owner, kErrorCaption, kTamperingText);
+        Show(owner, kStrVantrelErrorCaption, kStrTamperingText);
         return E_FAIL;
     }
     if (m_receipts == nullptr) {
-        Show(owner, kSendErrorCaption, kSendErrorText);
+        Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
     ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
@@ -405,14 +397,14 @@ Result QelEmailDoc::ReadCertifiedMessage(NoticeOwner owner, const std::string& d
     if (MakeTempFileName(payload) != 0 ||
         VerifySignedFile(decryptedFile.c_str(), payload.c_str()) != 0) {
         WipeIfThere(payload);
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     std::string from, subject;
     const Result header = ReadCertifiedFileHeader(payload, &from, &subject, digest);
     WipeIfThere(payload);
     if (header != 0) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     m_certifiedFrom = from;
@@ -425,7 +417,7 @@ Result QelEmailDoc::ReadCertifiedMessage(NoticeOwner owner, const std::string& d
     local.m_arrivedKind = 2;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
                              &sender.consumed, local)) {
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     ReadSignerPublicKey(decryptedFile, &local.m_senderPublicKey);
@@ -443,7 +435,7 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
         return result;
     }
     if (CheckAuthorization(sender.element, ownAddress, local, 0, false) != 0) {
-        Show(owner, kErrorCaption, kTamperingText);
+        Show(owner, kStrVantrelErrorCaption, kStrTamperingText);
         return E_FAIL;
     }
     ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
@@ -454,7 +446,7 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
     if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||
         m_receipts->SendCertifiedReceipt(request, &key) != 0 ||
         !Same(CertifiedKeyDigest(key), digest)) {
-        Show(owner, kSendErrorCaption, kSendErrorText);
+        Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
     m_messageKey = key;
@@ -498,7 +490,7 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
     }
     std::fill(opened.begin(), opened.end(), 0);
     if (!ok) {
-        Show(owner, kSendErrorCaption, kSendErrorText);
+        Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
     m_messageKey = request.GetMessageKey();
@@ -517,7 +509,7 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     if (MakeTempFileName(package) != 0 ||
         VerifySignedFile(file.c_str(), package.c_str()) != 0) {
         WipeIfThere(package);
-        Show(owner, kErrorCaption, kInvalidFileText);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
     }
     if (certified) {
@@ -529,7 +521,7 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
         WipeIfThere(package);
         if (!decrypted) {
             WipeIfThere(plain);
-            Show(owner, kErrorCaption, kInvalidFileText);
+            Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
             return E_FAIL;
         }
         package = plain;
@@ -537,7 +529,7 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
 
     auto refuse = [&](uint32_t text) {
         WipeIfThere(package);
-        Show(owner, kErrorCaption, text);
+        Show(owner, kStrVantrelErrorCaption, text);
         return E_FAIL;
     };
 
@@ -545,7 +537,7 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     std::vector<std::string> entries;
     if (service.OpenPackage(package) != 0 || service.GetFileEnum(&entries) != 0 ||
         entries.empty()) {
-        return refuse(kInvalidFileText);
+        return refuse(kStrInvalidFileText);
     }
     auto record = std::make_unique<CMessageRecord>();
     for (size_t i = 1; i < entries.size(); ++i) {
@@ -558,20 +550,20 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     const bool headerRead = record->ReadPackageHeader(service, entries.front()) == 0;
     record->m_arrivedKind = kind;
     if (!headerRead) {
-        return refuse(kInvalidFileText);
+        return refuse(kStrInvalidFileText);
     }
 
     // The signer. A key that cannot be read is refused as well: the
     // signature could not have been checked without it.
     if (GetSignerKeyId(file, &record->m_signerKeyId) != 0 ||
         ReadSignerPublicKey(file, &record->m_senderPublicKey) != 0) {
-        return refuse(kInvalidFileText);
+        return refuse(kStrInvalidFileText);
     }
 
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(file, sender.payload, sender.element, sender.signature,
                              &sender.consumed, *record)) {
-        return refuse(kInvalidFileText);
+        return refuse(kStrInvalidFileText);
     }
     const Result check = CheckAuthorization(sender.element, ownAddress, *record, 1,
                                             kind == 2 || kind == 4 || kind == 5);

@@ -7,6 +7,7 @@
 #include "app/document/QelEmailDoc.h"
 #include "platform/strings/StringTable.h"
 #include "security/keystore/KeyIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -50,19 +51,19 @@ Result QelEmailDoc::FormatReceiptText(uint32_t sentTime, uint32_t openedTime,
                                       uint16_t receiptKind, const CBigNumber128& messageId,
                                       const CMessageRecord& record, std::string* text) {
     std::string out;
-    out += Text(receiptKind == kReceiptKindCertified ? 5334 : 5336);
+    out += Text(receiptKind == kReceiptKindCertified ? kStrCertifiedReceiptTitle : kStrReturnReceiptTitle);
     out += kRule;
-    out += Text(5106) + "\t\t" + record.m_from + "\r\n";
-    out += Text(5107) + "\t\t" + record.m_to + "\r\n";
-    out += Text(5108) + "\t" + WithoutReceiptPrefix(record.m_publicSubject) + "\r\n";
-    out += Text(5340) + "\t\t" + FormatTime(sentTime, false) + Text(5342) + "\r\n\t\t" +
-           FormatTime(sentTime, true) + Text(5341) + "\r\n";
-    out += Text(5339) + "\t" + FormatTime(openedTime, false) + Text(5342) + "\r\n\t\t" +
-           FormatTime(openedTime, true) + Text(5341) + "\r\n";
+    out += Text(kStrReceiptTo) + "\t\t" + record.m_from + "\r\n";
+    out += Text(kStrReceiptFrom) + "\t\t" + record.m_to + "\r\n";
+    out += Text(kStrReceiptPublicSubject) + "\t" + WithoutReceiptPrefix(record.m_publicSubject) + "\r\n";
+    out += Text(kStrReceiptSentOn) + "\t\t" + FormatTime(sentTime, false) + Text(kStrReceiptGmt) + "\r\n\t\t" +
+           FormatTime(sentTime, true) + Text(kStrReceiptLocal) + "\r\n";
+    out += Text(kStrReceiptOpenedOn) + "\t" + FormatTime(openedTime, false) + Text(kStrReceiptGmt) + "\r\n\t\t" +
+           FormatTime(openedTime, true) + Text(kStrReceiptLocal) + "\r\n";
     std::string fingerprint;
     FormatKeyFingerprint(messageId, fingerprint);
-    out += Text(5337) + "\t" + fingerprint + "\r\n";
-    out += Text(5349) + "\r\n";
+    out += Text(kStrReceiptMessageId) + "\t" + fingerprint + "\r\n";
+    out += Text(kStrReceiptMessageIdNote) + "\r\n";
     *text = std::move(out);
     return 0;
 }

@@ -12,6 +12,9 @@
 #include "app/drafts/DraftFormat.h"
 #include "app/message/MessageRecord.h"
 #include "app/seams/Clock.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -40,9 +43,6 @@ constexpr const char* kDrafts = "DRAFTS";
 constexpr const char* kPublic = "PUBLIC";
 constexpr const char* kPackage = "PACKAGE";
 constexpr size_t kMaxPath = 260;
-constexpr uint32_t kErrorIcon = 10060;
-constexpr uint32_t kInvalidFileCaption = 8005;
-constexpr uint32_t kInvalidFileText = 8006;
 // The sealing of an encrypted draft: the version values of an own-key file.
 constexpr uint16_t kSealSecond = 258;
 constexpr uint16_t kSealVersion = 257;
@@ -50,11 +50,11 @@ constexpr uint16_t kSealVersion = 257;
 void ShowBox(NoticeOwner owner, uint32_t caption, std::string text) {
     Notice notice;
     notice.owner = owner;
-    notice.iconBitmap = kErrorIcon;
+    notice.iconBitmap = kMessageIcon;
     notice.caption = std::string(LoadStringText(caption));
     notice.text = std::move(text);
-    notice.buttons = 0x100;
-    notice.fallback = 0x100;
+    notice.buttons = kMessageButtonOk;
+    notice.fallback = kMessageButtonOk;
     GetNotifier().Show(notice);
 }
 
@@ -207,8 +207,8 @@ Result CDraftsStore::Create(NoticeOwner owner, const std::string& keepAside) {
         if (Failed(r)) m_file.reset();
     }
     if (!m_keptPath.empty()) {
-        ShowBox(owner, kDraftsKeptCaption,
-                FormatText(LoadStringText(kDraftsKeptText),
+        ShowBox(owner, kStrVantrelErrorCaption,
+                FormatText(LoadStringText(kStrDraftsFileKeptText),
                            {EscapeMarkup(m_path), EscapeMarkup(m_keptPath)}));
     }
     return r;
@@ -457,7 +457,7 @@ Result CDraftsStore::ReadPackage(const CompoundElement& stream, CMessageRecord& 
             if (Succeeded(r) && names.empty()) r = E_FAIL;
         }
         if (Failed(r)) {
-            ShowBox(notices, kInvalidFileCaption, std::string(LoadStringText(kInvalidFileText)));
+            ShowBox(notices, kStrVantrelErrorCaption, std::string(LoadStringText(kStrInvalidFileText)));
             return fail(r);
         }
         for (size_t i = 0; i < names.size(); ++i) {

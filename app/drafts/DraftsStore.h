@@ -37,9 +37,6 @@ class CMessageRecord;
 class RecordDocument;
 
 inline constexpr const char* kDraftsVersion = "1.0";
-// Caption and text of the box shown when the drafts file is kept aside.
-inline constexpr uint32_t kDraftsKeptCaption = 8005;
-inline constexpr uint32_t kDraftsKeptText = 49290;
 // A public part larger than this is damage.
 inline constexpr uint64_t kMaxDraftPublicSize = 16 * 1024 * 1024;
 

@@ -1,5 +1,8 @@
 #include "app/drafts/SaveDraftRules.h"
 
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
+
 namespace vantrel {
 
 DraftPhraseAnswer AnswerDraftPassPhrase(Result check) {
@@ -10,19 +13,19 @@ DraftPhraseAnswer AnswerDraftPassPhrase(Result check) {
         answer.accepted = true;
         return answer;
     case E_KEY_NOT_ON_MACHINE:
-        answer.caption = 6214;
-        answer.text = 6215;
-        answer.buttons = 0x100;
+        answer.caption = kStrSignatureErrorCaption;
+        answer.text = kStrSignatureNotFoundText;
+        answer.buttons = kMessageButtonOk;
         return answer;
     case E_KEY_READ:
-        answer.caption = 6214;
-        answer.text = 6216;
-        answer.buttons = 0x100;
+        answer.caption = kStrSignatureErrorCaption;
+        answer.text = kStrSignatureUnreadableText;
+        answer.buttons = kMessageButtonOk;
         return answer;
     default:
-        answer.caption = 8019;
-        answer.text = 8020;
-        answer.buttons = 0x200;
+        answer.caption = kStrOrvekErrorCaption;
+        answer.text = kStrWrongPhraseText;
+        answer.buttons = kMessageButtonRetry;
         answer.refocus = true;
         return answer;
     }

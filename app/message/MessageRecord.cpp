@@ -18,16 +18,14 @@
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr uint32_t kBadAddressCaption = 8150;
-constexpr uint32_t kBadAddressText = 8151;
 constexpr unsigned kBadAddressBoxFlags = 256;
 
-constexpr uint32_t kSavedDateFormat = 5115;
 
 // Step 2 of the resolution: each token as an e-mail, a nickname or itself.
 void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<std::string>& out) {
@@ -80,12 +78,12 @@ int FindString(const std::vector<std::string>& array, const std::string& text) {
 
 void CMessageRecord::ShowBadAddress(const std::string& address) {
     const std::string shown = EscapeMarkup(address);
-    std::string text(LoadStringText(kBadAddressText));
+    std::string text(LoadStringText(kStrBadAddressText));
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, shown);
     Notice notice;
-    notice.caption = std::string(LoadStringText(kBadAddressCaption));
+    notice.caption = std::string(LoadStringText(kStrBadAddressCaption));
     notice.text = std::move(text);
     notice.buttons = kBadAddressBoxFlags;
     notice.fallback = kBadAddressBoxFlags;
@@ -218,7 +216,7 @@ std::string CMessageRecord::GetColumnText(int column, const IListRows*) const {
             const time_t when = static_cast<time_t>(m_savedTime);
             struct tm local {};
             char text[64] = {};
-            const std::string format(LoadStringText(kSavedDateFormat));
+            const std::string format(LoadStringText(kStrSavedDateFormat));
             if (localtime_r(&when, &local) != nullptr &&
                 std::strftime(text, sizeof text, format.c_str(), &local) > 0) {
                 m_savedTimeText = text;

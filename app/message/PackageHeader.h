@@ -9,12 +9,12 @@
 #include <span>
 
 #include "foundation/ResultCodes.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 class CMessageData;
 
-inline constexpr uint32_t kPackageMarkerString = 5008;
 // Counts above this are damage, not a newer layout.
 inline constexpr uint32_t kMaxHeaderOptionalCount = 999;
 // The longest header read: far above the texts of any real message. A

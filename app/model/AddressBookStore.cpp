@@ -9,6 +9,7 @@
 #include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -19,8 +20,6 @@ using platform::PropValue;
 
 namespace {
 
-constexpr uint32_t kStringDuplicateText = 49180;
-constexpr uint32_t kStringDuplicateCaption = 49197;
 
 // The columns of the contents table when loading. The date list is loaded
 // too: an entry read without it would lose its records at its next AddDate,
@@ -48,9 +47,9 @@ std::vector<uint8_t> ImageBytes(const CAddressEntry& entry) {
 void ShowDuplicateBox(NoticeOwner owner) {
     Notice notice;
     notice.owner = owner;
-    notice.iconBitmap = kBitmapInfoIcon;
-    notice.caption = std::string(LoadStringText(kStringDuplicateCaption));
-    notice.text = std::string(LoadStringText(kStringDuplicateText));
+    notice.iconBitmap = kMessageIcon;
+    notice.caption = std::string(LoadStringText(kStrDuplicateNameCaption));
+    notice.text = std::string(LoadStringText(kStrDuplicateNameText));
     notice.buttons = kMessageButtonRetry;
     notice.fallback = kMessageButtonRetry;
     GetNotifier().Show(notice);
@@ -262,7 +261,7 @@ Result CAddressBookStore::SetProperties(CAddressEntry* entry, EntryPropertyMask 
     if (rc == platform::MAPI_E_COLLISION) {
         Notice question;
         question.kind = NoticeKind::Question;
-        question.text = std::string(LoadStringText(kStringDuplicateText));
+        question.text = std::string(LoadStringText(kStrDuplicateNameText));
         question.fallback = kNoticeNo;
         if (GetNotifier().Show(question) != kNoticeYes) {
             return E_FAIL;  // nothing was written

@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -18,19 +19,13 @@ using platform::PropValue;
 
 namespace {
 
-constexpr uint32_t kStringGroup = 49215;
-constexpr uint32_t kStringActive = 5512;
-constexpr uint32_t kStringInactive = 5509;
-constexpr uint32_t kStringConnectionCaption = 8003;
-constexpr uint32_t kStringConnectionText = 8004;
-constexpr uint32_t kStringServerError = 49247;
 
 constexpr ListColour kInactiveSelectedText = 0xCCCCCC;
 constexpr ListColour kInactiveText = 0x999999;
 
 // "Server error code %d,  %s" filled in.
 std::string ServerErrorText(const ServiceErrorReply& error) {
-    std::string format(LoadStringText(kStringServerError));
+    std::string format(LoadStringText(kStrServerErrorText));
     const size_t d = format.find("%d");
     if (d != std::string::npos) {
         format.replace(d, 2, std::to_string(error.code));
@@ -59,14 +54,14 @@ int RunSingleLookup(const std::string& address, NoticeOwner owner) {
         }
         Notice notice;
         notice.owner = owner;
-        notice.iconBitmap = kBitmapInfoIcon;
-        notice.caption = std::string(LoadStringText(kStringConnectionCaption));
+        notice.iconBitmap = kMessageIcon;
+        notice.caption = std::string(LoadStringText(kStrServerConnectionCaption));
         if (rc == E_SERVICE_ERROR_REPLY) {
             notice.text = ServerErrorText(error);
             notice.buttons = kMessageButtonOk;
             notice.fallback = kMessageButtonOk;
         } else {
-            notice.text = std::string(LoadStringText(kStringConnectionText));
+            notice.text = std::string(LoadStringText(kStrServerConnectionText));
             notice.buttons = kMessageButtonRetry | kMessageButtonCancel | kLookupStopped;
             notice.fallback = kMessageButtonCancel;
         }
@@ -353,9 +348,9 @@ std::string CAddressEntry::GetColumnText(int column, const IListRows* list) cons
         switch (column) {
             case 0:
                 if (type_ == kEntryTypeGroup) {
-                    return std::string(LoadStringText(kStringGroup));
+                    return std::string(LoadStringText(kStrGroup));
                 }
-                return std::string(LoadStringText(IsActive() ? kStringActive : kStringInactive));
+                return std::string(LoadStringText(IsActive() ? kStrActive : kStrInactive));
             case 1:
                 return GetDisplayNickname();
             case 2:

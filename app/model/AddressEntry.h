@@ -22,6 +22,7 @@
 #include "foundation/ResultCodes.h"
 #include "foundation/list/ListItem.h"
 #include "platform/AddressBookFile.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -57,11 +58,6 @@ inline constexpr const char* kBlankUserName = "This is a Blank UserName";
 inline constexpr int kLookupHasSignature = 0;
 inline constexpr int kLookupNoSignature = 1;
 inline constexpr int kLookupStopped = 0x4000;  // the user stopped the run
-
-// Theme bitmaps the entries show and the look-up box uses.
-inline constexpr uint32_t kBitmapInvited = 10046;
-inline constexpr uint32_t kBitmapGroup = 10048;
-inline constexpr uint32_t kBitmapInfoIcon = 10060;
 
 class CAddressEntry : public CListItem {
 public:

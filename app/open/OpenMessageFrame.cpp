@@ -7,6 +7,8 @@
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -42,7 +44,7 @@ void COpenMessageFrame::SetDownloadSiteFetcher(DownloadSiteFetcher fetcher) {
 COpenMessageFrame::COpenMessageFrame(QWidget* owner, const std::string& path, int width,
                                      int height)
     : QMSFrame(owner, width + 100, height + 112, 25, 65, 7000, 3), m_path(path) {
-    setWindowTitle(QString::fromStdString(std::string(LoadStringText(49184))));
+    setWindowTitle(QString::fromStdString(std::string(LoadStringText(kStrOpenTitle))));
 }
 
 COpenMessageFrame::~COpenMessageFrame() = default;
@@ -63,7 +65,7 @@ bool COpenMessageFrame::Prepare() {
     if (const auto ids = IdentificationNotice(result)) {
         Notice notice;
         notice.owner = parentWidget();
-        notice.iconBitmap = 10060;
+        notice.iconBitmap = kMessageIcon;
         notice.caption = std::string(LoadStringText(ids->caption));
         notice.text = std::string(LoadStringText(ids->text));
         if (result == I_SECUREFILE_BETA) {

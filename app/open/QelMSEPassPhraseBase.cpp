@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
@@ -42,8 +44,8 @@ QelMSEPassPhraseBase::~QelMSEPassPhraseBase() {
 void QelMSEPassPhraseBase::CreateControls() {
     CreateNotice();
     m_heading = MakeLabel(this, m_headingId, m_headingText, kBoldFont);
-    m_addressLabel = MakeLabel(this, 4044, 49230, kTextFont);
-    m_phraseLabel = MakeLabel(this, 4045, 49231, kTextFont);
+    m_addressLabel = MakeLabel(this, 4044, kStrPhraseAddressLabel, kTextFont);
+    m_phraseLabel = MakeLabel(this, 4045, kStrPhraseLabel, kTextFont);
     m_addressPlace = new QWidget(this);
     SetControlId(m_addressPlace, 1252);
     m_editPlace = new QWidget(this);
@@ -63,7 +65,7 @@ void QelMSEPassPhraseBase::LayoutPrompt() {
     m_separatorY = LayoutNotice(right);
     m_heading->adjustSize();
     m_heading->move(kMargin, m_separatorY + 11);
-    const QPixmap decoration = LoadThemeBitmap(kPassPhraseDecorationBitmap);
+    const QPixmap decoration = LoadThemeBitmap(kBitmapPhrasePicture);
     const int top = std::max(m_heading->geometry().bottom() + 1 + 16,
                              m_separatorY + 11 + decoration.height() + 32);
     m_addressLabel->adjustSize();
@@ -135,7 +137,7 @@ void QelMSEPassPhraseBase::OnCancel() {
 }
 
 void QelMSEPassPhraseBase::DrawBitmaps(QPainter& painter) {
-    const QPixmap decoration = LoadThemeBitmap(kPassPhraseDecorationBitmap);
+    const QPixmap decoration = LoadThemeBitmap(kBitmapPhrasePicture);
     if (!decoration.isNull()) {
         const int y = m_separatorY == kMargin ? kMargin : m_separatorY + 11;
         painter.drawPixmap(width() - kMargin - decoration.width(), y, decoration);

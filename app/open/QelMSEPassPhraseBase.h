@@ -1,6 +1,6 @@
 // The pass-phrase step of the wizards that ask for the signature phrase: a
 // heading, the identity's address and the phrase edit of the pass-phrase
-// prompt (security/ui/PassPhrasePrompt.h), the picture 6033 at the top right,
+// prompt (security/ui/PassPhrasePrompt.h), the signature-phrase picture at the top right,
 // and the CONTINUE and CANCEL buttons. CONTINUE runs OnOK, which each step
 // gives its own check; CANCEL tells the frame WM_STEP_CANCEL.
 //
@@ -14,8 +14,6 @@
 #include "foundation/ui/wizard/QMSElement.h"
 
 namespace vantrel {
-
-inline constexpr uint32_t kPassPhraseDecorationBitmap = 6033;
 
 class QelMSEPassPhraseBase : public QMSElement {
     Q_OBJECT
@@ -52,7 +50,7 @@ protected:
     // The address the prompt shows; empty takes it from PromptSecureFile.
     virtual std::string PromptAddress() const { return m_address; }
     virtual std::string PromptSecureFile() const { return {}; }
-    // The picture 6033 at the top right (below a notice's separator), then
+    // The signature-phrase picture at the top right (below a notice's separator), then
     // the step's own drawing.
     void DrawBitmaps(QPainter& painter);
     void LayoutPrompt();

@@ -10,6 +10,8 @@
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 #include "security/ui/PassPhrasePrompt.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -17,7 +19,7 @@ namespace {
 
 constexpr int kTextFont = 4;
 constexpr int kBoldFont = 5;
-constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, 4840, 0, 0, 0, 0, 0, 0}};
+constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, kStrPassPhraseTip, 0, 0, 0, 0, 0, 0}};
 
 QString Text(uint32_t id) {
     return QString::fromStdString(std::string(LoadStringText(id)));
@@ -32,10 +34,10 @@ QLabel* MakeLabel(QWidget* parent, int id, uint32_t textId, int font) {
 
 }  // namespace
 
-// The heading's own id (49252 holds the address-book error of start-up).
 QelMSEReadPassPhrase::QelMSEReadPassPhrase(QWidget* frame,
                                            const COpenIdentification* identification)
-    : QelMSEPassPhraseBase(frame, kReadPassPhraseTemplate, 494, 229, 49187, 49188, 49259, 5063),
+    : QelMSEPassPhraseBase(frame, kReadPassPhraseTemplate, 494, 229, kStrEnterTab, kStrSignatureTab,
+                           kStrOpenPassPhraseHeading, 5063),
       m_identification(identification) {
     SetToolTipTable(kToolTips);
 }
@@ -45,14 +47,14 @@ QelMSEReadPassPhrase::~QelMSEReadPassPhrase() = default;
 void QelMSEReadPassPhrase::CreateNotice() {
     const int type = m_identification->ReceiptType();
     if (type == 1) {
-        m_noticeTitle = MakeLabel(this, 5017, 5017, kBoldFont);
-        m_sendReceipt = new QCheckBox(Text(5018), this);
+        m_noticeTitle = MakeLabel(this, 5017, kStrReturnReceiptRequested, kBoldFont);
+        m_sendReceipt = new QCheckBox(Text(kStrSendReceipt), this);
         m_sendReceipt->setFont(ThemeFont(kTextFont));
         SetControlId(m_sendReceipt, kSendReceiptCheckId);
         m_sendReceipt->setChecked(true);
     } else if (type == 2) {
-        m_noticeTitle = MakeLabel(this, 5016, 5016, kBoldFont);
-        m_noticeText = MakeLabel(this, 1214, 1214, kTextFont);
+        m_noticeTitle = MakeLabel(this, 5016, kStrCertifiedVantrel, kBoldFont);
+        m_noticeText = MakeLabel(this, 1214, kStrReceiptOnFirstOpenText, kTextFont);
         m_noticeText->setWordWrap(true);
     }
 }
@@ -92,7 +94,7 @@ void QelMSEReadPassPhrase::OnOK() {
     if (const auto ids = PassPhraseNotice(result)) {
         Notice notice;
         notice.owner = this;
-        notice.iconBitmap = 10060;
+        notice.iconBitmap = kMessageIcon;
         notice.caption = std::string(LoadStringText(ids->caption));
         notice.text = FormatText(LoadStringText(ids->text),
                                  {EscapeMarkup(m_identification->Address())});

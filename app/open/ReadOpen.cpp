@@ -9,6 +9,8 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/wizard/QMSElement.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -23,7 +25,7 @@ QString Text(uint32_t id) {
 // String 5312 with "All Files", as pairs of a description and its pattern.
 QStringList OpenFilters() {
     const QString filter =
-        QString::fromStdString(FormatText(LoadStringText(5312), {LoadStringText(49185)}));
+        QString::fromStdString(FormatText(LoadStringText(kStrOpenFileFilter), {LoadStringText(kStrAllFiles)}));
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -48,21 +50,22 @@ QString CReadOpen::StartFolder() {
 }
 
 CReadOpen::CReadOpen(QWidget* owner, const char* fileName)
-    : QMSFileElement(owner, true, nullptr, fileName, 0, 49166, 49186, 450, 250) {
-    setWindowTitle(Text(49184));
+    : QMSFileElement(owner, true, nullptr, fileName, 0, kStrSelectTab, kStrAFileTab, 450, 250) {
+    setWindowTitle(Text(kStrOpenTitle));
     setNameFilters(OpenFilters());
-    SetDefaultExtension(QLatin1Char('.') + Text(5335));
+    SetDefaultExtension(QLatin1Char('.') + Text(kStrMessageExtension));
     const QString start = StartFolder();
     if (!start.isEmpty()) {
         setDirectory(start);
     }
     if (QelBitmapButton* ok = OkButton()) {
         ok->setText(QStringLiteral("Continue"));
-        ok->LoadBitmaps(6050, 6051, 6052, 6053);
+        ok->LoadBitmaps(kBitmapContinueButton, kBitmapContinueButtonPressed, kBitmapContinueButtonFocused,
+                        kBitmapContinueButtonDisabled);
         ok->SizeToContent();
     }
     // The step after this one shows only its tab.
-    m_next = new QMSElement(nullptr, 7001, 450, 229, 49187, 49188);
+    m_next = new QMSElement(nullptr, 7001, 450, 229, kStrEnterTab, kStrSignatureTab);
     m_next->setParent(this);
     m_next->hide();
     m_next->SetStepIndex(1);

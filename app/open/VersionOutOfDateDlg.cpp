@@ -11,6 +11,8 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -66,12 +68,12 @@ CVersionOutOfDateDlg::CVersionOutOfDateDlg(QWidget* parent, uint16_t thisVersion
       m_thisVersion(thisVersion),
       m_fileVersion(fileVersion),
       m_fetcher(std::move(fetcher)) {
-    setWindowTitle(Text(3049));
-    m_current = MakeLabel(this, 5025, Text(5025), kTextFont);
-    m_latest = MakeLabel(this, 5026, Text(5026), kTextFont);
+    setWindowTitle(Text(kStrVersionOutOfDateTitle));
+    m_current = MakeLabel(this, 5025, Text(kStrCurrentVersionLabel), kTextFont);
+    m_latest = MakeLabel(this, 5026, Text(kStrLatestVersionLabel), kTextFont);
     m_thisValue = MakeLabel(this, kVersionThisId, FormatVersionWord(thisVersion), kBoldFont);
     m_fileValue = MakeLabel(this, kVersionFileId, FormatVersionWord(fileVersion), kBoldFont);
-    m_download = MakeLabel(this, 1214, Text(5030), kTextFont);
+    m_download = MakeLabel(this, 1214, Text(kStrDownloadLabel), kTextFont);
     m_download->setWordWrap(true);
     m_site = MakeLabel(this, kVersionSiteId,
                        QString::fromStdString(ReadDeploymentString(kSiteSetting, kSiteFallback)),
@@ -79,14 +81,16 @@ CVersionOutOfDateDlg::CVersionOutOfDateDlg(QWidget* parent, uint16_t thisVersion
     m_site->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_go = new QelBitmapButton(this, kIdOk);
     SetControlId(m_go, kIdOk);
-    m_go->setText(Text(5031));
-    m_go->LoadBitmaps(248, 249, 250, 251);
+    m_go->setText(Text(kStrGoWebsite));
+    m_go->LoadBitmaps(kBitmapGoWebsiteButton, kBitmapGoWebsiteButtonPressed, kBitmapGoWebsiteButtonFocused,
+                      kBitmapGoWebsiteButtonDisabled);
     m_go->SizeToContent();
     m_go->setDefault(true);
     m_cancel = new QelBitmapButton(this, kIdCancel);
     SetControlId(m_cancel, kIdCancel);
     m_cancel->setText(QStringLiteral("Cancel"));
-    m_cancel->LoadBitmaps(7000, 7001, 7002, 7003);
+    m_cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+                          kBitmapCancelButtonDisabled);
     m_cancel->SizeToContent();
     connect(m_go, &QAbstractButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });

@@ -6,6 +6,8 @@
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
@@ -30,7 +32,7 @@ QString Formatted(uint32_t id, std::initializer_list<std::string_view> args) {
 CSendErrorDlg::CSendErrorDlg(QWidget* parent, const QString& signature, const QString& server,
                              const QString& errorText)
     : CQelDialog(parent, kSendErrorTemplate, 0, true) {
-    setWindowTitle(LoadQString(kSendErrorTemplate));
+    setWindowTitle(LoadQString(kStrSendErrorTitle));
     const std::string serverText = server.toStdString();
     const QString trimmed = errorText.trimmed();
     m_signatureText = Formatted(kSendErrorSignatureText, {signature.toStdString()});
@@ -47,7 +49,11 @@ CSendErrorDlg::CSendErrorDlg(QWidget* parent, const QString& signature, const QS
         SetControlId(m_labels[i], ids[i]);
         m_labels[i]->SetText(*texts[i]);
     }
-    AddOkCancelBitmapButtons({286, 284, 285, 287}, "Use Relay", {7000, 7001, 7002, 7003});
+    AddOkCancelBitmapButtons({kBitmapUseRelayButton, kBitmapUseRelayButtonPressed, kBitmapUseRelayButtonFocused,
+                              kBitmapUseRelayButtonDisabled},
+                             "Use Relay",
+                             {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+                              kBitmapCancelButtonDisabled});
     Arrange();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "foundation/ui/dialogs/QelDialog.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -15,10 +16,6 @@ inline constexpr int kSendErrorTemplate = 3053;
 inline constexpr int kSendErrorSignatureLabel = 5060;
 inline constexpr int kSendErrorServerLabel = 5061;
 inline constexpr int kSendErrorRelayLabel = 5062;
-inline constexpr uint32_t kSendErrorSignatureText = 4531;
-inline constexpr uint32_t kSendErrorServerDownText = 4532;
-inline constexpr uint32_t kSendErrorRelayText = 4533;
-inline constexpr uint32_t kSendErrorServerReplyText = 4537;
 
 class CSendErrorDlg : public CQelDialog {
     Q_OBJECT

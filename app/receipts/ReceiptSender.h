@@ -21,6 +21,7 @@
 #include "app/receipts/ReceiptJob.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -28,18 +29,6 @@ namespace vantrel {
 // stays closed.
 inline constexpr Result kReceiptLookupFailed = 4;
 
-// The string table entries of the receipts.
-inline constexpr uint32_t kReceiptServerErrorCaption = 8180;
-inline constexpr uint32_t kReceiptServerErrorText = 8181;
-inline constexpr uint32_t kReceiptSendErrorCaption = 8182;
-inline constexpr uint32_t kReceiptSendErrorText = 8183;
-inline constexpr uint32_t kReceiptWaitCaption = 8259;
-inline constexpr uint32_t kCertifiedReceiptWaitText = 8260;
-inline constexpr uint32_t kReturnReceiptWaitText = 8261;
-inline constexpr uint32_t kCertifiedMailCaption = 8262;
-inline constexpr uint32_t kCertifiedMailText = 8263;
-inline constexpr uint32_t kReceiptNotRecordedCaption = 8270;
-inline constexpr uint32_t kReceiptNotRecordedText = 8271;
 // How long the "Certified Mail" box shows a receipt sent before.
 inline constexpr int kCertifiedMailNoticeMs = 2000;
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
@@ -18,8 +20,8 @@ constexpr int kTextFont = 4;
 constexpr int kBoldFont = 5;
 constexpr int kSmallFont = 2;  // the theme's italic text font
 constexpr ControlTableEntry kToolTips[] = {
-    {kDraftPlainRadioId, 4837, 0, 0, 0, 0, 0, 0},
-    {kDraftEncryptedRadioId, 4838, 0, 0, 0, 0, 0, 0},
+    {kDraftPlainRadioId, kStrDraftPlainTip, 0, 0, 0, 0, 0, 0},
+    {kDraftEncryptedRadioId, kStrDraftEncryptedTip, 0, 0, 0, 0, 0, 0},
 };
 
 template <typename Widget>
@@ -33,7 +35,7 @@ Widget* Make(QWidget* parent, int id, const char* text, int font) {
 }  // namespace
 
 CDraftOptionStep::CDraftOptionStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kDraftOptionTemplate, width, height, 49181, 49182) {
+    : QMSElement(frame, kDraftOptionTemplate, width, height, kStrSaveTab, kStrOptionTab) {
     SetToolTipTable(kToolTips);
 }
 
@@ -50,8 +52,8 @@ void CDraftOptionStep::CreateControls() {
                           "draft is reopened.",
                           kTextFont);
     m_note->setWordWrap(true);
-    m_plainBitmap = LoadThemeBitmap(kDraftPlainBitmap);
-    m_encryptedBitmap = LoadThemeBitmap(kDraftEncryptedBitmap);
+    m_plainBitmap = LoadThemeBitmap(kBitmapDraftPlain);
+    m_encryptedBitmap = LoadThemeBitmap(kBitmapDraftEncrypted);
     m_saveAsNew->setChecked(true);
     m_plain->setChecked(true);
     AddStepButton(kStepContinueId, QStringLiteral("Continue"));

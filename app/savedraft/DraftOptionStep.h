@@ -17,8 +17,6 @@ inline constexpr int kDraftOptionTemplate = 191;
 inline constexpr int kDraftPlainRadioId = 4023;
 inline constexpr int kDraftEncryptedRadioId = 4024;
 inline constexpr int kDraftSaveAsNewCheckId = 5067;
-inline constexpr uint32_t kDraftEncryptedBitmap = 6205;
-inline constexpr uint32_t kDraftPlainBitmap = 6206;
 
 class CDraftOptionStep : public QMSElement {
     Q_OBJECT

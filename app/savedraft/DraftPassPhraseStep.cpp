@@ -2,6 +2,8 @@
 
 #include "app/drafts/SaveDraftRules.h"
 #include "app/seams/Notifier.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
@@ -12,12 +14,13 @@ namespace vantrel {
 
 namespace {
 
-constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, 4845, 0, 0, 0, 0, 0, 0}};
+constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, kStrDraftPassPhraseTip, 0, 0, 0, 0, 0, 0}};
 
 }  // namespace
 
 CDraftPassPhraseStep::CDraftPassPhraseStep(QWidget* frame, int width, int height)
-    : QelMSEPassPhraseBase(frame, kDraftPassPhraseTemplate, width, height, 49187, 49188, 49253,
+    : QelMSEPassPhraseBase(frame, kDraftPassPhraseTemplate, width, height, kStrEnterTab, kStrSignatureTab,
+                           kStrSaveDraftPassPhraseHeading,
                            5063) {
     SetToolTipTable(kToolTips);
 }
@@ -30,7 +33,7 @@ void CDraftPassPhraseStep::OnOK() {
     }
     Notice notice;
     notice.owner = this;
-    notice.iconBitmap = 10060;
+    notice.iconBitmap = kMessageIcon;
     notice.caption = std::string(LoadStringText(answer.caption));
     notice.text = FormatText(LoadStringText(answer.text), {EscapeMarkup(Address())});
     notice.buttons = answer.buttons;

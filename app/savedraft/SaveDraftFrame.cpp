@@ -3,6 +3,7 @@
 #include "app/drafts/SaveDraftRules.h"
 #include "app/savedraft/DraftOptionStep.h"
 #include "app/savedraft/DraftPassPhraseStep.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/strings/StringTable.h"
@@ -29,7 +30,7 @@ CSaveDraftFrame::~CSaveDraftFrame() = default;
 
 bool CSaveDraftFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
-    setWindowTitle(QString::fromStdString(std::string(LoadStringText(49190))));
+    setWindowTitle(QString::fromStdString(std::string(LoadStringText(kStrSaveAsDraftCaption))));
     return true;
 }
 

@@ -26,13 +26,11 @@
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/RandomPool.h"
 #include "security/keystore/KeyStore.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kErrorCaption = 8005;
-constexpr uint32_t kBadAddressBook = 49252;
-constexpr uint32_t kUnsafeFolder = 49961;
 
 }  // namespace
 
@@ -94,8 +92,8 @@ std::string CMailClientApp::FindUnsafeFolder() {
 void CMailClientApp::ReportUnsafeFolder(const std::string& folder) {
     Notice notice;
     notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kErrorCaption));
-    notice.text = FormatText(LoadStringText(kUnsafeFolder), {EscapeMarkup(folder)});
+    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
+    notice.text = FormatText(LoadStringText(kStrFolderNotPrivateText), {EscapeMarkup(folder)});
     notice.buttons = kMessageButtonOk;
     notice.fallback = kMessageButtonOk;
     GetNotifier().Show(notice);
@@ -201,8 +199,8 @@ bool CMailClientApp::OpenAddressBook(std::string& path) {
 void CMailClientApp::ReportAddressBookError(const std::string& path) {
     Notice notice;
     notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kErrorCaption));
-    notice.text = FormatText(LoadStringText(kBadAddressBook), {EscapeMarkup(path)});
+    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
+    notice.text = FormatText(LoadStringText(kStrBadAddressBookText), {EscapeMarkup(path)});
     notice.buttons = kMessageButtonOk;
     notice.fallback = kMessageButtonOk;
     GetNotifier().Show(notice);

@@ -5,13 +5,13 @@
 
 #include "app/shell/QelMainView.h"
 #include "foundation/ui/theme/Theme.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
 namespace {
 constexpr int kBarBrush = 2;
 constexpr int kButtonCount = 4;
-constexpr uint32_t kFirstButtonBitmap = 6040;
 
 // Per button: its view, its normal and its selected bitmap.
 struct NavButton {
@@ -20,12 +20,12 @@ struct NavButton {
     uint32_t selected;
 };
 constexpr std::array<NavButton, kButtonCount> kButtons = {{
-    {kViewCompose, 6040, 6041},
-    {kViewRead, 6042, 6043},
-    {kViewAddressBook, 6045, 6044},
-    {kViewDrafts, 6047, 6046},
+    {kViewCompose, kBitmapNavComposeButton, kBitmapNavComposeButtonSelected},
+    {kViewRead, kBitmapNavReadButton, kBitmapNavReadButtonSelected},
+    {kViewAddressBook, kBitmapNavAddressBookButton, kBitmapNavAddressBookButtonSelected},
+    {kViewDrafts, kBitmapNavDraftsButton, kBitmapNavDraftsButtonSelected},
 }};
-constexpr std::array<uint32_t, 2> kDecorations = {6037, 6038};
+constexpr std::array<uint32_t, 2> kDecorations = {kBitmapProgramNameLabel, kBitmapSecureLabel};
 
 QSize DipSize(const QPixmap& pixmap) {
     return pixmap.isNull() ? QSize() : pixmap.deviceIndependentSize().toSize();
@@ -58,7 +58,7 @@ QelLeftNavBarView::QelLeftNavBarView(QelMainView* mainView, QWidget* parent)
 }
 
 int QelLeftNavBarView::NavigationWidth() {
-    const QPixmap button = LoadThemeBitmap(kFirstButtonBitmap);
+    const QPixmap button = LoadThemeBitmap(kBitmapNavComposeButton);
     return button.isNull() ? kDefaultNavWidth : DipSize(button).width();
 }
 

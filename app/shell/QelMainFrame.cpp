@@ -22,11 +22,11 @@
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kHelpErrorCaption = 8000;
 constexpr int kAppAboutCommand = 57664;
 constexpr int kBorderHeight = 1;
 constexpr int kIndicatorIds[] = {kIndicatorCaps, kIndicatorNum, kIndicatorScroll,
@@ -180,7 +180,7 @@ bool QelMainFrame::OnHelp() {
         Notice notice;
         notice.owner = this;
         notice.iconBitmap = kMessageIcon;
-        notice.caption = std::string(LoadStringText(kHelpErrorCaption));
+        notice.caption = std::string(LoadStringText(kStrHelpErrorCaption));
         notice.text = std::string(LoadStringText(textId));
         notice.buttons = kMessageButtonOk;
         notice.fallback = kMessageButtonOk;

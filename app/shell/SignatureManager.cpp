@@ -8,18 +8,18 @@
 #include <optional>
 
 #include "platform/qt/QtStrings.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
-constexpr uint32_t kSignatureManagerName = 5013;
 
 std::optional<QString> g_path;
 int g_lookups = 0;
 
 QString LookUp() {
     ++g_lookups;
-    const QString name = LoadQString(kSignatureManagerName).toLower();
+    const QString name = LoadQString(kStrSignatureManagerName).toLower();
     if (name.isEmpty()) {
         return {};
     }

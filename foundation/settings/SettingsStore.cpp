@@ -8,11 +8,11 @@
 #include "foundation/settings/RegistryAccess.h"
 #include "platform/UserName.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kDefaultUserNameString = 49248;  // "Default"
 constexpr std::string_view kDefaultSafeHandoffAddress = "safehandoff@vantrel.localhost";
 
 struct ItemKey {
@@ -268,7 +268,7 @@ void GetWindowsUserName(std::string& out, size_t bufferSize) {
         out = std::move(name);
         return;
     }
-    const std::string_view fallback = LoadStringText(kDefaultUserNameString);
+    const std::string_view fallback = LoadStringText(kDefaultUserNameStringId);
     if (fallback.size() + 1 <= bufferSize) {
         out = fallback;
     }

@@ -14,6 +14,7 @@
 
 #include "foundation/Rect.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -22,9 +23,6 @@ inline constexpr int kSettingBadArgument = ERROR_INVALID_PARAMETER;  // 87
 
 inline constexpr size_t kWindowPlacementSize = 44;
 using WindowPlacementBytes = std::array<uint8_t, kWindowPlacementSize>;
-
-// The string id whose text replaces a missing logon name.
-inline constexpr int kDefaultUserNameStringId = 49248;
 
 int ReadConfigString(int item, std::string& out);
 int ReadConfigFlag(int item, int& out);

@@ -11,6 +11,7 @@
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxySettings.h"
 #include "security/ui/ProxyDialogParts.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
@@ -21,24 +22,24 @@ constexpr int kRowStep = 32;
 
 CProxyAccessDlg::CProxyAccessDlg(QWidget* parent)
     : CQelDialog(parent, kProxyAccessTemplate, 3, true) {
-    setWindowTitle(LoadQString(kProxyAccessTemplate));
+    setWindowTitle(LoadQString(kStrProxyAccessTitle));
     setFixedSize(440, 270);
-    auto* text = new QLabel(LoadQString(kProxyAccessText), this);
+    auto* text = new QLabel(LoadQString(kStrProxyAccessText), this);
     text->setFont(ThemeFont(0));
     text->setWordWrap(true);
     SetControlId(text, kProxyAccessText);
     const int textWidth = width() - 2 * kLeft;
     text->setGeometry(kLeft, 30, textWidth, text->heightForWidth(textWidth));
     int top = text->y() + text->height() + 14;
-    m_serverEdit = AddLabelledEdit(this, kProxyServerLabel, LoadQString(kProxyServerLabel),
+    m_serverEdit = AddLabelledEdit(this, kProxyServerLabel, LoadQString(kStrProxyServerLabel),
                                    kProxyServerEdit, kLeft, kEditLeft, top, false);
-    m_portEdit = AddLabelledEdit(this, kProxyPortLabel, LoadQString(kProxyPortLabel),
+    m_portEdit = AddLabelledEdit(this, kProxyPortLabel, LoadQString(kStrProxyPortLabel),
                                  kProxyPortEdit, kLeft, kEditLeft, top += kRowStep, false);
     m_portEdit->setValidator(new QIntValidator(0, 65535, m_portEdit));
     m_portEdit->resize(80, m_portEdit->height());
-    m_userEdit = AddLabelledEdit(this, kProxyUserLabel, LoadQString(kProxyUserLabel),
+    m_userEdit = AddLabelledEdit(this, kProxyUserLabel, LoadQString(kStrProxyUserLabel),
                                  kProxyUserEdit, kLeft, kEditLeft, top += kRowStep, false);
-    m_passwordEdit = AddLabelledEdit(this, kProxyPasswordLabel, LoadQString(kProxyPasswordLabel),
+    m_passwordEdit = AddLabelledEdit(this, kProxyPasswordLabel, LoadQString(kStrProxyPasswordLabel),
                                      kProxyPasswordEdit, kLeft, kEditLeft, top += kRowStep, true);
     AddOkCancelButtons(this);
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);

@@ -9,6 +9,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/theme/Theme.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {
@@ -41,7 +42,10 @@ QString HelpFileOfSetting(int item) {
 }
 
 void AddOkCancelButtons(CQelDialog* dialog) {
-    dialog->AddOkCancelBitmapButtons({256, 257, 258, 259}, "OK", {7000, 7001, 7002, 7003});
+    dialog->AddOkCancelBitmapButtons({kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled},
+                                     "OK",
+                                     {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+                                      kBitmapCancelButtonDisabled});
 }
 
 }  // namespace vantrel

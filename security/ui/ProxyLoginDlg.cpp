@@ -7,16 +7,17 @@
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxySettings.h"
 #include "security/ui/ProxyDialogParts.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 CProxyLoginDlg::CProxyLoginDlg(QWidget* parent) : CQelDialog(parent, kProxyLoginTemplate, 3, true) {
-    setWindowTitle(LoadQString(kProxyLoginTemplate));
+    setWindowTitle(LoadQString(kStrProxyLoginTitle));
     setFixedSize(330, 150);
-    m_userEdit = AddLabelledEdit(this, kProxyLoginUserLabel, LoadQString(kProxyLoginUserLabel),
+    m_userEdit = AddLabelledEdit(this, kProxyLoginUserLabel, LoadQString(kStrProxyLoginUserLabel),
                                  kProxyLoginUserEdit, 26, 112, 36, false);
     m_passwordEdit =
-        AddLabelledEdit(this, kProxyLoginPasswordLabel, LoadQString(kProxyLoginPasswordLabel),
+        AddLabelledEdit(this, kProxyLoginPasswordLabel, LoadQString(kStrProxyLoginPasswordLabel),
                         kProxyLoginPasswordEdit, 26, 112, 68, true);
     AddOkCancelButtons(this);
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #endif
 
+#include "foundation/StringIds.h"
 #include "platform/XdgFolders.h"
 #include "platform/strings/StringTable.h"
 #include "security/keystore/KeyStore.h"
@@ -49,7 +50,6 @@
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kUnsafeFolderText = 49962;
 
 // The terminal's own settings while its echo is off, put back when a signal
 // (Ctrl-C, a hang-up, a kill) ends the program in the middle of a pass phrase.
@@ -207,7 +207,7 @@ int RunWindow(int argc, char** argv, bool import) {
 // when every one is private.
 std::string UnsafeFolderMessage() {
     const std::string folder = platform::FindUnsafeFolder().string();
-    return folder.empty() ? folder : FormatText(LoadStringText(kUnsafeFolderText), {folder});
+    return folder.empty() ? folder : FormatText(LoadStringText(kStrFolderNotPrivatePlainText), {folder});
 }
 
 int Main(int argc, char** argv) {

@@ -9,12 +9,13 @@
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {
 constexpr int kOkId = 1;
 constexpr int kMargin = 22;
-constexpr uint32_t kAboutTitle = 49241;
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent, uint32_t bitmapId, const QString& version,
@@ -22,7 +23,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, uint32_t bitmapId, const QString& version,
     : CQelDialog(parent, kAboutTemplate, 1, true),
       m_bitmapId(bitmapId),
       m_texts{version, maker, copyright, free} {
-    setWindowTitle(LoadQString(kAboutTitle));
+    setWindowTitle(LoadQString(kStrAboutTitle));
     auto* picture = new QLabel(this);
     SetControlId(picture, kAboutPicture);
     for (int id : {kAboutVersion, kAboutMaker, kAboutCopyright, kAboutFree}) {
@@ -46,7 +47,8 @@ bool CAboutDlg::OnInitDialog() {
     picture->setGeometry(0, 0, pictureSize.width(), pictureSize.height());
 
     auto* ok = static_cast<QelBitmapButton*>(FindControl(this, kOkId));
-    ok->LoadBitmaps(280, 281, 282, 283);
+    ok->LoadBitmaps(kBitmapAboutOkButton, kBitmapAboutOkButtonPressed, kBitmapAboutOkButtonFocused,
+                    kBitmapAboutOkButtonDisabled);
     ok->SizeToContent();
 
     auto* free = static_cast<CMarkupLabel*>(FindControl(this, kAboutFree));

@@ -5,21 +5,19 @@
 #include <QPixmap>
 
 #include "foundation/ui/dialogs/QelDialog.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 class CMarkupLabel;
 
 inline constexpr int kAboutTemplate = 100;
-inline constexpr uint32_t kProgramPicture = 6080;
 inline constexpr int kAboutPicture = 7011;
 inline constexpr int kAboutVersion = 7012;
 inline constexpr int kAboutMaker = 7013;
 inline constexpr int kAboutCopyright = 7014;
 inline constexpr int kAboutFree = 7015;
-// The maker and copyright lines of the About box and the splash.
-inline constexpr uint32_t kMakerLine = 49251;
-inline constexpr uint32_t kCopyrightLine = 49240;
 
 class CAboutDlg : public CQelDialog {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "platform/qt/QtStrings.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {
@@ -21,9 +23,9 @@ struct ButtonFaces {
     const char* name;
 };
 constexpr ButtonFaces kButtons[] = {
-    {kNoSignatureCreate, {244, 245, 246, 247}, "&Create"},
-    {kNoSignatureImport, {252, 253, 254, 255}, "&Import"},
-    {kNoSignatureCancel, {7000, 7001, 7002, 7003}, "Cancel"},
+    {kNoSignatureCreate, {kBitmapCreateButton, kBitmapCreateButtonPressed, kBitmapCreateButtonFocused, kBitmapCreateButtonDisabled}, "&Create"},
+    {kNoSignatureImport, {kBitmapImportButton, kBitmapImportButtonPressed, kBitmapImportButtonFocused, kBitmapImportButtonDisabled}, "&Import"},
+    {kNoSignatureCancel, {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled}, "Cancel"},
 };
 
 }  // namespace
@@ -31,12 +33,12 @@ constexpr ButtonFaces kButtons[] = {
 CNoSignatureDlg::CNoSignatureDlg(QWidget* parent, Launcher launcher)
     : CQelDialog(parent, kNoSignatureTemplate, 0, true), m_launcher(std::move(launcher)) {
     SetControlTable(kControls);
-    setWindowTitle(LoadQString(kNoSignatureTemplate));
+    setWindowTitle(LoadQString(kStrNoSignatureTitle));
     const struct {
         int id;
         uint32_t text;
     } labels[] = {
-        {kNoSignatureText, 49901}, {kNoSignatureDetail, 49902}, {kNoSignatureClosing, 49903}};
+        {kNoSignatureText, kStrNoSignatureHeading}, {kNoSignatureDetail, kStrNoSignatureText}, {kNoSignatureClosing, kStrNoSignatureClosing}};
     for (const auto& l : labels) {
         auto* label = new CMarkupLabel(this, kTextWidth);
         SetControlId(label, l.id);

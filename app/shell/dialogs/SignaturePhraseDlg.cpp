@@ -15,6 +15,8 @@
 #include "platform/qt/QtStrings.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "security/ui/ProxyDialogParts.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -22,9 +24,6 @@ namespace {
 constexpr int kMargin = 26;
 constexpr int kEditFont = 4;
 constexpr int kLabelFont = 0;
-constexpr uint32_t kPhraseBitmapId = 6033;
-constexpr uint32_t kAddressLabelText = 49230;
-constexpr uint32_t kPhraseLabelText = 49231;
 
 QWidget* Placeholder(QWidget* parent, int id) {
     auto* place = new QWidget(parent);
@@ -41,15 +40,15 @@ Rect RectOf(const QWidget* w) {
 
 PhraseMessage SignaturePhraseMessage(Result result) {
     if (result == E_SIG_VERIFY_FAILED) {
-        return {8019, 8020};
+        return {kStrOrvekErrorCaption, kStrWrongPhraseText};
     }
     if (result == E_KEY_READ) {
-        return {6214, 6216};
+        return {kStrSignatureErrorCaption, kStrSignatureUnreadableText};
     }
     if (result == E_KEY_NOT_ON_MACHINE) {
-        return {6214, 6215};
+        return {kStrSignatureErrorCaption, kStrSignatureNotFoundText};
     }
-    return {6214, 6217};
+    return {kStrSignatureErrorCaption, kStrSignatureOtherErrorText};
 }
 
 CSignaturePhraseDlg::CSignaturePhraseDlg(QWidget* parent, const QString& address, uint32_t titleId,
@@ -81,7 +80,7 @@ CSignaturePhraseDlg::~CSignaturePhraseDlg() {
 bool CSignaturePhraseDlg::OnInitDialog() {
     CQelDialog::OnInitDialog();
     setWindowTitle(LoadQString(m_titleId));
-    m_bitmap->LoadBitmap(kPhraseBitmapId);
+    m_bitmap->LoadBitmap(kBitmapPhrasePicture);
     Layout();
     PassPhrasePrompt prompt;
     prompt.owner = this;
@@ -107,8 +106,8 @@ void CSignaturePhraseDlg::Layout() {
     m_heading->SetText(LoadQString(m_headingId));
     MoveControlTopRightTo(this, kPhraseBitmap, width() - kMargin, kMargin);
 
-    m_addressLabel->SetText(LoadQString(kAddressLabelText));
-    m_phraseLabel->SetText(LoadQString(kPhraseLabelText));
+    m_addressLabel->SetText(LoadQString(kStrPhraseAddressLabel));
+    m_phraseLabel->SetText(LoadQString(kStrPhraseLabel));
     const int below = std::max(m_bitmap->geometry().bottom(), m_heading->geometry().bottom()) + 1;
     m_addressLabel->move(kMargin, below + 20);
     m_phraseLabel->move(kMargin, m_addressLabel->geometry().bottom() + 1 + 10);

@@ -10,6 +10,7 @@
 #include "foundation/ResultCodes.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/modal/ModalAnswers.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -23,12 +24,6 @@ inline constexpr int kPhraseAddressLabel = 4044;
 inline constexpr int kPhrasePhraseLabel = 4045;
 inline constexpr int kPhraseAddressPlace = 1252;
 inline constexpr int kPhraseEditPlace = 1253;
-
-// Title and heading pairs of the callers.
-inline constexpr uint32_t kOpenDraftTitle = 49232;
-inline constexpr uint32_t kOpenDraftHeading = 49233;
-inline constexpr uint32_t kDeleteDraftTitle = 49234;
-inline constexpr uint32_t kDeleteDraftHeading = 49235;
 
 // The caption and text ids of the message for a result of CheckPassPhrase
 // other than success.

@@ -19,6 +19,8 @@
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/ProxyDialogParts.h"
+#include "foundation/StringIds.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -30,14 +32,11 @@ constexpr int kLabelFont = 0;
 constexpr int kEditFont = 4;
 constexpr uint16_t kDefaultPort = 25;
 
-constexpr uint32_t kSaveErrorCaption = 8015;
-constexpr uint32_t kSaveErrorText = 8016;
-constexpr uint32_t kPortErrorText = 49900;
 
 constexpr ControlTableEntry kToolTips[] = {
-    {kSmtpIdentityCombo, 4841, 0, 0, 0, 0, 0, 0}, {kSmtpRelayRadio, 4842, 0, 0, 0, 0, 0, 0},
-    {kSmtpServerRadio, 4843, 0, 0, 0, 0, 0, 0},   {kSmtpServerEdit, 4844, 0, 0, 0, 0, 0, 0},
-    {kSmtpPortEdit, 4850, 0, 0, 0, 0, 0, 0},
+    {kSmtpIdentityCombo, kStrSmtpIdentityTip, 0, 0, 0, 0, 0, 0}, {kSmtpRelayRadio, kStrSmtpRelayTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpServerRadio, kStrSmtpServerTip, 0, 0, 0, 0, 0, 0},   {kSmtpServerEdit, kStrSmtpServerNameTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpPortEdit, kStrSmtpPortTip, 0, 0, 0, 0, 0, 0},
 };
 
 QLabel* AddLabel(QWidget* parent, int id) {
@@ -51,7 +50,7 @@ QLabel* AddLabel(QWidget* parent, int id) {
 
 CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     : CQelDialog(owner, kSmtpSetupTemplate, 0, true), m_address(address) {
-    setWindowTitle(LoadQString(kSmtpSetupTemplate));
+    setWindowTitle(LoadQString(kStrSmtpSetupTitle));
     setFixedSize(460, 232);
     SetControlTable(kToolTips);
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
@@ -62,8 +61,8 @@ CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     SetControlId(m_identities, kSmtpIdentityCombo);
     identityLabel->setBuddy(m_identities);
     AddLabel(this, kSmtpSelectServerLabel);
-    m_relay = new QRadioButton(LoadQString(kSmtpRelayRadio), this);
-    m_server = new QRadioButton(LoadQString(kSmtpServerRadio), this);
+    m_relay = new QRadioButton(LoadQString(kStrSmtpRelayChoice), this);
+    m_server = new QRadioButton(LoadQString(kStrSmtpServerChoice), this);
     for (QRadioButton* radio : {m_relay, m_server}) {
         radio->setFont(ThemeFont(kLabelFont));
     }
@@ -82,16 +81,17 @@ CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     serverLabel->setBuddy(m_serverEdit);
     portLabel->setBuddy(m_portEdit);
     // Two tooltips name a host and a page of the deployment.
-    m_serverEdit->setToolTip(LoadQString(4844) + QString::fromStdString(ReadDeploymentString(
+    m_serverEdit->setToolTip(LoadQString(kStrSmtpServerNameTip) + QString::fromStdString(ReadDeploymentString(
                                                      kSmtpExampleHostSetting, "smtp.example.com")));
-    m_portEdit->setToolTip(LoadQString(4850) +
+    m_portEdit->setToolTip(LoadQString(kStrSmtpPortTip) +
                            QString::fromStdString(ReadDeploymentString(
                                kSmtpHelpPageSetting, ServiceBaseUrl() + "/download")));
 
     AddOkCancelButtons(this);
     // The fourth face of Cancel is its focused one.
     if (auto* cancel = qobject_cast<QelBitmapButton*>(FindControl(this, kCancelButtonId))) {
-        cancel->LoadBitmaps(7000, 7001, 7002, 7002);
+        cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+                        kBitmapCancelButtonFocused);
     }
     connect(m_relay, &QRadioButton::clicked, this, [this] { ShowServerMode(false); });
     connect(m_server, &QRadioButton::clicked, this, [this] { ShowServerMode(true); });
@@ -174,7 +174,7 @@ void CSmtpServerSetupDlg::OnOK() {
     uint16_t port = 0;
     if (!ParsePort(m_portEdit->text(), port)) {
         CIconMessageBox box(this, kMessageIcon);
-        box.ShowWithCaptionId(LoadQString(kPortErrorText), kSmtpSetupTemplate, kMessageButtonOk,
+        box.ShowWithCaptionId(LoadQString(kStrSmtpPortErrorText), kSmtpSetupTemplate, kMessageButtonOk,
                               kNoDefaultButton);
         m_portEdit->setEnabled(true);
         m_portEdit->setFocus();
@@ -187,7 +187,7 @@ void CSmtpServerSetupDlg::OnOK() {
     if (WriteSmtpSetupFile(m_address.toStdString(), m_serverName.toStdString(), m_port, m_mode) !=
         0) {
         CIconMessageBox box(this, kMessageIcon);
-        box.ShowById(kSaveErrorText, kSaveErrorCaption, kMessageButtonOk, kNoDefaultButton);
+        box.ShowById(kStrSmtpSaveErrorText, kStrSmtpSaveErrorCaption, kMessageButtonOk, kNoDefaultButton);
     }
     CQelDialog::OnOK();
 }

@@ -4,10 +4,10 @@
 
 #include "foundation/files/FileVersion.h"
 #include "platform/strings/StringTable.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
-constexpr uint32_t kVersionFormat = 49239;
 }
 
 StartupOutcome RunStartup(IStartupHost& host, const std::string& file,
@@ -93,7 +93,7 @@ std::string FormatVersionText(uint32_t mostSignificant, uint32_t leastSignifican
     const std::string major = std::to_string(mostSignificant >> 16);
     const std::string build = std::to_string(leastSignificant >> 16);
     const std::string revision = std::to_string(leastSignificant & 0xFFFF);
-    return FormatText(LoadStringText(kVersionFormat), {major, build, revision});
+    return FormatText(LoadStringText(kStrVersionFormat), {major, build, revision});
 }
 
 std::string ProgramVersionText() {

@@ -1,6 +1,7 @@
 #include "foundation/ui/dialogs/HelpCommand.h"
 
 #include "platform/qt/Opener.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -27,7 +28,7 @@ uint32_t HelpErrorStringId(int result) {
     if (result > 32) {
         return 0;
     }
-    return (result == kHelpFileNotFound || result == kHelpPathNotFound) ? 8001 : 8002;
+    return (result == kHelpFileNotFound || result == kHelpPathNotFound) ? kStrHelpFileNotFound : kStrHelpNotDisplayed;
 }
 
 namespace {

@@ -29,7 +29,7 @@ uint32_t HelpErrorStringId(int result);
 
 // Shows the help error `textId` owned by `owner`. The message boxes are
 // dialogs and sit above this library, so they install the box (caption
-// 8000 "Help Error", icon 10060, OK) themselves wherever they are linked in
+// 8000 "Help Error", the message icon, OK) themselves wherever they are linked in
 // (foundation/ui/messagebox/IconMessageBox.cpp); without them a failed help
 // command shows nothing.
 using HelpErrorPresenter = void (*)(QWidget* owner, uint32_t textId);

@@ -10,6 +10,7 @@
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -39,11 +40,11 @@ void ApplyThemeBackground(QWidget* dialog, int brushIndex) {
 }
 
 QelBitmapButton* MakeOkFaceButton(QWidget* parent) {
-    return MakeFaceButton(parent, 1, QStringLiteral("OK"), {256, 257, 258, 259});
+    return MakeFaceButton(parent, 1, QStringLiteral("OK"), {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled});
 }
 
 QelBitmapButton* MakeCancelFaceButton(QWidget* parent) {
-    return MakeFaceButton(parent, 2, QStringLiteral("Cancel"), {7000, 7001, 7002, 7003});
+    return MakeFaceButton(parent, 2, QStringLiteral("Cancel"), {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled});
 }
 
 void ReplaceButtonBox(QWidget* dialog, QelBitmapButton* ok, QelBitmapButton* cancel) {

@@ -25,6 +25,8 @@
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -33,8 +35,6 @@ namespace {
 // The one dialog whose keyboard hook is installed.
 CQelFileDialog* g_hooked = nullptr;
 
-constexpr uint32_t kHelpErrorCaption = 8000;
-constexpr uint32_t kHelpErrorIcon = 10060;
 
 const char kInvalidFileName[] =
     "You have selected an invalid filename.  Please select a single existing file.";
@@ -290,8 +290,8 @@ void CQelFileDialog::OnHelp() {
         return;
     }
     WithoutKeyboardHook([this, textId] {
-        CIconMessageBox box(this, kHelpErrorIcon);
-        box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+        CIconMessageBox box(this, kMessageIcon);
+        box.ShowById(textId, kStrHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
     });
 }
 

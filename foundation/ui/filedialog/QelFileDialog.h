@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "foundation/ui/filedialog/rules/FileChoice.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -25,11 +26,6 @@ inline constexpr uint32_t OFN_HIDEREADONLY = 0x4;
 inline constexpr uint32_t OFN_ENABLETEMPLATE = 0x40;
 inline constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr uint32_t OFN_ENABLESIZING = 0x800000;
-
-// String ids of the dialog's texts.
-inline constexpr uint32_t kFileNameLabelString = 9201;
-inline constexpr uint32_t kFileTypeLabelString = 9202;
-inline constexpr uint32_t kReplaceQuestionString = 9203;
 
 class CQelFileDialog : public QFileDialog {
     Q_OBJECT

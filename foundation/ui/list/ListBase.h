@@ -19,6 +19,7 @@
 
 #include "foundation/list/ListItem.h"
 #include "platform/qt/WindowMessageHandler.h"
+#include "foundation/BitmapIds.h"
 
 class QPainter;
 
@@ -29,10 +30,6 @@ class ListModel;
 
 // Posted by the list to itself after InitColumns: fit the stretch column.
 inline constexpr uint32_t WM_LIST_DEFERRED = 0x52C;
-
-// Bitmaps of the sort marks: descending, ascending.
-inline constexpr uint32_t kSortMarkDescending = 3026;
-inline constexpr uint32_t kSortMarkAscending = 3027;
 
 // Stored widths are kept within these bounds.
 inline constexpr int kMinStoredColumnWidth = 8;

@@ -8,6 +8,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -15,9 +16,8 @@ namespace {
 
 // The box of a failed help command of a dialog or view.
 void ShowHelpError(QWidget* owner, uint32_t textId) {
-    constexpr uint32_t kHelpErrorCaption = 8000;
     CIconMessageBox box(owner, kMessageIcon);
-    box.ShowById(textId, kHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
+    box.ShowById(textId, kStrHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
 }
 
 [[maybe_unused]] const bool g_helpErrorBoxInstalled = (SetHelpErrorPresenter(&ShowHelpError), true);

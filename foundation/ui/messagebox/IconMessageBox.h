@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "foundation/ui/messagebox/MessageDialog.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
 class CBitmapStatic;
 class CMarkupLabel;
-
-// The icons of the boxes.
-inline constexpr uint32_t kMessageIcon = 10060;
-inline constexpr uint32_t kWaitIcon = 10061;
 
 class CIconMessageBox : public CMessageDialog {
     Q_OBJECT

@@ -12,11 +12,10 @@
 
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/resize/rules/ResizeState.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
-// The theme bitmap of the size grip.
-inline constexpr uint32_t kSizeGripBitmap = 6036;
 // The grip's control id.
 inline constexpr int kSizeGripId = 0xFFFF;
 

@@ -11,17 +11,18 @@
 
 #include "foundation/ui/theme/ThemePaths.h"
 #include "platform/qt/QtStrings.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
 
-constexpr uint32_t kErrorLoadingText = 10003;     // "Error loading %s.\n%s"
-constexpr uint32_t kErrorLoadingCaption = 10005;  // "Error Loading Resources"
-constexpr uint32_t kPaletteBitmap = 6208;
-constexpr uint32_t kLabelBitmap = 6037;
-constexpr std::array<uint32_t, 7> kSharedBitmaps = {6000, 6001, 6002, 6018, 6030, 6031, 6037};
-constexpr std::array<uint32_t, kThemeBrushCount> kBrushPatterns = {6018, 6039, 6018,
-                                                                   6207, 6018, 6039};
+constexpr std::array<uint32_t, 7> kSharedBitmaps = {
+    kStepCornerTopLeft, kStepCornerTopRight, kStepCornerBottomLeft, kBitmapDotsPattern,
+    kBitmapStepPending, kBitmapStepDone,     kBitmapProgramNameLabel};
+constexpr std::array<uint32_t, kThemeBrushCount> kBrushPatterns = {
+    kBitmapDotsPattern,  kBitmapPaperPattern, kBitmapDotsPattern,
+    kBitmapHatchPattern, kBitmapDotsPattern,  kBitmapPaperPattern};
 constexpr std::array<ColorRef, kThemePenCount> kPenColours = {0x02CC6666u, 0x02CC6666u,
                                                               0x020099CCu};
 
@@ -76,9 +77,9 @@ ThemeErrorReporter& Reporter() {
 }
 
 void Report(const QString& fileName, const QString& reason) {
-    const QString text = FormatQString(kErrorLoadingText, {fileName, reason});
+    const QString text = FormatQString(kStrResourceLoadErrorText, {fileName, reason});
     if (Reporter()) {
-        Reporter()(LoadQString(kErrorLoadingCaption), text);
+        Reporter()(LoadQString(kStrResourceLoadErrorCaption), text);
     }
 }
 
@@ -109,7 +110,7 @@ void BuildTables(ThemeState& s) {
     s.palette.clear();
     // The palette and the brush patterns are read pixel by pixel and tile
     // the background: always the plain copies.
-    BuildThemePalette(LoadThemeImageAt(kPaletteBitmap, 1), s.palette);
+    BuildThemePalette(LoadThemeImageAt(kBitmapPalette, 1), s.palette);
     for (const uint32_t id : kSharedBitmaps) {
         s.shared[id] = CreateThemeBitmap(id);
     }
@@ -127,11 +128,11 @@ void BuildTables(ThemeState& s) {
     }
     const QFontMetrics metrics(s.fonts[0]);
     int widest = 0;
-    for (const uint32_t id : {10000u, 10001u, 10002u}) {
+    for (const uint32_t id : {kStrSubjectLabel, kStrMessageLabel, kStrAttachedLabel}) {
         widest = std::max(widest, metrics.horizontalAdvance(LoadQString(id)));
     }
     s.labelColumnWidth = widest + 10;
-    const QPixmap label = s.shared[kLabelBitmap];
+    const QPixmap label = s.shared[kBitmapProgramNameLabel];
     s.labelBitmapWidth = label.isNull() ? 0 : qRound(label.deviceIndependentSize().width());
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/wizard/rules/WizardController.h"
 #include "foundation/ui/wizard/WizardStepTab.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -29,14 +30,22 @@ struct StepButtonRow {
 };
 inline constexpr int kStepButtonCount = 8;
 inline constexpr std::array<StepButtonRow, kStepButtonCount> kStepButtons = {{
-    {7504, 290, 288, 289, 291},      // Select All
-    {7500, 7012, 7013, 7014, 7015},  // Import All
-    {7501, 6050, 6051, 6052, 6053},  // Continue
-    {7502, 7016, 7017, 7018, 7019},  // More
-    {7503, 7020, 7021, 7022, 7023},  // Done
-    {1, 256, 257, 258, 259},         // OK
-    {2, 7000, 7001, 7002, 7003},     // Cancel
-    {7009, 7000, 7001, 7002, 7003},  // Cancel
+    {7504, kBitmapSelectAllButton, kBitmapSelectAllButtonPressed, kBitmapSelectAllButtonFocused,
+     kBitmapSelectAllButtonDisabled},
+    {7500, kBitmapImportAllButton, kBitmapImportAllButtonPressed, kBitmapImportAllButtonFocused,
+     kBitmapImportAllButtonDisabled},
+    {7501, kBitmapContinueButton, kBitmapContinueButtonPressed, kBitmapContinueButtonFocused,
+     kBitmapContinueButtonDisabled},
+    {7502, kBitmapMoreButton, kBitmapMoreButtonPressed, kBitmapMoreButtonFocused,
+     kBitmapMoreButtonDisabled},
+    {7503, kBitmapDoneButton, kBitmapDoneButtonPressed, kBitmapDoneButtonFocused,
+     kBitmapDoneButtonDisabled},
+    {1, kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
+     kBitmapOkButtonDisabled},
+    {2, kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+     kBitmapCancelButtonDisabled},
+    {7009, kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+     kBitmapCancelButtonDisabled},
 }};
 inline constexpr int kStepContinueId = 7501;
 

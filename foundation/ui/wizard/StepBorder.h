@@ -5,13 +5,11 @@
 #include <QRect>
 #include <cstdint>
 
+#include "foundation/BitmapIds.h"
+
 class QPainter;
 
 namespace vantrel {
-
-inline constexpr uint32_t kStepCornerTopLeft = 6000;
-inline constexpr uint32_t kStepCornerTopRight = 6001;
-inline constexpr uint32_t kStepCornerBottomLeft = 6002;
 
 // `gap`: where the tab starts, from the page's left edge; `tabWidth`: how
 // wide the gap is. The top-left corner bitmap is drawn only for a page that

@@ -7,13 +7,12 @@
 #include "foundation/ui/wizard/StepBorder.h"
 #include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "platform/qt/QtStrings.h"
+#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
 namespace {
 constexpr int kCaptionFont = 1;
-constexpr uint32_t kMarkPending = 6030;
-constexpr uint32_t kMarkCompleted = 6031;
 }  // namespace
 
 CWizardStepTab::CWizardStepTab(int captionId1, int captionId2, int minimumWidth,
@@ -99,11 +98,11 @@ void CWizardStepTab::paintEvent(QPaintEvent*) {
         painter.drawPixmap(w - qRound(right.deviceIndependentSize().width()), 0, right);
         textColour = 2;
     } else if (m_look == kTabLookCompleted) {
-        painter.drawPixmap(0, 0, ThemeSharedBitmap(kMarkCompleted));
+        painter.drawPixmap(0, 0, ThemeSharedBitmap(kBitmapStepDone));
         textColour = 3;
         number = false;
     } else {
-        painter.drawPixmap(4, 6, ThemeSharedBitmap(kMarkPending));
+        painter.drawPixmap(4, 6, ThemeSharedBitmap(kBitmapStepPending));
     }
 
     painter.setFont(ThemeFont(kCaptionFont));

@@ -522,6 +522,7 @@ TEST_F(DraftsStoreTest, EntriesReducingToOneNameNeverOverwriteEachOther) {
 }  // namespace vantrel
 
 #include "app/drafts/SaveDraftRules.h"
+#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
@@ -538,10 +539,11 @@ TEST(DraftPassPhraseAnswerTest, ResultsAndTheirBoxes) {
     const Row rows[] = {
         {S_OK, true, 0, 0, 0, false},
         {E_KEY_NOT_ACTIVATED, true, 0, 0, 0, false},
-        {E_SIG_VERIFY_FAILED, false, 8019, 8020, 0x200, true},
-        {E_KEY_NOT_ON_MACHINE, false, 6214, 6215, 0x100, false},
-        {E_KEY_READ, false, 6214, 6216, 0x100, false},
-        {E_NO_PASSPHRASE_PROMPT, false, 8019, 8020, 0x200, true},
+        {E_SIG_VERIFY_FAILED, false, kStrOrvekErrorCaption, kStrWrongPhraseText, 0x200, true},
+        {E_KEY_NOT_ON_MACHINE, false, kStrSignatureErrorCaption, kStrSignatureNotFoundText, 0x100,
+         false},
+        {E_KEY_READ, false, kStrSignatureErrorCaption, kStrSignatureUnreadableText, 0x100, false},
+        {E_NO_PASSPHRASE_PROMPT, false, kStrOrvekErrorCaption, kStrWrongPhraseText, 0x200, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.check);

@@ -263,7 +263,7 @@ TEST(AddressEntry, LookupBoxesSayWhatWentWrong) {
     EXPECT_EQ(notifier.shown[0].caption, "Server Connection Error");
     EXPECT_EQ(notifier.shown[0].buttons, 0x100u);
     EXPECT_EQ(notifier.shown[1].buttons, 0x5200u);
-    EXPECT_EQ(notifier.shown[1].iconBitmap, kBitmapInfoIcon);
+    EXPECT_EQ(notifier.shown[1].iconBitmap, kMessageIcon);
     EXPECT_NE(notifier.shown[1].text.find("Cannot connect"), std::string::npos);
 }
 

@@ -28,6 +28,12 @@ TEST(StringTable, TextsAsTheProgramShowsThem) {
         {10003, "Error loading %s.\n%s"},
         {10005, "Error Loading Resources"},
         {49248, "Default"},
+        // The open wizard's pass-phrase heading, and the start-up message of
+        // an address book that does not open under an id of its own.
+        {49252, "Enter Signature Phrase to open this Vantrel message"},
+        {49963,
+         "<C>QC_ERROR_TITLE</C>Invalid or Corrupt WAB File \n\n<C>QC_NORMAL_TEXT</C>The file <B>%s</B> "
+         "is corrupt or invalid."},
     };
     for (const auto& k : known) {
         EXPECT_EQ(LoadStringText(k.id), k.text) << k.id;
@@ -38,6 +44,8 @@ TEST(StringTable, TextsAsTheProgramShowsThem) {
 TEST(StringTable, MissingIdIsEmpty) {
     EXPECT_FALSE(HasString(1));
     EXPECT_TRUE(LoadStringText(1).empty());
+    // Kept free for the address book's "send on your behalf" label.
+    EXPECT_FALSE(HasString(49259));
 }
 
 TEST(StringTable, ParsesEscapesCommentsAndBlanks) {

@@ -1,0 +1,194 @@
+// The ids of the string table (resources/strings.txt) by name: the code
+// names a string by these, never by its number. One name per id; the
+// sections follow the table. foundation_ids_test checks that the two agree.
+#pragma once
+
+#include <cstdint>
+
+namespace vantrel {
+
+// Help command of every dialog.
+inline constexpr uint32_t kStrHelpErrorCaption = 8000;
+inline constexpr uint32_t kStrHelpFileNotFound = 8001;
+inline constexpr uint32_t kStrHelpNotDisplayed = 8002;
+
+// Field labels of the form views; the widest sets the label column.
+inline constexpr uint32_t kStrSubjectLabel = 10000;
+inline constexpr uint32_t kStrMessageLabel = 10001;
+inline constexpr uint32_t kStrAttachedLabel = 10002;
+
+// Loading the resource packs at start-up.
+inline constexpr uint32_t kStrResourceLoadErrorText = 10003;
+inline constexpr uint32_t kStrResourceLoadErrorCaption = 10005;
+
+// The user name when the logon name is not available.
+inline constexpr uint32_t kDefaultUserNameStringId = 49248;
+
+// The file dialogs: field labels and the replace question.
+inline constexpr uint32_t kFileNameLabelString = 9201;
+inline constexpr uint32_t kFileTypeLabelString = 9202;
+inline constexpr uint32_t kReplaceQuestionString = 9203;
+
+// Address lists: column titles and status words.
+inline constexpr uint32_t kStrStatusColumn = 5505;
+inline constexpr uint32_t kStrNicknameColumn = 5506;
+inline constexpr uint32_t kStrEmailAddressColumn = 5507;
+inline constexpr uint32_t kStrInactive = 5509;
+inline constexpr uint32_t kStrActive = 5512;
+inline constexpr uint32_t kStrGroup = 49215;
+
+// Signature look-ups and the address-book store.
+inline constexpr uint32_t kStrServerConnectionCaption = 8003;
+inline constexpr uint32_t kStrServerConnectionText = 8004;
+inline constexpr uint32_t kStrDuplicateNameText = 49180;
+inline constexpr uint32_t kStrDuplicateNameCaption = 49197;
+inline constexpr uint32_t kStrLookupTimeFormat = 49205;
+inline constexpr uint32_t kStrServerErrorText = 49247;
+
+// The proxy dialogs.
+inline constexpr uint32_t kStrProxyAccessTitle = 7510;
+inline constexpr uint32_t kStrProxyServerLabel = 7512;
+inline constexpr uint32_t kStrProxyPortLabel = 7514;
+inline constexpr uint32_t kStrProxyUserLabel = 7516;
+inline constexpr uint32_t kStrProxyPasswordLabel = 7518;
+inline constexpr uint32_t kStrProxyAccessText = 7519;
+inline constexpr uint32_t kStrProxyLoginTitle = 7530;
+inline constexpr uint32_t kStrProxyLoginUserLabel = 7532;
+inline constexpr uint32_t kStrProxyLoginPasswordLabel = 7534;
+
+// The message record and its package.
+inline constexpr uint32_t kPackageMarkerString = 5008;
+inline constexpr uint32_t kStrSavedDateFormat = 5115;
+inline constexpr uint32_t kStrBadAddressCaption = 8150;
+inline constexpr uint32_t kStrBadAddressText = 8151;
+
+// Start-up, the splash window and the About box.
+inline constexpr uint32_t kStrVersionFormat = 49239;
+inline constexpr uint32_t kMakerLine = 49251;
+inline constexpr uint32_t kCopyrightLine = 49240;
+inline constexpr uint32_t kStrAboutTitle = 49241;
+inline constexpr uint32_t kStrVantrelErrorCaption = 8005;
+inline constexpr uint32_t kStrBadAddressBookText = 49963;
+
+// Start-up and the signature manager refuse a folder of ours that others can change.
+inline constexpr uint32_t kStrFolderNotPrivateText = 49961;
+inline constexpr uint32_t kStrFolderNotPrivatePlainText = 49962;
+
+// The No Signature dialog (3050): its title and its three texts.
+inline constexpr uint32_t kStrNoSignatureTitle = 3050;
+inline constexpr uint32_t kStrNoSignatureHeading = 49901;
+inline constexpr uint32_t kStrNoSignatureText = 49902;
+inline constexpr uint32_t kStrNoSignatureClosing = 49903;
+
+// The main view, the mail views' shared commands and the shell's dialogs.
+inline constexpr uint32_t kStrSignatureManagerName = 5013;
+inline constexpr uint32_t kStrSmtpSetupTitle = 3045;
+inline constexpr uint32_t kStrSmtpRelayChoice = 4028;
+inline constexpr uint32_t kStrSmtpServerChoice = 4029;
+inline constexpr uint32_t kStrSmtpIdentityLabel = 5014;
+inline constexpr uint32_t kStrSmtpSelectServerLabel = 5015;
+inline constexpr uint32_t kStrSmtpServerLabel = 5024;
+inline constexpr uint32_t kStrSmtpPortLabel = 5020;
+inline constexpr uint32_t kStrSmtpIdentityTip = 4841;
+inline constexpr uint32_t kStrSmtpRelayTip = 4842;
+inline constexpr uint32_t kStrSmtpServerTip = 4843;
+inline constexpr uint32_t kStrSmtpServerNameTip = 4844;
+inline constexpr uint32_t kStrSmtpPortTip = 4850;
+inline constexpr uint32_t kStrSmtpSaveErrorCaption = 8015;
+inline constexpr uint32_t kStrSmtpSaveErrorText = 8016;
+inline constexpr uint32_t kStrSmtpPortErrorText = 49900;
+inline constexpr uint32_t kStrPhraseAddressLabel = 49230;
+inline constexpr uint32_t kStrPhraseLabel = 49231;
+inline constexpr uint32_t kOpenDraftTitle = 49232;
+inline constexpr uint32_t kOpenDraftHeading = 49233;
+inline constexpr uint32_t kDeleteDraftTitle = 49234;
+inline constexpr uint32_t kDeleteDraftHeading = 49235;
+inline constexpr uint32_t kStrOrvekErrorCaption = 8019;
+inline constexpr uint32_t kStrWrongPhraseText = 8020;
+inline constexpr uint32_t kStrSignatureErrorCaption = 6214;
+inline constexpr uint32_t kStrSignatureNotFoundText = 6215;
+inline constexpr uint32_t kStrSignatureUnreadableText = 6216;
+inline constexpr uint32_t kStrSignatureOtherErrorText = 6217;
+
+// The Error Sending dialog.
+inline constexpr uint32_t kStrSendErrorTitle = 3053;
+inline constexpr uint32_t kSendErrorSignatureText = 4531;
+inline constexpr uint32_t kSendErrorServerDownText = 4532;
+inline constexpr uint32_t kSendErrorRelayText = 4533;
+inline constexpr uint32_t kSendErrorServerReplyText = 4537;
+
+// Receipts.
+inline constexpr uint32_t kReceiptServerErrorCaption = 8180;
+inline constexpr uint32_t kReceiptServerErrorText = 8181;
+inline constexpr uint32_t kReceiptSendErrorCaption = 8182;
+inline constexpr uint32_t kReceiptSendErrorText = 8183;
+inline constexpr uint32_t kReceiptWaitCaption = 8259;
+inline constexpr uint32_t kCertifiedReceiptWaitText = 8260;
+inline constexpr uint32_t kReturnReceiptWaitText = 8261;
+inline constexpr uint32_t kCertifiedMailCaption = 8262;
+inline constexpr uint32_t kCertifiedMailText = 8263;
+inline constexpr uint32_t kReceiptNotRecordedCaption = 8270;
+inline constexpr uint32_t kReceiptNotRecordedText = 8271;
+
+// Opening a received message: the open wizard, its refusals and the document's.
+inline constexpr uint32_t kStrInvalidFileText = 8006;
+inline constexpr uint32_t kStrOpenFaultText = 49960;
+inline constexpr uint32_t kStrTamperingText = 8007;
+inline constexpr uint32_t kStrSignatureNotHereCaption = 8008;
+inline constexpr uint32_t kStrSignatureNotHereText = 8009;
+inline constexpr uint32_t kStrSignatureNotActivatedCaption = 8017;
+inline constexpr uint32_t kStrSignatureNotActivatedText = 8018;
+inline constexpr uint32_t kStrUnreadableFileCaption = 8160;
+inline constexpr uint32_t kStrUnreadableFileText = 8161;
+inline constexpr uint32_t kStrNotAVantrelFileCaption = 8162;
+inline constexpr uint32_t kStrNotAVantrelFileText = 8163;
+inline constexpr uint32_t kStrSignatureCodeNotFoundText = 8186;
+inline constexpr uint32_t kStrIncorrectCodeCaption = 8187;
+inline constexpr uint32_t kStrBetaReleaseText = 5359;
+inline constexpr uint32_t kStrOpenTitle = 49184;
+inline constexpr uint32_t kStrAllFiles = 49185;
+inline constexpr uint32_t kStrOpenFileFilter = 5312;
+inline constexpr uint32_t kStrMessageExtension = 5335;
+inline constexpr uint32_t kStrSelectTab = 49166;
+inline constexpr uint32_t kStrAFileTab = 49186;
+inline constexpr uint32_t kStrEnterTab = 49187;
+inline constexpr uint32_t kStrSignatureTab = 49188;
+inline constexpr uint32_t kStrCertifiedVantrel = 5016;
+inline constexpr uint32_t kStrReturnReceiptRequested = 5017;
+inline constexpr uint32_t kStrSendReceipt = 5018;
+inline constexpr uint32_t kStrReceiptOnFirstOpenText = 1214;
+inline constexpr uint32_t kStrOpenPassPhraseHeading = 49252;
+inline constexpr uint32_t kStrPassPhraseTip = 4840;
+
+// The body of an opened receipt.
+inline constexpr uint32_t kStrCertifiedReceiptTitle = 5334;
+inline constexpr uint32_t kStrReturnReceiptTitle = 5336;
+inline constexpr uint32_t kStrReceiptTo = 5106;
+inline constexpr uint32_t kStrReceiptFrom = 5107;
+inline constexpr uint32_t kStrReceiptPublicSubject = 5108;
+inline constexpr uint32_t kStrReceiptMessageId = 5337;
+inline constexpr uint32_t kStrReceiptOpenedOn = 5339;
+inline constexpr uint32_t kStrReceiptSentOn = 5340;
+inline constexpr uint32_t kStrReceiptLocal = 5341;
+inline constexpr uint32_t kStrReceiptGmt = 5342;
+inline constexpr uint32_t kStrReceiptMessageIdNote = 5349;
+
+// The Version Out Of Date dialog.
+inline constexpr uint32_t kStrVersionOutOfDateTitle = 3049;
+inline constexpr uint32_t kStrCurrentVersionLabel = 5025;
+inline constexpr uint32_t kStrLatestVersionLabel = 5026;
+inline constexpr uint32_t kStrDownloadLabel = 5030;
+inline constexpr uint32_t kStrGoWebsite = 5031;
+
+// The drafts store and the save-as-draft wizard.
+inline constexpr uint32_t kStrSaveDraftQuestion = 49189;
+inline constexpr uint32_t kStrSaveAsDraftCaption = 49190;
+inline constexpr uint32_t kStrSaveTab = 49181;
+inline constexpr uint32_t kStrOptionTab = 49182;
+inline constexpr uint32_t kStrSaveDraftPassPhraseHeading = 49253;
+inline constexpr uint32_t kStrDraftPlainTip = 4837;
+inline constexpr uint32_t kStrDraftEncryptedTip = 4838;
+inline constexpr uint32_t kStrDraftPassPhraseTip = 4845;
+inline constexpr uint32_t kStrDraftsFileKeptText = 49290;
+inline constexpr uint32_t kStrDraftNotSavedText = 49291;
+}  // namespace vantrel
