@@ -113,6 +113,7 @@ bool HunspellEngine::NextProblem(CheckSession& s) {
         if (span.start < 0) {
             return false;
         }
+        span = WithoutFinalStops(s.text, span);
         std::u16string_view wide(s.text.data() + span.start, static_cast<size_t>(span.length));
         std::string word = Utf16ToUtf8(wide);
         s.word = span;
@@ -696,7 +697,10 @@ void HunspellEngine::newLex_InitDialog(SpellDialogWindow* dialog, void*) {
     int i = 0;
     for (const SpellLanguage& language : InstalledLanguages()) {
         dialog->AddListItem(kNewLanguage, language.name);
-        if (language.code == m_language) dialog->SetListSelection(kNewLanguage, i);
+        if (language.code == m_language) {
+            dialog->SetListSelection(kNewLanguage, i);
+            dialog->SetItemText(kNewLanguage, language.name);
+        }
         ++i;
     }
     dialog->SetItemText(kNewFileName, "");

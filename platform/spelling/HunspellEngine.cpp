@@ -415,7 +415,11 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
     if (shape.letters == 0) {
         return 0;  // numbers alone
     }
-    if (const LexiconEntry* entry = FindInLexicons(word)) {
+    std::string undotted = word;
+    while (undotted.size() > 1 && undotted.back() == '.') undotted.pop_back();
+    const LexiconEntry* entry = FindInLexicons(word);
+    if (entry == nullptr && undotted != word) entry = FindInLexicons(undotted);
+    if (entry != nullptr) {
         switch (entry->action) {
             case kLexIgnore:
                 return 0;
@@ -523,6 +527,7 @@ int16_t HunspellEngine::SSCE_CheckBlock(int16_t sid, int16_t blockId, std::strin
             block->wordLength = 0;
             return SSCE_END_OF_BLOCK;
         }
+        span = WithoutFinalStops(block->text, span);
         std::u16string_view text(block->text.data() + span.start, static_cast<size_t>(span.length));
         block->cursor = static_cast<size_t>(span.start);
         block->wordLength = static_cast<size_t>(span.length);
@@ -627,6 +632,9 @@ int16_t HunspellEngine::SSCE_Suggest(int16_t sid, std::string_view word, int16_t
             suggestions.push_back({found[i], SuggestionScore(word, found[i])});
         }
     }
+    // Best first: by score, Hunspell's order among equals.
+    std::stable_sort(suggestions.begin(), suggestions.end(),
+                     [](const SpellSuggestion& a, const SpellSuggestion& b) { return a.score > b.score; });
     if (suggestions.size() > maxSuggestions) {
         suggestions.resize(maxSuggestions);
     }

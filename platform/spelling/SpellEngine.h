@@ -28,7 +28,8 @@
 // (Damerau-Levenshtein over characters, letters compared without regard to
 // case; a case difference alone costs nothing, a space or hyphen inserted
 // to split the word counts as one edit), never below 0. A lexicon's
-// change or auto-change replacement comes first with 100. Callers keep the
+// change or auto-change replacement comes first with 100. Suggestions come
+// best first by score, in Hunspell's order among equals. Callers keep the
 // suggestions that score at most 10 below the first one: those one edit
 // further away than the best.
 #pragma once

@@ -11,7 +11,8 @@ bool IsLetterOrDigit(char32_t c) {
     }
     if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) ||
         (c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFE10 && c <= 0xFE6F) ||
-        (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || c >= 0xFFF0 ||
+        (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFFF0 && c <= 0xFFFF) ||
+        (c >= 0x1F000 && c <= 0x1FBFF) || c >= 0xE0000 ||
         c == 0x00A0 || c == 0x037E || c == 0x0387 || (c >= 0x0589 && c <= 0x058A) ||
         (c >= 0x060C && c <= 0x060D) || c == 0x061B || c == 0x061F || c == 0x06D4) {
         return false;
@@ -71,6 +72,8 @@ struct Scanner {
                 return false;
             }
             if (i + 1 >= text.size()) {
+                // At the end of the text the word may still be typed on
+                // ("www." on the way to "www.example.com").
                 return true;
             }
             int after = 0;
@@ -164,6 +167,13 @@ WordSpan NextWord(std::u16string_view text, int from, LetterOrDigitTest isLetter
         i += static_cast<size_t>(width);
     }
     return {};
+}
+
+WordSpan WithoutFinalStops(std::u16string_view text, WordSpan span) {
+    while (span.length > 1 && text[static_cast<size_t>(span.start + span.length - 1)] == u'.') {
+        --span.length;
+    }
+    return span;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

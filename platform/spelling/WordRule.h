@@ -35,6 +35,10 @@ WordSpan WordAt(std::u16string_view text, int position, LetterOrDigitTest isLett
 // are skipped whole); start -1 when none.
 WordSpan NextWord(std::u16string_view text, int from, LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
 
+// The span without the full stops that end it (a word at the end of the
+// text keeps them by the rule; replacing it must not take them away).
+WordSpan WithoutFinalStops(std::u16string_view text, WordSpan span);
+
 // UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <tuple>
 #include <optional>
 
 #include "foundation/settings/Deployment.h"
@@ -765,6 +766,29 @@ TEST_F(CertifiedReceipt, ReleasedKeyMustMatchTheMessagesDigest) {
     CBigNumber192 released;
     EXPECT_EQ(receipt.GetReleasedKey(released), E_FILE_DIGEST_BAD);
     EXPECT_TRUE(released.IsZero());
+}
+
+// The answer comes back under the transport key alone: one that is not the
+// service's answer to this request releases no key (a changed value: above).
+TEST_F(CertifiedReceipt, ReplyTamperingTable) {
+    const std::vector<uint8_t> package = ReceiptPackage();
+    const std::vector<uint8_t> sealed = SealedReceiptRequest();
+    CBigNumber192 released;
+    std::string error;
+    ASSERT_EQ(Post(sealed, package, released, error), S_OK) << error;
+    // The service's answer to this very receipt, asked again under another mask.
+    const std::string earlier = poster.Log().back().reply;
+    mask.Randomize();
+    const std::tuple<const char*, std::string, Result> rows[] = {
+        {"replayed answer", earlier, S_OK},
+        {"other type", test::GenuineDownloadSiteReply(), E_ELEMENT_STATE},
+    };
+    for (const auto& [name, reply, result] : rows) {
+        SCOPED_TRACE(name);
+        test::UseLoopbackPoster canned([&](test::LoopbackPoster& p) { p.cannedReply = reply; });
+        EXPECT_EQ(Post(sealed, package, released, error), result);
+        EXPECT_TRUE(released.IsZero());
+    }
 }
 
 }  // namespace

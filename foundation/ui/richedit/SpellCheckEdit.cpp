@@ -237,10 +237,11 @@ void CSpellCheckEdit::ShowMarksInRange(int start, int end) {
 // --- marking ----------------------------------------------------------------
 
 void CSpellCheckEdit::MarkWord(int start, int end, bool misspelled) {
-    if (end <= start || IsLinkAt(start)) {
+    if (end <= start) {
         return;
     }
     if (misspelled) {
+        if (IsLinkAt(start)) return;  // links are never marked
         if (m_marks.IsMarked(start, end)) return;
         m_marks.Mark(start, end);
     } else if (!m_marks.Unmark(start, end)) {
@@ -421,6 +422,10 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
         RefreshOverlay(0, c.newLength);
         return;
     }
+    // A change inside a marked word may have split it or joined it to
+    // another: the words on both sides of the change are checked again.
+    const CSpellMark* hit = m_marks.At(std::max(0, c.position - 1));
+    const bool intoMark = hit != nullptr && hit->end > c.position && hit->start < c.position + c.removed + (c.removed == 0 ? 1 : 0);
     m_marks.ApplyEdit(c.position, c.removed, c.added);
     if (!m_checkingOn) {
         m_trackedLength = c.newLength;
@@ -428,6 +433,13 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
     }
     const bool oneKey = (c.removed == 0 && c.added == 1) || (c.removed == 1 && c.added == 0);
     if (oneKey) {
+        if (intoMark) {
+            for (int side : {c.position, c.position + c.added}) {
+                QString word;
+                int start = -1;
+                if (GetWordAt(side, &word, &start) > 0) CheckTypedWord(word, start);
+            }
+        }
         TrackCaretWord();
         return;
     }
@@ -648,6 +660,7 @@ int CSpellCheckEdit::FillSuggestionMenu(QMenu* menu, const QPoint& at, int first
         SpellEngine& engine = Engine();
         std::vector<SpellSuggestion> found;
         TypedWord typed = TypedWordToCheck(View(word));
+        while (typed.text.size() > 1 && typed.text.back() == u'.') typed.text.pop_back();
         if (engine.SSCE_Suggest(engine.SSCE_GetSid(), Utf16ToUtf8(typed.text),
                                 engine.SSCE_GetMinSuggestDepth(), found, 8) > 0) {
             const int first = found.front().score;
@@ -748,7 +761,11 @@ void CSpellCheckEdit::ReplaceWithSuggestion(int commandId) {
     QString word;
     int start = -1;
     if (GetWordAt(m_contextPosition, &word, &start) == 0) return;
-    ReplaceWordText(start, start + word.size(), m_suggestions[index]);
+    // The part that was checked: a closing apostrophe or a final full stop
+    // stays in the text.
+    TypedWord typed = TypedWordToCheck(View(word));
+    WordSpan checked = WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())});
+    ReplaceWordText(start, start + checked.length, m_suggestions[index]);
     TrackCaretWord();
 }
 
@@ -759,6 +776,8 @@ int CSpellCheckEdit::AddWordToLexicon(bool userLexicon) {
     if (GetWordAt(m_contextPosition, &word, &start) == 0) return -1;
     SpellEngine& engine = Engine();
     TypedWord typed = TypedWordToCheck(View(word));
+    // A full stop that ends the text is not part of the word added.
+    typed.text.resize(static_cast<size_t>(WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())}).length));
     int16_t lexId = engine.SSCE_GetLexId(userLexicon ? engine.SSCE_GetSelUserLexFile() : std::string());
     if (lexId & kSpellIdFailed) return -1;
     if (engine.SSCE_AddToLex(engine.SSCE_GetSid(), lexId, Utf16ToUtf8(typed.text), kLexIgnore, "") != 0) {

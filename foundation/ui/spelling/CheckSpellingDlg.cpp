@@ -96,4 +96,10 @@ LResult CCheckSpellingDlg::OnWindowMessage(uint32_t message, WParam wParam, LPar
     return 0;
 }
 
+bool CCheckSpellingDlg::OnInitDialog() {
+    CSpellDialog::OnInitDialog();
+    LayOutRow({kUndo, kOptions, kDictionaries, kHelp, spellids::IDCANCEL}, 7, 278);
+    return true;
+}
+
 }  // namespace vantrel

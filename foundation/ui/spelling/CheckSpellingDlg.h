@@ -15,6 +15,8 @@ public:
 
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
+    bool OnInitDialog() override;
+
 protected:
     void InitEngine() override;
 };

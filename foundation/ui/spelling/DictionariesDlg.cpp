@@ -46,13 +46,13 @@ CDictionariesDlg::CDictionariesDlg(QWidget* parent, void* data, SpellEngine& eng
     AddGroup(QString(), 7, 105, 258, 50);
     AddStatic(kFilesLabel, tr("F&iles:"), 13, 111, 60, 8);
     auto* files = static_cast<QComboBox*>(AddCombo(kFiles, false, 13, 120, 246, 12));
-    AddStatic(kLanguageLabel, tr("Language:"), 13, 140, 34, 8);
-    AddStatic(kLanguage, QString(), 48, 140, 50, 8);
+    AddStatic(kLanguageLabel, tr("Language:"), 106, 111, 38, 8);
+    AddStatic(kLanguage, QString(), 146, 111, 113, 8);
     const struct {
         int id;
         const char* caption;
     } fileButtons[] = {{kAddFile, "Add &File"}, {kNewFile, "&New File..."}, {kRemoveFile, "&Remove File"}};
-    int x = 100;
+    int x = 70;
     for (const auto& b : fileButtons) {
         AddButton(b.id, tr(b.caption), x, 136, 52, 15);
         x += 54;
@@ -98,6 +98,13 @@ LResult CDictionariesDlg::OnWindowMessage(uint32_t message, WParam wParam, LPara
     if (message != WM_SPELL_ENGINE) return 0;
     // Only the file requests: anything else (code 9 included) closes nothing.
     return HandleFileRequest(static_cast<int>(wParam), reinterpret_cast<SpellFileRequest*>(lParam));
+}
+
+bool CDictionariesDlg::OnInitDialog() {
+    CSpellDialog::OnInitDialog();
+    LayOutRow({kAddFile, kNewFile, kRemoveFile}, 70, 259);
+    LayOutRow({kHelp, spellids::IDOK}, 156, 265);
+    return true;
 }
 
 }  // namespace vantrel

@@ -16,6 +16,8 @@ public:
     // "New File...": "New Dictionary" modally, then the engine on OK.
     void OnNewFile();
 
+    bool OnInitDialog() override;
+
 protected:
     void InitEngine() override;
 };

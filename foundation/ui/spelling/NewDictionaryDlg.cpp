@@ -53,4 +53,10 @@ LResult CNewDictionaryDlg::OnWindowMessage(uint32_t message, WParam wParam, LPar
     return HandleFileRequest(static_cast<int>(wParam), reinterpret_cast<SpellFileRequest*>(lParam));
 }
 
+bool CNewDictionaryDlg::OnInitDialog() {
+    CSpellDialog::OnInitDialog();
+    LayOutRow({spellids::IDOK, kHelp, spellids::IDCANCEL}, 128, 290);
+    return true;
+}
+
 }  // namespace vantrel

@@ -14,6 +14,8 @@ public:
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
     void OnOK() override;
 
+    bool OnInitDialog() override;
+
 protected:
     void InitEngine() override;
 };

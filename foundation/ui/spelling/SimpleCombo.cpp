@@ -1,5 +1,6 @@
 #include "foundation/ui/spelling/SimpleCombo.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -12,8 +13,9 @@ SimpleCombo::SimpleCombo(QWidget* parent)
         m_edit->setText(item->text());
         emit selectionChanged();
     });
+    // The keys move the choice; a click reports it once, on release.
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && m_list->hasFocus()) {
+        if (row >= 0 && m_list->hasFocus() && QApplication::mouseButtons() == Qt::NoButton) {
             m_edit->setText(m_list->item(row)->text());
             emit selectionChanged();
         }

@@ -26,7 +26,7 @@ namespace vantrel {
 namespace {
 
 // Dialog units of the templates' 8-point font.
-int Dx(int x) { return x * 3 / 2; }
+int Dx(int x) { return x * 8 / 5; }
 int Dy(int y) { return y * 13 / 8 + kThemedBandHeight; }
 int Dh(int h) { return h * 13 / 8; }
 
@@ -78,7 +78,36 @@ QLabel* CSpellDialog::AddStatic(int id, const QString& text, int x, int y, int w
     auto* label = new QLabel(text, this);
     label->setGeometry(Dx(x), Dy(y), Dx(w), Dh(h));
     if (id != -1) SetControlId(label, id);
+    // A label's mnemonic moves to the control made after it.
+    m_pendingLabel = text.contains(u'&') ? label : nullptr;
     return label;
+}
+
+void CSpellDialog::Labelled(QWidget* control) {
+    if (m_pendingLabel != nullptr) {
+        m_pendingLabel->setBuddy(control);
+        m_pendingLabel = nullptr;
+    }
+}
+
+void CSpellDialog::LayOutRow(std::initializer_list<int> ids, int leftDlu, int rightDlu) {
+    int total = 0;
+    std::vector<QWidget*> row;
+    for (int id : ids) {
+        if (QWidget* item = Item(id)) {
+            row.push_back(item);
+            total += item->width();
+        }
+    }
+    if (row.empty()) return;
+    const int left = Dx(leftDlu);
+    const int space = Dx(rightDlu) - left - total;
+    const int gap = row.size() > 1 ? std::max(2, space / static_cast<int>(row.size() - 1)) : 0;
+    int x = row.size() > 1 ? left : Dx(rightDlu) - total;
+    for (QWidget* item : row) {
+        item->move(x, item->y());
+        x += item->width() + gap;
+    }
 }
 
 QWidget* CSpellDialog::AddEdit(int id, int x, int y, int w, int h, bool multiLine) {
@@ -86,6 +115,7 @@ QWidget* CSpellDialog::AddEdit(int id, int x, int y, int w, int h, bool multiLin
                               : static_cast<QWidget*>(new QLineEdit(this));
     edit->setGeometry(Dx(x), Dy(y), Dx(w), Dh(h));
     SetControlId(edit, id);
+    Labelled(edit);
     return edit;
 }
 
@@ -93,6 +123,7 @@ QWidget* CSpellDialog::AddListBox(int id, int x, int y, int w, int h) {
     auto* list = new QListWidget(this);
     list->setGeometry(Dx(x), Dy(y), Dx(w), Dh(h));
     SetControlId(list, id);
+    Labelled(list);
     return list;
 }
 
@@ -101,6 +132,7 @@ QWidget* CSpellDialog::AddCombo(int id, bool simple, int x, int y, int w, int h)
                             : static_cast<QWidget*>(new QComboBox(this));
     combo->setGeometry(Dx(x), Dy(y), Dx(w), simple ? Dh(h) : combo->sizeHint().height());
     SetControlId(combo, id);
+    Labelled(combo);
     return combo;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -76,6 +77,10 @@ protected:
     QWidget* AddGroup(const QString& text, int x, int y, int w, int h);
     QelBitmapButton* AddButton(int id, const QString& caption, int x, int y, int w, int h);
     QWidget* Item(int id) const;
+    // Spreads the buttons `ids` (bound, so at their faces' sizes) over
+    // [left, right] in dialog units, at their own heights; one button is put
+    // at the right end.
+    void LayOutRow(std::initializer_list<int> ids, int leftDlu, int rightDlu);
 
     // Runs an engine function, with the notifications its own filling of
     // the controls raises kept from going back to it.
@@ -96,6 +101,8 @@ private:
     std::span<const SpellButtonRow> m_buttonRows;
     std::vector<QelBitmapButton*> m_bound;
     int m_engineDepth = 0;
+    QLabel* m_pendingLabel = nullptr;
+    void Labelled(QWidget* control);
 };
 
 }  // namespace vantrel

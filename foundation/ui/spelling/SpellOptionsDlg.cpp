@@ -65,4 +65,10 @@ void CSpellOptionsDlg::OnOK() {
     done(IDOK);
 }
 
+bool CSpellOptionsDlg::OnInitDialog() {
+    CSpellDialog::OnInitDialog();
+    LayOutRow({spellids::IDOK, spellids::IDCANCEL, kHelp}, 18, 180);
+    return true;
+}
+
 }  // namespace vantrel

@@ -14,6 +14,8 @@ public:
 
     void OnOK() override;
 
+    bool OnInitDialog() override;
+
 protected:
     void InitEngine() override;
 };

@@ -74,9 +74,21 @@ bool WaitUntilAccepts(uint16_t port, int tries) {
 
 void StopSpawnedPeer(pid_t pid, const std::filesystem::path& folder) {
     if (pid > 0) {
+        // A peer that still holds a client's connection may take its time
+        // over SIGTERM (tinyproxy waits for its children): give it two
+        // seconds, then end it, so a test program never hangs at exit.
         ::kill(pid, SIGTERM);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
     }
     if (!folder.empty()) {
         std::error_code ignored;

@@ -1,0 +1,154 @@
+// The file dialogs' acceptance logic apart from the dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/ui/filedialog/rules/FileChoice.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace vantrel;
+namespace fs = std::filesystem;
+
+TEST(FileChoice, DefaultExtensionComesFromTheLastPathComponent) {
+    EXPECT_EQ(DefaultExtensionOf("report.doc"), ".doc");
+    EXPECT_EQ(DefaultExtensionOf("/home/ann/archive.tar.gz"), ".gz");
+    EXPECT_EQ(DefaultExtensionOf("README"), "");
+    EXPECT_EQ(DefaultExtensionOf("dir.v2/file"), "");
+    EXPECT_EQ(DefaultExtensionOf("dir.v2\\file"), "");
+    EXPECT_EQ(DefaultExtensionOf(""), "");
+}
+
+TEST(FileChoice, ServerNameCountsAsExistingFolder) {
+    EXPECT_TRUE(IsExistingFolder("\\\\server"));
+    EXPECT_TRUE(IsExistingFolder("//server/"));
+    EXPECT_FALSE(IsExistingFolder("//server/share-that-is-not-here"));
+    EXPECT_FALSE(IsExistingFolder(""));
+}
+
+namespace {
+
+class FileChoiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = test::TestRoot() / "choose";
+        fs::create_directories(root / "sub");
+        fs::create_directories(root / "other");
+        std::ofstream(root / "existing.doc") << "x";
+        std::ofstream(root / "plain") << "x";
+    }
+    std::string Path(const std::string& name) const { return (root / name).string(); }
+    fs::path root;
+};
+
+}  // namespace
+
+TEST_F(FileChoiceTest, TableOfChoices) {
+    using Item = FileChoiceInput::Item;
+    struct Case {
+        const char* what;
+        FileChoiceInput input;
+        bool overwritePrompt;
+        bool replaceAnswer;
+        FileChoiceAction action;
+        std::string path;  // relative to the folder; empty: none
+        int asked;         // replace questions asked
+    } cases[] = {
+        {"typed name without a dot gets the extension", {false, {}, "summary", ""}, false, false,
+         FileChoiceAction::Accept, "summary.doc", 0},
+        {"typed name with a dot is taken as typed", {false, {}, "summary.txt", ""}, false, false,
+         FileChoiceAction::Accept, "summary.txt", 0},
+        {"typed folder opens it", {false, {}, "sub", ""}, false, false,
+         FileChoiceAction::OpenFolder, "sub", 0},
+        {"typed folder with a trailing slash", {false, {}, "sub/", ""}, false, false,
+         FileChoiceAction::OpenFolder, "sub/", 0},
+        {"an existing file without a dot keeps its name", {false, {}, "plain", ""}, false, false,
+         FileChoiceAction::Accept, "plain", 0},
+        {"a missing file is left to the dialog's check", {false, {}, "missing", ""}, false, false,
+         FileChoiceAction::Accept, "missing.doc", 0},
+        {"an empty name stays", {false, {}, "", ""}, false, false, FileChoiceAction::Stay, "", 0},
+        {"replace answered yes", {false, {}, "existing.doc", ""}, true, true,
+         FileChoiceAction::Accept, "existing.doc", 1},
+        {"replace answered no", {false, {}, "existing", ""}, true, false, FileChoiceAction::Stay,
+         "", 1},
+        {"no question for a new file", {false, {}, "new", ""}, true, false,
+         FileChoiceAction::Accept, "new.doc", 0},
+        {"a file selected in the list", {true, {Item{"", true}, Item{"existing.doc", false}}, "", ""},
+         false, false, FileChoiceAction::Accept, "existing.doc", 0},
+        {"one folder selected in the list opens it", {true, {Item{"sub", true}}, "", ""}, false,
+         false, FileChoiceAction::OpenFolder, "sub", 0},
+        {"several folders selected stay", {true, {Item{"sub", true}, Item{"other", true}}, "", ""},
+         false, false, FileChoiceAction::Stay, "", 0},
+        {"from the list without a selection the typed name counts",
+         {true, {}, "summary", ""}, false, false, FileChoiceAction::Accept, "summary.doc", 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.input.folder = root.string();
+        for (auto& item : c.input.selected) {
+            item.path = Path(item.path);
+        }
+        int asked = 0;
+        std::string askedPath;
+        FileChoiceRules rules;
+        rules.defaultExtension = ".doc";
+        rules.overwritePrompt = c.overwritePrompt;
+        rules.confirmReplace = [&](const std::string& path) {
+            ++asked;
+            askedPath = path;
+            return c.replaceAnswer;
+        };
+        const FileChoiceResult r = ValidateFileChoice(c.input, rules);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.result, c.action == FileChoiceAction::Accept ? 0 : 1);
+        EXPECT_EQ(r.path, c.path.empty() ? std::string() : Path(c.path));
+        EXPECT_EQ(asked, c.asked);
+        if (asked > 0) {
+            EXPECT_EQ(askedPath, Path("existing.doc"));
+        }
+        if (c.action == FileChoiceAction::Accept) {
+            EXPECT_EQ(r.folder, root.string() + "/");
+            EXPECT_EQ(r.fileName, c.path);
+        }
+    }
+}
+
+TEST_F(FileChoiceTest, DerivedCheckCanRejectAndNothingIsCaptured) {
+    FileChoiceRules rules;
+    std::string seen;
+    rules.checkChosenFile = [&](const FileChoiceResult& choice) {
+        seen = choice.path;
+        return 1;
+    };
+    FileChoiceInput input{false, {}, "existing.doc", root.string()};
+    const FileChoiceResult r = ValidateFileChoice(input, rules);
+    EXPECT_EQ(seen, Path("existing.doc"));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.action, FileChoiceAction::Stay);
+    EXPECT_TRUE(r.path.empty());
+    EXPECT_TRUE(r.fileName.empty());
+}
+
+TEST_F(FileChoiceTest, ACheckThatThrowsIsReportedAndRejects) {
+    FileChoiceRules rules;
+    int reported = 0;
+    rules.checkChosenFile = [](const FileChoiceResult&) -> int {
+        throw std::runtime_error("unreadable");
+    };
+    rules.reportInvalid = [&] { ++reported; };
+    FileChoiceInput input{false, {}, "existing.doc", root.string()};
+    const FileChoiceResult r = ValidateFileChoice(input, rules);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.action, FileChoiceAction::Stay);
+}
+
+TEST_F(FileChoiceTest, AbsoluteTypedPathIgnoresTheFolder) {
+    FileChoiceRules rules;
+    rules.defaultExtension = ".txt";
+    FileChoiceInput input{false, {}, Path("sub") + "/notes", "/elsewhere"};
+    const FileChoiceResult r = ValidateFileChoice(input, rules);
+    EXPECT_EQ(r.action, FileChoiceAction::Accept);
+    EXPECT_EQ(r.path, Path("sub") + "/notes.txt");
+}
