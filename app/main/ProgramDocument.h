@@ -1,6 +1,6 @@
 // The program's document as the shell meets it: QelEmailDoc behind the
-// shell's seams (MessageDocument for start-up and the main frame,
-// ShellDocument for the views) and the view hub that carries the
+// shell's seam (ShellDocument, for start-up, the main frame and the views)
+// and the view hub that carries the
 // document's hints to the main view and its mail views. The open wizard and
 // the receipts are the program's own unless a test gives others.
 #pragma once
@@ -11,14 +11,13 @@
 #include "app/document/QelEmailDoc.h"
 #include "app/savedraft/WizardSaveDraftPort.h"
 #include "app/seams/ViewHub.h"
-#include "app/seams/MessageDocument.h"
 #include "app/seams/ShellDocument.h"
 
 namespace vantrel {
 
 class QelMainFrame;
 
-class CProgramDocument : public MessageDocument, public ShellDocument, public ViewHub {
+class CProgramDocument : public ShellDocument, public ViewHub {
 public:
     // Null ports: the widgets' open wizard and the program's receipts.
     explicit CProgramDocument(OpenWizardPort* wizard = nullptr, ReceiptPort* receipts = nullptr);
@@ -27,12 +26,10 @@ public:
     QelEmailDoc& Document() { return m_document; }
     const QelEmailDoc& Document() const { return m_document; }
 
-    // MessageDocument
+    // ShellDocument
     Result OpenMessage(NoticeOwner owner, const char* path) override;
     void OpenPendingMessage() override;
     void AttachMainFrame(QelMainFrame* frame) override;
-
-    // ShellDocument
     bool HasPendingOpenRequest() const override;
     std::string CurrentFromAddress() const override;
     void RunBusy(const std::function<void()>& work) override;

@@ -10,7 +10,7 @@
 #include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
 #include "app/seams/Notifier.h"
-#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/rules/TerminateHandler.h"
@@ -47,10 +47,10 @@ int CountUsableIdentitiesOnMachine() {
     return usable;
 }
 
-CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document)
+CMailClientApp::CMailClientApp(std::unique_ptr<ShellDocument> document)
     : CMailClientApp(std::move(document), Probes{}) {}
 
-CMailClientApp::CMailClientApp(std::unique_ptr<MessageDocument> document, Probes probes)
+CMailClientApp::CMailClientApp(std::unique_ptr<ShellDocument> document, Probes probes)
     : m_probes(std::move(probes)), m_document(std::move(document)) {}
 
 CMailClientApp::~CMailClientApp() {

@@ -17,7 +17,7 @@ namespace vantrel {
 
 class CSingleInstance;
 class CSplashWnd;
-class MessageDocument;
+class ShellDocument;
 class QelMainFrame;
 
 class CMailClientApp : public QObject, public IStartupHost {
@@ -36,8 +36,8 @@ public:
         int splashMilliseconds = 1000;
     };
 
-    explicit CMailClientApp(std::unique_ptr<MessageDocument> document);
-    CMailClientApp(std::unique_ptr<MessageDocument> document, Probes probes);
+    explicit CMailClientApp(std::unique_ptr<ShellDocument> document);
+    CMailClientApp(std::unique_ptr<ShellDocument> document, Probes probes);
     ~CMailClientApp() override;
 
     // The whole start-up; Running keeps the program going.
@@ -46,7 +46,7 @@ public:
     void ExitInstance();
 
     QelMainFrame* MainFrame() const { return m_frame.get(); }
-    MessageDocument* Document() const { return m_document.get(); }
+    ShellDocument* Document() const { return m_document.get(); }
     CRecentFileList& RecentFiles() { return m_recent; }
     const StartupState& State() const { return m_state; }
     // Hand-overs that arrived before the window was up, in order.
@@ -87,7 +87,7 @@ private:
     void OnHandOver(const QString& path);
 
     Probes m_probes;
-    std::unique_ptr<MessageDocument> m_document;
+    std::unique_ptr<ShellDocument> m_document;
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CSplashWnd> m_splash;
     std::unique_ptr<QelMainFrame> m_frame;

@@ -15,7 +15,7 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/rules/HandedFile.h"
-#include "app/seams/MessageDocument.h"
+#include "app/seams/ShellDocument.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -50,7 +50,7 @@ bool LockLightOn(const char* suffix) {
 
 }  // namespace
 
-QelMainFrame::QelMainFrame(MessageDocument* document, QWidget* parent)
+QelMainFrame::QelMainFrame(ShellDocument* document, QWidget* parent)
     : WindowMessageTarget<QMainWindow>(parent), m_document(document) {
     setObjectName(QStringLiteral("QelMainFrame"));
     setWindowTitle(QStringLiteral("Vantrel"));

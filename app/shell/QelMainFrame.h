@@ -18,7 +18,7 @@ class QMenu;
 
 namespace vantrel {
 
-class MessageDocument;
+class ShellDocument;
 
 // Update hint of the views: the identities on this machine changed.
 inline constexpr int kHintIdentitiesChanged = 2048;
@@ -33,7 +33,7 @@ class QelMainFrame : public WindowMessageTarget<QMainWindow>, public MainViewHos
     Q_OBJECT
 
 public:
-    explicit QelMainFrame(MessageDocument* document, QWidget* parent = nullptr);
+    explicit QelMainFrame(ShellDocument* document, QWidget* parent = nullptr);
 
     // Reads the help setting and the stored placement; called once before
     // the window is first shown.
@@ -85,7 +85,7 @@ private:
     void AddAboutCommand(QMenu* help);
     QLabel* Indicator(int id) const;
 
-    MessageDocument* m_document;
+    ShellDocument* m_document;
     QWidget* m_activeView = nullptr;
     QelMainView* m_mainView = nullptr;
     QList<QAction*> m_accelerators;

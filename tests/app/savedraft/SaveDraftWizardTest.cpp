@@ -93,7 +93,9 @@ private slots:
         int result = 0;
         QTimer::singleShot(0, &frame, [&] {
             QCOMPARE(frame.windowTitle(), QStringLiteral("Save As Draft"));
-            QCOMPARE(frame.size(), QSize(506, 344));
+            // 506 x 344 with the window frame: the client area is what the frame sizes.
+            QCOMPARE(frame.size(), frame.ClientSize());
+            QCOMPARE(frame.ClientSize(), QSize(500, 319));
             QVERIFY(frame.OptionStep()->PlainButton()->isChecked());
             QVERIFY(frame.OptionStep()->SaveAsNewBox()->isChecked());
             Continue(frame.OptionStep());
