@@ -395,10 +395,11 @@ void CAddressBookStore::ExpandMembers(std::string_view nickname, std::vector<std
 
 namespace {
 
+using EntryVector = std::vector<std::unique_ptr<CAddressEntry>>;
+
 template <class Match>
-int FindEntry(const IMainAddressList* main,
-              const std::vector<std::unique_ptr<CAddressEntry>>& pending, CStatusString& item,
-              Match matches, bool visible = true) {
+int FindEntry(const IMainAddressList* main, const EntryVector& pending, const EntryVector& stored,
+              CStatusString& item, Match matches, bool visible = true) {
     if (main != nullptr) {
         for (int row = 0, n = visible ? main->GetItemCount() : 0; row < n; ++row) {
             CAddressEntry* entry = main->GetEntry(row);
@@ -421,6 +422,12 @@ int FindEntry(const IMainAddressList* main,
             return static_cast<int>(i) | kHiddenEntryBit;
         }
     }
+    for (size_t i = 0; main == nullptr && i < stored.size(); ++i) {
+        if (matches(*stored[i])) {
+            item.entry = stored[i].get();
+            return static_cast<int>(pending.size() + i) | kHiddenEntryBit;
+        }
+    }
     return -1;
 }
 
@@ -438,14 +445,41 @@ int CAddressBookStore::FindEntryByEmail(CStatusString& item) const {
     }
     // The visible rows are done; FindEntry walks the hidden entries.
     auto matches = [&](const CAddressEntry& e) { return EqualsNoCase(e.GetEmail(), text); };
-    return FindEntry(main, pendingHidden_, item, matches, /*visible=*/false);
+    return FindEntry(main, pendingHidden_, StoredHiddenEntries(), item, matches,
+                     /*visible=*/false);
 }
 
 int CAddressBookStore::FindEntryByNickname(CStatusString& item) const {
     const std::string_view text = item.text;
-    return FindEntry(MainList(), pendingHidden_, item, [&](const CAddressEntry& e) {
-        return EqualsNoCase(e.GetDisplayNickname(), text);
-    });
+    return FindEntry(MainList(), pendingHidden_, StoredHiddenEntries(), item,
+                     [&](const CAddressEntry& e) {
+                         return EqualsNoCase(e.GetDisplayNickname(), text);
+                     });
+}
+
+const std::vector<std::unique_ptr<CAddressEntry>>& CAddressBookStore::StoredHiddenEntries()
+    const {
+    if (storedHiddenRead_ || MainList() != nullptr || !file_) {
+        return storedHidden_;
+    }
+    storedHiddenRead_ = true;
+    std::unique_ptr<platform::AddressBookTable> table;
+    if (file_->GetContentsTable(table) != S_OK) {
+        return storedHidden_;
+    }
+    table->SetColumns(kLoadColumns);
+    table->SeekRow();
+    std::vector<PropRow> rows;
+    auto* self = const_cast<CAddressBookStore*>(this);
+    while (table->QueryRows(kImportBatch, rows) == S_OK && !rows.empty()) {
+        for (const PropRow& row : rows) {
+            auto entry = std::make_unique<CAddressEntry>(row, self);
+            if (entry->IsHidden()) {
+                storedHidden_.push_back(std::move(entry));
+            }
+        }
+    }
+    return storedHidden_;
 }
 
 const CAddressEntry* CAddressBookStore::LookUpEntry(std::string_view text) const {

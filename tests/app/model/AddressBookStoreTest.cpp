@@ -25,6 +25,38 @@ CAddressEntry* AddGroup(StoreFixture& f, const std::string& name,
     return f.made.back().get();
 }
 
+// A hidden entry (a correspondent kept out of sight) made in an earlier run
+// is found again by a store that has no main address list yet, so nothing
+// makes it a second time and no "Duplicate Name Entered" box is shown.
+TEST(AddressBookStore, AHiddenEntryOfAnEarlierRunIsFoundWithoutAMainList) {
+    ScriptedNotifier notifier;
+    {
+        StoreFixture earlier;
+        auto hidden = std::make_unique<CAddressEntry>("carl", "carl@x.org", kEntryTypeContact);
+        ASSERT_EQ(hidden->Save(), S_OK);
+        earlier.store().AdoptHiddenEntry(std::move(hidden));
+        earlier.Add("Ann", "ann@x.org");
+    }
+    SetAddressBookStore(std::make_unique<CAddressBookStore>(test::TestRoot() / "user.wab"));
+    CAddressBookStore& store = *GetAddressBookStore();
+    CStatusString byEmail("CARL@x.org");
+    const int found = store.FindEntryByEmail(byEmail);
+    ASSERT_NE(found, -1);
+    EXPECT_NE(found & kHiddenEntryBit, 0);
+    ASSERT_NE(byEmail.entry, nullptr);
+    EXPECT_EQ(byEmail.entry->GetEmail(), "carl@x.org");
+    EXPECT_TRUE(byEmail.entry->IsHidden());
+    CStatusString byName("Carl");
+    EXPECT_EQ(store.FindEntryByNickname(byName), found);
+    EXPECT_EQ(byName.entry, byEmail.entry);
+    EXPECT_EQ(store.LookUpEntry(" carl@x.org "), byEmail.entry);
+    // A visible entry is not taken for a hidden one.
+    CStatusString ann("ann@x.org");
+    EXPECT_EQ(store.FindEntryByEmail(ann), -1);
+    EXPECT_TRUE(notifier.shown.empty());
+    SetAddressBookStore(nullptr);
+}
+
 TEST(AddressBookStore, EntriesRoundTripThroughTheFile) {
     StoreFixture f;
     CAddressEntry* ann = f.Add("Ann", "Ann@X.org");
