@@ -494,19 +494,34 @@ void CAddressBookStore::ExpandMembersInto(CStatusString& item, CStatusStringArra
     if (FindEntryByNickname(item) == -1 || item.entry == nullptr) {
         return;
     }
-    auto add = [&out](CAddressEntry* entry) {
-        if (out.Find(entry->GetEmail()) == -1) {
-            out.Add(CStatusString(entry->GetEmail(), entry));
-        }
-    };
     if (!item.entry->IsGroup()) {
-        add(item.entry);
+        if (out.Find(item.entry->GetEmail()) == -1) {
+            out.Add(CStatusString(item.entry->GetEmail(), item.entry));
+        }
         return;
     }
-    for (const auto& member : item.entry->GetMembers()) {
-        if (!member->IsGroup()) {
-            add(member.get());
+    // The same expansion as the addresses the message goes to (nested
+    // groups included, each once), so every address sent to is checked.
+    const CAddressEntry& group = *item.entry;
+    std::vector<std::string> addresses;
+    std::vector<uint32_t> visited;
+    AppendMemberAddresses(group, addresses, visited);
+    for (const std::string& address : addresses) {
+        if (out.Find(address) != -1) {
+            continue;
         }
+        CStatusString member(address);
+        if (FindEntryByEmail(member) == -1) {
+            // Not in the list: the group's own copy of the member, if any.
+            member.entry = nullptr;
+            for (const auto& own : group.GetMembers()) {
+                if (!own->IsGroup() && EqualsNoCase(TrimBlanks(own->GetEmail()), address)) {
+                    member.entry = own.get();
+                    break;
+                }
+            }
+        }
+        out.Add(member);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/model/AddressBookStore.h"
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
+#include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -203,9 +204,33 @@ TEST(AddressBookStore, CyclicAndNestedGroupsEnd) {
     CStatusStringArray out;
     CStatusString item("Inner");
     f.store().ExpandMembersInto(item, out);
-    ASSERT_EQ(out.GetSize(), 2);  // Bob and Ann; the member group adds none
+    ASSERT_EQ(out.GetSize(), 2);  // Bob and Ann; Outer adds Ann again, so nothing
     EXPECT_EQ(out[0].text, "bob@x.org");
     EXPECT_NE(out[0].entry, nullptr);
+}
+
+// The recipients whose signatures are checked are the addresses the message
+// goes to: a nested group's members count in both.
+TEST(AddressBookStore, SentAndCheckedRecipientsComeFromOneExpansion) {
+    StoreFixture f;
+    CAddressEntry* ann = f.Add("Ann", "ann@x.org");
+    CAddressEntry* bob = f.Add("Bob", "Bob@X.org");
+    CAddressEntry* inner = AddGroup(f, "Inner", {bob});
+    AddGroup(f, "Outer", {ann, inner});
+    f.Reload();
+    std::vector<std::string> sent;
+    f.store().ExpandMembers("Outer", sent);
+    EXPECT_EQ(sent, (std::vector<std::string>{"ann@x.org", "bob@x.org"}));
+
+    CStatusStringArray checked;
+    CStatusString item("outer");
+    f.store().ExpandMembersInto(item, checked);
+    ASSERT_EQ(checked.GetSize(), static_cast<int>(sent.size()));
+    for (int i = 0; i < checked.GetSize(); ++i) {
+        EXPECT_EQ(AsciiLower(checked[i].text), sent[static_cast<size_t>(i)]);
+        ASSERT_NE(checked[i].entry, nullptr);
+        EXPECT_EQ(AsciiLower(checked[i].entry->GetEmail()), sent[static_cast<size_t>(i)]);
+    }
 }
 
 TEST(AddressBookStore, ExpandMembersGivesASharedAddressOnce) {
