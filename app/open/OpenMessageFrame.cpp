@@ -22,8 +22,14 @@ constexpr int kIdCancel = 2;
 constexpr std::string_view kWebSiteSetting = "WebSite";
 constexpr std::string_view kWebSiteFallback = "https://www.vantrel.example/";
 
-// The site the signature server names (only an http or https link).
-std::optional<std::string> FetchDownloadSite() {
+DownloadSiteFetcher& Fetcher() {
+    static DownloadSiteFetcher fetcher = FetchServiceDownloadSite;
+    return fetcher;
+}
+
+}  // namespace
+
+std::optional<std::string> FetchServiceDownloadSite() {
     CDownloadSiteTransaction download;
     std::string site;
     if (download.Execute() != 0 || !download.GetDownloadSite(&site)) {
@@ -31,13 +37,6 @@ std::optional<std::string> FetchDownloadSite() {
     }
     return site;
 }
-
-DownloadSiteFetcher& Fetcher() {
-    static DownloadSiteFetcher fetcher = FetchDownloadSite;
-    return fetcher;
-}
-
-}  // namespace
 
 void COpenMessageFrame::SetDownloadSiteFetcher(DownloadSiteFetcher fetcher) {
     Fetcher() = std::move(fetcher);
