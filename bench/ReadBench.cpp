@@ -50,6 +50,13 @@ const Fixture& Package() {
         }
         return f;
     }();
+    // 64 MiB of package and as much again of saved files: gone at exit.
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(Package().root, ec);
+        }
+    } cleanup;
     return fixture;
 }
 

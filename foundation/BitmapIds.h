@@ -219,6 +219,10 @@ inline constexpr uint32_t kBitmapSpellingBrowseButtonFocused = 386;
 inline constexpr uint32_t kBitmapSpellingBrowseButtonDisabled = 387;
 
 
+// The save-as-draft wizard's option step.
+inline constexpr uint32_t kBitmapDraftEncrypted = 6205;
+inline constexpr uint32_t kBitmapDraftPlain = 6206;
+
 // The Read view: the status icons by class and the receipt banner's icon.
 inline constexpr uint32_t kBitmapStatusNone = 3039;
 inline constexpr uint32_t kBitmapStatusGood = 3043;
