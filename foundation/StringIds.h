@@ -79,6 +79,8 @@ inline constexpr uint32_t kStrNoSignatureTitle = 3050;
 inline constexpr uint32_t kStrNoSignatureHeading = 49901;
 inline constexpr uint32_t kStrNoSignatureText = 49902;
 inline constexpr uint32_t kStrNoSignatureClosing = 49903;
+// Create or Import could not start the signature manager.
+inline constexpr uint32_t kStrSignatureManagerNotStarted = 49905;
 
 // The main view, the mail views' shared commands and the shell's dialogs.
 inline constexpr uint32_t kStrSignatureManagerName = 5013;
@@ -97,6 +99,7 @@ inline constexpr uint32_t kStrSmtpPortTip = 4850;
 inline constexpr uint32_t kStrSmtpSaveErrorCaption = 8015;
 inline constexpr uint32_t kStrSmtpSaveErrorText = 8016;
 inline constexpr uint32_t kStrSmtpPortErrorText = 49900;
+inline constexpr uint32_t kStrSmtpServerNameErrorText = 49904;
 inline constexpr uint32_t kStrPhraseAddressLabel = 49230;
 inline constexpr uint32_t kStrPhraseLabel = 49231;
 inline constexpr uint32_t kOpenDraftTitle = 49232;
@@ -172,6 +175,21 @@ inline constexpr uint32_t kStrReceiptSentOn = 5340;
 inline constexpr uint32_t kStrReceiptLocal = 5341;
 inline constexpr uint32_t kStrReceiptGmt = 5342;
 inline constexpr uint32_t kStrReceiptMessageIdNote = 5349;
+
+// Printing: the job's name, the header block's titles and labels.
+inline constexpr uint32_t kStrPrintDocumentName = 5104;
+inline constexpr uint32_t kStrPrintTitle = 5105;
+inline constexpr uint32_t kStrPrintAttachedFiles = 5110;
+inline constexpr uint32_t kStrPrintMessage = 5111;
+inline constexpr uint32_t kStrPrintCc = 5116;
+inline constexpr uint32_t kStrPrintCertifiedMailTitle = 6257;
+inline constexpr uint32_t kStrPrintCertifiedCopyTitle = 6258;
+inline constexpr uint32_t kStrPrintNoAttachments = 49261;
+
+// The update check's wait window.
+inline constexpr uint32_t kStrUpdateWaitCaption = 3051;
+inline constexpr uint32_t kStrUpdateWaitTitle = 6003;
+inline constexpr uint32_t kStrUpdateWaitText = 6004;
 
 // The Version Out Of Date dialog.
 inline constexpr uint32_t kStrVersionOutOfDateTitle = 3049;
