@@ -184,8 +184,8 @@ Result CopySignedContent(const char* signedPath, const char* payloadPath) {
     if (!source.valid()) {
         return E_KEY_NOT_ON_MACHINE;
     }
-    PayloadCopy copy;
-    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
+    CSaveFile copy;
+    if (IsSameFile(source.get(), payloadPath) || !copy.Open(payloadPath)) {
         return E_KEY_WRITE;
     }
     CPublicKeyInfo signer;
