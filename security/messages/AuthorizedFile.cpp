@@ -163,10 +163,10 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
     if (!(t > signer.creation && t < signer.expiry)) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (contentDigest.Compare(authorization->contentHash) != 0) {
+    if (contentDigest != authorization->contentHash) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (signer.keyId.Compare(authorization->sender.keyId) != 0) {
+    if (signer.keyId != authorization->sender.keyId) {
         return E_SIG_VERIFY_FAILED;
     }
     return copy.Commit() ? S_OK : E_KEY_WRITE;
