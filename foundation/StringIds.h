@@ -197,4 +197,24 @@ inline constexpr uint32_t kStrCurrentVersionLabel = 5025;
 inline constexpr uint32_t kStrLatestVersionLabel = 5026;
 inline constexpr uint32_t kStrDownloadLabel = 5030;
 inline constexpr uint32_t kStrGoWebsite = 5031;
+
+// The send wizard's steps: tab captions, completion rows and hints.
+inline constexpr uint32_t kStrSendTab = 6100;
+inline constexpr uint32_t kStrOptionsTab = 6103;
+inline constexpr uint32_t kStrCompletionTab = 6104;
+inline constexpr uint32_t kStrSummaryTab = 6105;
+inline constexpr uint32_t kStrSafeTab = 6106;
+inline constexpr uint32_t kStrHandoffTab = 6107;
+inline constexpr uint32_t kStrNotSent = 6211;
+inline constexpr uint32_t kStrSentEncrypted = 6213;
+inline constexpr uint32_t kStrMethodSmtp = 6223;
+inline constexpr uint32_t kStrMethodRelay = 6224;
+inline constexpr uint32_t kStrMethodSafeHandoff = 6225;
+inline constexpr uint32_t kStrSentStatusColumn = 49220;
+inline constexpr uint32_t kStrMethodColumn = 49221;
+inline constexpr uint32_t kStrRecipientColumn = 49222;
+inline constexpr uint32_t kStrTrackingOnlyTip = 4846;
+inline constexpr uint32_t kStrReturnReceiptTip = 4847;
+inline constexpr uint32_t kStrSendPhraseTip = 4848;
+inline constexpr uint32_t kStrDeliveryHelpTip = 4856;
 }  // namespace vantrel

@@ -18,6 +18,7 @@
 #include "app/read/print/Printing.h"
 #include "app/read/print/QelPrintDialog.h"
 #include "app/seams/Notifier.h"
+#include "app/shell/VantrelFormView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -108,6 +109,14 @@ void FillBody(CMessageTextCtrl& body, int lines) {
     }
     body.SetText(text);
 }
+
+// A mail view whose body control printing reads.
+class BodyView : public VantrelFormView {
+public:
+    BodyView() : VantrelFormView(nullptr, 0, 0), body(new CMessageTextCtrl(this, true)) {}
+    QTextEdit* GetBodyControl() const override { return body; }
+    CMessageTextCtrl* body;
+};
 
 }  // namespace
 
@@ -296,6 +305,27 @@ private slots:
         // Labels and values do not run into each other.
         QVERIFY2(text.contains(QRegularExpression("Public Subject:\\s+Quarterly figures")),
                  qPrintable(text));
+    }
+
+    void aViewPrintsTheBodyOfItsControl() {
+        CMessageRecord record;
+        FillRecord(record);
+        // Many recipients wrap in the value column and push the next field
+        // down instead of running over it.
+        record.m_to.clear();
+        for (int i = 1; i <= 12; ++i) {
+            record.m_to += "recipient" + std::to_string(i) + "@example.org; ";
+        }
+        BodyView view;
+        FillBody(*view.body, 2);
+        ModalAnswers::SetNextAnswer(IDOK);
+        QCOMPARE(PrintMessage(record, &view, PrintedMessage::Written), PrintOutcome::Printed);
+        const QString text = PdfPageText(port.path, 1);
+        QVERIFY2(InOrder(text, {"To:", "recipient1@example.org", "recipient7@example.org",
+                                "recipient12@example.org", "From:", "ann@example.org",
+                                "Message:", "Body line 001", "Body line 002"}),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("From:\\s+ann@example.org")), qPrintable(text));
     }
 
     void aReceiptPrintsItsFieldsInsteadOfABody() {
