@@ -133,14 +133,7 @@ void QelEmailDoc::OpenPendingMessage() {
 }
 
 void QelEmailDoc::Show(NoticeOwner owner, uint32_t caption, uint32_t text) const {
-    Notice notice;
-    notice.owner = owner;
-    notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(caption));
-    notice.text = std::string(LoadStringText(text));
-    notice.buttons = kBoxFlags;
-    notice.fallback = kBoxFlags;
-    GetNotifier().Show(notice);
+    ShowIconBox(owner, caption, text, kBoxFlags, kMessageIcon);
 }
 
 // ---------------------------------------------------------------- dispatch

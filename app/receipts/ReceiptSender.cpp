@@ -30,13 +30,7 @@ constexpr char kCertifiedPrefix[] = "QCR: ";
 constexpr size_t kMostReceiptPackage = size_t{64} << 20;
 
 void ShowError(const ReceiptJob& job, uint32_t caption, const std::string& text) {
-    Notice notice;
-    notice.owner = job.owner;
-    notice.caption = std::string(LoadStringText(caption));
-    notice.text = text;
-    notice.buttons = kMessageButtonOk;
-    notice.fallback = kMessageButtonOk;
-    GetNotifier().Show(notice);
+    ShowIconBoxText(job.owner, caption, text, kMessageButtonOk, 0);
 }
 
 void ShowSendError(const ReceiptJob& job) {
