@@ -19,7 +19,7 @@
 #include "security/crypto/KeyInfo.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/keystore/KeyIds.h"
-#include "security/keystore/SafeFile.h"
+#include "foundation/files/SaveFile.h"
 #include "security/package/PackageNames.h"
 #include "security/package/PackageService.h"
 
@@ -269,7 +269,7 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
 
 Result WriteExportFile(const std::string& path, std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    return WriteFileReplacing(path, std::span<const uint8_t>(bytes, text.size())) ? S_OK : E_FAIL;
+    return SaveFile(path, std::span<const uint8_t>(bytes, text.size())) ? S_OK : E_FAIL;
 }
 
 std::string MessageIdText(const CMessageRecord& shown) {

@@ -93,19 +93,6 @@ ReceiptBanner BannerForKind(int arrivedKind) {
     }
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string PrefixPublicSubject(std::string_view subject, std::string_view prefix) {
     if (StartsWithNoCase(subject, kForwardPrefix)) {
         subject.remove_prefix(kForwardPrefix.size());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/BitmapIds.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 
@@ -69,7 +70,5 @@ std::string PrefixPublicSubject(std::string_view subject, std::string_view prefi
 // The private subject: `prefix` in front unless it is there; nothing dropped.
 std::string PrefixPrivateSubject(std::string_view subject, std::string_view prefix);
 
-// True when `text` begins with `prefix`, ignoring ASCII case.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace vantrel
