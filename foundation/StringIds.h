@@ -230,6 +230,12 @@ inline constexpr uint32_t kStrKeyServerCaption = 8192;
 inline constexpr uint32_t kStrSenderKeyNotValid = 8195;
 inline constexpr uint32_t kStrSendFileOpenError = 8202;
 inline constexpr uint32_t kStrFileOpenErrorCaption = 8201;
+// The send wizard's frame.
+inline constexpr uint32_t kStrSendWizardTitle = 49226;
+inline constexpr uint32_t kStrNoRecipients = 49284;
+inline constexpr uint32_t kStrNoRecipientsCaption = 49285;
+inline constexpr uint32_t kStrUnknownEmailAddress = 6254;
+inline constexpr uint32_t kStrPackageNotCreated = 6212;
 inline constexpr uint32_t kStrSentStatusColumn = 49220;
 inline constexpr uint32_t kStrMethodColumn = 49221;
 inline constexpr uint32_t kStrRecipientColumn = 49222;

@@ -90,6 +90,7 @@ void CSendEncryptPass::SetLineFormats(std::string batchFormat, std::string recip
 
 void CSendEncryptPass::Start(const CSendJob& job) {
     m_record = job.record;
+    m_handover = job.handoverRecord ? job.handoverRecord : job.record;
     m_packagePath = job.packagePath;
     m_packageCopyPath = job.packageCopyPath;
     m_count = m_record->GetAddressCount();
@@ -333,7 +334,7 @@ void CSendEncryptPass::AddStatusRows(uint32_t type, Result code) {
     if (ReadSafeHandoffMenuMode() != kSafeHandoffNever && status != kStrSentEncrypted &&
         code != E_CANCELLED) {
         // The SafeHandoff step shows it.
-        m_record->AddUnsignedRecipient(m_current);
+        m_handover->AddUnsignedRecipient(m_current);
         return;
     }
     AddRow(m_current, status, method, failed);

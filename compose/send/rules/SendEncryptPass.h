@@ -24,6 +24,9 @@ struct CSendJob {
     std::string packagePath;
     std::string packageCopyPath;
     CMessageRecord* record = nullptr;
+    // The caller's record, where recipients without a usable key are handed
+    // over to SafeHandoff (the package record when none).
+    CMessageRecord* handoverRecord = nullptr;
 };
 
 // The stages, as the step paints them.
@@ -183,6 +186,7 @@ private:
     ISendPassView* m_view;
     IListRows* m_completion = nullptr;
     CMessageRecord* m_record = nullptr;
+    CMessageRecord* m_handover = nullptr;
     std::string m_batchFormat;
     std::string m_recipientFormat;
     std::string m_packagePath;
