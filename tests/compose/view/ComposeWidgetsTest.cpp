@@ -1,12 +1,15 @@
 // The recipient edit and the Edit Email ID dialog, driven by keys and
 // clicks as a user drives them.
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <fstream>
 
+#include "compose/view/AttachFileList.h"
 #include "compose/view/EmailIdDlg.h"
+#include "foundation/ui/modal/ModalAnswers.h"
 #include "compose/view/RecipientEdit.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
@@ -162,6 +165,45 @@ private slots:
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), 2);
         QVERIFY(shown.contains(QStringLiteral("Key file was not found or key file is invalid.")));
+    }
+
+    // A list file chosen in Attach File List gives its paths, CR LF and
+    // relative lines resolved against the list's own folder.
+    void attachFileListReadsTheChosenList() {
+        const QString folder = QString::fromStdString(test::TestRoot().string()) + "/lists";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            std::ofstream list((folder + "/send.txt").toStdString(), std::ios::binary);
+            list << "/srv/a.pdf\r\n\r\nb.doc\r\n";
+        }
+        CAttachFileList dlg(nullptr);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Attach File List"));
+        ModalAnswers::SetNextFileName(folder + "/send");  // ".txt" is added
+        QCOMPARE(dlg.DoModal(), IDOK);
+        QCOMPARE(dlg.Paths(), (std::vector<std::string>{"/srv/a.pdf", (folder + "/b.doc").toStdString()}));
+    }
+
+    // A list that is not one is refused as a whole and the reason shown; a
+    // missing one is named, its name escaped in the markup.
+    void attachFileListRefusesWithTheReason() {
+        const QString folder = QString::fromStdString(test::TestRoot().string());
+        {
+            std::ofstream list((folder + "/long.txt").toStdString(), std::ios::binary);
+            list << "/srv/a.pdf\n/" << std::string(260, 'x') << "\n";
+        }
+        CAttachFileList dlg(nullptr);
+        QString shown;
+        AnswerNextBox(shown);
+        ModalAnswers::SetNextFileName(folder + "/long.txt");
+        QCOMPARE(dlg.DoModal(), IDCANCEL);
+        QVERIFY(dlg.Paths().empty());
+        QVERIFY(shown.startsWith(QStringLiteral("Not all files from the list could be found.")));
+
+        shown.clear();
+        AnswerNextBox(shown);
+        ModalAnswers::SetNextFileName(folder + "/<b>gone.txt");
+        QCOMPARE(dlg.DoModal(), IDCANCEL);
+        QVERIFY2(shown.endsWith(QStringLiteral("/<<b>gone.txt")), qPrintable(shown));
     }
 
     void emailIdWriteErrors() {
