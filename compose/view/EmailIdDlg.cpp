@@ -10,24 +10,13 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "platform/qt/QtStrings.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 namespace {
-
-constexpr uint32_t kStrEmailIdFor = 7050;
-constexpr uint32_t kStrEmailIdPlaceholder = 9301;
-constexpr uint32_t kStrEmailIdTitle = 750;
-constexpr uint32_t kStrEmailIdNote = 7053;
-constexpr uint32_t kStrEmailIdReadCaption = 8141;
-constexpr uint32_t kStrEmailIdReadError = 8142;
-constexpr uint32_t kStrEmailIdWriteCaption = 8143;
-constexpr uint32_t kStrEmailIdWriteUnknown = 8144;
-constexpr uint32_t kStrEmailIdNotOnMachine = 8145;
-constexpr uint32_t kStrEmailIdKeyRead = 8146;
-constexpr uint32_t kStrEmailIdKeyWrite = 8147;
 
 constexpr int kMargin = 26;
 constexpr int kButtonRoom = 14 + 23 + 12;
