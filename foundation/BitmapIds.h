@@ -218,4 +218,8 @@ inline constexpr uint32_t kBitmapSpellingBrowseButtonPressed = 385;
 inline constexpr uint32_t kBitmapSpellingBrowseButtonFocused = 386;
 inline constexpr uint32_t kBitmapSpellingBrowseButtonDisabled = 387;
 
+
+// The save-as-draft wizard's option step.
+inline constexpr uint32_t kBitmapDraftEncrypted = 6205;
+inline constexpr uint32_t kBitmapDraftPlain = 6206;
 }  // namespace vantrel
