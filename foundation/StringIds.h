@@ -260,6 +260,32 @@ inline constexpr uint32_t kStrSentEncrypted = 6213;
 inline constexpr uint32_t kStrMethodSmtp = 6223;
 inline constexpr uint32_t kStrMethodRelay = 6224;
 inline constexpr uint32_t kStrMethodSafeHandoff = 6225;
+// The encrypt-and-send step's lines, rows and messages.
+inline constexpr uint32_t kStrSendFetchLine = 6210;
+inline constexpr uint32_t kStrSendSigningLine = 6202;
+inline constexpr uint32_t kStrSendEncryptingLine = 6205;
+inline constexpr uint32_t kStrSendSendingLine = 6206;
+inline constexpr uint32_t kStrSignatureNotFoundRow = 6207;
+inline constexpr uint32_t kStrSendFailed = 6209;
+inline constexpr uint32_t kStrSendCanceled = 6234;
+inline constexpr uint32_t kStrSmtpHostFailed = 6231;
+inline constexpr uint32_t kStrRelayFailed = 6230;
+inline constexpr uint32_t kStrSignatureFoundRow = 49249;
+inline constexpr uint32_t kStrSubjectCcPrefix = 49246;
+inline constexpr uint32_t kStrSubjectPrefix = 49257;
+inline constexpr uint32_t kStrCancelSendQuestion = 8198;
+inline constexpr uint32_t kStrCancelSendCaption = 8197;
+inline constexpr uint32_t kStrKeyDirectoryUnreachable = 8193;
+inline constexpr uint32_t kStrKeyServerCaption = 8192;
+inline constexpr uint32_t kStrSenderKeyNotValid = 8195;
+inline constexpr uint32_t kStrSendFileOpenError = 8202;
+inline constexpr uint32_t kStrFileOpenErrorCaption = 8201;
+// The send wizard's frame.
+inline constexpr uint32_t kStrSendWizardTitle = 49226;
+inline constexpr uint32_t kStrNoRecipients = 49284;
+inline constexpr uint32_t kStrNoRecipientsCaption = 49285;
+inline constexpr uint32_t kStrUnknownEmailAddress = 6254;
+inline constexpr uint32_t kStrPackageNotCreated = 6212;
 inline constexpr uint32_t kStrSentStatusColumn = 49220;
 inline constexpr uint32_t kStrMethodColumn = 49221;
 inline constexpr uint32_t kStrRecipientColumn = 49222;
@@ -267,6 +293,23 @@ inline constexpr uint32_t kStrTrackingOnlyTip = 4846;
 inline constexpr uint32_t kStrReturnReceiptTip = 4847;
 inline constexpr uint32_t kStrSendPhraseTip = 4848;
 inline constexpr uint32_t kStrDeliveryHelpTip = 4856;
+// Compose: Edit Email ID and Attach File List.
+inline constexpr uint32_t kStrEmailIdTitle = 750;
+inline constexpr uint32_t kStrEmailIdFor = 7050;
+inline constexpr uint32_t kStrEmailIdNote = 7053;
+inline constexpr uint32_t kStrEmailIdPlaceholder = 9301;
+inline constexpr uint32_t kStrEmailIdReadCaption = 8141;
+inline constexpr uint32_t kStrEmailIdReadError = 8142;
+inline constexpr uint32_t kStrEmailIdWriteCaption = 8143;
+inline constexpr uint32_t kStrEmailIdWriteUnknown = 8144;
+inline constexpr uint32_t kStrEmailIdNotOnMachine = 8145;
+inline constexpr uint32_t kStrEmailIdKeyRead = 8146;
+inline constexpr uint32_t kStrEmailIdKeyWrite = 8147;
+inline constexpr uint32_t kStrAttachListTitle = 5012;
+inline constexpr uint32_t kStrAttachListFilter = 5210;
+inline constexpr uint32_t kStrNotAllFilesFound = 4852;
+inline constexpr uint32_t kStrNotAllFilesFoundCaption = 4853;
+inline constexpr uint32_t kStrFileNotFound = 4854;
 
 // The drafts store and the save-as-draft wizard.
 inline constexpr uint32_t kStrSaveDraftQuestion = 49189;
