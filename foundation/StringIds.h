@@ -245,7 +245,6 @@ inline constexpr uint32_t kStrQuoteSender = 5360;
 inline constexpr uint32_t kStrQuoteCc = 5361;
 inline constexpr uint32_t kStrReadErrorCaption = 8011;
 inline constexpr uint32_t kStrAttachmentSaveError = 8012;
-inline constexpr uint32_t kStrServerConnectionError = 8192;
 inline constexpr uint32_t kStrApplicationTitle = 57344;
 
 // The send wizard's steps: tab captions, completion rows and hints.

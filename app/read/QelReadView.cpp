@@ -872,7 +872,7 @@ void QelReadView::OnVerifySignature() {
         const bool answered = VerifySenderSignature(*m_record, &error);
         QApplication::restoreOverrideCursor();
         if (!answered && !error.empty()) {
-            ShowBox(this, Text(kStrServerConnectionError, "Server Connection Error"), EscapeMarkup(error),
+            ShowBox(this, Text(kStrKeyServerCaption, "Server Connection Error"), EscapeMarkup(error),
                     kMessageButtonOk);
         }
         ShowRecord(true);
