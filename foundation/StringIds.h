@@ -79,6 +79,8 @@ inline constexpr uint32_t kStrNoSignatureTitle = 3050;
 inline constexpr uint32_t kStrNoSignatureHeading = 49901;
 inline constexpr uint32_t kStrNoSignatureText = 49902;
 inline constexpr uint32_t kStrNoSignatureClosing = 49903;
+// Create or Import could not start the signature manager.
+inline constexpr uint32_t kStrSignatureManagerNotStarted = 49905;
 
 // The main view, the mail views' shared commands and the shell's dialogs.
 inline constexpr uint32_t kStrSignatureManagerName = 5013;
@@ -97,6 +99,7 @@ inline constexpr uint32_t kStrSmtpPortTip = 4850;
 inline constexpr uint32_t kStrSmtpSaveErrorCaption = 8015;
 inline constexpr uint32_t kStrSmtpSaveErrorText = 8016;
 inline constexpr uint32_t kStrSmtpPortErrorText = 49900;
+inline constexpr uint32_t kStrSmtpServerNameErrorText = 49904;
 inline constexpr uint32_t kStrPhraseAddressLabel = 49230;
 inline constexpr uint32_t kStrPhraseLabel = 49231;
 inline constexpr uint32_t kOpenDraftTitle = 49232;
@@ -173,10 +176,45 @@ inline constexpr uint32_t kStrReceiptLocal = 5341;
 inline constexpr uint32_t kStrReceiptGmt = 5342;
 inline constexpr uint32_t kStrReceiptMessageIdNote = 5349;
 
+// Printing: the job's name, the header block's titles and labels.
+inline constexpr uint32_t kStrPrintDocumentName = 5104;
+inline constexpr uint32_t kStrPrintTitle = 5105;
+inline constexpr uint32_t kStrPrintAttachedFiles = 5110;
+inline constexpr uint32_t kStrPrintMessage = 5111;
+inline constexpr uint32_t kStrPrintCc = 5116;
+inline constexpr uint32_t kStrPrintCertifiedMailTitle = 6257;
+inline constexpr uint32_t kStrPrintCertifiedCopyTitle = 6258;
+inline constexpr uint32_t kStrPrintNoAttachments = 49261;
+
+// The update check's wait window.
+inline constexpr uint32_t kStrUpdateWaitCaption = 3051;
+inline constexpr uint32_t kStrUpdateWaitTitle = 6003;
+inline constexpr uint32_t kStrUpdateWaitText = 6004;
+
 // The Version Out Of Date dialog.
 inline constexpr uint32_t kStrVersionOutOfDateTitle = 3049;
 inline constexpr uint32_t kStrCurrentVersionLabel = 5025;
 inline constexpr uint32_t kStrLatestVersionLabel = 5026;
 inline constexpr uint32_t kStrDownloadLabel = 5030;
 inline constexpr uint32_t kStrGoWebsite = 5031;
+
+// The send wizard's steps: tab captions, completion rows and hints.
+inline constexpr uint32_t kStrSendTab = 6100;
+inline constexpr uint32_t kStrOptionsTab = 6103;
+inline constexpr uint32_t kStrCompletionTab = 6104;
+inline constexpr uint32_t kStrSummaryTab = 6105;
+inline constexpr uint32_t kStrSafeTab = 6106;
+inline constexpr uint32_t kStrHandoffTab = 6107;
+inline constexpr uint32_t kStrNotSent = 6211;
+inline constexpr uint32_t kStrSentEncrypted = 6213;
+inline constexpr uint32_t kStrMethodSmtp = 6223;
+inline constexpr uint32_t kStrMethodRelay = 6224;
+inline constexpr uint32_t kStrMethodSafeHandoff = 6225;
+inline constexpr uint32_t kStrSentStatusColumn = 49220;
+inline constexpr uint32_t kStrMethodColumn = 49221;
+inline constexpr uint32_t kStrRecipientColumn = 49222;
+inline constexpr uint32_t kStrTrackingOnlyTip = 4846;
+inline constexpr uint32_t kStrReturnReceiptTip = 4847;
+inline constexpr uint32_t kStrSendPhraseTip = 4848;
+inline constexpr uint32_t kStrDeliveryHelpTip = 4856;
 }  // namespace vantrel

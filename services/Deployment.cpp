@@ -7,6 +7,7 @@
 #include "foundation/settings/Deployment.h"
 #include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
+#include "services/Handoff.h"
 #include "security/keystore/TransportKey.h"
 #include "security/messages/TrustAnchors.h"
 #include "tools/keygen/KeyGenerator.h"
@@ -64,7 +65,8 @@ private:
 
 Result ProvisionDeployment(CServiceState& state, int port) {
     if (state.GetText("provisioned") == "1") {
-        return S_OK;
+        // A state made before the SafeHandoff mailbox gets it and nothing else.
+        return ProvisionHandoff(state);
     }
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     const uint32_t from = now - 86400u;
@@ -102,7 +104,7 @@ Result ProvisionDeployment(CServiceState& state, int port) {
          state.SetText("port", std::to_string(port)) &&
          state.RegisterKey(kDefaultCertifiedMailbox, certifiedMailKey.PublicKey(), 1) &&
          state.SetText("provisioned", "1");
-    return ok ? S_OK : E_FAIL;
+    return ok ? ProvisionHandoff(state) : E_FAIL;
 }
 
 Result LoadDeployment(CServiceState& state, ServiceDeployment& out) {
@@ -125,6 +127,7 @@ Result LoadDeployment(CServiceState& state, ServiceDeployment& out) {
     out.refusedKeyId.FromBytes(refused->data());
     out.certifiedMailbox = state.GetText("certmail.address");
     out.transportKeyText = state.GetText("transport.text");
+    out.handoffMailbox = HandoffMailbox(state);
     out.port = std::atoi(state.GetText("port").c_str());
     return S_OK;
 }
@@ -142,7 +145,9 @@ bool WriteClientSettings(const ServiceDeployment& deployment, const std::filesys
            WriteDeploymentString(kTransportKeyTextSetting, deployment.transportKeyText) &&
            WriteDeploymentString("RelayMailboxAddress", deployment.certifiedMailbox) &&
            WriteDeploymentString(kServiceHostSetting, "127.0.0.1") &&
-           WriteDeploymentString(kServicePortSetting, std::to_string(port));
+           WriteDeploymentString(kServicePortSetting, std::to_string(port)) &&
+           (deployment.handoffMailbox.empty() ||
+            WriteDeploymentString("SafeHandoffAddress", deployment.handoffMailbox));
 }
 
 }  // namespace vantrel::services

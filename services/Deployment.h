@@ -24,6 +24,7 @@ struct ServiceDeployment {
     CPrivateKeyInfo certifiedMailKey;
     std::string certifiedMailbox;
     std::string transportKeyText;
+    std::string handoffMailbox;  // the SafeHandoff pick-up's mailbox
     CBigNumber128 refusedKeyId;
     int port = kDefaultServicePort;
 };

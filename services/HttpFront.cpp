@@ -20,6 +20,7 @@
 
 #include "platform/UniqueFd.h"
 #include "security/exchange/KeyRegistration.h"
+#include "services/Handoff.h"
 #include "services/MailRelay.h"
 #include "services/ServiceHandlers.h"
 
@@ -189,6 +190,43 @@ public:
     }
 };
 
+void SetPickupAnswer(httplib::Response& res, const PickupAnswer& answer) {
+    res.status = answer.status;
+    // The pages load nothing and run nothing; a file is only ever saved.
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+    if (!answer.fileName.empty()) {
+        res.set_header("Content-Disposition",
+                       "attachment; filename=\"" + answer.fileName + "\"");
+    }
+    res.set_content(answer.body, answer.contentType);
+}
+
+void AddPickupRoutes(httplib::Server& server, CHandoffService& handoff) {
+    server.Get(R"(/pickup/([0-9a-f]{1,64}))",
+               [&handoff](const httplib::Request& req, httplib::Response& res) {
+                   SetPickupAnswer(res, handoff.Form(req.matches[1].str()));
+               });
+    server.Post(R"(/pickup/([0-9a-f]{1,64}))",
+                [&handoff](const httplib::Request& req, httplib::Response& res) {
+                    const auto fields = ParseFormFields(req.body);
+                    const auto code = fields.find("code");
+                    SetPickupAnswer(res, handoff.Open(req.matches[1].str(),
+                                                      code == fields.end() ? "" : code->second));
+                });
+    server.Post(R"(/pickup/([0-9a-f]{1,64})/file/([0-9]{1,6}))",
+                [&handoff](const httplib::Request& req, httplib::Response& res) {
+                    const auto fields = ParseFormFields(req.body);
+                    const auto code = fields.find("code");
+                    SetPickupAnswer(res, handoff.Download(req.matches[1].str(),
+                                                          code == fields.end() ? "" : code->second,
+                                                          req.matches[2].str()));
+                });
+}
+
 std::string PeerAddress(const sockaddr_storage& peer) {
     char text[INET6_ADDRSTRLEN] = "";
     if (peer.ss_family == AF_INET) {
@@ -276,7 +314,7 @@ struct CHttpFront::Impl {
     std::map<std::string, int> perPeer;               // connections held per peer
 };
 
-CHttpFront::CHttpFront(CServiceHandlers& handlers, CMailRelay* relay)
+CHttpFront::CHttpFront(CServiceHandlers& handlers, CMailRelay* relay, CHandoffService* handoff)
     : m_impl(std::make_unique<Impl>(handlers)) {
     auto& server = m_impl->server;
     auto& h = m_impl->handlers;
@@ -302,6 +340,9 @@ CHttpFront::CHttpFront(CServiceHandlers& handlers, CMailRelay* relay)
             res.status = answer.status;
             res.set_content(answer.text, "text/plain");
         });
+    }
+    if (handoff != nullptr) {
+        AddPickupRoutes(server, *handoff);
     }
     server.Get("/download", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(

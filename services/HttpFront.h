@@ -28,11 +28,14 @@ inline constexpr size_t kLeastBodyRate = 32 * 1024;  // bytes per second
 
 class CServiceHandlers;
 class CMailRelay;
+class CHandoffService;
 
 class CHttpFront {
 public:
     // With a relay, "/vantrel" takes relayed mail.
-    explicit CHttpFront(CServiceHandlers& handlers, CMailRelay* relay = nullptr);
+    // With a SafeHandoff service, "/pickup/ID" serves its pick-up pages.
+    explicit CHttpFront(CServiceHandlers& handlers, CMailRelay* relay = nullptr,
+                        CHandoffService* handoff = nullptr);
     ~CHttpFront();
 
     // Binds 127.0.0.1:port (0: any free port). The port bound, or -1.

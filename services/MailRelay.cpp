@@ -135,6 +135,10 @@ RelayAnswer CMailRelay::Handle(const std::function<std::string(std::string_view)
     if (!m_state.MarkRelayed(approval)) {
         return Refuse("This mail was relayed before.");
     }
+    if (m_taker && !m_takerMailbox.empty() &&
+        NormalizeAddressForHash(rcptTo) == NormalizeAddressForHash(m_takerMailbox)) {
+        return m_taker(*message);
+    }
     if (!m_mailboxes.Deliver(rcptTo, *message)) {
         (void)m_state.UnmarkRelayed(approval);
         return RelayAnswer{500, "The mail could not be stored.\n"};

@@ -39,9 +39,19 @@ public:
     RelayAnswer Handle(const std::function<std::string(std::string_view)>& header,
                        std::string_view body);
 
+    // Mail for `mailbox` goes to `take` instead of a maildir (the SafeHandoff
+    // pick-up); its answer is the relay's.
+    void SetMailboxTaker(std::string mailbox,
+                         std::function<RelayAnswer(std::string_view message)> take) {
+        m_takerMailbox = std::move(mailbox);
+        m_taker = std::move(take);
+    }
+
 private:
     CServiceState& m_state;
     CMailboxes& m_mailboxes;
+    std::string m_takerMailbox;
+    std::function<RelayAnswer(std::string_view)> m_taker;
 };
 
 // The message carried by an SMTP data text: up to the final "." line, with

@@ -5,6 +5,10 @@
 //   vantrel-services register --state DIR ADDRESS KEYFILE
 //   vantrel-services set-status --state DIR ADDRESS STATUS
 //   vantrel-services mail list|show --state DIR ADDRESS [ID]
+//   vantrel-services handoff ingest|list|fetch --state DIR ... (services/HandoffCommands.h)
+//
+// Every command takes --now SECONDS, the services' clock for tests (the
+// SafeHandoff hold times).
 //
 // provision makes a deployment in DIR once (running it again changes
 // nothing) and writes the client's deployment settings into the client
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -31,6 +36,8 @@
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/KeyFile.h"
 #include "services/Deployment.h"
+#include "services/Handoff.h"
+#include "services/HandoffCommands.h"
 #include "services/HttpFront.h"
 #include "services/Mailboxes.h"
 #include "services/MailRelay.h"
@@ -47,8 +54,17 @@ struct Options {
     std::filesystem::path state;
     std::filesystem::path clientConfig;
     int port = -1;
+    long long now = -1;
     std::vector<std::string> rest;
 };
+
+CHandoffService::Clock ClockOf(const Options& options) {
+    if (options.now >= 0) {
+        const auto fixed = static_cast<uint32_t>(options.now);
+        return [fixed] { return fixed; };
+    }
+    return [] { return static_cast<uint32_t>(std::time(nullptr)); };
+}
 
 int Usage() {
     std::fprintf(stderr,
@@ -56,7 +72,11 @@ int Usage() {
                  "       vantrel-services serve --state DIR [--port N]\n"
                  "       vantrel-services register --state DIR ADDRESS KEYFILE\n"
                  "       vantrel-services set-status --state DIR ADDRESS STATUS\n"
-                 "       vantrel-services mail list|show --state DIR ADDRESS [ID]\n");
+                 "       vantrel-services mail list|show --state DIR ADDRESS [ID]\n"
+                 "       vantrel-services handoff ingest --state DIR MAILFILE\n"
+                 "       vantrel-services handoff list --state DIR\n"
+                 "       vantrel-services handoff fetch --state DIR ID CODE --out FOLDER\n"
+                 "  (each also takes --now SECONDS)\n");
     return 2;
 }
 
@@ -67,9 +87,23 @@ bool ParseOptions(int argc, char** argv, Options& out) {
     out.command = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--state" || arg == "--client-config" || arg == "--port") && i + 1 < argc) {
+        if ((arg == "--state" || arg == "--client-config" || arg == "--port" || arg == "--now" ||
+             arg == "--out") &&
+            i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--state") out.state = value;
+            if (arg == "--out") {
+                out.rest.push_back("--out");
+                out.rest.push_back(value);
+            }
+            if (arg == "--now") {
+                char* end = nullptr;
+                const long long now = std::strtoll(value.c_str(), &end, 10);
+                if (*end != '\0' || now < 0 || now > 0xFFFFFFFFll) {
+                    return false;
+                }
+                out.now = now;
+            }
             if (arg == "--client-config") out.clientConfig = value;
             if (arg == "--port") {
                 char* end = nullptr;
@@ -141,13 +175,22 @@ int Serve(const Options& options, CServiceState& state) {
     CServiceHandlers handlers(state, deployment);
     CMailboxes mailboxes(options.state);
     CMailRelay relay(state, mailboxes);
-    CHttpFront front(handlers, &relay);
+    CHandoffService handoff(state, mailboxes, options.state, ClockOf(options));
+    if (handoff.IsReady()) {
+        relay.SetMailboxTaker(handoff.Mailbox(), [&handoff](std::string_view message) {
+            const IngestOutcome outcome = handoff.IngestMail(message);
+            return outcome.accepted ? RelayAnswer{200, "accepted\n"}
+                                    : RelayAnswer{404, outcome.reason + "\n"};
+        });
+    }
+    CHttpFront front(handlers, &relay, handoff.IsReady() ? &handoff : nullptr);
     const int port = front.Bind(wanted);
     if (port <= 0) {
         std::fprintf(stderr, "vantrel-services: cannot listen on 127.0.0.1:%d\n", wanted);
         return 1;
     }
     handlers.SetPort(port);
+    handoff.SetBaseUrl("http://127.0.0.1:" + std::to_string(port));
     std::atomic<bool> ended{false};
     std::thread stopper([&] {
         int signal = 0;
@@ -260,5 +303,11 @@ int main(int argc, char** argv) {
     if (options.command == "register") return Register(options, state);
     if (options.command == "set-status") return SetStatus(options, state);
     if (options.command == "mail") return Mail(options);
+    if (options.command == "handoff") {
+        CMailboxes mailboxes(options.state);
+        CHandoffService handoff(state, mailboxes, options.state, ClockOf(options));
+        const int result = RunHandoffCommand(handoff, options.rest);
+        return result == kHandoffUsage ? Usage() : result;
+    }
     return Usage();
 }

@@ -406,12 +406,15 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
 Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& file,
                                         const std::string& ownAddress, int kind) {
     const bool certified = kind == 2 || kind == 5;
-    // P: the package, verified out of the signed file. A file whose
-    // signature or authorisation fails leaves no copy behind, so a message
-    // that does not verify is refused for every kind.
+    // P: the package, verified out of the signed file. A plain message
+    // (kind 0) whose signature or authorisation fails is still shown, as
+    // tampered; every other kind is refused.
     std::string package;
-    if (MakeTempFileName(package) != 0 ||
-        VerifySignedFile(file.c_str(), package.c_str()) != 0) {
+    const bool named = MakeTempFileName(package) == 0;
+    const bool verified = named && VerifySignedFile(file.c_str(), package.c_str()) == 0;
+    const bool tampered =
+        named && !verified && kind == 0 && CopySignedContent(file.c_str(), package.c_str()) == 0;
+    if (!verified && !tampered) {
         WipeIfThere(package);
         Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
         return E_FAIL;
@@ -462,6 +465,16 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     if (GetSignerKeyId(file, &record->m_signerKeyId) != 0 ||
         ReadSignerPublicKey(file, &record->m_senderPublicKey) != 0) {
         return refuse(kStrInvalidFileText);
+    }
+
+    if (tampered) {
+        record->m_signatureStatusType = kStatusTampered;
+        return ShowOpenedRecord(std::move(record));
+    }
+
+    if (tampered) {
+        record->m_signatureStatusType = kStatusTampered;
+        return ShowOpenedRecord(std::move(record));
     }
 
     SenderAuthorization sender;
@@ -516,6 +529,10 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
         record->m_signatureStatusType = kStatusGood;
     }
 
+    return ShowOpenedRecord(std::move(record));
+}
+
+Result QelEmailDoc::ShowOpenedRecord(std::unique_ptr<CMessageRecord> record) {
     const std::string to = TrimCcFromTo(record->m_to, record->m_cc);
     if (to != record->m_to) {
         record->m_to = to;
@@ -523,11 +540,12 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     record->m_resolved = false;
 
     // Every check has run: the new message replaces the previous one, whose
-    // package is wiped now.
+    // package is wiped now. The record object stays the same, so views that
+    // hold it see the new message.
     m_record->RemoveAllAttachments(true);
     WipeIfThere(m_record->m_packagePath);
     record->SetDocument(m_record->GetDocument());
-    m_record = std::move(record);
+    *m_record = std::move(*record);
     if (m_viewHub != nullptr) {
         m_viewHub->UpdateAllViews(kHintShowOpenedMessage, m_record.get());
     }

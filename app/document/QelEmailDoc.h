@@ -111,6 +111,9 @@ public:
     static Result FormatReceiptText(uint32_t sentTime, uint32_t openedTime, uint16_t receiptKind,
                                     const CBigNumber128& messageId, const CMessageRecord& record,
                                     std::string* text);
+    // A time of a receipt or a sent message as these texts show it: "%B %d,
+    // %Y @ %H:%M " in GMT or in local time, month names of the C locale.
+    static std::string FormatReceiptTime(uint32_t seconds, bool local);
 
     NoticeOwner GetOwnerWindow() const { return m_ownerWindow; }
     CMessageRecord& CurrentRecord() { return *m_record; }
@@ -127,6 +130,9 @@ private:
         std::string path;
     };
     struct SenderAuthorization;
+    // The last step of an open: the record's To without its Cc, then the
+    // current record takes its contents and the views are told. Returns 0.
+    Result ShowOpenedRecord(std::unique_ptr<CMessageRecord> record);
 
     Result RunOpen(NoticeOwner owner, const std::string& path);
     // Steps shared by the certified handlers: the payload, its certified

@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* kRule = "\r\n------------------------------------------------------\r\n";
 
-// "%B %d, %Y @ %H:%M " in the C locale, whatever the user's locale is.
-std::string FormatTime(uint32_t seconds, bool local) {
+}  // namespace
+
+std::string QelEmailDoc::FormatReceiptTime(uint32_t seconds, bool local) {
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts {};
     if (local) {
@@ -29,6 +30,12 @@ std::string FormatTime(uint32_t seconds, bool local) {
     out.imbue(std::locale::classic());
     out << std::put_time(&parts, "%B %d, %Y @ %H:%M ");
     return out.str();
+}
+
+namespace {
+
+std::string FormatTime(uint32_t seconds, bool local) {
+    return QelEmailDoc::FormatReceiptTime(seconds, local);
 }
 
 std::string Text(uint32_t id) {

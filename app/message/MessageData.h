@@ -45,6 +45,9 @@ public:
     virtual ~CMessageData();
     CMessageData(const CMessageData&) = delete;
     CMessageData& operator=(const CMessageData&) = delete;
+    // Takes another message's contents whole (the document's current
+    // record takes an opened message's this way).
+    CMessageData& operator=(CMessageData&&) = default;
 
     // Attachments.
     // E_POINTER for a null out.

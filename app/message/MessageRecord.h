@@ -43,6 +43,7 @@ class CMessageRecord : public CListItem, public CMessageData {
 public:
     CMessageRecord() = default;
     ~CMessageRecord() override = default;
+    CMessageRecord& operator=(CMessageRecord&&) = default;
 
     // Recipients.
     // Appends the address as given when it passes the syntax check; else the

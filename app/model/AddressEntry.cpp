@@ -6,6 +6,7 @@
 #include "app/model/AddressBookStore.h"
 #include "app/seams/SignatureService.h"
 #include "foundation/files/EmailSyntax.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr ListColour kInactiveSelectedText = 0xCCCCCC;
 constexpr ListColour kInactiveText = 0x999999;
 
-// "Server error code %d,  %s" filled in.
+// "Server error code %d,  %s" filled in; the server's text is shown as it
+// stands, never as markup of the box.
 std::string ServerErrorText(const ServiceErrorReply& error) {
     std::string format(LoadStringText(kStrServerErrorText));
     const size_t d = format.find("%d");
@@ -32,7 +34,7 @@ std::string ServerErrorText(const ServiceErrorReply& error) {
     }
     const size_t s = format.find("%s");
     if (s != std::string::npos) {
-        format.replace(s, 2, error.text);
+        format.replace(s, 2, EscapeMarkup(error.text));
     }
     return format;
 }

@@ -6,7 +6,9 @@
 #include "security/exchange/SmallTransactions.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "foundation/settings/ConfigItems.h"
 #include "platform/strings/StringTable.h"
+#include "security/ui/ProxyDialogParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/BitmapIds.h"
 
@@ -20,8 +22,14 @@ constexpr int kIdCancel = 2;
 constexpr std::string_view kWebSiteSetting = "WebSite";
 constexpr std::string_view kWebSiteFallback = "https://www.vantrel.example/";
 
-// The site the signature server names (only an http or https link).
-std::optional<std::string> FetchDownloadSite() {
+DownloadSiteFetcher& Fetcher() {
+    static DownloadSiteFetcher fetcher = FetchServiceDownloadSite;
+    return fetcher;
+}
+
+}  // namespace
+
+std::optional<std::string> FetchServiceDownloadSite() {
     CDownloadSiteTransaction download;
     std::string site;
     if (download.Execute() != 0 || !download.GetDownloadSite(&site)) {
@@ -29,13 +37,6 @@ std::optional<std::string> FetchDownloadSite() {
     }
     return site;
 }
-
-DownloadSiteFetcher& Fetcher() {
-    static DownloadSiteFetcher fetcher = FetchDownloadSite;
-    return fetcher;
-}
-
-}  // namespace
 
 void COpenMessageFrame::SetDownloadSiteFetcher(DownloadSiteFetcher fetcher) {
     Fetcher() = std::move(fetcher);
@@ -45,6 +46,7 @@ COpenMessageFrame::COpenMessageFrame(QWidget* owner, const std::string& path, in
                                      int height)
     : QMSFrame(owner, width + 100, height + 112, 25, 65, 7000, 3), m_path(path) {
     setWindowTitle(QString::fromStdString(std::string(LoadStringText(kStrOpenTitle))));
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);
 }
 
 COpenMessageFrame::~COpenMessageFrame() = default;

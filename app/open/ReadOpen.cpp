@@ -9,6 +9,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/wizard/QMSElement.h"
 #include "platform/strings/StringTable.h"
+#include "security/ui/ProxyDialogParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/BitmapIds.h"
 
@@ -52,6 +53,7 @@ QString CReadOpen::StartFolder() {
 CReadOpen::CReadOpen(QWidget* owner, const char* fileName)
     : QMSFileElement(owner, true, nullptr, fileName, 0, kStrSelectTab, kStrAFileTab, 450, 250) {
     setWindowTitle(Text(kStrOpenTitle));
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpRead);
     setNameFilters(OpenFilters());
     SetDefaultExtension(QLatin1Char('.') + Text(kStrMessageExtension));
     const QString start = StartFolder();

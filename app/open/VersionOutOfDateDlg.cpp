@@ -42,6 +42,10 @@ QLabel* MakeLabel(QWidget* parent, int id, const QString& text, int font) {
 
 }  // namespace
 
+std::string DeploymentDownloadSite() {
+    return ReadDeploymentString(kSiteSetting, kSiteFallback);
+}
+
 QString FormatVersionWord(uint16_t version) {
     return QStringLiteral("%1.%2").arg(version >> 8).arg(version & 0xFF);
 }
@@ -76,7 +80,7 @@ CVersionOutOfDateDlg::CVersionOutOfDateDlg(QWidget* parent, uint16_t thisVersion
     m_download = MakeLabel(this, 1214, Text(kStrDownloadLabel), kTextFont);
     m_download->setWordWrap(true);
     m_site = MakeLabel(this, kVersionSiteId,
-                       QString::fromStdString(ReadDeploymentString(kSiteSetting, kSiteFallback)),
+                       QString::fromStdString(DeploymentDownloadSite()),
                        kBoldFont);
     m_site->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_go = new QelBitmapButton(this, kIdOk);

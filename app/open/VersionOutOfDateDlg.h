@@ -30,9 +30,16 @@ QString FormatVersionWord(uint16_t version);
 // stands (any case), a bare host given "http://"; empty for anything else.
 QString WebsiteLink(const QString& site);
 
+// The deployment's download site ("DownloadSite"), the address opened when
+// the service does not name one.
+std::string DeploymentDownloadSite();
+
 // Asks the service for its download site; nothing when it does not answer.
 // Runs on a worker thread.
 using DownloadSiteFetcher = std::function<std::optional<std::string>()>;
+// The fetcher of the program: the signature server's download site
+// (exchange 1500/1600), nothing when the exchange fails.
+std::optional<std::string> FetchServiceDownloadSite();
 
 class CVersionOutOfDateDlg : public CQelDialog {
     Q_OBJECT

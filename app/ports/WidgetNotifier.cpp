@@ -17,6 +17,12 @@ unsigned CWidgetNotifier::Show(const Notice& notice) {
                                  : notice.buttons;
     const uint32_t icon = notice.iconBitmap != 0 ? notice.iconBitmap : kMessageIcon;
     CIconMessageBox box(parent, icon);
+    const unsigned iconFlags = notice.iconFlags != 0 ? notice.iconFlags
+                               : notice.kind == NoticeKind::Question ? kNoticeIconQuestion
+                                                                     : 0;
+    if (iconFlags != 0) {
+        box.SetIcon(StandardMessageIcon(iconFlags));
+    }
     const int pressed = box.Show(QString::fromStdString(notice.text),
                                  QString::fromStdString(notice.caption), buttons, kNoDefaultButton);
     return pressed > 0 ? static_cast<unsigned>(pressed) : notice.fallback;

@@ -21,6 +21,9 @@ struct Notice {
     NoticeKind kind = NoticeKind::IconBox;
     NoticeOwner owner = nullptr;
     uint32_t iconBitmap = 0;  // theme bitmap of an icon box; 0 for none
+    // The icon the box's flags ask for (kNoticeIcon...); it replaces the
+    // bitmap. 0: the bitmap, or for a question the question icon.
+    unsigned iconFlags = 0;
     std::string caption;
     std::string text;
     // Button flags of an icon box (kMessageButton... values); a question
@@ -29,6 +32,12 @@ struct Notice {
     // What is answered when no one can be asked.
     unsigned fallback = 0;
 };
+
+// The icons of the standard message box's flags.
+inline constexpr unsigned kNoticeIconError = 0x10;
+inline constexpr unsigned kNoticeIconQuestion = 0x20;
+inline constexpr unsigned kNoticeIconWarning = 0x30;
+inline constexpr unsigned kNoticeIconInformation = 0x40;
 
 inline constexpr unsigned kNoticeYes = 0x400;
 inline constexpr unsigned kNoticeNo = 0x800;

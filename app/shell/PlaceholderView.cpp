@@ -80,11 +80,10 @@ void PlaceholderView::OnFileOpen() {
     if (document == nullptr) {
         return;
     }
-    if (document->OpenMessageCommand(this) >= 0) {
-        if (auto* mainView = qobject_cast<QelMainView*>(parentWidget())) {
-            mainView->SwitchView(kViewRead);
-        }
-    }
+    // Only a message that opened changes the page: the document's "message
+    // shown" update switches to Read (OnUpdate); a refused or cancelled file
+    // leaves the window where it was.
+    document->OpenMessageCommand(this);
 }
 
 }  // namespace vantrel

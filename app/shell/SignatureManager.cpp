@@ -23,9 +23,19 @@ QString LookUp() {
     if (name.isEmpty()) {
         return {};
     }
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-    if (beside.isFile() && beside.isExecutable()) {
-        return beside.absoluteFilePath();
+    // Beside the program, in an installed layout's helper folder, then in
+    // the build tree (app/main/vantrel beside tools/qelsignature/).
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString candidates[] = {
+        program.filePath(name),
+        program.filePath(QStringLiteral("../libexec/vantrel/") + name),
+        program.filePath(QStringLiteral("../../tools/qelsignature/") + name),
+    };
+    for (const QString& candidate : candidates) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) {
+            return file.canonicalFilePath();
+        }
     }
     return QStandardPaths::findExecutable(name);
 }

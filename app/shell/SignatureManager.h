@@ -7,8 +7,10 @@
 
 namespace vantrel {
 
-// The program's path: the one beside the running program, else the first on
-// the search path; empty when there is none. Looked up once per run.
+// The program's path: the one beside the running program, in
+// ../libexec/vantrel/ of an installed layout or in the build tree's
+// tools/qelsignature/, else the first on the search path; empty when there
+// is none. Looked up once per run.
 QString SignatureManagerPath();
 bool IsSignatureManagerInstalled();
 

@@ -1,5 +1,6 @@
 // The relay's reading of a posted mail: its "qel-" headers and the SMTP data
-// text it carries.
+// text it carries; the SafeHandoff pick-up's reading of a mail and of the
+// ids and codes its pages are asked for.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "fuzz/FuzzFixture.h"
 #include "fuzz/FuzzTargets.h"
+#include "services/Handoff.h"
 #include "services/MailRelay.h"
 #include "services/Mailboxes.h"
 #include "services/ServiceState.h"
@@ -102,10 +104,76 @@ std::vector<Bytes> RelayRequestSeeds() {
     return seeds;
 }
 
+struct Pickup {
+    services::CServiceState state;
+    std::unique_ptr<services::CMailboxes> mailboxes;
+    std::unique_ptr<services::CHandoffService> handoff;
+};
+
+// A pick-up with its mailbox key over a fresh state that holds no message
+// and knows no sender: no mail can be held.
+Pickup* ThePickup() {
+    static Pickup* pickup = [] {
+        auto* made = new Pickup;
+        const std::filesystem::path folder = FixtureRoot() / "pickup";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!made->state.Open(folder) || services::ProvisionHandoff(made->state) != 0) {
+            Broken("the pick-up's state cannot be made");
+        }
+        made->mailboxes = std::make_unique<services::CMailboxes>(folder);
+        made->handoff = std::make_unique<services::CHandoffService>(
+            made->state, *made->mailboxes, folder, [] { return 1766102400u; });
+        return made;
+    }();
+    return pickup;
+}
+
+// The input: a line with an id, a line with a code, then a mail.
+void RunHandoffMail(std::span<const uint8_t> data) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    const size_t first = std::min(text.find('\n'), text.size());
+    const size_t second = std::min(text.find('\n', std::min(first + 1, text.size())), text.size());
+    const std::string_view id = text.substr(0, first);
+    const std::string_view code = text.substr(std::min(first + 1, text.size()),
+                                              second - std::min(first + 1, text.size()));
+    const std::string_view mail = text.substr(std::min(second + 1, text.size()));
+    Pickup* pickup = ThePickup();
+    if (pickup->handoff->IngestMail(mail).accepted) {
+        Broken("the pick-up held a mail no registered sender signed");
+    }
+    for (const services::PickupAnswer& answer :
+         {pickup->handoff->Form(id), pickup->handoff->Open(id, code),
+          pickup->handoff->Download(id, code, code)}) {
+        if (answer.status != 404) {
+            Broken("a page answered for a message that is not held");
+        }
+    }
+    const std::string name = services::PlainFileName(mail.substr(0, 300));
+    if (name.empty() || name.find_first_of("/\\\"\r\n") != std::string::npos) {
+        Broken("a plain file name with a path, a quote or a line break");
+    }
+}
+
+std::vector<Bytes> HandoffMailSeeds() {
+    std::vector<Bytes> seeds;
+    for (const char* seed :
+         {"0123456789abcdef0123456789abcdef\nABCDEFGHJK\nFrom: a@example.org\r\n"
+          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n\r\n--b\r\n"
+          "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
+          "filename=\"x.qel\"\r\n\r\naGVsbG8gd29ybGQ=\r\n--b--\r\n",
+          "..\n\nFrom: a@example.org\r\n\r\nno parts\r\n"}) {
+        const std::string text(seed);
+        seeds.emplace_back(text.begin(), text.end());
+    }
+    return seeds;
+}
+
 }  // namespace
 
 void AddServicesTargets(std::vector<FuzzTarget>& out) {
     out.push_back({"relay_request", RunRelayRequest, RelayRequestSeeds});
+    out.push_back({"handoff_mail", RunHandoffMail, HandoffMailSeeds});
 }
 
 }  // namespace vantrel::fuzz

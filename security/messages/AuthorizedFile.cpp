@@ -203,4 +203,25 @@ Result VerifySignedFile(const char* signedPath, const char* payloadPath) {
     return VerifyAuthorizedFile(signedPath, payloadPath, nullptr);
 }
 
+Result CopySignedContent(const char* signedPath, const char* payloadPath) {
+    if (signedPath == nullptr || payloadPath == nullptr) {
+        return E_KEY_NOT_ON_MACHINE;
+    }
+    platform::UniqueFd source(::open(signedPath, O_RDONLY | O_CLOEXEC));
+    if (!source.valid()) {
+        return E_KEY_NOT_ON_MACHINE;
+    }
+    PayloadCopy copy;
+    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
+        return E_KEY_WRITE;
+    }
+    CPublicKeyInfo signer;
+    CBigNumber128 digest;
+    const Result r = CopyAndCut(source.get(), copy, signer, digest);
+    if (r != S_OK) {
+        return r;
+    }
+    return copy.Commit() ? S_OK : E_KEY_WRITE;
+}
+
 }  // namespace vantrel

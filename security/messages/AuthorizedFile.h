@@ -29,4 +29,11 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath, uin
 // VerifyAuthorizedFile without the signing time.
 Result VerifySignedFile(const char* signedPath, const char* payloadPath);
 
+// The protected content of a signed file copied to `payloadPath` with no
+// check of its signature or authorisation: how a plain message whose check
+// failed is still shown, marked as tampered. 0, or E_KEY_NOT_ON_MACHINE,
+// E_KEY_WRITE, E_KEY_READ (no trailer that fits the file), E_FILE_SEEK; on
+// failure nothing is left at payloadPath.
+Result CopySignedContent(const char* signedPath, const char* payloadPath);
+
 }  // namespace vantrel

@@ -22,7 +22,7 @@ CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher, std::ost
     intro->setWordWrap(true);
     auto* form = new QFormLayout;
     if (mode == Mode::Create) {
-        setWindowTitle(tr("Create a Orvek Signature"));
+        setWindowTitle(tr("Create an Orvek Signature"));
         intro->setText(
             tr("A signature is a key pair for your e-mail address. Your pass "
                "phrase protects it: Vantrel asks for it whenever you send or open "
@@ -40,7 +40,7 @@ CSignatureWindow::CSignatureWindow(Mode mode, IKeyPublisher& publisher, std::ost
         form->addRow(tr("&Pass phrase:"), m_phrase);
         form->addRow(tr("&Type it again:"), m_again);
     } else {
-        setWindowTitle(tr("Import a Orvek Signature"));
+        setWindowTitle(tr("Import an Orvek Signature"));
         intro->setText(
             tr("Choose the key pair file (.qky) you saved on another computer. "
                "It keeps the pass phrase it was made with."));
@@ -142,7 +142,7 @@ void CSignatureWindow::Import() {
 }
 
 void CSignatureWindow::Browse() {
-    const QString file = QFileDialog::getOpenFileName(this, tr("Import a Orvek Signature"),
+    const QString file = QFileDialog::getOpenFileName(this, tr("Import an Orvek Signature"),
                                                       QString(), tr("Key files (*.qky)"));
     if (!file.isEmpty()) {
         m_file->setText(file);

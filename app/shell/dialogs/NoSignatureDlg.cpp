@@ -6,6 +6,7 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/qt/QtStrings.h"
 #include "foundation/StringIds.h"
 #include "foundation/BitmapIds.h"
@@ -91,15 +92,20 @@ bool CNoSignatureDlg::OnInitDialog() {
 }
 
 void CNoSignatureDlg::OnCreate() {
-    if (m_launcher) {
-        m_launcher(false);
-    }
-    done(0);
+    Launch(false);
 }
 
 void CNoSignatureDlg::OnImport() {
-    if (m_launcher) {
-        m_launcher(true);
+    Launch(true);
+}
+
+void CNoSignatureDlg::Launch(bool import) {
+    if (!m_launcher || !m_launcher(import)) {
+        // Said, and the dialog stays: the user can try again or cancel.
+        CIconMessageBox box(this, kMessageIcon);
+        box.ShowWithCaptionId(LoadQString(kStrSignatureManagerNotStarted), kStrNoSignatureTitle,
+                              kMessageButtonOk, kNoDefaultButton);
+        return;
     }
     done(0);
 }

@@ -1,7 +1,8 @@
-// "You do not have a Orvek Signature": shown at start-up when no identity on
+// "You do not have an Orvek Signature": shown at start-up when no identity on
 // this machine may be used. Create and Import start the signature manager
 // (to make a signature, or to import one) and close the dialog; start-up
-// then ends either way.
+// then ends either way. When the signature manager cannot be started, a box
+// says so and the dialog stays open.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,8 @@ public:
     void OnImport();
 
 private:
+    void Launch(bool import);
+
     Launcher m_launcher;
 };
 

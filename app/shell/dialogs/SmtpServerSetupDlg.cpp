@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/shell/rules/SmtpServerName.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
@@ -181,9 +183,20 @@ void CSmtpServerSetupDlg::OnOK() {
         m_portEdit->selectAll();
         return;
     }
+    const QString serverName = m_serverEdit->text().trimmed();
+    if (m_server->isChecked() && !IsSmtpServerName(serverName.toStdString())) {
+        CIconMessageBox box(this, kMessageIcon);
+        const QString example = QString::fromStdString(
+            EscapeMarkup(ReadDeploymentString(kSmtpExampleHostSetting, "smtp.example.com")));
+        box.ShowWithCaptionId(FormatQString(kStrSmtpServerNameErrorText, {example}), kSmtpSetupTemplate,
+                              kMessageButtonOk, kNoDefaultButton);
+        m_serverEdit->setFocus();
+        m_serverEdit->selectAll();
+        return;
+    }
     m_address = m_identities->currentText();
     m_port = port;
-    m_serverName = m_relay->isChecked() ? QString() : m_serverEdit->text().trimmed();
+    m_serverName = m_relay->isChecked() ? QString() : serverName;
     if (WriteSmtpSetupFile(m_address.toStdString(), m_serverName.toStdString(), m_port, m_mode) !=
         0) {
         CIconMessageBox box(this, kMessageIcon);

@@ -74,7 +74,19 @@ void CQelDialog::reject() {
 void CQelDialog::setVisible(bool visible) {
     if (visible && !m_initialised) {
         m_initialised = true;
+        m_centred = false;
         OnInitDialog();
+        if (isWindow()) {
+            if (!testAttribute(Qt::WA_Resized)) {
+                adjustSize();
+            }
+            // Centred while its controls were still being sized: centre the
+            // final size, unless the dialog placed itself since.
+            if (m_centred && pos() == m_centredGeometry.topLeft() &&
+                size() != m_centredGeometry.size()) {
+                CenterWindow(m_centredOver);
+            }
+        }
     }
     WindowMessageTarget<QDialog>::setVisible(visible);
 }
@@ -126,6 +138,9 @@ void CQelDialog::CenterWindow(QWidget* over) {
     if (area.isValid()) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    m_centred = true;
+    m_centredOver = over;
+    m_centredGeometry = QRect(pos(), size());
 }
 
 bool CQelDialog::event(QEvent* event) {

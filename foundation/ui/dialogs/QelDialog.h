@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -53,7 +54,9 @@ public:
     // "Unable to display help" when it cannot. Returns true.
     bool OnHelp();
 
-    // Centres the dialog over `over`'s window, or over the screen.
+    // Centres the dialog over `over`'s window, or over the screen. Called
+    // from OnInitDialog before the dialog has its final size, the centring
+    // is done again once OnInitDialog has sized it (unless it moved itself).
     void CenterWindow(QWidget* over);
 
     int TemplateId() const { return m_templateId; }
@@ -86,6 +89,10 @@ private:
     int m_templateId;
     QWidget* m_centringParent;
     bool m_initialised = false;
+    // The last centring: over what, and where it put the dialog.
+    bool m_centred = false;
+    QPointer<QWidget> m_centredOver;
+    QRect m_centredGeometry;
 };
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "foundation/ui/messagebox/IconMessageBox.h"
 
+#include <QApplication>
+#include <QStyle>
 #include <string>
 
 #include "foundation/ui/dialogs/BitmapStatic.h"
@@ -24,6 +26,19 @@ void ShowHelpError(QWidget* owner, uint32_t textId) {
 
 }  // namespace
 
+QPixmap StandardMessageIcon(unsigned iconFlags) {
+    QStyle::StandardPixmap which;
+    switch (iconFlags & 0xF0) {
+        case 0x10: which = QStyle::SP_MessageBoxCritical; break;
+        case 0x20: which = QStyle::SP_MessageBoxQuestion; break;
+        case 0x30: which = QStyle::SP_MessageBoxWarning; break;
+        case 0x40: which = QStyle::SP_MessageBoxInformation; break;
+        default: return {};
+    }
+    constexpr int kIconSize = 32;
+    return QApplication::style()->standardIcon(which).pixmap(kIconSize, kIconSize);
+}
+
 CIconMessageBox::CIconMessageBox(QWidget* parent, uint32_t iconBitmapId)
     : CIconMessageBox(parent, iconBitmapId, kIconMessageTemplate) {}
 
@@ -38,7 +53,7 @@ CIconMessageBox::CIconMessageBox(QWidget* parent, uint32_t iconBitmapId, int tem
 }
 
 bool CIconMessageBox::OnInitDialog() {
-    m_icon = FindDialogBitmap(m_iconId);
+    m_icon = m_givenIcon.isNull() ? FindDialogBitmap(m_iconId) : m_givenIcon;
     const int iconWidth = m_icon.isNull() ? 0 : m_icon.deviceIndependentSize().toSize().width();
     m_textLeftMargin = iconWidth + 26;
     m_textShift = iconWidth;

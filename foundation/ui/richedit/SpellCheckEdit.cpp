@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,23 +58,38 @@ std::string RegPath() {
 
 }  // namespace
 
-// Draws the marks (and a derived control's formats) as layout formats of
-// each paragraph.
-class SpellOverlay : public QSyntaxHighlighter {
+// The overlay: the marks (and a derived control's formats) set as layout
+// formats of each paragraph, which the view draws over the text and the
+// document never holds.
+class SpellOverlay {
 public:
-    SpellOverlay(CSpellCheckEdit* edit) : QSyntaxHighlighter(edit->document()), m_edit(edit) {}
+    explicit SpellOverlay(CSpellCheckEdit* edit) : m_edit(edit) {}
 
-protected:
-    void highlightBlock(const QString&) override {
-        std::vector<OverlayFormat> formats;
-        m_edit->DecorateBlock(currentBlock(), formats);
-        for (const OverlayFormat& f : formats) {
-            setFormat(f.start, f.length, f.format);
+    // Sets the paragraph's formats from DecorateBlock; the paragraph is laid
+    // out again only when they changed.
+    void Apply(const QTextBlock& block) {
+        QTextLayout* layout = block.layout();
+        if (layout == nullptr) return;
+        m_formats.clear();
+        m_edit->DecorateBlock(block, m_formats);
+        const int length = block.length();
+        QList<QTextLayout::FormatRange> ranges;
+        ranges.reserve(static_cast<qsizetype>(m_formats.size()));
+        for (const OverlayFormat& f : m_formats) {
+            const int start = std::clamp(f.start, 0, length);
+            const int end = std::clamp(f.start + f.length, start, length);
+            if (end > start) ranges.append({start, end - start, f.format});
         }
+        const QList<QTextLayout::FormatRange> old = layout->formats();
+        if (old.isEmpty() && ranges.isEmpty()) return;
+        if (old == ranges) return;
+        layout->setFormats(ranges);
+        m_edit->document()->markContentsDirty(block.position(), length);
     }
 
 private:
     CSpellCheckEdit* m_edit;
+    std::vector<OverlayFormat> m_formats;
 };
 
 // The control as the engine's interactive check sees it.
@@ -121,8 +135,6 @@ CSpellCheckEdit::OwnChange::OwnChange(CSpellCheckEdit* edit) : m_edit(edit), m_p
 CSpellCheckEdit::OwnChange::~OwnChange() { m_edit->m_ready = m_previous; }
 
 CSpellCheckEdit::CSpellCheckEdit(QWidget* parent) : WindowMessageTarget<QTextEdit>(parent) {
-    // Our handler first, so the overlay of a changed paragraph is drawn from
-    // marks that already moved with the change.
     connect(document(), &QTextDocument::contentsChange, this, &CSpellCheckEdit::OnContentsChange);
     m_overlay = std::make_unique<SpellOverlay>(this);
     m_target = std::make_unique<SpellEditTarget>(this);
@@ -133,10 +145,7 @@ CSpellCheckEdit::CSpellCheckEdit(QWidget* parent) : WindowMessageTarget<QTextEdi
     }
 }
 
-CSpellCheckEdit::~CSpellCheckEdit() {
-    disconnect(document(), nullptr, this, nullptr);
-    m_overlay->setDocument(nullptr);
-}
+CSpellCheckEdit::~CSpellCheckEdit() { disconnect(document(), nullptr, this, nullptr); }
 
 void CSpellCheckEdit::SetEngine(SpellEngine* engine) { m_engine = engine; }
 
@@ -200,10 +209,10 @@ void CSpellCheckEdit::DecorateBlock(const QTextBlock& block, std::vector<Overlay
 void CSpellCheckEdit::RefreshOverlay(int start, int end) {
     OwnChange own(this);
     QTextDocument* doc = document();
-    QTextBlock block = doc->findBlock(std::max(0, start));
-    QTextBlock last = doc->findBlock(std::max(start, std::min(end, TextLength())));
+    QTextBlock block = doc->findBlock(std::clamp(start, 0, TextLength()));
+    QTextBlock last = doc->findBlock(std::clamp(end, start, TextLength()));
     while (block.isValid()) {
-        m_overlay->rehighlightBlock(block);
+        m_overlay->Apply(block);
         if (block == last) break;
         block = block.next();
     }
@@ -372,13 +381,16 @@ void CSpellCheckEdit::OnContentsChange(int position, int removed, int added) {
     if (!m_ready) {
         // Our own format work: the text did not change.
         if (newLength != oldLength) m_marks.ApplyEdit(position, removed, added);
-        return;
+    } else {
+        TextChange change{position, removed, added, oldLength, newLength, m_engineChange};
+        m_engineChange = false;
+        m_ready = false;
+        OnTextChange(change);
+        m_ready = true;
     }
-    TextChange change{position, removed, added, oldLength, newLength, m_engineChange};
-    m_engineChange = false;
-    m_ready = false;
-    OnTextChange(change);
-    m_ready = true;
+    // The changed paragraphs hold their old overlay at old offsets: set it
+    // again from the records as they are now.
+    if (added > 0 || removed > 0) RefreshOverlay(position, position + added);
 }
 
 void CSpellCheckEdit::OnTextChange(const TextChange& change) { HandleTextChange(change); }

@@ -1,6 +1,7 @@
 #include "foundation/ui/wizard/QMSElement.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
 
@@ -131,6 +132,17 @@ void QMSElement::PlaceTab() {
     m_tab->move(x() + left, y() - m_tab->height());
 }
 
+void QMSElement::keyPressEvent(QKeyEvent* event) {
+    auto* frame = qobject_cast<CQelDialog*>(m_frame);
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier &&
+        m_helpFilePath.isEmpty() && frame != nullptr) {
+        frame->OnHelp();
+        event->accept();
+        return;
+    }
+    CQelDialog::keyPressEvent(event);
+}
+
 void QMSElement::moveEvent(QMoveEvent* event) {
     CQelDialog::moveEvent(event);
     if (m_created) {
@@ -236,6 +248,17 @@ bool QMSElement::OnCommand(int controlId) {
         return true;
     }
     return false;
+}
+
+void QMSElement::OnCancel() {
+    // As the step's Cancel button would; a step without one still ends the
+    // wizard rather than hiding itself.
+    if (OnCommand(2)) {
+        return;
+    }
+    if (auto* frame = qobject_cast<QMSFrame*>(m_frame)) {
+        frame->Cancel();
+    }
 }
 
 bool QMSElement::PlaceControl(int left, int top, int right, int bottom, bool noSize,

@@ -88,6 +88,9 @@ public:
     virtual bool OnCommand(int controlId);
 
     bool OnInitDialog() override;
+    // Esc on a step is its Cancel (OnCommand(2)), else the frame's: the
+    // step never closes alone.
+    void OnCancel() override;
 
     int StepIndex() const { return m_stepIndex; }
     QWidget* Frame() const { return m_frame; }
@@ -119,6 +122,8 @@ protected:
     void SetToolTipTable(std::span<const ControlTableEntry> table) { SetControlTable(table); }
 
     void paintEvent(QPaintEvent* event) override;
+    // F1 on a step without a help file of its own is the frame's help.
+    void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

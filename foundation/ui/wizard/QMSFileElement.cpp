@@ -1,7 +1,10 @@
 #include "foundation/ui/wizard/QMSFileElement.h"
 
 #include <QLayout>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTreeView>
 
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/QMSElement.h"
@@ -89,6 +92,26 @@ QRect QMSFileElement::PageRect() const {
 
 void QMSFileElement::LayoutControls() {
     CQelFileDialog::LayoutControls();
+    // The page is small: the list takes the width of the places beside it
+    // and the rows between, and shows whole columns (name, size, type).
+    if (auto* places = findChild<QWidget*>(QStringLiteral("sidebar"))) {
+        places->hide();
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->setVerticalSpacing(3);
+    }
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (header->count() > 3) {
+            details->setColumnHidden(3, true);  // the date does not fit the page
+        }
+    }
     // The page inside the margins is exactly the step's page size.
     const int w = std::max(m_width + kFileStepMarginLeft + kFileStepMarginRight, minimumWidth());
     const int h = std::max(m_height + kFileStepMarginTop + kFileStepMarginBottom, minimumHeight());

@@ -19,7 +19,7 @@ QMSFrame::QMSFrame(QWidget* owner, int width, int height, int stepX, int stepY, 
       m_stepY(stepY),
       m_width(width),
       m_height(height) {
-    resize(width, height);
+    resize(ClientSize());
     m_controller.SetObserver([this](int index, int state) {
         if (QMSElement* step = Step(index)) {
             step->SetState(state);
@@ -73,6 +73,10 @@ int QMSFrame::Cancel() {
     return IDCANCEL;
 }
 
+void QMSFrame::OnCancel() {
+    Cancel();
+}
+
 int QMSFrame::DoModal() {
     if (const auto answer = ModalAnswers::TakeNextAnswer()) {
         return *answer;
@@ -88,8 +92,13 @@ QMSElement* QMSFrame::CurrentStep() const {
     return Step(m_controller.Current());
 }
 
+QSize QMSFrame::ClientSize() const {
+    return QSize(m_width - kWizardFrameBorderWidth, m_height - kWizardFrameBorderHeight);
+}
+
 QSize QMSFrame::PageSize() const {
-    return QSize(m_width - 50, m_height - 90);
+    const QSize client = ClientSize();
+    return QSize(client.width() - 50, client.height() - 90);
 }
 
 bool QMSFrame::OnInitDialog() {
@@ -99,7 +108,7 @@ bool QMSFrame::OnInitDialog() {
         m_stepY += kWizardHeaderHeight;
     }
     // Wizard frames keep their size: no grip, no sizing border.
-    setFixedSize(m_width, m_height);
+    setFixedSize(ClientSize());
     CreateSteps();
     CenterWindow(m_owner);
     return true;

@@ -57,6 +57,8 @@ public:
     int DoModal();
 
     bool OnInitDialog() override;
+    // Esc and the window's close button: Cancel.
+    void OnCancel() override;
     void Resize(int cx, int cy) override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
@@ -69,6 +71,9 @@ public:
     QString HeaderLine(int index) const;
     int StepX() const { return m_stepX; }
     int StepY() const { return m_stepY; }
+    // The window is width x height with its caption and borders; the
+    // client area, and the pages in it, are smaller by those.
+    QSize ClientSize() const;
     QSize PageSize() const;
     // The value steps share through WM_WIZARD_SET_ENTRY / GET_SENDER.
     LParam SharedValue() const { return m_shared; }

@@ -7,41 +7,11 @@
 #include "addressbook/rules/EntryEdit.h"
 #include "addressbook/rules/SignatureUpdateWalk.h"
 #include "foundation/MessageButtons.h"
+#include "tests/addressbook/rules/ScriptedBatches.h"
 #include "tests/app/model/ModelTestSupport.h"
 
 namespace vantrel {
 namespace {
-
-class AllUsable final : public KeyLookupAnswer {
-public:
-    explicit AllUsable(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
-    bool IsResponseValid() const override { return true; }
-    std::optional<int> FindRecipientKeyStatus(std::string_view address) const override {
-        for (const auto& a : addresses_) {
-            if (a == address) return 1;
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::vector<std::string> addresses_;
-};
-
-// Records the addresses of each exchange; fails while `fail` is set.
-class ScriptedBatches final : public BatchLookupPort {
-public:
-    Result LookUpBatch(const std::string& identity, const std::vector<std::string>& addresses,
-                       std::unique_ptr<KeyLookupAnswer>& answer) override {
-        identities.push_back(identity);
-        sizes.push_back(static_cast<int>(addresses.size()));
-        if (fail) return E_FAIL;
-        answer = std::make_unique<AllUsable>(addresses);
-        return S_OK;
-    }
-    bool fail = false;
-    std::vector<int> sizes;
-    std::vector<std::string> identities;
-};
 
 class UpdateWalk : public testing::Test {
 protected:
@@ -79,7 +49,7 @@ protected:
 
     test::ScriptedNotifier notifier_;
     test::StoreFixture fx_;
-    ScriptedBatches batches_;
+    test::ScriptedBatches batches_;
 };
 
 TEST_F(UpdateWalk, OneHundredTwentyContactsRunThreeBatchesAndEndByThemselves) {
@@ -116,7 +86,7 @@ TEST_F(UpdateWalk, BatchEdges) {
                       nullptr);
         }
         fx_.Reload();
-        ScriptedBatches batches;
+        test::ScriptedBatches batches;
         SignatureUpdateWalk walk(c.contacts, kUpdateModeAddressBook, "me@example.org");
         walk.SetMainList(&fx_.list);
         walk.SetBatchLookup(&batches);

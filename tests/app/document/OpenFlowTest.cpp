@@ -266,6 +266,45 @@ TEST_F(OpenFlow, ARefusedMessageKeepsThePreviousOneAndItsPackage) {
 // A header past the bound is a damaged message, refused before it is held
 // (a small package could otherwise make the client write and hold a
 // thousand times its size). One of a mebibyte is a message like any other.
+// A plain message whose signature no longer matches is shown, as tampered,
+// with what it says; a message of any other kind is refused. Either way the
+// record object the views hold stays the document's current record.
+TEST_F(OpenFlow, ABrokenSignatureShowsAPlainMessageAsTampered) {
+    const CMessageRecord* held = &doc.CurrentRecord();
+    const std::string file = Message({}, "spoiled");
+    auto bytes = test::ReadFileBytes(file);
+    bytes[bytes.size() - 3] ^= 0x40;  // inside the file's own signature
+    test::WriteFileBytes(file, bytes);
+    for (int kind = 1; kind <= 5; ++kind) {
+        SCOPED_TRACE(kind);
+        boxes.texts.clear();
+        EXPECT_EQ(doc.OpenReceivedMessage(nullptr, file, kBob, kind), E_FAIL);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("This is not a valid Vantrel file."), std::string::npos);
+    }
+    boxes.texts.clear();
+    ASSERT_EQ(doc.OpenReceivedMessage(nullptr, file, kBob, 0), 0);
+    EXPECT_TRUE(boxes.texts.empty());
+    const CMessageRecord& r = doc.CurrentRecord();
+    EXPECT_EQ(&r, held);
+    EXPECT_EQ(r.m_signatureStatusType, kStatusTampered);
+    EXPECT_EQ(r.m_publicSubject, "Quarterly figures");
+    EXPECT_EQ(r.m_from, kAnn);
+    ASSERT_EQ(r.Attachments().size(), 2u);
+    EXPECT_TRUE(fs::exists(r.m_packagePath));
+    ASSERT_EQ(hub.hints.size(), 1u);
+    EXPECT_EQ(hub.hints[0].second, held);
+
+    // The next good message goes into the same record, and the tampered
+    // one's package is wiped.
+    const std::string tamperedPackage = r.m_packagePath;
+    ASSERT_EQ(doc.OpenReceivedMessage(nullptr, Message({}, "good"), kBob, 0), 0);
+    EXPECT_EQ(&doc.CurrentRecord(), held);
+    EXPECT_EQ(held->m_signatureStatusType, kStatusGood);
+    EXPECT_FALSE(fs::exists(tamperedPackage));
+    EXPECT_EQ(hub.hints.back().second, held);
+}
+
 TEST_F(OpenFlow, AHeaderAboveTheBoundIsAnInvalidFile) {
     Terms large;
     large.body.assign(size_t{1} << 20, 'b');

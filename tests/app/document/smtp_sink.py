@@ -6,7 +6,7 @@ every recipient whose address starts with "refused" (550). Each mail taken
 is parsed with Python's own MIME parser and written to OUT/<n>.json: the
 envelope recipients, the headers From, To and Subject, and per attachment
 its file name, size and MD5, and the file OUT/<n>-<i>.att that keeps its
-bytes.
+bytes; the mail as it came is kept as OUT/<n>.eml ("raw").
 """
 import asyncio
 import email
@@ -45,6 +45,10 @@ class Sink:
         record = {"rcpt": envelope.rcpt_tos, "mail_from": envelope.mail_from,
                   "from": str(message.get("From", "")), "to": str(message.get("To", "")),
                   "subject": str(message.get("Subject", "")), "attachments": attachments}
+        raw = os.path.join(self.out, "%d.eml" % self.count)
+        with open(raw, "wb") as f:
+            f.write(envelope.original_content or envelope.content)
+        record["raw"] = raw
         path = os.path.join(self.out, "%d.json" % self.count)
         with open(path + ".part", "w") as f:
             json.dump(record, f)

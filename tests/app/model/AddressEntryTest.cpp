@@ -5,6 +5,7 @@
 
 #include "app/model/AddressEntry.h"
 #include "app/model/EntryList.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "tests/app/model/ModelTestSupport.h"
 
 namespace vantrel {
@@ -265,6 +266,22 @@ TEST(AddressEntry, LookupBoxesSayWhatWentWrong) {
     EXPECT_EQ(notifier.shown[1].buttons, 0x5200u);
     EXPECT_EQ(notifier.shown[1].iconBitmap, kMessageIcon);
     EXPECT_NE(notifier.shown[1].text.find("Cannot connect"), std::string::npos);
+}
+
+// The server's text cannot restyle the box: its markup shows as typed.
+TEST(AddressEntry, TheServersErrorTextIsEscapedInTheBox) {
+    test::ScriptedNotifier notifier;
+    test::ScriptedSignatureService service;
+    service.results = {E_SERVICE_ERROR_REPLY};
+    service.error = {-3, "<C>QC_ERROR_TITLE</C><B>pay now</B>"};
+    CAddressEntry ann("Ann", "ann@x.org", kEntryTypeContact);
+    ann.LookUpSignature(nullptr);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].text,
+              "Server error code -3,  <<C>QC_ERROR_TITLE<</C><<B>pay now<</B>");
+    std::string plain;
+    StripMarkup(notifier.shown[0].text, plain);
+    EXPECT_EQ(plain, "Server error code -3,  <C>QC_ERROR_TITLE</C><B>pay now</B>");
 }
 
 TEST(AddressEntry, LookupInABatchAnswer) {

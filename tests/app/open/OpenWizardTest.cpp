@@ -3,7 +3,9 @@
 // back.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
 #include <filesystem>
 
@@ -99,7 +101,7 @@ private slots:
         Seal(0);
         COpenMessageFrame frame(nullptr, sealed);
         QVERIFY(frame.Prepare());
-        QCOMPARE(frame.size(), QSize(550, 362));
+        QCOMPARE(frame.size(), QSize(544, 337));
         frame.show();
         frame.PassPhraseStep()->Activate();
         QCOMPARE(PassPhraseLabel()->text(), QString::fromLatin1(kBob));
@@ -117,6 +119,24 @@ private slots:
         QCOMPARE(test::ReadFileBytes(frame.FilePath()), test::ReadFileBytes(source));
         QCOMPARE(frame.Address(), std::string(kBob));
         QCOMPARE(frame.ReceiptType(), 0);
+    }
+
+    // Esc in the phrase edit cancels the open, as the step's Cancel does;
+    // it never leaves the frame standing empty without its step.
+    void escapeInThePhraseStepCancelsTheOpen() {
+        Seal(0);
+        COpenMessageFrame frame(nullptr, sealed);
+        QVERIFY(frame.Prepare());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.PassPhraseStep()->Activate();
+        QLineEdit* edit = PassPhraseEdit();
+        QVERIFY(edit != nullptr);
+        QTest::keyClicks(edit, QStringLiteral("half typed"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!frame.isVisible());
+        QCOMPARE(frame.result(), int(QDialog::Rejected));
+        QVERIFY(boxes.texts.empty());
     }
 
     void aDeclinedReturnReceiptComesBackAsPlain_data() {
@@ -218,6 +238,76 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, link);
         QCOMPARE(WebsiteLink(site), link);
+    }
+
+    // F1 in the file step opens the reading help (item 8), F1 in the phrase
+    // step the frame's help (item 7).
+    void f1OpensTheHelpOfEachPage() {
+        const fs::path read = test::TestRoot() / "read-help.html";
+        const fs::path compose = test::TestRoot() / "compose-help.html";
+        test::WriteFileBytes(read, {'r'});
+        test::WriteFileBytes(compose, {'c'});
+        QCOMPARE(WriteConfigString(kConfigHelpRead, read.string()), 0);
+        QCOMPARE(WriteConfigString(kConfigHelpCompose, compose.string()), 0);
+
+        CReadOpen step(nullptr);
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::keyClick(focus, Qt::Key_F1);
+        QCOMPARE(launched.size(), size_t(1));
+        QCOMPARE(launched[0], QUrl::fromLocalFile(QString::fromStdString(read.string())));
+        step.reject();
+
+        Seal(0);
+        COpenMessageFrame frame(nullptr, sealed);
+        QVERIFY(frame.Prepare());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.PassPhraseStep()->Activate();
+        QTest::keyClick(PassPhraseEdit(), Qt::Key_F1);
+        QCOMPARE(launched.size(), size_t(2));
+        QCOMPARE(launched[1], QUrl::fromLocalFile(QString::fromStdString(compose.string())));
+        QVERIFY(boxes.texts.empty());
+    }
+
+    // The file list of the step: more than four rows and whole columns.
+    void theFileStepShowsRowsAndWholeColumns() {
+        const fs::path folder = test::TestRoot() / "inbox";
+        fs::create_directories(folder);
+        for (const char* name : {"a.qel", "b.qel", "c.qel"}) {
+            test::WriteFileBytes(folder / name, {1});
+        }
+        CReadOpen step(nullptr);
+        step.setDirectory(QString::fromStdString(folder.string()));
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        auto* list = step.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(list != nullptr && list->isVisible());
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) == 3);
+        const int rowHeight = list->visualRect(list->model()->index(0, 0, list->rootIndex())).height();
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(list->viewport()->height() / rowHeight > 4,
+                 qPrintable(QStringLiteral("%1 / %2").arg(list->viewport()->height()).arg(rowHeight)));
+        const QHeaderView* header = list->header();
+        int shown = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            ++shown;
+            QVERIFY(header->sectionViewportPosition(column) >= 0);
+            QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <=
+                         list->viewport()->width(),
+                     qPrintable(QString::number(column)));
+            // A column is as wide as its title at least.
+            QVERIFY(header->sectionSize(column) >=
+                    header->fontMetrics().horizontalAdvance(
+                        list->model()->headerData(column, Qt::Horizontal).toString()));
+        }
+        QVERIFY(shown >= 3);
+        step.reject();
     }
 
     void theFileStepTriesQelAndRemembersTheFolder() {

@@ -48,8 +48,12 @@ public:
     }
     int OpenMessageCommand(void*) override {
         ++openCommands;
+        if (onOpen) {
+            onOpen();
+        }
         return openResult;
     }
+    std::function<void()> onOpen;
     bool pending = false;
     int openCommands = 0;
     int openResult = -1;
@@ -123,6 +127,45 @@ private slots:
         QCOMPARE(host.views.size(), size_t(1));
         QCOMPARE(host.views[0], main.View(expected));
         QCOMPARE(main.NavigationBar()->CurrentView(), expected);
+    }
+
+    // File Open switches to Read only when a message was opened (the
+    // document's "message shown" update), not on a refused or cancelled file.
+    void fileOpenShowsTheReadPageOnlyForAnOpenedMessage_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("opened") << 0 << true << kViewRead;
+        QTest::newRow("refused with its box") << 0 << false << kViewCompose;
+        QTest::newRow("no file chosen") << -1 << false << kViewCompose;
+        QTest::newRow("failed") << int(0x80004005) << false << kViewCompose;
+    }
+    void fileOpenShowsTheReadPageOnlyForAnOpenedMessage() {
+        QFETCH(int, result);
+        QFETCH(bool, shown);
+        QFETCH(int, expected);
+        ScriptedDocument document;
+        SetShellDocument(&document);
+        RecordingHost host;
+        QelMainView main(nullptr, &host);
+        main.resize(700, 500);
+        main.OnInitialUpdate();
+        QCOMPARE(main.CurrentViewId(), kViewCompose);
+        document.openResult = result;
+        document.onOpen = [&] {
+            if (shown) {
+                main.OnUpdate(kHintMessageShown, nullptr);
+                for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
+                    main.View(id)->OnUpdate(kHintMessageShown, nullptr);
+                }
+            }
+        };
+        QAction* open = FindAction(main.View(kViewCompose)->Menus(), ID_FILE_OPEN);
+        QVERIFY(open != nullptr);
+        open->trigger();
+        QCOMPARE(document.openCommands, 1);
+        QCOMPARE(main.CurrentViewId(), expected);
+        QCOMPARE(VisibleViews(main), 1);
     }
 
     void switchingToTheSameViewChangesNothing() {

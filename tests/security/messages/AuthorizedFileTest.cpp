@@ -252,6 +252,27 @@ TEST_F(AuthorizedFile, FailedCheckHandsNoPayloadOver) {
     }
 }
 
+// The unchecked copy (a plain message shown as tampered) is the content
+// whatever its signature says; a file without a trailer that fits gives
+// nothing, and the package itself is never the target.
+TEST_F(AuthorizedFile, UncheckedCopyIsTheContentOrNothing) {
+    WritePackage(Terms());
+    auto package = ReadFileBytes(packagePath);
+    package[package.size() - 5] ^= 0x10;  // the file's signature no longer holds
+    WriteFileBytes(packagePath, package);
+    EXPECT_NE(Check(), 0);
+    ASSERT_EQ(CopySignedContent(packagePath.c_str(), payloadPath.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(payloadPath), content);
+
+    std::filesystem::remove(payloadPath);
+    WriteFileBytes(packagePath, std::vector<uint8_t>(200, 7));
+    EXPECT_EQ(CopySignedContent(packagePath.c_str(), payloadPath.c_str()), E_KEY_READ);
+    EXPECT_FALSE(std::filesystem::exists(payloadPath));
+    EXPECT_TRUE(LeftBesidePayload().empty());
+    EXPECT_EQ(CopySignedContent(packagePath.c_str(), packagePath.c_str()), E_KEY_WRITE);
+    EXPECT_EQ(CopySignedContent("/nonexistent/x", payloadPath.c_str()), E_KEY_NOT_ON_MACHINE);
+}
+
 TEST_F(AuthorizedFile, PayloadIsNeverWrittenOverThePackage) {
     WritePackage(Terms());
     const auto package = ReadFileBytes(packagePath);

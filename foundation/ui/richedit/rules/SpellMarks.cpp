@@ -65,6 +65,14 @@ void SpellMarkList::ApplyEdit(int position, int removed, int added) {
     for (; i < m_marks.size(); ++i) {
         CSpellMark mark = m_marks[i];
         if (mark.start >= removedEnd) {
+            // Every later mark only moves.
+            if (out == i) {
+                for (; i < m_marks.size(); ++i) {
+                    m_marks[i].start += delta;
+                    m_marks[i].end += delta;
+                }
+                return;
+            }
             mark.start += delta;
             mark.end += delta;
         } else if (mark.start >= position && mark.end <= removedEnd) {

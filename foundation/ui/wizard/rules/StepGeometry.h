@@ -27,6 +27,12 @@ struct ButtonBox {
 std::vector<ButtonBox> LayoutStepButtons(int clientWidth, int clientHeight,
                                          const std::vector<ButtonBox>& sizes);
 
+// A wizard frame's size is its window's, caption and borders included, as
+// its steps' templates assume: the client area (where the pages stand) is
+// this much smaller.
+inline constexpr int kWizardFrameBorderWidth = 6;    // 3 pixels either side
+inline constexpr int kWizardFrameBorderHeight = 25;  // 19 caption + 3 + 3
+
 // Header line: a frame with one grows by this much, and so do its pages' y.
 inline constexpr int kWizardHeaderHeight = 17;
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <vector>
 
@@ -424,6 +425,58 @@ private slots:
         QVERIFY(std::abs(centre.y() - owner.frameGeometry().center().y()) <= 2);
         QVERIFY(!dialog.TooltipsEnabled());
         QCOMPARE(dialog.CentringParent(), &owner);
+    }
+
+    // A dialog that sizes itself in OnInitDialog, after the base centred it,
+    // or that leaves its size to its layout, still opens centred; one that
+    // places itself stays where it put itself.
+    void dialogsAreCentredOnceSized_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("sized after the base's centring") << 0;
+        QTest::newRow("sized by its layout") << 1;
+        QTest::newRow("placed by itself") << 2;
+    }
+    void dialogsAreCentredOnceSized() {
+        QFETCH(int, how);
+        class Growing : public CQelDialog {
+        public:
+            Growing(QWidget* owner, int how) : CQelDialog(owner, 0, false), m_how(how) {
+                if (how == 1) {
+                    auto* layout = new QVBoxLayout(this);
+                    auto* label = new QLabel(QStringLiteral("A text that makes the box wide"));
+                    label->setMinimumSize(420, 260);
+                    layout->addWidget(label);
+                }
+            }
+            bool OnInitDialog() override {
+                CQelDialog::OnInitDialog();
+                if (m_how == 0) {
+                    setFixedSize(460, 300);
+                } else if (m_how == 2) {
+                    setFixedSize(460, 300);
+                    move(5, 7);
+                }
+                return true;
+            }
+            int m_how;
+        };
+        QWidget owner;
+        owner.setGeometry(100, 100, 800, 600);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        Growing dialog(&owner, how);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.width() >= 420);
+        if (how == 2) {
+            QCOMPARE(dialog.pos(), QPoint(5, 7));
+            return;
+        }
+        const QPoint centre = dialog.geometry().center();
+        QVERIFY2(std::abs(centre.x() - owner.frameGeometry().center().x()) <= 2,
+                 qPrintable(QString::number(centre.x())));
+        QVERIFY2(std::abs(centre.y() - owner.frameGeometry().center().y()) <= 2,
+                 qPrintable(QString::number(centre.y())));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "foundation/ui/spelling/NewDictionaryDlg.h"
 #include "foundation/ui/spelling/SimpleCombo.h"
 #include "foundation/ui/spelling/SpellOptionsDlg.h"
+#include "platform/Registry.h"
 #include "platform/spelling/HunspellEngine.h"
 #include "platform/spelling/SpellDialogIds.h"
 #include "tests/support/TestEnvironment.h"
@@ -351,6 +352,46 @@ private slots:
         QCOMPARE(edit->Suggestions().front(), QString("receive"));
         QVERIFY(edit->OnMenuCommand(kSpellSuggestionFirstId));
         QCOMPARE(edit->toPlainText(), QString("'I receive' and receive."));
+    }
+
+    void aClickElsewhereChecksTheWordTheCaretLeft() {
+        auto edit = NewEdit();
+        QTest::keyClicks(edit.get(), "fine Thsi");
+        QCOMPARE(MarkedWords(*edit), QStringList{});
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 1));
+        QCOMPARE(MarkedWords(*edit), QStringList{"Thsi"});
+        // The arrow keys too.
+        QTest::keyClick(edit.get(), Qt::Key_End);
+        QTest::keyClicks(edit.get(), " wrogn");
+        QTest::keyClick(edit.get(), Qt::Key_Home);
+        QCOMPARE(MarkedWords(*edit), (QStringList{"Thsi", "wrogn"}));
+    }
+
+    void anAutoChangeReplacesTheWordWhenTheCaretLeavesIt() {
+        auto edit = NewEdit();
+        QCOMPARE(m_engine->SSCE_AddToLex(1, m_engine->SSCE_GetLexId(""), "teh", kLexAutoChange, "the"), int16_t(0));
+        QTest::keyClicks(edit.get(), "teh cat sat");
+        QTRY_COMPARE(edit->toPlainText(), QString("the cat sat"));
+        QCOMPARE(edit->textCursor().position(), 11);
+        QCOMPARE(MarkedWords(*edit), QStringList{});
+        // Pasted text is changed at once, and the caret stays after it.
+        QApplication::clipboard()->setText(" teh dog");
+        edit->paste();
+        QTRY_COMPARE(edit->toPlainText(), QString("the cat sat the dog"));
+        QCOMPARE(edit->textCursor().position(), 19);
+    }
+
+    void theRegPathSettingNamesTheEnginesTree() {
+        platform::RegSetValue(platform::RegistryRoot::CurrentUser, "Software\\Orvek\\SSCE", "regpath",
+                              platform::RegistryType::String,
+                              platform::RegStringData("Software\\Orvek\\Vantrel\\Spelling"));
+        CSpellCheckEdit edit;
+        QCOMPARE(QString::fromStdString(m_engine->RegTreeName()), QString("Software\\Orvek\\Vantrel\\Spelling"));
+        m_engine->SetOptions(kOptIgnoreAllCaps);
+        platform::RegistryValue value;
+        QCOMPARE(platform::RegQueryValue(platform::RegistryRoot::CurrentUser, "Software\\Orvek\\Vantrel\\Spelling",
+                                         "Options", value),
+                 platform::RegistryStatus::Ok);
     }
 
     void aRightClickShowsTheMenuAndItsChoiceRuns() {

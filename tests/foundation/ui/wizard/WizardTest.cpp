@@ -3,6 +3,7 @@
 // once, restart, the header line and the shared value.
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -99,9 +100,12 @@ private slots:
         TwoSteps w;
         w.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
-        QCOMPARE(w.frame.size(), QSize(506, 344));
-        QCOMPARE(w.first->geometry(), QRect(25, 65, 456, 254));
-        QCOMPARE(w.second->geometry(), QRect(25, 65, 456, 254));
+        // 506 x 344 is the window with its caption and borders; the pages get
+        // the 450 x 229 their templates are drawn for.
+        QCOMPARE(w.frame.size(), QSize(500, 319));
+        QCOMPARE(w.first->geometry(), QRect(25, 65, 450, 229));
+        QCOMPARE(w.second->geometry(), QRect(25, 65, 450, 229));
+        QCOMPARE(w.first->size(), w.first->GetSize());
         QVERIFY(w.first->isVisible());
         QVERIFY(!w.second->isVisible());
         QCOMPARE(w.first->activations, 1);
@@ -127,8 +131,8 @@ private slots:
         QelBitmapButton* next = w.first->Button(7501);
         QVERIFY(cancel != nullptr && next != nullptr);
         QCOMPARE(w.first->PresentButtons(), (std::vector<int>{7501, 2}));
-        QCOMPARE(cancel->geometry().right() + 1, 456 - 22);
-        QCOMPARE(cancel->geometry().bottom() + 1, 254 - 5);
+        QCOMPARE(cancel->geometry().right() + 1, 450 - 22);
+        QCOMPARE(cancel->geometry().bottom() + 1, 229 - 5);
         QCOMPARE(next->geometry().right() + 1, cancel->x() - 4);
         QCOMPARE(next->y(), cancel->y());
         QVERIFY(!cancel->CurrentFace().isNull());
@@ -201,6 +205,37 @@ private slots:
         QCOMPARE(w.frame.completions, 0);
     }
 
+    // Esc wherever the focus is, and the window's close button, end the
+    // whole wizard as its Cancel does; no step is left hidden in an empty
+    // frame.
+    void escapeAndCloseCancelTheWizard_data() {
+        QTest::addColumn<bool>("stepHasCancel");
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("Esc on a step with Cancel") << true << false;
+        QTest::newRow("Esc on a step without buttons") << false << false;
+        QTest::newRow("the frame's close button") << true << true;
+    }
+    void escapeAndCloseCancelTheWizard() {
+        QFETCH(bool, stepHasCancel);
+        QFETCH(bool, closeButton);
+        CountingFrame frame;
+        auto* step = new TextStep(QStringLiteral("Enter"), QStringLiteral("pass phrase"),
+                                  stepHasCancel ? std::vector<int> {7501, 2} : std::vector<int> {});
+        auto* edit = new QLineEdit(step);
+        frame.AddStep(step);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        edit->setFocus();
+        if (closeButton) {
+            QVERIFY(frame.close());
+        } else {
+            QTest::keyClick(edit, Qt::Key_Escape);
+        }
+        QVERIFY(!frame.isVisible());
+        QCOMPARE(frame.result(), int(QDialog::Rejected));
+        QCOMPARE(frame.completions, 0);
+    }
+
     void sharedValueReachesEveryStep() {
         TwoSteps w;
         w.frame.show();
@@ -221,7 +256,7 @@ private slots:
         w.frame.SetHeaderLine(2, QStringLiteral("never drawn"));
         w.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
-        QCOMPARE(w.frame.size(), QSize(506, 361));
+        QCOMPARE(w.frame.size(), QSize(500, 336));
         QCOMPARE(w.first->y(), 82);
         QCOMPARE(w.first->Tab()->geometry().bottom(), 81);
     }
