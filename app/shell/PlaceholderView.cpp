@@ -13,6 +13,9 @@
 namespace vantrel {
 
 namespace {
+// The commands of Compose, Read, Address Book and Drafts (Alt+1 to Alt+4).
+constexpr int kCommandFirstView = 32783;
+
 int HelpItemOf(int viewId) {
     switch (viewId) {
         case kViewCompose:
@@ -58,6 +61,22 @@ PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
         AddMenu(file);
         AddAccelerator(open);
     }
+    // Alt+1 to Alt+4 go to the four views, as the navigation bar does.
+    auto* views = new QMenu(tr("&View"), this);
+    const int viewIds[] = {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts};
+    for (int i = 0; i < 4; ++i) {
+        const int target = viewIds[i];
+        QAction* go = views->addAction(QLatin1Char('&') + QelMainView::ViewTitle(target));
+        go->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)));
+        go->setData(kCommandFirstView + i);
+        connect(go, &QAction::triggered, this, [this, target] {
+            if (auto* mainView = qobject_cast<QelMainView*>(parentWidget())) {
+                mainView->SwitchView(target);
+            }
+        });
+        AddAccelerator(go);
+    }
+    AddMenu(views);
     auto* tools = new QMenu(tr("&Tools"), this);
     AddSharedCommands(tools, composeOrRead, composeOrRead);
     AddMenu(tools);

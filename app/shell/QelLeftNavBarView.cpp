@@ -1,7 +1,10 @@
 #include "app/shell/QelLeftNavBarView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "app/shell/QelMainView.h"
 #include "foundation/ui/theme/Theme.h"
@@ -55,6 +58,8 @@ QelLeftNavBarView::QelLeftNavBarView(QelMainView* mainView, QWidget* parent)
         y += size.height();
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Views"));
 }
 
 int QelLeftNavBarView::NavigationWidth() {
@@ -64,6 +69,7 @@ int QelLeftNavBarView::NavigationWidth() {
 
 void QelLeftNavBarView::SetCurrentView(int viewId) {
     m_currentView = viewId;
+    FocusCurrentButton();
     repaint();
 }
 
@@ -100,6 +106,12 @@ void QelLeftNavBarView::paintEvent(QPaintEvent*) {
                              QelMainView::ViewTitle(kButtons[k].viewId));
         }
     }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = m_rects[m_focused].adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
     for (int d = 0; d < 2; ++d) {
         if (!m_bitmaps[8 + d].isNull()) {
             painter.drawPixmap(m_rects[kButtonCount + d].topLeft(), m_bitmaps[8 + d]);
@@ -112,7 +124,10 @@ void QelLeftNavBarView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    const int viewId = HitTest(event->position().toPoint());
+    Select(HitTest(event->position().toPoint()));
+}
+
+void QelLeftNavBarView::Select(int viewId) {
     if (viewId == 0 || viewId == m_currentView) {
         return;
     }
@@ -120,6 +135,53 @@ void QelLeftNavBarView::mousePressEvent(QMouseEvent* event) {
     if (m_mainView != nullptr) {
         m_mainView->SwitchView(viewId);
     }
+    update();
+}
+
+void QelLeftNavBarView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up:
+            m_focused = (m_focused + kButtonCount - 1) % kButtonCount;
+            break;
+        case Qt::Key_Down:
+            m_focused = (m_focused + 1) % kButtonCount;
+            break;
+        case Qt::Key_Home:
+            m_focused = 0;
+            break;
+        case Qt::Key_End:
+            m_focused = kButtonCount - 1;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Select(kButtons[m_focused].viewId);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    update();
+}
+
+void QelLeftNavBarView::FocusCurrentButton() {
+    for (int k = 0; k < kButtonCount; ++k) {
+        if (kButtons[k].viewId == m_currentView) {
+            m_focused = k;
+        }
+    }
+}
+
+void QelLeftNavBarView::focusInEvent(QFocusEvent* event) {
+    // The keyboard starts on the current view's button.
+    FocusCurrentButton();
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void QelLeftNavBarView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
     update();
 }
 

@@ -1,6 +1,7 @@
 // The navigation bar down the left of the main window: four bitmap buttons
 // (Compose, Read, Address Book, Drafts) that switch the main view, and two
-// decorations below them.
+// decorations below them. From the keyboard: Tab gives it the focus, Up and
+// Down move among the buttons, Space or Enter switches to the one focused.
 #pragma once
 
 #include <QPixmap>
@@ -35,16 +36,26 @@ public:
     // The bar's width: that of the button bitmaps (40 without them).
     static int NavigationWidth();
 
+    // The button (0 to 3) the keyboard is on.
+    int FocusedButton() const { return m_focused; }
+
     // The top of the area the background fills (-1: all of it).
     int m_eraseTop = -1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void Select(int viewId);
+    void FocusCurrentButton();
+
     QelMainView* m_mainView;
     int m_currentView = -1;
+    int m_focused = 0;
     std::array<QPixmap, 10> m_bitmaps;
     std::array<QRect, 6> m_rects;
 };

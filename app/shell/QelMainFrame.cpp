@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include "app/shell/dialogs/AboutDlg.h"
 #include "app/seams/Notifier.h"
@@ -50,6 +51,9 @@ bool LockLightOn(const char* suffix) {
 
 }  // namespace
 
+// The status bar's text while no menu hint stands in it.
+constexpr char kIdleText[] = "Ready";
+
 QelMainFrame::QelMainFrame(ShellDocument* document, QWidget* parent)
     : WindowMessageTarget<QMainWindow>(parent), m_document(document) {
     setObjectName(QStringLiteral("QelMainFrame"));
@@ -67,7 +71,7 @@ QelMainFrame::QelMainFrame(ShellDocument* document, QWidget* parent)
         bar->addPermanentWidget(pane);
         m_indicators[i] = pane;
     }
-    bar->showMessage(QStringLiteral("Ready"));
+    bar->showMessage(QString::fromLatin1(kIdleText));
     m_helpAction = new QAction(this);
     m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     m_helpAction->setShortcutContext(Qt::WindowShortcut);
@@ -272,6 +276,12 @@ void QelMainFrame::keyPressEvent(QKeyEvent* event) {
 bool QelMainFrame::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         RefreshLockIndicators();
+    }
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        // A menu hint that ends gives the idle text back, not an empty bar.
+        statusBar()->showMessage(QString::fromLatin1(kIdleText));
+        return true;
     }
     return WindowMessageTarget<QMainWindow>::event(event);
 }

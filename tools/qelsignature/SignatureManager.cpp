@@ -126,7 +126,8 @@ Result CheckNewPassPhrase(std::string_view passPhrase) {
 }
 
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
-                      uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath) {
+                      uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath,
+                      Result* registration) {
     // The key store reads an owner address only within its room: a longer
     // one would make a key file that no program could use.
     if (CheckEmailSyntax(address) != 0 || address.size() + 1 > kOwnerAddressRoom) {
@@ -161,7 +162,10 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
     if (Result result = WriteIdentity(keyFilePath, content, key, true); result != 0) {
         return result;
     }
-    publisher.PublishKeyPair(address, key, nullptr);
+    const Result registered = publisher.PublishKeyPair(address, key, nullptr);
+    if (registration != nullptr) {
+        *registration = registered;
+    }
     publisher.AnnounceKeyCreated();
     return 0;
 }

@@ -47,8 +47,11 @@ public:
 // E_INVALIDARG (empty or over-long pass phrase); E_KEY_WRITE (a key file for
 // the address exists, the data folder is not known, or the write failed);
 // E_FAIL (no random numbers).
+// The key is kept when its registration fails (RegisterIdentity registers it
+// later); the publisher's result goes to *registration when given.
 Result CreateIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
-                      uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath);
+                      uint32_t lifetime, IKeyPublisher& publisher, std::string& keyFilePath,
+                      Result* registration = nullptr);
 
 // A new key pair added as the newest entry; older entries stay for old mail.
 // The renewed key file is written beside the key file as a pending renewal

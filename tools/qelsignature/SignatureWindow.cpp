@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,19 +97,24 @@ void CSignatureWindow::Create() {
     const bool same = phrase == again;
     WipeMemory(again.data(), static_cast<size_t>(again.size()));
     m_again->clear();
-    if (!same) {
+    const bool longEnough = m_phrase->text().size() >= kLeastPassPhraseLength;
+    if (!same || !longEnough) {
         WipeMemory(phrase.data(), static_cast<size_t>(phrase.size()));
         m_phrase->clear();
-        Report(tr("The two pass phrases differ. Type the pass phrase twice, the same both "
-                  "times."),
+        Report(same ? tr("The pass phrase is too short: use at least %1 characters.")
+                          .arg(kLeastPassPhraseLength)
+                    : tr("The two pass phrases differ. Type the pass phrase twice, the same "
+                         "both times."),
                true);
         m_phrase->setFocus();
         return;
     }
     std::string path;
+    Result registration = 0;
     const Result result = CreateIdentity(
         address, std::string_view(phrase.constData(), phrase.size()),
-        static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime, m_publisher, path);
+        static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime, m_publisher, path,
+        &registration);
     WipeMemory(phrase.data(), static_cast<size_t>(phrase.size()));
     m_phrase->clear();
     if (result != 0) {
@@ -116,6 +122,17 @@ void CSignatureWindow::Create() {
                    .arg(QString::fromStdString(address),
                         QString::fromStdString(SignatureResultText(result))),
                true);
+        return;
+    }
+    if (registration != 0) {
+        // The key is made and kept, but no one can send to it yet: a failure
+        // to fix, not a ready signature.
+        Report(tr("The signature of %1 was made but could not be registered with the "
+                  "signature server, so it cannot be used yet. Run \"qelsignature register "
+                  "%1\" once the server can be reached.")
+                   .arg(QString::fromStdString(address)),
+               true);
+        Finish();
         return;
     }
     Report(tr("The signature of %1 is ready. You can now send and open secure messages "
@@ -159,13 +176,27 @@ void CSignatureWindow::Report(const QString& text, bool error) {
     }
     m_status->setText(shown);
     m_status->setStyleSheet(error ? QStringLiteral("color: #a00000;") : QString());
+    m_failed = error;
     if (!error) {
-        m_done = true;
-        m_action->setText(tr("&Done"));
-        for (QLineEdit* edit : {m_address, m_phrase, m_again, m_file}) {
-            if (edit != nullptr) {
-                edit->setEnabled(false);
-            }
+        Finish();
+    }
+    // The window grows to show the whole report, its last line included.
+    if (layout() != nullptr) {
+        layout()->activate();
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                        : layout()->totalSizeHint().height();
+        if (needed > height()) {
+            resize(width(), needed);
+        }
+    }
+}
+
+void CSignatureWindow::Finish() {
+    m_done = true;
+    m_action->setText(tr("&Done"));
+    for (QLineEdit* edit : {m_address, m_phrase, m_again, m_file}) {
+        if (edit != nullptr) {
+            edit->setEnabled(false);
         }
     }
 }

@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace vantrel {
 
+// The least pass phrase the window takes, in characters.
+inline constexpr int kLeastPassPhraseLength = 8;
+
 class CSignatureWindow : public QDialog {
     Q_OBJECT
 
@@ -35,7 +38,10 @@ public:
     QPushButton* ActionButton() const { return m_action; }
     // What the last attempt said; empty before one.
     QString StatusText() const;
-    bool Succeeded() const { return m_done; }
+    // A signature was made or imported and is usable.
+    bool Succeeded() const { return m_done && !m_failed; }
+    // The last report was a failure.
+    bool Failed() const { return m_failed; }
 
     // Create or Import, as the window's button does.
     void OnAction();
@@ -45,6 +51,8 @@ private:
     void Import();
     void Browse();
     void Report(const QString& text, bool error);
+    // Nothing more to do here: the button closes the window.
+    void Finish();
 
     Mode m_mode;
     IKeyPublisher& m_publisher;
@@ -56,6 +64,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_action = nullptr;
     bool m_done = false;
+    bool m_failed = false;
 };
 
 }  // namespace vantrel

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -21,15 +23,19 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/MailClientApp.h"
+#include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainFrame.h"
+#include "app/shell/QelMainView.h"
 #include "app/shell/rules/WindowPlacement.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WidgetTestSupport.h"
 
 using namespace vantrel;
 
@@ -356,6 +362,52 @@ private slots:
         app.ExitInstance();
     }
 
+    // A menu hint stands in the status bar while it is shown; when it ends
+    // the idle text is back, not an empty bar.
+    void statusBarIdleTextComesBackAfterAMenuHint() {
+        QelMainFrame frame(nullptr);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+        QStatusTipEvent hint(QStringLiteral("Opens a received message"));
+        QApplication::sendEvent(&frame, &hint);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Opens a received message"));
+        QStatusTipEvent gone{QString()};
+        QApplication::sendEvent(&frame, &gone);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+
+    // Alt+1 to Alt+4 go to the views; Tab reaches the navigation bar, whose
+    // buttons Up and Down walk and Space or Enter choose.
+    void theViewsAndTheNavigationBarAnswerTheKeyboard() {
+        QelMainFrame frame(nullptr);
+        frame.LoadFrame();
+        frame.CreateMainView();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QelMainView* main = frame.MainView();
+        QVERIFY(main != nullptr);
+        QCOMPARE(main->CurrentViewId(), kViewCompose);
+        QTest::keyClick(&frame, Qt::Key_3, Qt::AltModifier);
+        QCOMPARE(main->CurrentViewId(), kViewAddressBook);
+        QTest::keyClick(&frame, Qt::Key_2, Qt::AltModifier);
+        QCOMPARE(main->CurrentViewId(), kViewRead);
+
+        QelLeftNavBarView* bar = main->NavigationBar();
+        QVERIFY(bar->focusPolicy() & Qt::TabFocus);
+        bar->setFocus(Qt::TabFocusReason);
+        QVERIFY(bar->hasFocus());
+        QCOMPARE(bar->FocusedButton(), 1);  // on the current view's button
+        QTest::keyClick(bar, Qt::Key_Down);
+        QTest::keyClick(bar, Qt::Key_Down);
+        QCOMPARE(main->CurrentViewId(), kViewRead);  // walking chooses nothing
+        QTest::keyClick(bar, Qt::Key_Space);
+        QCOMPARE(main->CurrentViewId(), kViewDrafts);
+        QTest::keyClick(bar, Qt::Key_Down);  // round to the first
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCOMPARE(main->CurrentViewId(), kViewCompose);
+        QCOMPARE(bar->CurrentView(), kViewCompose);
+    }
+
     void hostedViewsGetAboutAndKeepTheirHelpKey() {
         QelMainFrame frame(nullptr);
         frame.LoadFrame();
@@ -408,6 +460,37 @@ private slots:
         QCOMPARE(dialog.exec(), 0);
         QCOMPARE(started, launches);
         QCOMPARE(asked, import);
+    }
+
+    // When the signature manager does not start, a box says so and the
+    // dialog stays, so the user is not left with a program that just ends.
+    void noSignatureSaysWhenTheManagerDoesNotStart() {
+        int tries = 0;
+        CNoSignatureDlg dialog(nullptr, [&](bool) {
+            ++tries;
+            return false;
+        });
+        QString said;
+        bool stillOpen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QTimer::singleShot(0, &dialog, [&] {
+                CMessageDialog* box = test::OpenBox();
+                QVERIFY(box != nullptr);
+                said = box->MessageText();
+                QTest::mouseClick(box->Button(kMessageButtonOk), Qt::LeftButton);
+                QTimer::singleShot(0, &dialog, [&] {
+                    stillOpen = dialog.isVisible();
+                    QTest::mouseClick(static_cast<QPushButton*>(FindControl(&dialog, kNoSignatureCancel)),
+                                      Qt::LeftButton);
+                });
+            });
+            QTest::mouseClick(static_cast<QPushButton*>(FindControl(&dialog, kNoSignatureCreate)),
+                              Qt::LeftButton);
+        });
+        dialog.exec();
+        QCOMPARE(tries, 1);
+        QVERIFY(said.contains(QStringLiteral("could not be started")));
+        QVERIFY(stillOpen);
     }
 
     void requestsCarryPathsAsTheyAre() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""scripts/run on a clean HOME under Xvfb: it provisions the services and
+"""scripts/run on a clean HOME under Xvfb: a port in use is named with how to
+choose another; it provisions the services and
 starts them once, starts vantrel with its main window (a screenshot of the
 screen is written), and a second scripts/run hands its file over to the
 running program and ends at once, leaving the one server running."""
@@ -72,6 +73,21 @@ run = os.path.join(source, "scripts", "run")
 state = os.path.join(home, ".local/share/vantrel/services")
 first = None
 try:
+    # A port some other program listens on is named, with how to choose
+    # another, and nothing is provisioned on it.
+    busy = socket.socket()
+    busy.bind(("127.0.0.1", 0))
+    busy.listen()
+    busy_home = os.path.join(home, "busy")
+    os.mkdir(busy_home)
+    taken = dict(env, HOME=busy_home, VANTREL_SERVICES_PORT=str(busy.getsockname()[1]))
+    out = subprocess.run([run, "--version"], env=taken, capture_output=True, text=True, timeout=120)
+    busy.close()
+    assert out.returncode != 0, out.stdout
+    assert ("port %s is in use" % taken["VANTREL_SERVICES_PORT"]) in out.stderr, out.stderr
+    assert "VANTREL_SERVICES_PORT=" in out.stderr, out.stderr
+    assert not os.path.exists(os.path.join(busy_home, ".local/share/vantrel/services/.provisioned"))
+
     # First use: the deployment is made and the services start; --version
     # ends the program at once.
     out = subprocess.run([run, "--version"], env=env, capture_output=True, text=True, timeout=60)

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/XdgFolders.h"
 #include "platform/qt/SingleInstance.h"
@@ -24,9 +25,10 @@ class RecordingPublisher : public IKeyPublisher {
 public:
     int published = 0;
     int announced = 0;
+    Result answer = 0;  // what the signature server says
     Result PublishKey(std::string_view, const CPublicKeyInfo&) override {
         ++published;
-        return 0;
+        return answer;
     }
     void AnnounceKeyCreated() override { ++announced; }
 };
@@ -64,8 +66,8 @@ private slots:
         RecordingPublisher publisher;
         CSignatureWindow window(CSignatureWindow::Mode::Create, publisher);
         window.AddressEdit()->setText(QStringLiteral("not an address"));
-        window.PassPhraseEdit()->setText(QStringLiteral("phrase"));
-        window.AgainEdit()->setText(QStringLiteral("phrase"));
+        window.PassPhraseEdit()->setText(QStringLiteral("long phrase"));
+        window.AgainEdit()->setText(QStringLiteral("long phrase"));
         window.OnAction();
         QVERIFY(window.StatusText().contains(QStringLiteral("not an e-mail address")));
         QVERIFY(Identities().empty());
@@ -85,13 +87,69 @@ private slots:
         QVERIFY(!window.AddressEdit()->isEnabled());
     }
 
+    // A pass phrase under eight characters protects nothing; it is refused
+    // before a key is made. Eight are taken.
+    void aShortPassPhraseIsRefused() {
+        RecordingPublisher publisher;
+        CSignatureWindow window(CSignatureWindow::Mode::Create, publisher);
+        window.show();
+        QTest::keyClicks(window.AddressEdit(), QStringLiteral("ann@example.org"));
+        QTest::keyClicks(window.PassPhraseEdit(), QStringLiteral("1234567"));
+        QTest::keyClicks(window.AgainEdit(), QStringLiteral("1234567"));
+        QTest::mouseClick(window.ActionButton(), Qt::LeftButton);
+        QVERIFY(window.StatusText().contains(QStringLiteral("at least 8 characters")));
+        QVERIFY(window.Failed());
+        QVERIFY(Identities().empty());
+        QCOMPARE(publisher.published, 0);
+
+        QTest::keyClicks(window.PassPhraseEdit(), QStringLiteral("12345678"));
+        QTest::keyClicks(window.AgainEdit(), QStringLiteral("12345678"));
+        QTest::mouseClick(window.ActionButton(), Qt::LeftButton);
+        QVERIFY2(window.Succeeded(), qPrintable(window.StatusText()));
+        QCOMPARE(Identities(), std::vector<std::string>{"ann@example.org"});
+    }
+
+    // A key the server would not register is kept but reported as a
+    // failure, never as ready; the window grows to show the whole report.
+    void aKeyThatIsNotRegisteredIsAFailure() {
+        RecordingPublisher publisher;
+        publisher.answer = E_FAIL;
+        std::ostringstream notes;
+        notes << "qelsignature: the signature server at http://127.0.0.1:9 cannot be reached "
+                 "(0x80004005); the key of ann@example.org is not registered yet; "
+                 "\"qelsignature register ann@example.org\" registers it once the server can "
+                 "be reached\n";
+        CSignatureWindow window(CSignatureWindow::Mode::Create, publisher, &notes);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = window.height();
+        QTest::keyClicks(window.AddressEdit(), QStringLiteral("ann@example.org"));
+        QTest::keyClicks(window.PassPhraseEdit(), QStringLiteral("a good phrase"));
+        QTest::keyClicks(window.AgainEdit(), QStringLiteral("a good phrase"));
+        QTest::mouseClick(window.ActionButton(), Qt::LeftButton);
+        QVERIFY(window.Failed());
+        QVERIFY(!window.Succeeded());
+        QVERIFY(!window.StatusText().contains(QStringLiteral("is ready")));
+        QVERIFY(window.StatusText().contains(QStringLiteral("could not be registered")));
+        QCOMPARE(Identities(), std::vector<std::string>{"ann@example.org"});
+        // Every line of the report is inside the window.
+        auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+        QVERIFY(status != nullptr);
+        QVERIFY(window.height() > before);
+        QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        QVERIFY(status->geometry().bottom() < window.height());
+        // Its button now closes the window.
+        QTest::mouseClick(window.ActionButton(), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+    }
+
     void importsAKeyFile() {
         RecordingPublisher publisher;
         {
             CSignatureWindow maker(CSignatureWindow::Mode::Create, publisher);
             maker.AddressEdit()->setText(QStringLiteral("bob@example.org"));
-            maker.PassPhraseEdit()->setText(QStringLiteral("phrase"));
-            maker.AgainEdit()->setText(QStringLiteral("phrase"));
+            maker.PassPhraseEdit()->setText(QStringLiteral("long phrase"));
+            maker.AgainEdit()->setText(QStringLiteral("long phrase"));
             maker.OnAction();
             QVERIFY(maker.Succeeded());
         }

@@ -256,9 +256,12 @@ private slots:
         const int lineHeight = QFontMetrics(LayoutFont(4)).height();
         QCOMPARE(wide.height(), lineHeight);
 
+        // A limit of a third of the one-line width, whatever face font 4
+        // resolves to on this machine, needs at least three lines.
+        const int limit = wide.width() / 3;
         QSize narrow;
-        FitControlToText(&parent, kControl, 4, narrow, 120);
-        QVERIFY(narrow.width() <= 120);
+        FitControlToText(&parent, kControl, 4, narrow, limit);
+        QVERIFY(narrow.width() <= limit);
         QVERIFY(narrow.height() >= 3 * lineHeight);
         QCOMPARE(label->geometry(), QRect(QPoint(12, 34), narrow));
     }
