@@ -192,9 +192,9 @@ void CSpellCheckEdit::DecorateBlock(const QTextBlock& block, std::vector<Overlay
     QTextCharFormat format;
     format.setFontWeight(QFont::Bold);
     format.setForeground(kSpellMarkColour);
-    const auto& marks = m_marks.All();
-    for (size_t i = m_marks.FirstEndingAfter(start); i < marks.size() && marks[i].start < end; ++i) {
-        const CSpellMark& mark = marks[i];
+    for (size_t i = m_marks.FirstEndingAfter(start); i < m_marks.Count(); ++i) {
+        const CSpellMark mark = m_marks.Get(i);
+        if (mark.start >= end) break;
         if (mark.ignored) continue;
         bool hidden = std::any_of(m_hiddenRanges.begin(), m_hiddenRanges.end(), [&](const auto& r) {
             return mark.start < r.second && r.first < mark.end;
@@ -207,6 +207,12 @@ void CSpellCheckEdit::DecorateBlock(const QTextBlock& block, std::vector<Overlay
 }
 
 void CSpellCheckEdit::RefreshOverlay(int start, int end) {
+    if (m_overlayDeferred) {
+        // Inside a change: drawn once when it has been handled.
+        m_dirtyStart = std::min(m_dirtyStart, start);
+        m_dirtyEnd = std::max(m_dirtyEnd, end);
+        return;
+    }
     OwnChange own(this);
     QTextDocument* doc = document();
     QTextBlock block = doc->findBlock(std::clamp(start, 0, TextLength()));
@@ -378,6 +384,15 @@ void CSpellCheckEdit::OnContentsChange(int position, int removed, int added) {
         removed -= added;
         added = 0;
     }
+    // The changed paragraphs hold their old overlay at old offsets: it is
+    // set again from the records as they are after the change, once, with
+    // whatever the handling asked to be drawn.
+    const bool outer = !m_overlayDeferred;
+    if (outer) {
+        m_overlayDeferred = true;
+        m_dirtyStart = position;
+        m_dirtyEnd = (added > 0 || removed > 0) ? position + added : position - 1;
+    }
     if (!m_ready) {
         // Our own format work: the text did not change.
         if (newLength != oldLength) m_marks.ApplyEdit(position, removed, added);
@@ -388,9 +403,10 @@ void CSpellCheckEdit::OnContentsChange(int position, int removed, int added) {
         OnTextChange(change);
         m_ready = true;
     }
-    // The changed paragraphs hold their old overlay at old offsets: set it
-    // again from the records as they are now.
-    if (added > 0 || removed > 0) RefreshOverlay(position, position + added);
+    if (outer) {
+        m_overlayDeferred = false;
+        if (m_dirtyEnd >= m_dirtyStart) RefreshOverlay(m_dirtyStart, m_dirtyEnd);
+    }
 }
 
 void CSpellCheckEdit::OnTextChange(const TextChange& change) { HandleTextChange(change); }
@@ -431,7 +447,6 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
             m_trackedLength = c.newLength;
             TrackCaretWord();
         }
-        RefreshOverlay(0, c.newLength);
         return;
     }
     // A change inside a marked word may have split it or joined it to
@@ -509,9 +524,8 @@ void CSpellCheckEdit::TrackCaretWord() {
     if (length != m_trackedLength && currentStart >= 0) {
         // A word at the caret that carries a mark is checked at once, so a
         // corrected word loses its mark while it is still typed.
-        const auto& marks = m_marks.All();
         size_t i = m_marks.FirstEndingAfter(currentStart);
-        if (m_caretWordState == 2 || (i < marks.size() && marks[i].start < currentEnd)) {
+        if (m_caretWordState == 2 || (i < m_marks.Count() && m_marks.Get(i).start < currentEnd)) {
             CheckTypedWord(current, currentStart);
         }
     }

@@ -237,6 +237,10 @@ private:
     };
     std::vector<PendingReplacement> m_pending;
     bool m_flushQueued = false;
+    // While a change is handled, overlay requests only widen this range.
+    bool m_overlayDeferred = false;
+    int m_dirtyStart = 0;
+    int m_dirtyEnd = -1;
     void QueueReplacement(int start, const QString& word, const QString& replacement);
     void FlushReplacements();
 };

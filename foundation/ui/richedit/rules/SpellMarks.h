@@ -20,13 +20,21 @@ struct CSpellMark {
 };
 
 // The marks, sorted by start, never overlapping.
+//
+// An edit moves every later mark. So that a key typed in a long text does
+// not touch them all, the move of the marks from one index on is kept as a
+// pending offset and settled only as far as a caller reads or changes
+// them: typing in one place costs the same in a short text and a long one.
 class SpellMarkList {
 public:
-    const std::vector<CSpellMark>& All() const { return m_marks; }
+    // Every mark, settled.
+    const std::vector<CSpellMark>& All() const;
     size_t Count() const { return m_marks.size(); }
     bool Empty() const { return m_marks.empty(); }
-    void Clear() { m_marks.clear(); }
+    void Clear();
 
+    // The mark at `index` as it stands (index < Count()).
+    CSpellMark Get(size_t index) const;
     // Index of the first mark that ends after `position`.
     size_t FirstEndingAfter(int position) const;
     // The mark holding `position` (start <= position < end), or null.
@@ -55,7 +63,14 @@ public:
     void InsertRelative(const std::vector<CSpellMark>& marks, int at);
 
 private:
-    std::vector<CSpellMark> m_marks;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    // Applies the pending offset to the marks before `end`.
+    void Settle(size_t end) const;
+
+    mutable std::vector<CSpellMark> m_marks;
+    // Marks from this index on are still to move by m_pendingDelta.
+    mutable size_t m_pendingFrom = kNone;
+    mutable int m_pendingDelta = 0;
 };
 
 // What CheckTypedWord asks the engine about a word.

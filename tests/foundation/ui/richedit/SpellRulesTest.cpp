@@ -111,3 +111,38 @@ TEST(SpellRules, MarkingNarrowsOrWidensAnOverlappingMark) {
     EXPECT_TRUE(marks.Unmark(5, 5));
     EXPECT_TRUE(marks.Empty());
 }
+
+// Many edits in one place and then elsewhere: the marks read the same as
+// when every edit moved every later mark at once.
+TEST(SpellRules, PendingMovesSettleToTheSameMarks) {
+    SpellMarkList lazy;
+    std::vector<std::pair<int, int>> plain;
+    for (int i = 0; i < 50; ++i) {
+        lazy.Mark(i * 10, i * 10 + 4);
+        plain.emplace_back(i * 10, i * 10 + 4);
+    }
+    auto applyPlain = [&](int p, int r, int a) {
+        SpellMarkList eager;
+        for (auto [s, e] : plain) eager.Mark(s, e);
+        eager.ApplyEdit(p, r, a);
+        plain.clear();
+        for (const CSpellMark& m : eager.All()) plain.emplace_back(m.start, m.end);
+    };
+    const struct {
+        int p, r, a;
+    } edits[] = {{105, 0, 1}, {106, 0, 1}, {106, 1, 0}, {30, 0, 3}, {250, 2, 0}, {5, 0, 1},
+                 {400, 0, 7}, {401, 3, 0}, {0, 0, 2}, {123, 10, 1}, {499, 0, 1}};
+    for (const auto& e : edits) {
+        lazy.ApplyEdit(e.p, e.r, e.a);
+        applyPlain(e.p, e.r, e.a);
+        // Reads and flags in between settle only part of the list.
+        (void)lazy.At(e.p + 12);
+        lazy.Ignore(e.p + 40, e.p + 41);
+    }
+    std::vector<std::pair<int, int>> got;
+    for (size_t i = 0; i < lazy.Count(); ++i) got.emplace_back(lazy.Get(i).start, lazy.Get(i).end);
+    EXPECT_EQ(got, plain);
+    got.clear();
+    for (const CSpellMark& m : lazy.All()) got.emplace_back(m.start, m.end);
+    EXPECT_EQ(got, plain);
+}
