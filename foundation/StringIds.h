@@ -225,4 +225,16 @@ inline constexpr uint32_t kStrUpdateForDrafts = 49200;
 inline constexpr uint32_t kStrDistributionList = 49245;
 inline constexpr uint32_t kStrLookupListTip = 4806;
 inline constexpr uint32_t kStrLookupPromptTip = 4512;
+
+// The drafts store and the save-as-draft wizard.
+inline constexpr uint32_t kStrSaveDraftQuestion = 49189;
+inline constexpr uint32_t kStrSaveAsDraftCaption = 49190;
+inline constexpr uint32_t kStrSaveTab = 49181;
+inline constexpr uint32_t kStrOptionTab = 49182;
+inline constexpr uint32_t kStrSaveDraftPassPhraseHeading = 49253;
+inline constexpr uint32_t kStrDraftPlainTip = 4837;
+inline constexpr uint32_t kStrDraftEncryptedTip = 4838;
+inline constexpr uint32_t kStrDraftPassPhraseTip = 4845;
+inline constexpr uint32_t kStrDraftsFileKeptText = 49290;
+inline constexpr uint32_t kStrDraftNotSavedText = 49291;
 }  // namespace vantrel

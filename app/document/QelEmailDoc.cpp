@@ -30,6 +30,7 @@
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
 #include "foundation/BitmapIds.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
 
 namespace vantrel {
@@ -98,9 +99,104 @@ CDocumentBusyGuard::~CDocumentBusyGuard() {
 }
 
 QelEmailDoc::QelEmailDoc()
-    : m_record(std::make_unique<CMessageRecord>()), m_relayMailbox(::vantrel::RelayMailboxAddress()) {}
+    : m_record(std::make_unique<CMessageRecord>()), m_relayMailbox(::vantrel::RelayMailboxAddress()) {
+    // Without a usable drafts file the program runs without drafts.
+    OpenDraftsFile();
+    m_modified = false;
+}
 
 QelEmailDoc::~QelEmailDoc() = default;
+
+Result QelEmailDoc::OpenDraftsFile() { return m_drafts.Open(m_ownerWindow); }
+
+DraftRows* QelEmailDoc::DraftList() const {
+    DraftListRequest request;
+    if (m_viewHub != nullptr) {
+        m_viewHub->UpdateAllViews(kHintDraftList, &request);
+    }
+    return request.list;
+}
+
+Result QelEmailDoc::SaveAsDraft() {
+    if (m_viewHub != nullptr) {
+        m_viewHub->UpdateAllViews(kHintStoreFields, nullptr);
+    }
+    if (m_saveDraftWizard == nullptr) {
+        return E_FAIL;
+    }
+    bool saveAsNew = false;
+    const int choice =
+        m_saveDraftWizard->RunSaveDraftWizard(m_ownerWindow, m_record->m_from, &saveAsNew);
+    if (choice == kSaveDraftCancelled) {
+        return 1;
+    }
+    return WriteDraft(*m_record, choice != kSaveDraftPlain, saveAsNew);
+}
+
+Result QelEmailDoc::WriteDraft(CMessageRecord& record, bool encrypted, bool saveAsNew) {
+    const Result result =
+        m_drafts.WriteDraft(record, encrypted, saveAsNew, DraftList(), this, m_viewHub);
+    if (Succeeded(result)) {
+        m_modified = false;
+    }
+    return result;
+}
+
+Result QelEmailDoc::LoadDraft(CMessageRecord& record) { return LoadDraft(&record); }
+
+Result QelEmailDoc::LoadDraft(CMessageRecord* record) {
+    return m_drafts.LoadDraft(record, this, m_ownerWindow);
+}
+
+Result QelEmailDoc::SaveDraft(CMessageRecord& record, bool encrypted) {
+    return WriteDraft(record, encrypted, false);
+}
+
+Result QelEmailDoc::DeleteDraft(CMessageRecord& record) {
+    return m_drafts.DeleteDraft(record, DraftList());
+}
+
+int QelEmailDoc::FillDraftList(DraftRows* rows) { return m_drafts.FillDraftList(rows, this); }
+
+bool QelEmailDoc::SaveModified() {
+    if (!m_modified) {
+        return true;
+    }
+    Notice question;
+    question.owner = m_ownerWindow;
+    question.caption = std::string(LoadStringText(kStrSaveAsDraftCaption));
+    question.text = std::string(LoadStringText(kStrSaveDraftQuestion));
+    question.buttons = kMessageButtonYes | kMessageButtonNo | kMessageButtonCancel;
+    // Nobody to ask: keep the message.
+    question.fallback = kMessageButtonCancel;
+    const unsigned answer = GetNotifier().Show(question);
+    if (answer == kMessageButtonNo) {
+        m_modified = false;
+        return true;
+    }
+    if (answer != kMessageButtonYes) {
+        return false;
+    }
+    const Result saved = SaveAsDraft();
+    if (saved == 0) {
+        return true;
+    }
+    if (saved != 1) {
+        // The message stays, modified: the user decides again.
+        Show(m_ownerWindow, kStrVantrelErrorCaption, kStrDraftNotSavedText);
+    }
+    return false;
+}
+
+bool QelEmailDoc::ReplaceCurrentRecord(const CMessageRecord* record) {
+    if (m_modified && !SaveModified()) {
+        return false;
+    }
+    if (record != nullptr) {
+        m_record->CopyFrom(*record);
+    }
+    return true;
+}
 
 Result QelEmailDoc::OpenMessage(NoticeOwner owner, const char* path) {
     if (IsBusy()) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/drafts/DraftsStore.h"
+#include "app/drafts/SaveDraftRules.h"
 #include "app/seams/OpenWizardPort.h"
 #include "app/seams/ReceiptPort.h"
 #include "app/message/MessageRecord.h"
@@ -38,11 +40,12 @@ inline constexpr int kStatusNotValidWhenSent = 11;
 // Result of a receipt handler whose receipt step failed (its box shown).
 inline constexpr Result kReceiptStepFailed = 4;
 
-class QelEmailDoc {
+class QelEmailDoc : public RecordDocument {
 public:
     // Busy until start-up ends (OpenPendingMessage).
+    // Opens the drafts file (OpenDraftsFile) and starts unmodified.
     QelEmailDoc();
-    ~QelEmailDoc();
+    ~QelEmailDoc() override;
     QelEmailDoc(const QelEmailDoc&) = delete;
     QelEmailDoc& operator=(const QelEmailDoc&) = delete;
 
@@ -52,6 +55,36 @@ public:
     void SetOpenWizardPort(OpenWizardPort* port) { m_wizard = port; }
     void SetReceiptPort(ReceiptPort* port) { m_receipts = port; }
     void SetOwnerWindow(NoticeOwner owner) { m_ownerWindow = owner; }
+    void SetSaveDraftWizardPort(SaveDraftWizardPort* port) { m_saveDraftWizard = port; }
+
+    // Drafts. The document owns the drafts file for its lifetime.
+    Result OpenDraftsFile();
+    CDraftsStore& Drafts() { return m_drafts; }
+    // The views store their fields, the save-as-draft wizard runs for the
+    // current record's sender, and the record is written as it chose. 1 when
+    // the wizard was cancelled (nothing is written), else WriteDraft's result.
+    Result SaveAsDraft();
+    // Stores the record (a new draft, or the one its id names); on success
+    // the document is no longer modified and the views are told (hint 4 or
+    // 0x4000). E_FAIL when anything failed: nothing stored changed.
+    Result WriteDraft(CMessageRecord& record, bool encrypted, bool saveAsNew);
+    // RecordDocument: the draft operations a record forwards.
+    Result LoadDraft(CMessageRecord& record) override;
+    Result SaveDraft(CMessageRecord& record, bool encrypted) override;
+    Result DeleteDraft(CMessageRecord& record) override;
+    // E_INVALIDARG for no record.
+    Result LoadDraft(CMessageRecord* record);
+    int FillDraftList(DraftRows* rows);
+    // Whether what the user has may be discarded: true when not modified;
+    // else asks "save as a draft?": Yes saves (true only when the save
+    // succeeded; a failure is shown, a cancelled wizard is false), No
+    // discards (true), Cancel keeps it (false).
+    bool SaveModified();
+    // Copies `record` into the current record, after SaveModified agreed
+    // when the document is modified; false (nothing changed) when it did not.
+    bool ReplaceCurrentRecord(const CMessageRecord* record);
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    bool IsModified() const { return m_modified; }
 
     // Opens `path`, or the file the file step chooses when it is empty.
     // While busy the request is kept (the latest replaces an earlier one)
@@ -141,6 +174,8 @@ private:
                                 const std::string& ownAddress, CMessageRecord& local,
                                 SenderAuthorization& sender, CBigNumber128* digest);
     void Show(NoticeOwner owner, uint32_t caption, uint32_t text) const;
+    // The drafts view's list (hint 512), or null without one.
+    DraftRows* DraftList() const;
 
     std::unique_ptr<CMessageRecord> m_record;
     int m_busy = 1;
@@ -153,6 +188,9 @@ private:
     std::string m_certifiedFrom;
     std::string m_certifiedSubject;
     CBigNumber192 m_messageKey;
+    CDraftsStore m_drafts;
+    SaveDraftWizardPort* m_saveDraftWizard = nullptr;
+    bool m_modified = false;
 };
 
 // The To text of an opened message without the Cc addresses its sender

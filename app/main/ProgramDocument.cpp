@@ -13,6 +13,7 @@ CProgramDocument::CProgramDocument(OpenWizardPort* wizard, ReceiptPort* receipts
         wizard = m_ownWizard.get();
     }
     m_document.SetOpenWizardPort(wizard);
+    m_document.SetSaveDraftWizardPort(&m_saveDraftWizard);
     if (receipts != nullptr) {
         m_document.SetReceiptPort(receipts);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/document/QelEmailDoc.h"
+#include "app/savedraft/WizardSaveDraftPort.h"
 #include "app/seams/ViewHub.h"
 #include "app/seams/ShellDocument.h"
 
@@ -39,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<OpenWizardPort> m_ownWizard;
+    WizardSaveDraftPort m_saveDraftWizard;
     QelEmailDoc m_document;
     QPointer<QelMainFrame> m_frame;
     ViewHub* m_previousHub = nullptr;

@@ -232,7 +232,7 @@ Result CMessageData::WritePackageHeader(std::string& path) const {
     return 0;
 }
 
-Result CMessageData::PrepareAttachments() {
+Result CMessageData::PrepareAttachments(bool makeCopies) {
     std::vector<std::string> used;
     std::string folder;
     for (auto& entry : m_attachments) {
@@ -256,7 +256,7 @@ Result CMessageData::PrepareAttachments() {
             !entry->sourceFile.empty() &&
             (entry->storedCopy.empty() || EqualsNoCase(entry->storedCopy, entry->sourceFile) ||
              !IsExistingFile(entry->storedCopy));
-        if (!needsCopy)
+        if (!needsCopy || !makeCopies)
             continue;
         if (folder.empty()) {
             const Result made = CreateTempFolder(folder);
@@ -273,7 +273,7 @@ Result CMessageData::PrepareAttachments() {
     return 0;
 }
 
-Result CMessageData::BuildPackage(std::string* path) {
+Result CMessageData::BuildPackage(std::string* path, bool copyAttachments) {
     if (path == nullptr) {
         return E_INVALIDARG;
     }
@@ -312,17 +312,21 @@ Result CMessageData::BuildPackage(std::string* path) {
         return fail(result);
     }
 
-    result = PrepareAttachments();
+    result = PrepareAttachments(copyAttachments);
     if (result != 0) {
         return fail(result);
     }
     for (const auto& entry : m_attachments) {
-        const int64_t length = OpenedLength(entry->storedCopy);
+        const std::string& file =
+            copyAttachments || (!entry->storedCopy.empty() && IsExistingFile(entry->storedCopy))
+                ? entry->storedCopy
+                : entry->sourceFile;
+        const int64_t length = OpenedLength(file);
         if (length < 0) {
             return fail(E_FAIL);
         }
         input += static_cast<uint64_t>(length);
-        if (service.AddFile(entry->storedCopy, entry->displayName) != 0) {
+        if (service.AddFile(file, entry->displayName) != 0) {
             return fail(E_FAIL);
         }
     }

@@ -86,12 +86,15 @@ public:
     // The package: the header file as the first entry, then the attachments
     // under unique names. path receives the package, a recorded temporary
     // file. 0 or an error; a failed build leaves no package.
-    Result BuildPackage(std::string* path);
+    // With copyAttachments false (a draft: the package is the copy) an
+    // attachment without a stored copy goes in from its source file.
+    Result BuildPackage(std::string* path, bool copyAttachments = true);
     // Writes the header file into a new recorded temporary file.
     Result WritePackageHeader(std::string& path) const;
     // Makes the display names unique and gives every attachment that needs
     // one a stored copy under its display name.
-    Result PrepareAttachments();
+    // Without makeCopies only the names are made unique.
+    Result PrepareAttachments(bool makeCopies = true);
 
     // Fields, in the order of the message's data.
     AttachmentList m_attachments;

@@ -395,10 +395,11 @@ void CAddressBookStore::ExpandMembers(std::string_view nickname, std::vector<std
 
 namespace {
 
+using EntryVector = std::vector<std::unique_ptr<CAddressEntry>>;
+
 template <class Match>
-int FindEntry(const IMainAddressList* main,
-              const std::vector<std::unique_ptr<CAddressEntry>>& pending, CStatusString& item,
-              Match matches, bool visible = true) {
+int FindEntry(const IMainAddressList* main, const EntryVector& pending, const EntryVector& stored,
+              CStatusString& item, Match matches, bool visible = true) {
     if (main != nullptr) {
         for (int row = 0, n = visible ? main->GetItemCount() : 0; row < n; ++row) {
             CAddressEntry* entry = main->GetEntry(row);
@@ -421,6 +422,12 @@ int FindEntry(const IMainAddressList* main,
             return static_cast<int>(i) | kHiddenEntryBit;
         }
     }
+    for (size_t i = 0; main == nullptr && i < stored.size(); ++i) {
+        if (matches(*stored[i])) {
+            item.entry = stored[i].get();
+            return static_cast<int>(pending.size() + i) | kHiddenEntryBit;
+        }
+    }
     return -1;
 }
 
@@ -438,14 +445,41 @@ int CAddressBookStore::FindEntryByEmail(CStatusString& item) const {
     }
     // The visible rows are done; FindEntry walks the hidden entries.
     auto matches = [&](const CAddressEntry& e) { return EqualsNoCase(e.GetEmail(), text); };
-    return FindEntry(main, pendingHidden_, item, matches, /*visible=*/false);
+    return FindEntry(main, pendingHidden_, StoredHiddenEntries(), item, matches,
+                     /*visible=*/false);
 }
 
 int CAddressBookStore::FindEntryByNickname(CStatusString& item) const {
     const std::string_view text = item.text;
-    return FindEntry(MainList(), pendingHidden_, item, [&](const CAddressEntry& e) {
-        return EqualsNoCase(e.GetDisplayNickname(), text);
-    });
+    return FindEntry(MainList(), pendingHidden_, StoredHiddenEntries(), item,
+                     [&](const CAddressEntry& e) {
+                         return EqualsNoCase(e.GetDisplayNickname(), text);
+                     });
+}
+
+const std::vector<std::unique_ptr<CAddressEntry>>& CAddressBookStore::StoredHiddenEntries()
+    const {
+    if (storedHiddenRead_ || MainList() != nullptr || !file_) {
+        return storedHidden_;
+    }
+    storedHiddenRead_ = true;
+    std::unique_ptr<platform::AddressBookTable> table;
+    if (file_->GetContentsTable(table) != S_OK) {
+        return storedHidden_;
+    }
+    table->SetColumns(kLoadColumns);
+    table->SeekRow();
+    std::vector<PropRow> rows;
+    auto* self = const_cast<CAddressBookStore*>(this);
+    while (table->QueryRows(kImportBatch, rows) == S_OK && !rows.empty()) {
+        for (const PropRow& row : rows) {
+            auto entry = std::make_unique<CAddressEntry>(row, self);
+            if (entry->IsHidden()) {
+                storedHidden_.push_back(std::move(entry));
+            }
+        }
+    }
+    return storedHidden_;
 }
 
 const CAddressEntry* CAddressBookStore::LookUpEntry(std::string_view text) const {
@@ -460,19 +494,34 @@ void CAddressBookStore::ExpandMembersInto(CStatusString& item, CStatusStringArra
     if (FindEntryByNickname(item) == -1 || item.entry == nullptr) {
         return;
     }
-    auto add = [&out](CAddressEntry* entry) {
-        if (out.Find(entry->GetEmail()) == -1) {
-            out.Add(CStatusString(entry->GetEmail(), entry));
-        }
-    };
     if (!item.entry->IsGroup()) {
-        add(item.entry);
+        if (out.Find(item.entry->GetEmail()) == -1) {
+            out.Add(CStatusString(item.entry->GetEmail(), item.entry));
+        }
         return;
     }
-    for (const auto& member : item.entry->GetMembers()) {
-        if (!member->IsGroup()) {
-            add(member.get());
+    // The same expansion as the addresses the message goes to (nested
+    // groups included, each once), so every address sent to is checked.
+    const CAddressEntry& group = *item.entry;
+    std::vector<std::string> addresses;
+    std::vector<uint32_t> visited;
+    AppendMemberAddresses(group, addresses, visited);
+    for (const std::string& address : addresses) {
+        if (out.Find(address) != -1) {
+            continue;
         }
+        CStatusString member(address);
+        if (FindEntryByEmail(member) == -1) {
+            // Not in the list: the group's own copy of the member, if any.
+            member.entry = nullptr;
+            for (const auto& own : group.GetMembers()) {
+                if (!own->IsGroup() && EqualsNoCase(TrimBlanks(own->GetEmail()), address)) {
+                    member.entry = own.get();
+                    break;
+                }
+            }
+        }
+        out.Add(member);
     }
 }
 

@@ -116,12 +116,17 @@ private:
     int FindRowByEmail(const IMainAddressList& main, std::string_view email) const;
     void AppendMemberAddresses(const CAddressEntry& group, std::vector<std::string>& out,
                                std::vector<uint32_t>& visited);
+    // Without a main list, the hidden entries stored by earlier runs, read
+    // from the file once (a main list reads them itself when it loads).
+    const std::vector<std::unique_ptr<CAddressEntry>>& StoredHiddenEntries() const;
 
     std::filesystem::path path_;
     std::unique_ptr<platform::AddressBookFile> file_;
     Result openResult_ = E_FAIL;
     AddressBookPort* port_ = nullptr;
     std::vector<std::unique_ptr<CAddressEntry>> pendingHidden_;
+    mutable std::vector<std::unique_ptr<CAddressEntry>> storedHidden_;
+    mutable bool storedHiddenRead_ = false;
     // Lower-cased e-mail -> first row, for the list and change count it was
     // built from.
     mutable std::unordered_map<std::string, int> emailRows_;

@@ -9,15 +9,15 @@
 #include <QLabel>
 #include <string>
 
+#include "app/open/QelMSEPassPhraseBase.h"
 #include "app/document/OpenIdentification.h"
-#include "foundation/ui/wizard/QMSElement.h"
 
 namespace vantrel {
 
 inline constexpr int kReadPassPhraseTemplate = 3005;
 inline constexpr int kSendReceiptCheckId = 5018;
 
-class QelMSEReadPassPhrase : public QMSElement {
+class QelMSEReadPassPhrase : public QelMSEPassPhraseBase {
     Q_OBJECT
 
 public:
@@ -25,35 +25,27 @@ public:
     ~QelMSEReadPassPhrase() override;
 
     void Activate() override;
-    bool OnCommand(int controlId) override;
     // The check of the typed phrase (CONTINUE).
     void OnOK() override;
-    void OnResize(int cx, int cy) override;
     void Draw(QPainter& painter) override;
 
     // After a successful check: the decrypted temporary file.
     const std::string& DecryptedFile() const { return m_decrypted; }
     bool SendReceipt() const { return m_sendReceipt != nullptr && m_sendReceipt->isChecked(); }
-    int SeparatorY() const { return m_separatorY; }
 
 protected:
-    void CreateControls() override;
+    void CreateNotice() override;
+    int LayoutNotice(int right) override;
+    // Empty: the prompt takes the address from the file.
+    std::string PromptAddress() const override { return m_identification->Address(); }
+    std::string PromptSecureFile() const override { return m_identification->Path(); }
 
 private:
-    void LayoutPrompt();
-
     const COpenIdentification* m_identification;
     std::string m_decrypted;
-    int m_separatorY = 22;
-    QLabel* m_heading = nullptr;
     QLabel* m_noticeTitle = nullptr;
     QLabel* m_noticeText = nullptr;
     QCheckBox* m_sendReceipt = nullptr;
-    QLabel* m_addressLabel = nullptr;
-    QLabel* m_phraseLabel = nullptr;
-    QWidget* m_addressPlace = nullptr;
-    QWidget* m_editPlace = nullptr;
-    bool m_promptCreated = false;
 };
 
 }  // namespace vantrel

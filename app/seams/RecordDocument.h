@@ -14,7 +14,7 @@ public:
     virtual ~RecordDocument() = default;
     virtual Result LoadDraft(CMessageRecord& record) = 0;
     virtual Result SaveDraft(CMessageRecord& record, bool encrypted) = 0;
-    virtual void DeleteDraft(CMessageRecord& record) = 0;
+    virtual Result DeleteDraft(CMessageRecord& record) = 0;
 };
 
 }  // namespace vantrel

@@ -19,13 +19,18 @@ int g_lookups = 0;
 
 QString LookUp() {
     ++g_lookups;
+    return FindSignatureManager(QCoreApplication::applicationDirPath());
+}
+}  // namespace
+
+QString FindSignatureManager(const QString& programFolder) {
     const QString name = LoadQString(kStrSignatureManagerName).toLower();
     if (name.isEmpty()) {
         return {};
     }
     // Beside the program, in an installed layout's helper folder, then in
     // the build tree (app/main/vantrel beside tools/qelsignature/).
-    const QDir program(QCoreApplication::applicationDirPath());
+    const QDir program(programFolder);
     const QString candidates[] = {
         program.filePath(name),
         program.filePath(QStringLiteral("../libexec/vantrel/") + name),
@@ -39,7 +44,6 @@ QString LookUp() {
     }
     return QStandardPaths::findExecutable(name);
 }
-}  // namespace
 
 QString SignatureManagerPath() {
     if (!g_path) {

@@ -12,6 +12,8 @@ namespace vantrel {
 // tools/qelsignature/, else the first on the search path; empty when there
 // is none. Looked up once per run.
 QString SignatureManagerPath();
+// The look-up itself, for a program in `programFolder`.
+QString FindSignatureManager(const QString& programFolder);
 bool IsSignatureManagerInstalled();
 
 // Starts it without waiting; false when it is missing or does not start.

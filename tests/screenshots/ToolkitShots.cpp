@@ -87,6 +87,24 @@ VANTREL_SCREENSHOT("message-box-error", [] {
     return MakeBox<CIconMessageBox>(kErrorText, QStringLiteral("Open Message"), kMessageButtonOk,
                                     int(kMessageButtonOk), kMessageIcon);
 });
+// The standard boxes' icons, as their flags ask.
+std::unique_ptr<QWidget> FlaggedBox(unsigned iconFlags, const QString& text, unsigned buttons) {
+    auto box = std::make_unique<CIconMessageBox>(nullptr, kMessageIcon);
+    box->SetIcon(StandardMessageIcon(iconFlags));
+    box->SetMessage(text, QStringLiteral("Vantrel"), buttons, kNoDefaultButton);
+    return box;
+}
+VANTREL_SCREENSHOT("message-box-icon-question", [] {
+    return FlaggedBox(0x20, QStringLiteral("Save the changed entry again?"),
+                      kMessageButtonYes | kMessageButtonNo);
+});
+VANTREL_SCREENSHOT("message-box-icon-error", [] {
+    return FlaggedBox(0x10, QStringLiteral("An error occurred while printing"), kMessageButtonOk);
+});
+VANTREL_SCREENSHOT("message-box-icon-warning", [] {
+    return FlaggedBox(0x30, QStringLiteral("The selected address book was empty."),
+                      kMessageButtonOk);
+});
 VANTREL_SCREENSHOT("message-box-yes-no", [] {
     return MakeBox<CPlainMessageBox>(
         QStringLiteral("Do you want to save the changes to this <B>draft</B>?"),

@@ -245,9 +245,40 @@ QImage RowIcon(const BitmapEntry& e) {
     return image;
 }
 
+// A padlock, shut or open: the save-as-draft choices.
+QImage Padlock(const BitmapEntry& e, bool shut) {
+    QImage image = Blank(e, kDialogBase);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = e.width;
+    const qreal h = e.height;
+    const QRectF body(w * 0.18, h * 0.45, w * 0.64, h * 0.48);
+    QPainterPath shackle;
+    const qreal left = w * 0.3;
+    const qreal right = w * 0.7;
+    const qreal top = h * 0.1;
+    const qreal lift = shut ? 0 : h * 0.12;
+    shackle.moveTo(left, h * 0.46 - (shut ? 0 : lift));
+    shackle.lineTo(left, h * 0.3 - lift);
+    shackle.arcTo(QRectF(left, top - lift, right - left, h * 0.4), 180, -180);
+    shackle.lineTo(right, shut ? h * 0.46 : h * 0.3 - lift);
+    p.setPen(QPen(shut ? kDarkBlue : kGrey, std::max(1.5, w / 9), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shackle);
+    p.setPen(QPen(shut ? kDarkBlue : kGrey, 1));
+    p.setBrush(shut ? kOrange : QColor(0xDD, 0xDD, 0xDD));
+    p.drawRoundedRect(body, 1.5, 1.5);
+    p.setBrush(shut ? kDarkBlue : kGrey);
+    p.drawEllipse(QPointF(w * 0.5, h * 0.66), w * 0.07, w * 0.07);
+    return image;
+}
+
 QImage Icon(const BitmapEntry& e) {
     if (e.kind == QLatin1String("icon-group") || e.kind == QLatin1String("icon-invited")) {
         return RowIcon(e);
+    }
+    if (e.kind == QLatin1String("icon-lock-shut") || e.kind == QLatin1String("icon-lock-open")) {
+        return Padlock(e, e.kind == QLatin1String("icon-lock-shut"));
     }
     QImage image = Blank(e, kDialogBase);
     QPainter p(&image);
@@ -318,7 +349,7 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "label",           "palette",          "icon-info",          "icon-wait",
         "grip",
         "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited",
-        "splash"};
+        "icon-lock-shut",  "icon-lock-open",   "splash"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

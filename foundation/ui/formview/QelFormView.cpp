@@ -167,9 +167,11 @@ bool QelFormView::event(QEvent* event) {
 void QelFormView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     SelectThemePalette(false, &painter);
-    // The whole client area, the top-left corner included.
-    painter.fillRect(rect(),
-                     HasThemeBrush(kViewBrush) ? ThemeBrush(kViewBrush) : palette().window());
+    // The whole client area, the top-left corner included, with the view's
+    // background: the pattern of its background bitmap, else the theme's
+    // view brush.
+    const bool hasBrush = m_backgroundBrush.style() != Qt::NoBrush;
+    painter.fillRect(rect(), hasBrush ? m_backgroundBrush : palette().window());
 }
 
 }  // namespace vantrel

@@ -230,7 +230,7 @@ TEST(MessageRecordTest, DraftHooksNeedADocument) {
             lastEncrypted = encrypted;
             return 0;
         }
-        void DeleteDraft(CMessageRecord&) override { ++deletes; }
+        Result DeleteDraft(CMessageRecord&) override { return ++deletes, 0; }
         int loads = 0, deletes = 0;
         bool lastEncrypted = false;
     } document;

@@ -3,6 +3,7 @@
 #include "app/model/AddressBookStore.h"
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
+#include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,6 +24,38 @@ CAddressEntry* AddGroup(StoreFixture& f, const std::string& name,
     EXPECT_EQ(group->Store(), S_OK);
     f.made.push_back(std::move(group));
     return f.made.back().get();
+}
+
+// A hidden entry (a correspondent kept out of sight) made in an earlier run
+// is found again by a store that has no main address list yet, so nothing
+// makes it a second time and no "Duplicate Name Entered" box is shown.
+TEST(AddressBookStore, AHiddenEntryOfAnEarlierRunIsFoundWithoutAMainList) {
+    ScriptedNotifier notifier;
+    {
+        StoreFixture earlier;
+        auto hidden = std::make_unique<CAddressEntry>("carl", "carl@x.org", kEntryTypeContact);
+        ASSERT_EQ(hidden->Save(), S_OK);
+        earlier.store().AdoptHiddenEntry(std::move(hidden));
+        earlier.Add("Ann", "ann@x.org");
+    }
+    SetAddressBookStore(std::make_unique<CAddressBookStore>(test::TestRoot() / "user.wab"));
+    CAddressBookStore& store = *GetAddressBookStore();
+    CStatusString byEmail("CARL@x.org");
+    const int found = store.FindEntryByEmail(byEmail);
+    ASSERT_NE(found, -1);
+    EXPECT_NE(found & kHiddenEntryBit, 0);
+    ASSERT_NE(byEmail.entry, nullptr);
+    EXPECT_EQ(byEmail.entry->GetEmail(), "carl@x.org");
+    EXPECT_TRUE(byEmail.entry->IsHidden());
+    CStatusString byName("Carl");
+    EXPECT_EQ(store.FindEntryByNickname(byName), found);
+    EXPECT_EQ(byName.entry, byEmail.entry);
+    EXPECT_EQ(store.LookUpEntry(" carl@x.org "), byEmail.entry);
+    // A visible entry is not taken for a hidden one.
+    CStatusString ann("ann@x.org");
+    EXPECT_EQ(store.FindEntryByEmail(ann), -1);
+    EXPECT_TRUE(notifier.shown.empty());
+    SetAddressBookStore(nullptr);
 }
 
 TEST(AddressBookStore, EntriesRoundTripThroughTheFile) {
@@ -171,9 +204,33 @@ TEST(AddressBookStore, CyclicAndNestedGroupsEnd) {
     CStatusStringArray out;
     CStatusString item("Inner");
     f.store().ExpandMembersInto(item, out);
-    ASSERT_EQ(out.GetSize(), 2);  // Bob and Ann; the member group adds none
+    ASSERT_EQ(out.GetSize(), 2);  // Bob and Ann; Outer adds Ann again, so nothing
     EXPECT_EQ(out[0].text, "bob@x.org");
     EXPECT_NE(out[0].entry, nullptr);
+}
+
+// The recipients whose signatures are checked are the addresses the message
+// goes to: a nested group's members count in both.
+TEST(AddressBookStore, SentAndCheckedRecipientsComeFromOneExpansion) {
+    StoreFixture f;
+    CAddressEntry* ann = f.Add("Ann", "ann@x.org");
+    CAddressEntry* bob = f.Add("Bob", "Bob@X.org");
+    CAddressEntry* inner = AddGroup(f, "Inner", {bob});
+    AddGroup(f, "Outer", {ann, inner});
+    f.Reload();
+    std::vector<std::string> sent;
+    f.store().ExpandMembers("Outer", sent);
+    EXPECT_EQ(sent, (std::vector<std::string>{"ann@x.org", "bob@x.org"}));
+
+    CStatusStringArray checked;
+    CStatusString item("outer");
+    f.store().ExpandMembersInto(item, checked);
+    ASSERT_EQ(checked.GetSize(), static_cast<int>(sent.size()));
+    for (int i = 0; i < checked.GetSize(); ++i) {
+        EXPECT_EQ(AsciiLower(checked[i].text), sent[static_cast<size_t>(i)]);
+        ASSERT_NE(checked[i].entry, nullptr);
+        EXPECT_EQ(AsciiLower(checked[i].entry->GetEmail()), sent[static_cast<size_t>(i)]);
+    }
 }
 
 TEST(AddressBookStore, ExpandMembersGivesASharedAddressOnce) {

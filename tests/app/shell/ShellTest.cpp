@@ -1,6 +1,8 @@
 // The main view, its navigation bar and the mail views' shared commands.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -260,6 +262,38 @@ private slots:
             QVERIFY(!manager->isEnabled());
         }
         QVERIFY(!missing.View(kViewCompose)->OnSigManager());
+        qputenv("PATH", path);
+    }
+
+    // The signature manager is found beside the program, in an installed
+    // layout's helper folder and in the build tree, before the search path.
+    void signatureManagerIsFoundInEachLayout_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("beside") << "bin" << "bin/qelsignature";
+        QTest::newRow("installed") << "bin" << "libexec/vantrel/qelsignature";
+        QTest::newRow("build tree") << "app/main" << "tools/qelsignature/qelsignature";
+        QTest::newRow("nowhere") << "bin" << "";
+    }
+    void signatureManagerIsFoundInEachLayout() {
+        QFETCH(QString, program);
+        QFETCH(QString, manager);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(program));
+        QString made;
+        if (!manager.isEmpty()) {
+            made = dir.filePath(manager);
+            QVERIFY(QDir().mkpath(QFileInfo(made).path()));
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexit 0\n");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            made = QFileInfo(made).canonicalFilePath();
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray("/nonexistent"));
+        QCOMPARE(FindSignatureManager(dir.filePath(program)), made);
         qputenv("PATH", path);
     }
 

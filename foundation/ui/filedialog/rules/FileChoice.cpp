@@ -123,9 +123,11 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
     Capture(out, path);
     int result = 0;
     if (rules.checkChosenFile) {
+        // Whatever a derived dialog's check throws ends here: the dialog
+        // reports the name as invalid and stays open.
         try {
             result = rules.checkChosenFile(out);
-        } catch (const std::exception&) {
+        } catch (...) {
             if (rules.reportInvalid) {
                 rules.reportInvalid();
             }

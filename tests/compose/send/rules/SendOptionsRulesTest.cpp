@@ -241,7 +241,7 @@ public:
         return answer;
     }
     Result SaveDraft(CMessageRecord&, bool) override { return E_FAIL; }
-    void DeleteDraft(CMessageRecord&) override {}
+    Result DeleteDraft(CMessageRecord&) override { return 0; }
     Result answer = 0;
     int loads = 0;
 };

@@ -119,6 +119,31 @@ private slots:
         QVERIFY(!patterned.BackgroundBrush().texture().isNull());
     }
 
+    // A view given a background bitmap shows its pattern, tiled from the
+    // top-left corner; one without shows the theme's view brush.
+    void theBackgroundIsTheViewsBitmapOrTheThemeBrush() {
+        QelFormView plain(nullptr, 1, -1);
+        QelFormView patterned(nullptr, 1, 6039);
+        plain.resize(200, 120);
+        patterned.resize(200, 120);
+        const QImage drawn = patterned.grab().toImage();
+        const QImage tile = patterned.BackgroundBrush().texture().toImage();
+        QVERIFY(!tile.isNull());
+        for (const QPoint p : {QPoint(0, 0), QPoint(37, 61), QPoint(150, 100), QPoint(199, 119)}) {
+            QCOMPARE(QColor(drawn.pixel(p)),
+                     QColor(tile.pixel(p.x() % tile.width(), p.y() % tile.height())));
+        }
+        const QImage themed = plain.grab().toImage();
+        const QImage themeTile = ThemeBrush(2).texture().toImage();
+        if (!themeTile.isNull()) {
+            QCOMPARE(QColor(themed.pixel(37, 61)),
+                     QColor(themeTile.pixel(37 % themeTile.width(), 61 % themeTile.height())));
+        } else {
+            QCOMPARE(QColor(themed.pixel(37, 61)), ThemeBrush(2).color());
+        }
+        QVERIFY(drawn != themed);
+    }
+
     void helpCommandsReportWhatFailed() {
         QTemporaryDir dir;
         QFile guide(dir.filePath(QStringLiteral("guide.pdf")));

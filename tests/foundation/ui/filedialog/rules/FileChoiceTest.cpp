@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "foundation/ui/filedialog/rules/FileChoice.h"
@@ -130,18 +132,28 @@ TEST_F(FileChoiceTest, DerivedCheckCanRejectAndNothingIsCaptured) {
     EXPECT_TRUE(r.fileName.empty());
 }
 
+// Whatever the check throws, a standard exception or anything else, is
+// reported and rejects; nothing leaves the dialog.
 TEST_F(FileChoiceTest, ACheckThatThrowsIsReportedAndRejects) {
-    FileChoiceRules rules;
-    int reported = 0;
-    rules.checkChosenFile = [](const FileChoiceResult&) -> int {
-        throw std::runtime_error("unreadable");
+    struct NotAStandardError {};
+    const std::function<int()> throwers[] = {
+        []() -> int { throw std::runtime_error("unreadable"); },
+        []() -> int { throw std::bad_alloc(); },
+        []() -> int { throw 42; },
+        []() -> int { throw NotAStandardError{}; },
     };
-    rules.reportInvalid = [&] { ++reported; };
-    FileChoiceInput input{false, {}, "existing.doc", root.string()};
-    const FileChoiceResult r = ValidateFileChoice(input, rules);
-    EXPECT_EQ(reported, 1);
-    EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(r.action, FileChoiceAction::Stay);
+    for (size_t i = 0; i < std::size(throwers); ++i) {
+        SCOPED_TRACE(i);
+        FileChoiceRules rules;
+        int reported = 0;
+        rules.checkChosenFile = [&](const FileChoiceResult&) { return throwers[i](); };
+        rules.reportInvalid = [&] { ++reported; };
+        FileChoiceInput input{false, {}, "existing.doc", root.string()};
+        const FileChoiceResult r = ValidateFileChoice(input, rules);
+        EXPECT_EQ(reported, 1);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.action, FileChoiceAction::Stay);
+    }
 }
 
 TEST_F(FileChoiceTest, AbsoluteTypedPathIgnoresTheFolder) {
