@@ -1,7 +1,10 @@
 // The address book with 10,000 contacts and 500 groups (five members each):
-// a look-up by e-mail, loading the contacts, and writing one contact, each
-// against the bare SQLite statement that does the same work on the same file
-// in the same run. Memory: the process's resident size after opening the
+// a look-up by e-mail against the store's own index done by hand (a hash of
+// the lowered addresses of the loaded rows) and against the bare SQLite
+// statement; loading the contacts and writing one contact, each against the
+// bare SQLite statements that do the same work, in the same run. Each case
+// has its own copy of the store, so the writers never grow the file the
+// look-ups read. Memory: the process's resident size after opening the
 // store, printed for a small and the large file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "app/model/AddressBookStore.h"
 #include "app/model/EntryList.h"
 #include "app/model/StatusString.h"
 #include "bench/AddressBookFixture.h"
+#include "platform/AsciiText.h"
 #include "platform/AddressBookFile.h"
 
 namespace {
@@ -28,13 +33,14 @@ constexpr int kGroups = 500;
 using bench::Email;
 using bench::MakeStore;
 
+// The large store of the read-only cases; nothing writes to it.
 std::filesystem::path LargeStore() {
     return MakeStore("large.wab", kContacts, kGroups);
 }
 
-// The store opened on the large file with its main list loaded.
+// A store opened on a file with its main list loaded.
 struct Loaded {
-    Loaded() : store(LargeStore()) {
+    explicit Loaded(const std::filesystem::path& path) : store(path) {
         store.SetAddressBookPort(&list);
         store.ImportAll(&list, kFilterContacts | kFilterGroups);
     }
@@ -43,7 +49,7 @@ struct Loaded {
 };
 
 Loaded& LoadedStore() {
-    static Loaded loaded;
+    static Loaded loaded(LargeStore());
     return loaded;
 }
 
@@ -57,7 +63,28 @@ void BM_FindEntryByEmail(benchmark::State& state) {
 }
 BENCHMARK(BM_FindEntryByEmail);
 
+// The look-up the store does for a loaded list, done by hand: the lowered
+// address found in a hash of the loaded rows' lowered addresses.
 void BM_FindEntryByEmail_Reference(benchmark::State& state) {
+    Loaded& loaded = LoadedStore();
+    std::unordered_map<std::string, int> rows;
+    for (int row = 0, n = loaded.list.GetItemCount(); row < n; ++row) {
+        if (const CAddressEntry* entry = loaded.list.GetEntry(row)) {
+            rows.emplace(AsciiLower(entry->GetEmail()), row);
+        }
+    }
+    const std::string wanted = "CONTACT7321@example.org";
+    for (auto _ : state) {
+        CStatusString item(wanted);
+        const auto it = rows.find(AsciiLower(item.text));
+        item.entry = it != rows.end() ? loaded.list.GetEntry(it->second) : nullptr;
+        benchmark::DoNotOptimize(item.entry);
+    }
+}
+BENCHMARK(BM_FindEntryByEmail_Reference);
+
+// The same look-up as a statement on the file.
+void BM_FindEntryByEmail_Reference_Statement(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(LargeStore().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
@@ -74,7 +101,7 @@ void BM_FindEntryByEmail_Reference(benchmark::State& state) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
-BENCHMARK(BM_FindEntryByEmail_Reference);
+BENCHMARK(BM_FindEntryByEmail_Reference_Statement);
 
 void BM_ImportAllContacts(benchmark::State& state) {
     CAddressBookStore store(LargeStore());
@@ -132,7 +159,7 @@ void BM_ImportAllContacts_Reference(benchmark::State& state) {
 BENCHMARK(BM_ImportAllContacts_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_WriteEntry(benchmark::State& state) {
-    Loaded& loaded = LoadedStore();
+    static Loaded loaded(MakeStore("write.wab", kContacts, kGroups));
     static int n = 0;  // new names across repetitions: a repeated one is a duplicate
     for (auto _ : state) {
         CAddressEntry entry("New contact " + std::to_string(n),
@@ -150,7 +177,7 @@ BENCHMARK(BM_WriteEntry);
 // properties, on a connection with the store's settings.
 void BM_WriteEntry_Reference(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open(LargeStore().c_str(), &db);
+    sqlite3_open(MakeStore("write-reference.wab", kContacts, kGroups).c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     sqlite3_stmt* entry = nullptr;
     sqlite3_stmt* prop = nullptr;

@@ -1,7 +1,9 @@
 // Mail delivery of a 64 MiB envelope:
 //  - building the MIME mail (CMimeBuilder::Prepare, envelope file to body
-//    file) against OpenSSL's EVP_EncodeBlock on the same bytes in memory,
-//    and the builder's encoding alone (in memory) against the same;
+//    file) against the same read, OpenSSL's EVP_EncodeBlock and write of as
+//    many bytes to a new file (the goal: 0.9 of that reference's speed,
+//    wall clock), and the builder's encoding alone (in memory) against
+//    EVP_EncodeBlock on the same bytes in memory;
 //  - a whole SMTP send (CMailDeliveryAgent::Send) to a loopback sink against
 //    the same build followed by a raw socket write of the mail's bytes to the
 //    same sink, so the ratio shows what the SMTP dialogue and its pieces cost.
@@ -39,6 +41,8 @@ namespace {
 using namespace vantrel;
 
 constexpr size_t kEnvelopeBytes = 64u << 20;
+// The bytes the builder reads and encodes at a time (14,000 lines).
+constexpr size_t kReferenceRound = 14000 * kMimeLineBytes;
 
 // A loopback SMTP sink that answers every command and reads the mail to its
 // "." line; in raw mode it reads a count of bytes and answers "k".
@@ -226,7 +230,46 @@ void BM_BuildMime64MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
+// The same work with OpenSSL's encoder: the envelope read from its file in
+// the builder's rounds, each round encoded by EVP_EncodeBlock, and as many
+// bytes as the builder writes for it written to a fresh temporary file.
 void BM_BuildMime64MiB_Reference(benchmark::State& state) {
+    const int envelope = TheEnvelope().file.get();
+    std::vector<uint8_t> raw(kReferenceRound);
+    const size_t linesLength = CBase64Codec::LinesLength(kReferenceRound, kMimeLineChars);
+    std::vector<uint8_t> encoded(std::max(linesLength, kReferenceRound / 3 * 4 + 8));
+    for (auto _ : state) {
+        std::string folder;
+        std::string path;
+        platform::UniqueFd file;
+        if (CreateTempFile(folder, path, file) != 0) {
+            state.SkipWithError("no temporary file");
+            break;
+        }
+        for (uint64_t offset = 0; offset < kEnvelopeBytes;) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(kReferenceRound, kEnvelopeBytes - offset));
+            if (!platform::ReadExactAt(envelope, raw.data(), take, offset)) {
+                state.SkipWithError("read failed");
+                break;
+            }
+            EVP_EncodeBlock(encoded.data(), raw.data(), static_cast<int>(take));
+            if (!platform::WriteExact(file.get(), encoded.data(), CBase64Codec::LinesLength(take, kMimeLineChars))) {
+                state.SkipWithError("write failed");
+                break;
+            }
+            offset += take;
+        }
+        file.reset();
+        state.PauseTiming();
+        ::unlink(path.c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
+}
+
+// The encoding alone in memory: OpenSSL's EVP_EncodeBlock on the whole
+// envelope.
+void BM_EncodeLines64MiB_Reference(benchmark::State& state) {
     const auto& bytes = TheEnvelope().bytes;
     std::vector<uint8_t> out(bytes.size() / 3 * 4 + 8);
     for (auto _ : state) {
@@ -248,8 +291,6 @@ void BM_EncodeLines64MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
-
-void BM_EncodeLines64MiB_Reference(benchmark::State& state) { BM_BuildMime64MiB_Reference(state); }
 
 void BM_SmtpSend64MiB(benchmark::State& state) {
     const TransmitJob job = Job();
@@ -318,5 +359,5 @@ BENCHMARK(BM_SmtpSend64MiB_Reference)->UseRealTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantrel::bench::RunWithRatios(argc, argv, true);
+    return vantrel::bench::RunWithRatios(argc, argv, true, {"BM_BuildMime64MiB"});
 }

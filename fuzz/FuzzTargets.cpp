@@ -18,9 +18,7 @@ const std::vector<FuzzTarget>& AllTargets() {
         AddAppTargets(all);
         AddServicesTargets(all);
         AddRtfTargets(all);
-#ifdef VANTREL_FUZZ_MARKUP
         AddMarkupTargets(all);
-#endif
         return all;
     }();
     return targets;

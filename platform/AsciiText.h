@@ -16,5 +16,7 @@ std::string_view TrimRightBlanks(std::string_view text);
 std::string AsciiLower(std::string_view text);
 // Equal when ASCII letters are compared without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// True when `text` begins with `prefix`, ASCII letters without regard to case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace vantrel

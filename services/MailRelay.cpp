@@ -30,10 +30,6 @@ uint64_t LittleEndian64(const std::vector<uint8_t>& bytes) {
     return value;
 }
 
-bool Same(const CBigNumber& a, const CBigNumber& b) {
-    return a.Compare(b) == 0;
-}
-
 CBigNumber128 AddressHash(std::string_view address) {
     CBigNumber128 hash;
     (void)ComputeAddressHash(address, &hash);
@@ -109,8 +105,8 @@ RelayAnswer CMailRelay::Handle(const std::function<std::string(std::string_view)
     approval.FromBytes(approvalBytes.data());
     messageId.FromBytes(messageIdBytes.data());
     const auto issued = m_state.FindApproval(messageId, approval);
-    if (!issued || !Same(issued->recipientHash, AddressHash(rcptTo)) ||
-        !Same(issued->senderHash, AddressHash(mailFrom))) {
+    if (!issued || issued->recipientHash != AddressHash(rcptTo) ||
+        issued->senderHash != AddressHash(mailFrom)) {
         return Refuse("The approval number does not match this mail.");
     }
     std::string block = rcptTo + mailFrom + subject + approvalText + keyText + messageIdText;

@@ -17,6 +17,7 @@
 #include "security/crypto/KeyInfo.h"
 #include "security/crypto/RandomPool.h"
 #include "security/exchange/KeyRegistration.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel::services {
 namespace {
@@ -35,9 +36,7 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
             continue;
         }
         if (inside) break;
-        if (line.size() > name.size() && line[name.size()] == ':' &&
-            std::equal(name.begin(), name.end(), line.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name)) {
             inside = true;
             value = line.substr(name.size() + 1);
         }

@@ -35,10 +35,6 @@ constexpr int kStatusUnknown = 17;
 // How far the time of a registration may lie from the server's clock.
 constexpr int64_t kRegistrationWindow = 600;
 
-bool Same(const CBigNumber& a, const CBigNumber& b) {
-    return a.Compare(b) == 0;
-}
-
 uint32_t Now() {
     return static_cast<uint32_t>(std::time(nullptr));
 }
@@ -127,7 +123,7 @@ std::string CServiceHandlers::KeyLookup(std::span<const uint8_t> plain) {
         (void)ComputeAddressHash(sender->address, &hash);
         CBigNumber128 bound;
         (void)ComputeAddressTokenKeyHash(sender->key, sender->address, bound);
-        if (!Same(hash, request.sender.addressHash) || !Same(bound, request.sender.addressKeyHash)) {
+        if (hash != request.sender.addressHash || bound != request.sender.addressKeyHash) {
             sender.reset();
         }
     }
@@ -274,9 +270,9 @@ const char* CServiceHandlers::CheckReceiptAnswers(const std::string& packagePath
     // for the package the request names.
     const CPublicKeyRecordElement* senderKey = request.GetSenderKey();
     if (answered.Verify(answeredSignature) != S_OK || !answered.IsSender(sender) ||
-        senderKey == nullptr || !Same(answered.sender.keyId, senderKey->GetKey().keyId) ||
+        senderKey == nullptr || answered.sender.keyId != senderKey->GetKey().keyId ||
         !answered.IsRecipient(recipient) || !answered.IsRecipient(mailbox) ||
-        !Same(answered.contentHash, request.GetContentHash())) {
+        answered.contentHash != request.GetContentHash()) {
         return "The receipt does not answer this message.";
     }
     return nullptr;
@@ -325,7 +321,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     }
     const std::span<const uint8_t> signedRequest(
         requestBytes.data(), static_cast<size_t>(requestLength) - kRequestSignatureFieldSize);
-    if (!sender || !Same(registeredHash, senderHash) ||
+    if (!sender || registeredHash != senderHash ||
         !SignatureHolds(signedRequest, receiptRequest.GetSignature(), sender->key)) {
         return ErrorReply(kErrorReceipt, "The receipt request is not the sender's.");
     }
@@ -339,7 +335,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     DigestBuffer(sizeof keyBytes, keyBytes, digest);
     CBigNumber128 keyDigest;
     keyDigest.FromBytes(digest);
-    if (!Same(keyDigest, request.keyDigest)) {
+    if (keyDigest != request.keyDigest) {
         return ErrorReply(kErrorReceipt, "The receipt names another message.");
     }
     // The receipt package: signed by the recipient, with its own authorisation.
@@ -373,7 +369,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
             (void)ComputeAddressHash(receiptRequest.GetRecipientAddress(), &recipientHash);
             if (recipient) {
                 (void)ComputeAddressHash(recipient->address, &signerHash);
-                signedByRecipient = Same(signerHash, recipientHash);
+                signedByRecipient = signerHash == recipientHash;
             }
         }
     }
@@ -437,7 +433,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
         CBigNumber128 holderHash;
         (void)ComputeAddressHash(holder->address, &holderHash);
         // A key held already keeps its status, whatever the registration says.
-        return Same(holderHash, hash) ? std::string()
+        return holderHash == hash ? std::string()
                                       : std::string("The key is registered for another address.");
     }
     const std::vector<Identity> held = m_state.FindByAddressHash(hash);

@@ -32,6 +32,7 @@
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 
@@ -52,19 +53,6 @@ void WipeIfThere(const std::string& path) {
     }
 }
 
-bool Same(const CBigNumber128& a, const CBigNumber128& b) {
-    return a.Compare(b) == 0;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // The record's To addresses for the full recipient check.
 std::vector<std::string> ToAddresses(CMessageRecord& record) {
     record.ResolveToAddresses(true, false);
@@ -73,7 +61,7 @@ std::vector<std::string> ToAddresses(CMessageRecord& record) {
     }
     std::vector<std::string> out;
     for (const auto& token : RecipientTokens(record.m_to)) {
-        out.push_back(LowerAscii(token));
+        out.push_back(AsciiLower(token));
     }
     return out;
 }
@@ -241,14 +229,7 @@ void QelEmailDoc::OpenPendingMessage() {
 }
 
 void QelEmailDoc::Show(NoticeOwner owner, uint32_t caption, uint32_t text) const {
-    Notice notice;
-    notice.owner = owner;
-    notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(caption));
-    notice.text = std::string(LoadStringText(text));
-    notice.buttons = kBoxFlags;
-    notice.fallback = kBoxFlags;
-    GetNotifier().Show(notice);
+    ShowIconBox(owner, caption, text, kBoxFlags, kMessageIcon);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -445,7 +426,7 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
     CBigNumber192 key;
     if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||
         m_receipts->SendCertifiedReceipt(request, &key) != 0 ||
-        !Same(CertifiedKeyDigest(key), digest)) {
+        CertifiedKeyDigest(key) != digest) {
         Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
@@ -469,7 +450,7 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
     ok = ok && ReadSecureFilePayload(receivedFile, block) == 0;
     ok = ok && IdentifySecureFile(receivedFile, nullptr, nullptr, nullptr, &addressHash, &keyId,
                                   false) == I_SECUREFILE_KIND5;
-    ok = ok && ComputeAddressHash(m_certifiedFrom, &fromHash) == 0 && Same(fromHash, addressHash);
+    ok = ok && ComputeAddressHash(m_certifiedFrom, &fromHash) == 0 && fromHash == addressHash;
     std::string keyPath;
     ok = ok && BuildKeyFilePath(addressHash, keyPath) == 0;
     CPrivateKeyInfo key;
@@ -484,7 +465,7 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
     if (ok && length > 0) {
         ok = ReadElement(request, std::span<const uint8_t>(opened.data(),
                                                        static_cast<size_t>(length))) == 0 &&
-             Same(CertifiedKeyDigest(request.GetMessageKey()), digest);
+             CertifiedKeyDigest(request.GetMessageKey()) == digest;
     } else {
         ok = false;
     }
@@ -729,7 +710,7 @@ std::string TrimCcFromTo(const std::string& to, const std::string& cc) {
     }
     const size_t start = toTokens.size() - ccTokens.size();
     for (size_t i = 0; i < ccTokens.size(); ++i) {
-        if (LowerAscii(toTokens[start + i]) != LowerAscii(ccTokens[i])) {
+        if (!EqualsNoCase(toTokens[start + i], ccTokens[i])) {
             return to;
         }
     }

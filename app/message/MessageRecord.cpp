@@ -82,12 +82,7 @@ void CMessageRecord::ShowBadAddress(const std::string& address) {
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, shown);
-    Notice notice;
-    notice.caption = std::string(LoadStringText(kStrBadAddressCaption));
-    notice.text = std::move(text);
-    notice.buttons = kBadAddressBoxFlags;
-    notice.fallback = kBadAddressBoxFlags;
-    GetNotifier().Show(notice);
+    ShowIconBoxText(nullptr, kStrBadAddressCaption, std::move(text), kBadAddressBoxFlags, 0);
 }
 
 Result CMessageRecord::AddRecipient(const std::string& address) {

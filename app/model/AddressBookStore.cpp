@@ -45,14 +45,8 @@ std::vector<uint8_t> ImageBytes(const CAddressEntry& entry) {
 }
 
 void ShowDuplicateBox(NoticeOwner owner) {
-    Notice notice;
-    notice.owner = owner;
-    notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kStrDuplicateNameCaption));
-    notice.text = std::string(LoadStringText(kStrDuplicateNameText));
-    notice.buttons = kMessageButtonRetry;
-    notice.fallback = kMessageButtonRetry;
-    GetNotifier().Show(notice);
+    ShowIconBox(owner, kStrDuplicateNameCaption, kStrDuplicateNameText, kMessageButtonRetry,
+                kMessageIcon);
 }
 
 // The entry's number, or 0 when it has no valid id.

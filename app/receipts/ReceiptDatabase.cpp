@@ -432,7 +432,7 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
     if (!fd) {
         if (errno != ENOENT) return kReceiptNoFile;
         // The first record makes the file.
-        if (WriteNewFile(path, one)) {
+        if (SaveFile(path, one, SaveMode::kNoReplace)) {
             m_damaged = false;
             return kReceiptStored;
         }
@@ -449,7 +449,7 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
         // is held until then.
         std::vector<uint8_t> repaired;
         if (!ReadRepairedRecords(fd.get(), recordSize, repaired)) return kReceiptCreateFailed;
-        if (!KeepFileAside(path, kDamagedReceiptFolder) || !WriteFileReplacing(path, repaired)) {
+        if (!KeepFileAside(path, kDamagedReceiptFolder) || !SaveFile(path, repaired)) {
             return kReceiptCreateFailed;
         }
         fd.reset();

@@ -19,6 +19,7 @@
 #include "security/keystore/SafeFile.h"
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 namespace {
@@ -28,19 +29,8 @@ constexpr char kCertifiedPrefix[] = "QCR: ";
 // The longest receipt package read into a certified request.
 constexpr size_t kMostReceiptPackage = size_t{64} << 20;
 
-std::string TrimRight(std::string text) {
-    while (!text.empty() && std::strchr(" \t\r\n\v\f", text.back()) != nullptr) text.pop_back();
-    return text;
-}
-
 void ShowError(const ReceiptJob& job, uint32_t caption, const std::string& text) {
-    Notice notice;
-    notice.owner = job.owner;
-    notice.caption = std::string(LoadStringText(caption));
-    notice.text = text;
-    notice.buttons = kMessageButtonOk;
-    notice.fallback = kMessageButtonOk;
-    GetNotifier().Show(notice);
+    ShowIconBoxText(job.owner, caption, text, kMessageButtonOk, 0);
 }
 
 void ShowSendError(const ReceiptJob& job) {
@@ -77,7 +67,7 @@ Result BuildReceiptPackage(const ReceiptJob& job, const char* prefix, bool withP
     record.m_to = job.sender;
     record.m_from = job.ownAddress;
     record.m_ownAddress = job.ownAddress;
-    record.m_publicSubject = prefix + TrimRight(job.publicSubject);
+    record.m_publicSubject = prefix + std::string(TrimRightBlanks(job.publicSubject));
     if (withPrivateSubject) record.m_privateSubject = prefix + job.privateSubject;
     record.ResolveToAddresses(true, false);
     const Result built = record.BuildOutgoingFile(&package.path(), true);
@@ -117,7 +107,7 @@ bool KeyMatchesDigest(const CBigNumber192& key, const CBigNumber128& digest) {
     DigestBuffer(sizeof bytes, bytes, out);
     std::memset(bytes, 0, sizeof bytes);
     md5.FromBytes(out);
-    return md5.Compare(digest) == 0;
+    return md5 == digest;
 }
 
 }  // namespace
@@ -174,7 +164,7 @@ Result SendReturnReceipt(const ReceiptJob& job) {
     int relay = 1;  // receipts always go by the relay
     const Result mailed = CMessageSender::TransmitPackage(
         &lookup, envelope.path(), job.sender, job.ownAddress,
-        kReturnPrefix + TrimRight(job.publicSubject), &relay, job.cancel, {}, job.owner);
+        kReturnPrefix + std::string(TrimRightBlanks(job.publicSubject)), &relay, job.cancel, {}, job.owner);
     envelope.Wipe();
     if (mailed != S_OK) {
         if (mailed != E_CANCELLED) ShowSendError(job);

@@ -52,6 +52,15 @@ public:
     virtual void PumpEvents(NoticeOwner owner, int maxEvents);
 };
 
+// Shows the program's icon box: the caption and the text from their string
+// ids, with `icon` (a theme bitmap, 0 for none) and `buttons`, which are
+// also what is answered when no one can be asked. The button pressed.
+unsigned ShowIconBox(NoticeOwner owner, uint32_t captionId, uint32_t textId, unsigned buttons,
+                     uint32_t icon);
+// The same with a text already made (in markup: outside text escaped).
+unsigned ShowIconBoxText(NoticeOwner owner, uint32_t captionId, std::string text,
+                         unsigned buttons, uint32_t icon);
+
 // The process-wide notifier. Without one installed, every box answers its
 // fallback.
 Notifier& GetNotifier();

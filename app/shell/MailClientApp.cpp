@@ -90,13 +90,9 @@ std::string CMailClientApp::FindUnsafeFolder() {
 }
 
 void CMailClientApp::ReportUnsafeFolder(const std::string& folder) {
-    Notice notice;
-    notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
-    notice.text = FormatText(LoadStringText(kStrFolderNotPrivateText), {EscapeMarkup(folder)});
-    notice.buttons = kMessageButtonOk;
-    notice.fallback = kMessageButtonOk;
-    GetNotifier().Show(notice);
+    ShowIconBoxText(nullptr, kStrVantrelErrorCaption,
+                    FormatText(LoadStringText(kStrFolderNotPrivateText), {EscapeMarkup(folder)}),
+                    kMessageButtonOk, kMessageIcon);
 }
 
 bool CMailClientApp::ClaimSingleInstance() {
@@ -197,13 +193,9 @@ bool CMailClientApp::OpenAddressBook(std::string& path) {
 }
 
 void CMailClientApp::ReportAddressBookError(const std::string& path) {
-    Notice notice;
-    notice.iconBitmap = kMessageIcon;
-    notice.caption = std::string(LoadStringText(kStrVantrelErrorCaption));
-    notice.text = FormatText(LoadStringText(kStrBadAddressBookText), {EscapeMarkup(path)});
-    notice.buttons = kMessageButtonOk;
-    notice.fallback = kMessageButtonOk;
-    GetNotifier().Show(notice);
+    ShowIconBoxText(nullptr, kStrVantrelErrorCaption,
+                    FormatText(LoadStringText(kStrBadAddressBookText), {EscapeMarkup(path)}),
+                    kMessageButtonOk, kMessageIcon);
 }
 
 void CMailClientApp::CloseAddressBook() {

@@ -68,6 +68,9 @@ public:
     // 1 when this is larger, 0 when equal, -1 when smaller; missing words of
     // the narrower number count as 0.
     int Compare(const CBigNumber& other) const;
+    // Equal when Compare finds them equal: the one equality of big numbers
+    // (key ids, address hashes, digests), whatever their widths.
+    friend bool operator==(const CBigNumber& a, const CBigNumber& b) { return a.Compare(b) == 0; }
 
     // Word-wise exclusive or; E_SIG_VERIFY_FAILED when the widths differ.
     Result Xor(const CBigNumber& other);

@@ -7,6 +7,7 @@
 
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Md5.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 namespace {
@@ -20,10 +21,6 @@ void SecureZero(void* data, size_t size) {
 
 void WipeNumber(CBigNumber& number) {
     SecureZero(number.Words(), sizeof(uint32_t) * CBigNumber::kMaxWords);
-}
-
-bool IsSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Decodes one UTF-8 sequence at `text`; 0 when the bytes are not one.
@@ -124,7 +121,7 @@ bool CSigningValues::Held() const {
 }
 
 bool CSigningValues::For(const CBigNumber512& p, const CBigNumber512& q) const {
-    return seen_ && p_.Compare(p) == 0 && q_.Compare(q) == 0;
+    return seen_ && p_ == p && q_ == q;
 }
 
 bool CSigningValues::Wanted(const CBigNumber512& p, const CBigNumber512& q) {
@@ -223,15 +220,7 @@ Result GetKeyId(CPublicKeyInfo* key, CBigNumber128* out) {
 }
 
 std::string NormalizeAddressForHash(std::string_view address) {
-    size_t begin = 0;
-    size_t end = address.size();
-    while (begin < end && IsSpace(static_cast<unsigned char>(address[begin]))) {
-        ++begin;
-    }
-    while (end > begin && IsSpace(static_cast<unsigned char>(address[end - 1]))) {
-        --end;
-    }
-    std::string_view trimmed = address.substr(begin, end - begin);
+    const std::string_view trimmed = TrimBlanks(address);
     std::string out;
     out.reserve(trimmed.size());
     for (size_t at = 0; at < trimmed.size();) {

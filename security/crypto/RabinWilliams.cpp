@@ -81,12 +81,12 @@ int SymbolFromRoot(const CBigNumber512& p, const CBigNumber1024& residue,
     int symbol = 2;
     CBigNumber1024 square;
     if (square.ModMul(p, root, root) == S_OK) {
-        if (square.Compare(residue) == 0) {
+        if (square == residue) {
             symbol = 1;
         } else {
             CBigNumber1024 negated(p);
             negated.Subtract(residue);
-            symbol = square.Compare(negated) == 0 ? -1 : 2;
+            symbol = square == negated ? -1 : 2;
             Wipe(negated);
         }
     }

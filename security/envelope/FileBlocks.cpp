@@ -26,29 +26,6 @@ platform::UniqueFd OpenForWriting(const std::string& path, bool append) {
     return platform::UniqueFd(::open(path.c_str(), flags, 0600));
 }
 
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd) {
-    if (path.empty()) {
-        return false;
-    }
-    std::string pattern = path + ".newXXXXXX";
-    // A name too long to grow by ten characters gets a short one in the same
-    // folder instead.
-    const size_t slash = path.rfind('/');
-    const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
-    if (nameLength + 10 > NAME_MAX) {
-        pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                  ".newXXXXXX";
-    }
-    const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (handle < 0) {
-        return false;
-    }
-    ::fchmod(handle, 0600);
-    fd.reset(handle);
-    tempPath = std::move(pattern);
-    return true;
-}
-
 bool IsSameFile(int fd, const std::string& path) {
     struct stat open {};
     struct stat named {};

@@ -34,12 +34,6 @@ platform::UniqueFd OpenForReading(const std::string& path);
 // Links are not followed.
 platform::UniqueFd OpenForWriting(const std::string& path, bool append);
 
-// Creates a new file beside `path` (its name is `path`, ".new" and six
-// random characters; ".new" and six random characters alone in the same folder
-// when that would be too long a name), exclusively, mode 0600, opened for
-// reading and writing.
-bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platform::UniqueFd& fd);
-
 // True when `path` names the file open as `fd` (the same device and inode).
 // A link at `path` is not followed.
 bool IsSameFile(int fd, const std::string& path);

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <memory>
 
-#include "foundation/files/TempFiles.h"
+#include "foundation/files/SaveFile.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/envelope/TripleDes.h"
 
@@ -184,15 +184,13 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (IsSameFile(in.get(), dest)) {
         return E_DECRYPT_WRITE;
     }
-    std::string written;
-    platform::UniqueFd out;
-    if (!CreateSiblingTempFile(dest, written, out)) {
+    CSaveFile out;
+    if (!out.Open(dest)) {
         return E_DECRYPT_WRITE;
     }
-    // From here on every failure removes what was written.
+    // From here on every failure wipes what was written.
     auto fail = [&](Result result) {
-        out.reset();
-        WipeFile(written);
+        out.Discard();
         return result;
     };
     BlockBuffer buffer;
@@ -212,7 +210,7 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
             cipher.DecryptCbc(buffer.get(), take / kBlock, chain);
         }
         const size_t give = static_cast<size_t>(std::min<uint64_t>(plainLeft, take));
-        if (!WriteExact(out.get(), buffer.get(), give)) {
+        if (!WriteExact(out.fd(), buffer.get(), give)) {
             return fail(E_DECRYPT_WRITE);
         }
         cipherLeft -= take;
@@ -225,8 +223,7 @@ Result DecryptFile3Des(const uint8_t key[kTripleDesKeySize], const std::string& 
     if (!CheckBlockHolds(cipher, check, chain, length, when, clear)) {
         return fail(E_KEY_NOT_OURS);
     }
-    if (!out.reset() || IsSameFile(in.get(), dest) ||
-        ::rename(written.c_str(), dest.c_str()) != 0) {
+    if (IsSameFile(in.get(), dest) || !out.Commit()) {
         return fail(E_DECRYPT_WRITE);
     }
     return 0;

@@ -7,10 +7,6 @@
 namespace vantrel {
 namespace {
 
-bool Same(const CBigNumber& a, const CBigNumber& b) {
-    return a.Compare(b) == 0;
-}
-
 }  // namespace
 
 Result SignWithAddressKey(std::string_view address, std::span<const uint8_t> bytes,
@@ -162,7 +158,7 @@ Result CKeyLookupTransaction::Execute() {
         const CBigNumber128& hash = authorization.GetRecipient(i)->addressHash;
         bool asked = false;
         for (const auto& sent : request.addressHashes) {
-            asked = asked || Same(sent, hash);
+            asked = asked || sent == hash;
         }
         if (!asked) {
             return E_TOO_MANY_KEYS;
@@ -191,11 +187,11 @@ bool CKeyLookupTransaction::KeyRecordsMatchEntries() {
         bool bound = false;
         for (size_t a = 0; record != nullptr && !bound && a < asked.size(); ++a) {
             CBigNumber128 keyHash;
-            bound = Same(asked[a], entry->addressHash) &&
-                    Same(record->GetKey().keyId, entry->keyId) &&
+            bound = asked[a] == entry->addressHash &&
+                    record->GetKey().keyId == entry->keyId &&
                     ComputeAddressTokenKeyHash(record->GetKey(), m_addresses[a], keyHash) ==
                         S_OK &&
-                    Same(keyHash, entry->addressKeyHash);
+                    keyHash == entry->addressKeyHash;
         }
         if (!bound) {
             return false;
@@ -212,7 +208,7 @@ bool CKeyLookupTransaction::IsResponseValid() {
                          ? 1
                          : 0;
     }
-    return m_verified == 1 && Same(response.GetAuthorization().contentHash, m_contentHash);
+    return m_verified == 1 && response.GetAuthorization().contentHash == m_contentHash;
 }
 
 bool CKeyLookupTransaction::IsSenderAuthorized(const CPublicKeyInfo* key) {
@@ -254,13 +250,13 @@ std::unique_ptr<CRecipientKeyRecord> CKeyLookupTransaction::FindRecipientKey(
     for (int i = 0; i < authorization.GetRecipientCount(); ++i) {
         const CRecipientEntryElement* entry = authorization.GetRecipient(i);
         const CPublicKeyRecordElement* record = response.GetRecipientKeyRecord(i);
-        if (!Same(entry->addressHash, hash) || record == nullptr) {
+        if (entry->addressHash != hash || record == nullptr) {
             continue;
         }
         const CPublicKeyInfo& key = record->GetKey();
         CBigNumber128 bound;
         if (ComputeAddressTokenKeyHash(key, address, bound) != S_OK ||
-            !Same(bound, entry->addressKeyHash) || !Same(key.keyId, entry->keyId)) {
+            bound != entry->addressKeyHash || key.keyId != entry->keyId) {
             continue;
         }
         found->key = &key;

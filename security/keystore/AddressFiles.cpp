@@ -68,8 +68,7 @@ Result WriteEmailIdFile(std::string_view address, std::string_view text) {
     bytes.insert(bytes.end(), length, length + 4);
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
-    return WriteFileReplacing(KeyPathOfAddress(address) + kEmailIdExtension, bytes) ? 0
-                                                                                    : E_KEY_WRITE;
+    return SaveFile(KeyPathOfAddress(address) + kEmailIdExtension, bytes) ? 0 : E_KEY_WRITE;
 }
 
 Result WriteSmtpSetupFile(std::string_view address, std::string_view server, uint16_t port,
@@ -90,8 +89,7 @@ Result WriteSmtpSetupFile(std::string_view address, std::string_view server, uin
     bytes.insert(bytes.end(), field, field + 2);
     StoreUint32BE(mode, field);
     bytes.insert(bytes.end(), field, field + 4);
-    return WriteFileReplacing(KeyPathOfAddress(address) + kSmtpSetupExtension, bytes) ? 0
-                                                                                      : E_KEY_WRITE;
+    return SaveFile(KeyPathOfAddress(address) + kSmtpSetupExtension, bytes) ? 0 : E_KEY_WRITE;
 }
 
 Result ReadSmtpSetupFile(std::string_view address, std::string& server, uint16_t& port,

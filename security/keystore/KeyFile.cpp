@@ -424,8 +424,8 @@ Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
     ComputeKeyId(&unlocked);
     CBigNumber128 entryId;
     entryId.FromBytes(entry + kPrivateBlockSize);
-    if (unlocked.keyId.Compare(entryId) != 0 ||
-        (chosen == 0 && key.n.Compare(publicKey.modulus) != 0)) {
+    if (unlocked.keyId != entryId ||
+        (chosen == 0 && key.n != publicKey.modulus)) {
         return E_KEY_ID_MISMATCH;
     }
 
@@ -470,7 +470,7 @@ Result VerifyForeignKeyFile(std::span<const uint8_t> bytes, std::string& owner,
         return E_KEY_READ;
     }
     CPublicKeyInfo computed = key;
-    if (ComputeKeyId(&computed) != 0 || computed.keyId.Compare(key.keyId) != 0) {
+    if (ComputeKeyId(&computed) != 0 || computed.keyId != key.keyId) {
         return E_KEY_ID_MISMATCH;
     }
     const Result verified = VerifySelfSignature(bytes, layout, key);

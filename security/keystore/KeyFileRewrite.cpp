@@ -212,7 +212,7 @@ Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber
         ReadPublicKeyBlock(bytes, publicKey) != 0) {
         return E_KEY_READ;
     }
-    if (publicKey.keyId.Compare(keyId) != 0) {
+    if (publicKey.keyId != keyId) {
         return E_KEY_ID_MISMATCH;
     }
     // A damaged file is not given a fresh trailer.
@@ -244,7 +244,7 @@ Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber
                 CBigNumber128 waitingHash;
                 if (VerifyForeignKeyFile(waiting, waitingOwner, waitingKey) != 0 ||
                     ComputeAddressHash(waitingOwner, &waitingHash) != 0 ||
-                    waitingHash.Compare(addressHash) != 0) {
+                    waitingHash != addressHash) {
                     return E_FILE_DIGEST_BAD;
                 }
                 // The old key file stays reachable aside: it may hold entries

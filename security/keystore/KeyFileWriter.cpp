@@ -223,11 +223,11 @@ Result ParseKeyFileContent(std::span<const uint8_t> bytes, KeyFileContent& out) 
 }
 
 Result WriteKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-    return WriteFileReplacing(path, bytes) ? 0 : E_KEY_WRITE;
+    return SaveFile(path, bytes) ? 0 : E_KEY_WRITE;
 }
 
 Result WriteNewKeyFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-    return WriteNewFile(path, bytes) ? 0 : E_KEY_WRITE;
+    return SaveFile(path, bytes, SaveMode::kNoReplace) ? 0 : E_KEY_WRITE;
 }
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/files/TempFiles.h"
+#include "foundation/files/SaveFile.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/FileSignature.h"
@@ -34,39 +34,12 @@ constexpr size_t kLeastEmbeddedData = 6 + kSignatureSize;
 // and the longest content a length field carries, then the server's signature.
 constexpr size_t kMostEmbeddedData = 4 + kMaxElementLength + kSignatureSize;
 
-// The copy of the protected content, written beside the payload path and put
-// in its place only once every check passed; wiped on every failure.
-class PayloadCopy {
-public:
-    ~PayloadCopy() {
-        if (!tempPath_.empty()) {
-            fd_.reset();
-            (void)WipeFile(tempPath_);
-        }
-    }
-    bool Create(const char* payloadPath) {
-        target_ = payloadPath;
-        return CreateSiblingTempFile(target_, tempPath_, fd_);
-    }
-    int fd() const { return fd_.get(); }
-    // Closes the copy and gives it the payload's name.
-    bool Commit() {
-        if (!fd_.reset() || ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        tempPath_.clear();
-        return true;
-    }
-
-private:
-    std::string target_;
-    std::string tempPath_;
-    platform::UniqueFd fd_;
-};
+// The copy of the protected content is saved beside the payload path and
+// put in its place only once every check passed; wiped on every failure.
 
 // Step 2: the copy, the signer key from its trailer, the cut to the content,
 // and the content's MD5.
-Result CopyAndCut(int source, PayloadCopy& copy, CPublicKeyInfo& signer, CBigNumber128& digest) {
+Result CopyAndCut(int source, CSaveFile& copy, CPublicKeyInfo& signer, CBigNumber128& digest) {
     std::vector<uint8_t> block(64 * 1024);
     off_t size = 0;
     for (;;) {
@@ -136,8 +109,8 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
         return E_KEY_NOT_ON_MACHINE;
     }
     // The copy never takes the package's own name.
-    PayloadCopy copy;
-    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
+    CSaveFile copy;
+    if (IsSameFile(source.get(), payloadPath) || !copy.Open(payloadPath)) {
         return E_KEY_WRITE;
     }
     CPublicKeyInfo signer;
@@ -190,10 +163,10 @@ Result VerifyAuthorizedFile(const char* signedPath, const char* payloadPath,
     if (!(t > signer.creation && t < signer.expiry)) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (contentDigest.Compare(authorization->contentHash) != 0) {
+    if (contentDigest != authorization->contentHash) {
         return E_SIG_VERIFY_FAILED;
     }
-    if (signer.keyId.Compare(authorization->sender.keyId) != 0) {
+    if (signer.keyId != authorization->sender.keyId) {
         return E_SIG_VERIFY_FAILED;
     }
     return copy.Commit() ? S_OK : E_KEY_WRITE;
@@ -211,8 +184,8 @@ Result CopySignedContent(const char* signedPath, const char* payloadPath) {
     if (!source.valid()) {
         return E_KEY_NOT_ON_MACHINE;
     }
-    PayloadCopy copy;
-    if (IsSameFile(source.get(), payloadPath) || !copy.Create(payloadPath)) {
+    CSaveFile copy;
+    if (IsSameFile(source.get(), payloadPath) || !copy.Open(payloadPath)) {
         return E_KEY_WRITE;
     }
     CPublicKeyInfo signer;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/SaveFile.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "platform/FileIo.h"
@@ -130,15 +131,7 @@ Result UpdateRevocationList(std::span<const uint8_t> records) {
     bytes[1] = static_cast<uint8_t>(offered >> 8);
     std::memcpy(bytes.data() + 2, records.data(), records.size());
 
-    std::string temp = path + ".XXXXXX";
-    platform::UniqueFd fd(::mkstemp(temp.data()));
-    if (!fd.valid()) {
-        return E_FAIL;
-    }
-    bool written = platform::WriteExact(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
-    written = fd.reset() && written;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!SaveFile(path, bytes)) {
         return E_FAIL;
     }
     return S_OK;

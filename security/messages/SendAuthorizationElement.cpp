@@ -17,10 +17,6 @@ CBigNumber128 AddressHashOf(const char* address) {
     return hash;
 }
 
-bool Same(const CBigNumber& a, const CBigNumber& b) {
-    return a.Compare(b) == 0;
-}
-
 }  // namespace
 
 std::string RelayMailboxAddress() {
@@ -206,7 +202,7 @@ bool CSendAuthorizationElement::IsRecipient(const char* address) const {
     }
     const CBigNumber128 hash = AddressHashOf(address);
     for (const auto& recipient : m_recipients) {
-        if (Same(recipient.addressHash, hash)) {
+        if (recipient.addressHash == hash) {
             return true;
         }
     }
@@ -214,7 +210,7 @@ bool CSendAuthorizationElement::IsRecipient(const char* address) const {
 }
 
 bool CSendAuthorizationElement::IsSender(const char* address) const {
-    return address != nullptr && Same(AddressHashOf(address), sender.addressHash);
+    return address != nullptr && AddressHashOf(address) == sender.addressHash;
 }
 
 bool CSendAuthorizationElement::MatchesSender(const char* address,
@@ -227,8 +223,8 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     if (ComputeKeyId(&copy) != S_OK || ComputeAddressTokenKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
-    return IsSender(address) && Same(copy.keyId, sender.keyId) &&
-           Same(boundHash, sender.addressKeyHash);
+    return IsSender(address) && copy.keyId == sender.keyId &&
+           boundHash == sender.addressKeyHash;
 }
 
 bool CSendAuthorizationElement::AllRecipientsListed(const CBoundedStringList* addresses,
@@ -246,10 +242,10 @@ bool CSendAuthorizationElement::AllRecipientsListed(const CBoundedStringList* ad
         }
         bool found = false;
         for (const auto& hash : listed) {
-            found = found || Same(recipient.addressHash, hash);
+            found = found || recipient.addressHash == hash;
         }
-        found = found || Same(recipient.addressHash, sender.addressHash);
-        found = found || (!relay.empty() && Same(recipient.addressHash, relayHash));
+        found = found || recipient.addressHash == sender.addressHash;
+        found = found || (!relay.empty() && recipient.addressHash == relayHash);
         if (!found) {
             return false;
         }

@@ -177,7 +177,7 @@ Result CServerCertificateElement::Verify(uint16_t expectedTag, uint32_t time) {
 
     const CPublicKeyInfo firstKey = GetFirstKey();
     if (anchors.refusedCertificateKeyId &&
-        firstKey.keyId.Compare(*anchors.refusedCertificateKeyId) == 0) {
+        firstKey.keyId == *anchors.refusedCertificateKeyId) {
         Keep(first, E_SERVICE_CERTIFICATE);
     }
 

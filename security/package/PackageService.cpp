@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "foundation/files/FileSystem.h"
+#include "foundation/files/SaveFile.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 
@@ -516,21 +517,17 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         target = base + NumberedFileName(plain, n);
     }
 
-    std::string temp = base + ".vantrel-extract-XXXXXX";
-    platform::UniqueFd out(::mkstemp(temp.data()));
-    if (!out) {
+    CSaveFile out;
+    if (!out.Open(target)) {
         return E_PACKAGE_FAILED;
     }
     const Result inflated = InflateLocked(checked, [&](const uint8_t* data, size_t size) {
-        return platform::WriteExact(out.get(), data, size);
+        return platform::WriteExact(out.fd(), data, size);
     });
-    if (inflated != 0 || !out.reset()) {
-        out.reset();
-        ::unlink(temp.c_str());
-        return inflated != 0 ? inflated : E_PACKAGE_FAILED;
+    if (inflated != 0) {
+        return inflated;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!out.Commit()) {
         return E_PACKAGE_FAILED;
     }
     m_extracted[target] = entry;

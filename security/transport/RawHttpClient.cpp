@@ -28,10 +28,6 @@ constexpr size_t kReceiveBytes = 16 * 1024;
 constexpr size_t kMaxReplyHead = 64 * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 // Through a proxy, an answer that it refused the credentials: 407 in either
 // HTTP version, and the 401 that some proxies (tinyproxy) give for wrong
 // Basic credentials.

@@ -121,13 +121,13 @@ bool IsProbablePrime(const CBigNumber& candidate, int rounds, const RandomBytes&
         if (x.ModExp(candidate, base, d) != S_OK) {
             return false;
         }
-        if (x.Compare(one) == 0 || x.Compare(minusOne) == 0) {
+        if (x == one || x == minusOne) {
             continue;
         }
         bool witness = true;
         for (uint32_t i = 1; i < s; ++i) {
             x.ModMul(candidate, x, x);
-            if (x.Compare(minusOne) == 0) {
+            if (x == minusOne) {
                 witness = false;
                 break;
             }
@@ -211,7 +211,7 @@ Result BuildPrivateKey(const CBigNumber512& p, const CBigNumber512& q, uint32_t 
     }
     CBigNumber1024 sum, one;
     one.SetUint32(1);
-    if (sum.SetSumMod(k.n, k.c1, k.c2) != 0 || sum.Compare(one) != 0) {
+    if (sum.SetSumMod(k.n, k.c1, k.c2) != 0 || sum != one) {
         return E_FAIL;
     }
     *key = k;

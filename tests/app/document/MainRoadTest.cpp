@@ -30,6 +30,7 @@
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
@@ -78,15 +79,6 @@ class Hub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void*) override { hints.push_back(hint); }
     std::vector<int> hints;
-};
-
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        texts.push_back(notice.text);
-        return notice.fallback;
-    }
-    std::vector<std::string> texts;
 };
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
@@ -230,7 +222,7 @@ protected:
     TypedPhrase prompt;
     LogicWizard wizard;
     Hub hub;
-    Boxes boxes;
+    vantrel::test::ScriptedNotifier boxes;
     Notifier* previousNotifier = nullptr;
     QelEmailDoc doc;
     std::string sender, bob, cy;

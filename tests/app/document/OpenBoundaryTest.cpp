@@ -16,27 +16,12 @@
 #include "app/document/QelEmailDoc.h"
 #include "foundation/files/TempFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records the boxes; `fault`, when set, runs (once) in place of the next one.
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        if (fault) {
-            auto run = std::move(fault);
-            fault = nullptr;
-            run();
-        }
-        texts.push_back(notice.text);
-        return notice.fallback;
-    }
-    std::vector<std::string> texts;
-    std::function<void()> fault;
-};
 
 // A wizard that decrypts into a temporary file, then runs `fault`.
 class FaultingWizard : public OpenWizardPort {
@@ -70,7 +55,7 @@ protected:
         test::WriteFileBytes(message, {'q', 'e', 'l'});
     }
     void TearDown() override { SetNotifier(previous); }
-    Boxes boxes;
+    vantrel::test::ScriptedNotifier boxes;
     Notifier* previous = nullptr;
     FaultingWizard wizard;
     QelEmailDoc doc;

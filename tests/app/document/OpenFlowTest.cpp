@@ -26,6 +26,7 @@
 #include "tests/security/messages/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/minter/TrustMinter.h"
+#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
@@ -36,15 +37,6 @@ using test::TestKey;
 constexpr char kAnn[] = "ann@example.org";
 constexpr char kBob[] = "bob@example.org";
 constexpr char kCy[] = "cy@example.org";
-
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        texts.push_back(notice.text);
-        return notice.fallback;
-    }
-    std::vector<std::string> texts;
-};
 
 class Hub : public ViewHub {
 public:
@@ -184,7 +176,7 @@ protected:
     std::array<CPrivateKeyInfo, 4> roots;
     CPrivateKeyInfo server, sender;
     std::vector<uint8_t> lastEmbedded;
-    Boxes boxes;
+    vantrel::test::ScriptedNotifier boxes;
     Notifier* previous = nullptr;
     Hub hub;
     QelEmailDoc doc;

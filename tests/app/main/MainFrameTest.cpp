@@ -35,20 +35,12 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/WidgetTestSupport.h"
 
 using namespace vantrel;
 
 namespace {
-
-class ScriptedNotifier : public Notifier {
-public:
-    std::vector<Notice> shown;
-    unsigned Show(const Notice& notice) override {
-        shown.push_back(notice);
-        return notice.fallback;
-    }
-};
 
 class HintRecorder : public ViewHub {
 public:
@@ -522,7 +514,7 @@ private slots:
     }
 
 private:
-    ScriptedNotifier m_notifier;
+    test::ScriptedNotifier m_notifier;
 };
 
 QTEST_MAIN(MainFrameTest)

@@ -23,16 +23,6 @@ private:
 
 }  // namespace
 
-unsigned ScriptedNotifier::Show(const Notice& notice) {
-    shown.push_back(notice);
-    if (answers.empty()) {
-        return notice.fallback;
-    }
-    const unsigned answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
 StoreFixture::StoreFixture() {
     previousClock = SetClock(&clock);
     SetAddressBookStore(std::make_unique<CAddressBookStore>(TestRoot() / "user.wab"));

@@ -13,24 +13,9 @@
 #include "app/model/EntryList.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/SignatureService.h"
+#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel::test {
-
-// Answers boxes from a queue (the fallback when it is empty) and records them.
-class ScriptedNotifier final : public Notifier {
-public:
-    ScriptedNotifier() { previous_ = SetNotifier(this); }
-    ~ScriptedNotifier() override { SetNotifier(previous_); }
-    unsigned Show(const Notice& notice) override;
-    void PumpEvents(NoticeOwner, int maxEvents) override { pumps.push_back(maxEvents); }
-
-    std::deque<unsigned> answers;
-    std::vector<Notice> shown;
-    std::vector<int> pumps;
-
-private:
-    Notifier* previous_;
-};
 
 // The application store on a fresh file, walking `list`.
 struct StoreFixture {

@@ -25,6 +25,7 @@
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ScriptedNotifier.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -34,22 +35,12 @@ namespace {
 constexpr char kBob[] = "bob@example.org";
 constexpr char kPhrase[] = "the right phrase";
 
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        captions.push_back(notice.caption);
-        texts.push_back(notice.text);
-        return notice.fallback;
-    }
-    std::vector<std::string> captions, texts;
-};
-
 }  // namespace
 
 class OpenWizardTest : public QObject {
     Q_OBJECT
 
-    Boxes boxes;
+    vantrel::test::ScriptedNotifier boxes;
     Notifier* previous = nullptr;
     std::vector<QUrl> launched;
     std::string source, sealed;
@@ -83,7 +74,7 @@ private slots:
     void init() {
         test::EnterFreshEnvironment();
         previous = SetNotifier(&boxes);
-        boxes = Boxes();
+        boxes.Clear();
         launched.clear();
         SetOpenerLauncher([this](const QUrl& url) {
             launched.push_back(url);

@@ -23,26 +23,13 @@
 #include "tests/support/ReceiptRequests.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 using test::FreshAddress;
-
-class RecordingNotifier : public Notifier {
-public:
-    RecordingNotifier() { m_previous = SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_previous); }
-    unsigned Show(const Notice& notice) override {
-        shown.push_back(notice);
-        return notice.fallback;
-    }
-    std::vector<Notice> shown;
-
-private:
-    Notifier* m_previous = nullptr;
-};
 
 class RecordingWaitBox : public WaitBoxPort {
 public:
@@ -158,7 +145,7 @@ protected:
     }
 
     test::UseLoopbackPoster poster;
-    RecordingNotifier notifier;
+    test::ScriptedNotifier notifier;
     RecordingWaitBox waitBox;
     std::string sender, reader, mailbox;
     CBigNumber192 messageKey;

@@ -188,6 +188,38 @@ private slots:
         QCOMPARE(ReadStored("ann@example.org").result, E_KEY_READ);
     }
 
+    // A server name that is no host name ("mail example org") is refused
+    // with a box that says what is wanted; the dialog stays open, stores
+    // nothing, and keeps the name for mending.
+    void aServerNameThatIsNoHostKeepsTheDialogOpen() {
+        MakeIdentity("ann@example.org");
+        CSmtpServerSetupDlg dialog(nullptr, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        Control<QRadioButton>(&dialog, kSmtpServerRadio)->click();
+        auto* server = Control<QLineEdit>(&dialog, kSmtpServerEdit);
+        QVERIFY(Control<QRadioButton>(&dialog, kSmtpServerRadio)->isChecked());
+        QVERIFY(server->isEnabled());
+        server->clear();
+        QTest::keyClicks(server, QStringLiteral("mail example org"));
+        QCOMPARE(server->text(), QStringLiteral("mail example org"));
+        Seen seen;
+        AnswerNextBox(seen);
+        QTest::keyClick(server, Qt::Key_Return);  // OK is the default button
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.caption, QStringLiteral("SMTP Server Setup"));
+        QVERIFY(seen.text.contains(QStringLiteral("host name")));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(server->text(), QStringLiteral("mail example org"));
+        QCOMPARE(ReadStored("ann@example.org").result, E_KEY_READ);
+
+        server->clear();
+        QTest::keyClicks(server, QStringLiteral("mail.example.org"));
+        QTest::keyClick(server, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadStored("ann@example.org").server, std::string("mail.example.org"));
+    }
+
     void withoutIdentitiesNothingCanBeSaved() {
         CSmtpServerSetupDlg dialog(nullptr, QStringLiteral("nobody@example.org"));
         dialog.show();

@@ -117,11 +117,28 @@ INSTANTIATE_TEST_SUITE_P(
                    0x4A7, 10}),
     [](const testing::TestParamInfo<TickerCase>& info) { return info.param.name; });
 
-TEST(QelThread, DefaultPeriodsAreThoseOfTheTickers) {
-    EXPECT_EQ(CQelThread(nullptr).Period(), 5000ms);
-    EXPECT_EQ(CNotifyUpdateTicker(nullptr).Period(), 50ms);
-    EXPECT_EQ(CNotifySendTicker(nullptr).Period(), 50ms);
-    EXPECT_EQ(CAutoAddTicker(nullptr).Period(), 1500ms);
+// Made without a period, the notify tickers tick by themselves; the base
+// thread's long wait (5 s) is cut short by Stop, before any tick.
+TEST(QelThread, DefaultPeriodsTickAndStopCutsTheLongWaitShort) {
+    for (int which = 0; which < 2; ++which) {
+        auto log = std::make_shared<TickLog>();
+        std::unique_ptr<CQelThread> ticker;
+        if (which == 0) {
+            ticker = std::make_unique<CNotifyUpdateTicker>(std::make_unique<FakeOwner>(log));
+        } else {
+            ticker = std::make_unique<CNotifySendTicker>(std::make_unique<FakeOwner>(log));
+        }
+        ASSERT_TRUE(ticker->Start());
+        EXPECT_TRUE(WaitFor([&] { return log->ticks >= 2; })) << which;
+        ticker->Stop();
+    }
+    auto log = std::make_shared<TickLog>();
+    CQelThread base(std::make_unique<FakeOwner>(log));
+    ASSERT_TRUE(base.Start());
+    const auto start = std::chrono::steady_clock::now();
+    base.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_EQ(log->ticks, 0);
 }
 
 TEST(QelThread, NeverStartedThreadIsNotWaitedFor) {
@@ -166,11 +183,15 @@ TEST(AutoAddTicker, EndsByItselfWhenNothingIsPendingAndDeletesAtOnce) {
     EXPECT_EQ(log->ticks, ticks);
 }
 
-TEST(AutoAddTicker, PendingFlagReadsBack) {
-    CAutoAddTicker ticker(nullptr);
-    EXPECT_FALSE(ticker.IsPending());
-    ticker.SetPending(true);
-    EXPECT_TRUE(ticker.IsPending());
+// Nothing pending from the start: the ticker ends at its first period and
+// never ticks its owner.
+TEST(AutoAddTicker, StartedWithNothingPendingEndsWithoutATick) {
+    auto log = std::make_shared<TickLog>();
+    CAutoAddTicker ticker(std::make_unique<FakeOwner>(log), 5ms);
+    ASSERT_TRUE(ticker.Start());
+    EXPECT_TRUE(ticker.WaitDone(10s));
+    EXPECT_EQ(log->ticks, 0);
+    ticker.Stop();
 }
 
 TEST(QelThread, TwoEndedTickersAreDeletedWithoutWaiting) {
