@@ -225,6 +225,23 @@ inline constexpr uint32_t kStrUpdateForDrafts = 49200;
 inline constexpr uint32_t kStrDistributionList = 49245;
 inline constexpr uint32_t kStrLookupListTip = 4806;
 inline constexpr uint32_t kStrLookupPromptTip = 4512;
+// Compose: Edit Email ID and Attach File List.
+inline constexpr uint32_t kStrEmailIdTitle = 750;
+inline constexpr uint32_t kStrEmailIdFor = 7050;
+inline constexpr uint32_t kStrEmailIdNote = 7053;
+inline constexpr uint32_t kStrEmailIdPlaceholder = 9301;
+inline constexpr uint32_t kStrEmailIdReadCaption = 8141;
+inline constexpr uint32_t kStrEmailIdReadError = 8142;
+inline constexpr uint32_t kStrEmailIdWriteCaption = 8143;
+inline constexpr uint32_t kStrEmailIdWriteUnknown = 8144;
+inline constexpr uint32_t kStrEmailIdNotOnMachine = 8145;
+inline constexpr uint32_t kStrEmailIdKeyRead = 8146;
+inline constexpr uint32_t kStrEmailIdKeyWrite = 8147;
+inline constexpr uint32_t kStrAttachListTitle = 5012;
+inline constexpr uint32_t kStrAttachListFilter = 5210;
+inline constexpr uint32_t kStrNotAllFilesFound = 4852;
+inline constexpr uint32_t kStrNotAllFilesFoundCaption = 4853;
+inline constexpr uint32_t kStrFileNotFound = 4854;
 
 // The drafts store and the save-as-draft wizard.
 inline constexpr uint32_t kStrSaveDraftQuestion = 49189;
