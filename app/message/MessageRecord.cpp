@@ -98,7 +98,7 @@ Result CMessageRecord::AddRecipient(const std::string& address) {
 Result CMessageRecord::BuildRecipientList() {
     m_resolved = true;
     std::string all(TrimRightBlanks(m_to));
-    if (all.empty() || all.back() != ';') {
+    if (!all.empty() && all.back() != ';') {
         all += "; ";
     }
     all += m_cc;

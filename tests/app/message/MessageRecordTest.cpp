@@ -43,6 +43,7 @@ TEST(MessageRecordTest, BuildRecipientListSplitsToAndCc) {
     const RecipientCase cases[] = {
         {"ann@x.com; bob@y.org;;", "", 0, {"ann@x.com", "bob@y.org"}, 0},
         {"", "", E_NO_RECIPIENTS, {}, 0},
+        {"", "cy@z.net", 0, {"cy@z.net"}, 0},  // Cc alone
         {"ann@x.com", "cy@z.net;  dee@z.net", 0, {"ann@x.com", "cy@z.net", "dee@z.net"}, 0},
         {"  ann@x.com;  ", "  ", 0, {"ann@x.com"}, 0},
         {"not-an-address; bob@y.org", "<b>@", E_APP_BAD_ADDRESS, {"bob@y.org"}, 2},
