@@ -91,9 +91,8 @@ private slots:
         CUpdateSignaturesDlg dlg(nullptr, 120, kUpdateModeAddressBook, {"me@example.org"});
         dlg.SetMainList(book_->main->Rows());
         dlg.SetBatchLookup(&batches);
-        QTimer::singleShot(0, &dlg, [&] {
-            QTimer::singleShot(30, &dlg, [&] { test::ClickButton(&dlg, 2); });
-        });
+        // The walk takes a tick per entry; Cancel comes within the first few.
+        QTimer::singleShot(0, &dlg, [&] { test::ClickButton(&dlg, 2); });
         QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         QVERIFY(dlg.Walk() != nullptr);
         QVERIFY(!dlg.Walk()->Finished());
