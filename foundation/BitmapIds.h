@@ -218,6 +218,24 @@ inline constexpr uint32_t kBitmapSpellingBrowseButtonPressed = 385;
 inline constexpr uint32_t kBitmapSpellingBrowseButtonFocused = 386;
 inline constexpr uint32_t kBitmapSpellingBrowseButtonDisabled = 387;
 
+// The group dialogs' Add and Remove buttons, the Lookup dialog's To and Cc.
+inline constexpr uint32_t kBitmapAddButton = 242;
+inline constexpr uint32_t kBitmapAddButtonPressed = 243;
+inline constexpr uint32_t kBitmapAddButtonFocused = 240;
+inline constexpr uint32_t kBitmapAddButtonDisabled = 241;
+inline constexpr uint32_t kBitmapRemoveButton = 264;
+inline constexpr uint32_t kBitmapRemoveButtonPressed = 265;
+inline constexpr uint32_t kBitmapRemoveButtonFocused = 266;
+inline constexpr uint32_t kBitmapRemoveButtonDisabled = 267;
+inline constexpr uint32_t kBitmapLookupToButton = 298;
+inline constexpr uint32_t kBitmapLookupToButtonPressed = 299;
+inline constexpr uint32_t kBitmapLookupToButtonFocused = 296;
+inline constexpr uint32_t kBitmapLookupToButtonDisabled = 297;
+inline constexpr uint32_t kBitmapLookupCcButton = 302;
+inline constexpr uint32_t kBitmapLookupCcButtonPressed = 303;
+inline constexpr uint32_t kBitmapLookupCcButtonFocused = 300;
+inline constexpr uint32_t kBitmapLookupCcButtonDisabled = 301;
+
 
 // The save-as-draft wizard's option step.
 inline constexpr uint32_t kBitmapDraftEncrypted = 6205;

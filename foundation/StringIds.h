@@ -292,6 +292,14 @@ inline constexpr uint32_t kStrTrackingOnlyTip = 4846;
 inline constexpr uint32_t kStrReturnReceiptTip = 4847;
 inline constexpr uint32_t kStrSendPhraseTip = 4848;
 inline constexpr uint32_t kStrDeliveryHelpTip = 4856;
+// Address lists and the address-book dialogs.
+inline constexpr uint32_t kStrAddGroupTitle = 5526;
+inline constexpr uint32_t kStrSignatureCounter = 49198;
+inline constexpr uint32_t kStrUpdateInAddressBook = 49199;
+inline constexpr uint32_t kStrUpdateForDrafts = 49200;
+inline constexpr uint32_t kStrDistributionList = 49245;
+inline constexpr uint32_t kStrLookupListTip = 4806;
+inline constexpr uint32_t kStrLookupPromptTip = 4512;
 // Compose: Edit Email ID and Attach File List.
 inline constexpr uint32_t kStrEmailIdTitle = 750;
 inline constexpr uint32_t kStrEmailIdFor = 7050;

@@ -18,5 +18,8 @@ std::string AsciiLower(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, ASCII letters without regard to case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Appends the UTF-8 form of one code point; a surrogate or a value past
+// U+10FFFF is written as U+FFFD, so the result is always valid UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 
 #include "foundation/rtf/CodePage.h"
 #include "foundation/rtf/Rtf.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel::rtf {
 namespace {
@@ -39,27 +40,6 @@ struct GroupState {
     int unicodeSkip = 1;  // \uc
     bool hidden = false;  // \v
 };
-
-void AppendUtf8(char32_t cp, std::string& out) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -318,7 +298,7 @@ void Reader::Unicode(int param) {
         return;
     }
     std::string text;
-    AppendUtf8(cp, text);  // a lone low surrogate becomes U+FFFD
+    AppendUtf8(text, cp);  // a lone low surrogate becomes U+FFFD
     if (State().destination == Destination::FontTable) {
         if (m_entryName.size() + text.size() <= kMaxFontName) m_entryName += text;
     } else if (TakesText()) {

@@ -61,24 +61,6 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t* out) {
     return length;
 }
 
-void EncodeUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The case mapping of the C.UTF-8 locale, whatever the process's locale.
 locale_t Utf8Locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
@@ -231,7 +213,7 @@ std::string NormalizeAddressForHash(std::string_view address) {
             ++at;
             continue;
         }
-        EncodeUtf8(ToLower(c), out);
+        AppendUtf8(out, ToLower(c));
         at += length;
     }
     return out;
