@@ -24,10 +24,6 @@ namespace {
 constexpr int kMargin = 22;
 constexpr int kLineGap = 10;
 constexpr int kSubIndent = 20;
-// The line icons: pending (the first three lines, the two sub-lines) and done.
-constexpr uint32_t kBitmapLinePending = 6034;
-constexpr uint32_t kBitmapSubLinePending = 6035;
-constexpr uint32_t kBitmapLineDone = 6003;
 // Line colours: current, done and the error.
 constexpr MarkupColour kCurrentColour = 0x02000000;
 constexpr MarkupColour kDoneColour = 0x02CC6666;
@@ -249,17 +245,6 @@ void QelMSESendEncrypt::Start(const CSendJob& job) {
     m_recipientBar->StepIt();
     m_shownStage = -1;
     m_pass.Start(job);
-}
-
-bool QelMSESendEncrypt::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kSendCancelButtonId || controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
 }
 
 void QelMSESendEncrypt::OnCancel() {

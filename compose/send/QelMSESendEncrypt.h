@@ -65,9 +65,9 @@ public:
     // frame's destructor, never while the wizard runs.
     void Shutdown();
 
-    bool OnCommand(int controlId) override;
     // The Cancel button and Esc: the cancel question.
     void OnCancel() override;
+    // Enter does nothing: the pass moves on by itself.
     void OnOK() override {}
     void OnResize(int cx, int cy) override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
