@@ -97,6 +97,8 @@ inline constexpr uint32_t kSortMarkDescending = 3026;
 inline constexpr uint32_t kSortMarkAscending = 3027;
 inline constexpr uint32_t kBitmapInvited = 10046;
 inline constexpr uint32_t kBitmapGroup = 10048;
+inline constexpr uint32_t kBitmapNotifiedLegend = 10047;
+inline constexpr uint32_t kBitmapAddressBookHeader = 6203;
 
 // Start-up: the splash and About picture, the No Signature and About buttons.
 inline constexpr uint32_t kProgramPicture = 6080;
