@@ -13,6 +13,7 @@
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
+#include "compose/view/QelComposeView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     application.setApplicationName(QStringLiteral("Vantrel"));
     vantrel::CProgramPorts ports;
     vantrel::QelReadView::Register();
+    vantrel::QelComposeView::Register();
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;
