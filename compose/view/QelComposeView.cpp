@@ -258,8 +258,8 @@ void QelComposeView::BuildControls() {
     SetControlId(toggle, kComposePictureToggle);
     toggle->setFixedSize(24, 22);
     toggle->setCheckable(true);
-    // The picture itself comes with the e-mail ID picture's operations.
-    toggle->setEnabled(false);
+    // Shown once the e-mail ID picture can be put into the body.
+    toggle->hide();
     const struct {
         int id;
         const char* text;
@@ -1253,7 +1253,7 @@ void QelComposeView::Layout() {
     y += lineHeight + 4;
     label(1041, y);
     QWidget* toggle = FindControl(this, kComposePictureToggle);
-    const int toggleWidth = toggle != nullptr ? toggle->width() + 4 : 0;
+    const int toggleWidth = toggle != nullptr && toggle->isVisibleTo(this) ? toggle->width() + 4 : 0;
     m_from->setGeometry(editLeft, y, fieldRight - editLeft - toggleWidth, lineHeight);
     if (toggle != nullptr) toggle->move(fieldRight - toggle->width(), y);
     y += lineHeight + 4;
