@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "addressbook/view/QelAddressBookView.h"
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     vantrel::CProgramPorts ports;
     vantrel::QelReadView::Register();
     vantrel::QelComposeView::Register();
+    vantrel::QelAddressBookView::Register();
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;

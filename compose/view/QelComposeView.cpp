@@ -33,6 +33,7 @@
 #include "app/shell/QelMainView.h"
 #include "compose/rules/AttachRules.h"
 #include "compose/rules/ComposeRules.h"
+#include "compose/send/QelMSFSend.h"
 #include "compose/view/ComposeBody.h"
 #include "compose/view/EmailIdDlg.h"
 #include "compose/view/RecipientEdit.h"
@@ -864,7 +865,8 @@ void QelComposeView::OnSend() {
             copy.m_bodyRichText = m_body->StreamOut(false);
         }
         const SendWizard& wizard = SendWizardSlot();
-        const int result = wizard ? wizard(this, copy) : IDCANCEL;
+        const int result = wizard ? wizard(this, copy)
+                                  : RunSendWizard(this, &copy, doc, kSendWizardWidth, kSendWizardHeight);
         if (result == IDOK) {
             doc->SetModifiedFlag(false);
             std::vector<std::string> addresses = copy.m_addresses;

@@ -98,9 +98,9 @@ public:
     // Registers the view's maker for kViewCompose.
     static void Register();
 
-    // The send wizard run on the copy of the record (IDOK when it sent);
-    // tests and the program install it. Without one, Send reports that
-    // nothing was sent.
+    // What Send runs on the copy of the record (IDOK when it sent): the send
+    // wizard, unless a test installs another; an empty one brings the
+    // wizard back.
     using SendWizard = std::function<int(QWidget* parent, CMessageRecord& copy)>;
     static void SetSendWizard(SendWizard wizard);
 
