@@ -51,7 +51,7 @@ QMenu* CComposeBody::CreateContextMenu(const QPoint& at) {
     const int clicked = cursorForPosition(at).position();
     QTextCursor cursor = textCursor();
     const bool inSelection = cursor.hasSelection() && clicked >= cursor.selectionStart() &&
-                             clicked <= cursor.selectionEnd();
+                             clicked < cursor.selectionEnd();
     if (!inSelection) {
         cursor.setPosition(clicked);
         setTextCursor(cursor);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "addressbook/dialogs/LookupAddressDlg.h"
 #include "app/document/QelEmailDoc.h"
 #include "app/drafts/DraftRows.h"
 #include "app/message/MessageRecord.h"
@@ -41,7 +43,9 @@
 #include "foundation/ui/richedit/MessageTextCtrl.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/WindowMessages.h"
+#include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/qelsignature/SignatureManager.h"
 #include "tests/support/WidgetTestSupport.h"
 
 using namespace vantrel;
@@ -633,12 +637,125 @@ private slots:
         QVERIFY2(to >= 0 && from > to, qPrintable(out));
     }
 
-    // Identities come into From on hint 2048; the From choice is kept in
-    // settings item 25.
+    // Lookup: a nickname picked in the dialog lands in To, resolved and
+    // rewritten to its address; the cc: button aims the dialog at Cc.
+    void lookupFillsToAndCc() {
+        test::StoreFixture book;
+        QVERIFY(book.Add("bob", "bob@example.org"));
+        QVERIFY(book.Add("cy", "cy@example.org"));
+        book.Reload();
+        view->ToEdit()->setText(QStringLiteral("ann@example.org"));
+        auto pick = [](const char* email, int button) {
+            QTimer::singleShot(0, [email, button] {
+                auto* dialog = qobject_cast<CLookupAddressDlg*>(QApplication::activeModalWidget());
+                QVERIFY(dialog != nullptr);
+                QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                LookupAddressList* list = dialog->List();
+                for (int row = 0; row < list->GetItemCount(); ++row) {
+                    if (list->GetEntryAt(row)->GetEmail() == email) {
+                        list->selectionModel()->select(
+                            list->model()->index(row, 0),
+                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    }
+                }
+                QTest::mouseClick(FindControl(dialog, button), Qt::LeftButton);
+                QTest::mouseClick(FindControl(dialog, kLookupOkId), Qt::LeftButton);
+            });
+        };
+        pick("bob@example.org", kLookupToButtonId);
+        Click(view, kComposeLookup);
+        QCOMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org; bob@example.org"));
+        QCOMPARE(view->LookupTarget(), 1);
+        pick("cy@example.org", kLookupCcButtonId);
+        Click(view, kComposeCcButton);
+        QCOMPARE(view->CcEdit()->text(), QStringLiteral("cy@example.org"));
+        QCOMPARE(view->LookupTarget(), 0);
+        QVERIFY(Doc().IsModified());
+    }
+
+    // A new key (hint 2048) refills From, sorted; a choice is kept in
+    // settings item 25 and goes into the record; Email ID needs an identity.
     void fromBoxFollowsTheIdentities() {
         QCOMPARE(view->FromBox()->count(), 0);
-        QVERIFY(!view->Action(ID_COMPOSE_EMAIL_ID)->isEnabled() || view->FromBox()->count() > 0);
+        view->UpdateCommands();
+        QVERIFY(!view->Action(ID_COMPOSE_EMAIL_ID)->isEnabled());
+        CNoKeyPublisher publisher;
+        std::string path;
+        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        for (const char* address : {"zed@example.org", "amy@example.org"}) {
+            QCOMPARE(CreateIdentity(address, "correct horse battery", now - 60, 86400u * 365,
+                                    publisher, path),
+                     S_OK);
+        }
+        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
+        QCOMPARE(view->FromBox()->count(), 2);
+        QCOMPARE(view->FromBox()->itemText(0), QStringLiteral("amy@example.org"));
+        QCOMPARE(view->FromBox()->currentText(), QStringLiteral("amy@example.org"));
+        view->FromBox()->setFocus();
+        QTest::keyClick(view->FromBox(), Qt::Key_Down);
+        QCOMPARE(view->FromBox()->currentText(), QStringLiteral("zed@example.org"));
+        std::string stored;
+        QCOMPARE(ReadConfigString(kConfigComposeFromAddress, stored), 0);
+        QCOMPARE(stored, std::string("zed@example.org"));
+        QVERIFY(Doc().IsModified());
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_from, std::string("zed@example.org"));
+        view->UpdateCommands();
+        QVERIFY(view->Action(ID_COMPOSE_EMAIL_ID)->isEnabled());
+        // Copy with the focus in From takes the identity.
+        view->OnCopy();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("zed@example.org"));
     }
+
+    // The body's context menu: Copy, Cut and Delete only over a selection,
+    // nothing but Paste in an empty body, Undo once there is a change.
+    void bodyContextMenu() {
+        CComposeBody* body = view->Body();
+        auto enabled = [](QMenu* menu, int id) {
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator() && a->data().toInt() == id) return a->isEnabled();
+            }
+            return false;
+        };
+        std::unique_ptr<QMenu> empty(body->CreateContextMenu(QPoint(5, 5)));
+        for (int id : {kBodyCut, kBodyCopy, kBodyDelete, kBodySelectAll, kBodyUndo}) {
+            QVERIFY2(!enabled(empty.get(), id), qPrintable(QString::number(id)));
+        }
+        Type(body, QStringLiteral("hello world"));
+        body->selectAll();
+        const QRect first = body->cursorRect(QTextCursor(body->document()));
+        std::unique_ptr<QMenu> over(body->CreateContextMenu(first.center() + QPoint(2, 0)));
+        QVERIFY(enabled(over.get(), kBodyCopy));
+        QVERIFY(enabled(over.get(), kBodyCut));
+        QVERIFY(enabled(over.get(), kBodyDelete));
+        QVERIFY(enabled(over.get(), kBodySelectAll));
+        QVERIFY(enabled(over.get(), kBodyUndo));
+        // A click below the text lies outside the selection: the caret goes
+        // there and the selection commands are grayed.
+        std::unique_ptr<QMenu> outside(body->CreateContextMenu(QPoint(200, 200)));
+        QVERIFY(!enabled(outside.get(), kBodyCopy));
+        QVERIFY(!body->textCursor().hasSelection());
+        // The menu's Delete runs the view's Delete.
+        body->selectAll();
+        QVERIFY(body->OnMenuCommand(kBodyDelete));
+        QCOMPARE(body->toPlainText(), QString());
+    }
+
+    // Insert switches the body's overwrite mode; typing then replaces.
+    void insertTogglesOverwrite() {
+        CComposeBody* body = view->Body();
+        Type(body, QStringLiteral("abcd"));
+        body->moveCursor(QTextCursor::Start);
+        QTest::keyClick(body, Qt::Key_Insert);
+        QVERIFY(view->Overwrite());
+        QTest::keyClicks(body, QStringLiteral("XY"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("XYcd"));
+        QTest::keyClick(body, Qt::Key_Insert);
+        QVERIFY(!view->Overwrite());
+        QTest::keyClicks(body, QStringLiteral("Z"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("XYZcd"));
+    }
+
 };
 
 QTEST_MAIN(ComposeViewTest)
