@@ -22,6 +22,7 @@
 #include "app/message/MessageRecord.h"
 #include "bench/BenchFolders.h"
 #include "bench/RatioReporter.h"
+#include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
 #include "compose/view/QelComposeView.h"
 #include "foundation/ui/theme/Theme.h"
@@ -165,9 +166,9 @@ void DropFiles(benchmark::State& state, int count) {
     const QStringList paths = DroppedFiles(count);
     for (auto _ : state) {
         state.PauseTiming();
-        View().AttachmentList()->clear();
+        View().AttachmentList()->RemoveAll();
         state.ResumeTiming();
-        View().AddDroppedFiles(paths);
+        View().AttachmentList()->AddDroppedFiles(paths);
     }
     if (View().AttachmentList()->count() != count) state.SkipWithError("files were refused");
 }

@@ -18,28 +18,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-bool Holds(const std::vector<std::string>& list, const std::string& path) {
-    return std::find(list.begin(), list.end(), path) != list.end();
-}
-
 }  // namespace
-
-std::vector<std::string> CopiesToWipe(const std::vector<AttachmentFiles>& attachments,
-                                      const std::vector<std::string>& registered,
-                                      const std::vector<std::string>& keep) {
-    std::vector<std::string> sources;
-    for (const AttachmentFiles& a : attachments) {
-        if (!a.sourceFile.empty()) sources.push_back(a.sourceFile);
-    }
-    std::vector<std::string> wipe;
-    for (const AttachmentFiles& a : attachments) {
-        const std::string& copy = a.storedCopy;
-        if (copy.empty() || SameNoCase(copy, a.sourceFile)) continue;
-        if (!Holds(registered, copy) || Holds(sources, copy) || Holds(keep, copy)) continue;
-        if (!Holds(wipe, copy)) wipe.push_back(copy);
-    }
-    return wipe;
-}
 
 int PasteRoom(int length, int selected, int pasted, int limit) {
     const int kept = std::max(0, length - std::max(0, selected));

@@ -1,7 +1,6 @@
-// The compose view's plain rules: which stored attachment copies Clear may
-// wipe, how much of a paste fits in the body, the To text after an address
-// taken from the body, and when a draft's attachment is out of step with
-// the file it was copied from.
+// The compose view's plain rules: how much of a paste fits in the body, the
+// To text after an address taken from the body, and when a draft's
+// attachment is out of step with the file it was copied from.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +12,6 @@ namespace vantrel {
 
 // The body's text limit, in characters.
 inline constexpr int kComposeBodyLimit = 1000000;
-
-// One attachment as Clear sees it.
-struct AttachmentFiles {
-    std::string storedCopy;
-    std::string sourceFile;
-};
-
-// The stored copies Clear wipes: a copy that differs from its own source
-// file (compared without regard to case), that the program itself made (it
-// is one of `registered`, the recorded temporary files), and that is not
-// the source file of any attachment nor one of `keep` (the paths a draft
-// names, such as its package). Each path once, in list order.
-std::vector<std::string> CopiesToWipe(const std::vector<AttachmentFiles>& attachments,
-                                      const std::vector<std::string>& registered,
-                                      const std::vector<std::string>& keep);
 
 // How many characters of a paste of `pasted` characters the body takes when
 // it holds `length` characters of which `selected` are replaced: what is

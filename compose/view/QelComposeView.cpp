@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 
@@ -34,7 +35,9 @@
 #include "compose/rules/AttachRules.h"
 #include "compose/rules/ComposeRules.h"
 #include "compose/send/QelMSFSend.h"
+#include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
+#include "compose/view/EmailIdPicture.h"
 #include "compose/view/EmailIdDlg.h"
 #include "compose/view/RecipientEdit.h"
 #include "foundation/BitmapIds.h"
@@ -42,6 +45,8 @@
 #include "foundation/StringIds.h"
 #include "foundation/files/SaveFile.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/ui/richedit/BodyPicture.h"
+#include "security/keystore/AddressFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -52,6 +57,7 @@
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/AsciiText.h"
+#include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
 #include "security/keystore/KeyStore.h"
@@ -116,8 +122,6 @@ constexpr ToolTip kToolTips[] = {
 constexpr int kMarginRight = 7;
 constexpr int kListHeight = 80;
 constexpr int kSubjectLimit = 80;
-constexpr int kStoredRole = Qt::UserRole;
-constexpr int kSourceRole = Qt::UserRole + 1;
 // The message the view posts itself to put the e-mail ID picture back at
 // start-up.
 constexpr uint32_t kMessagePicture = 0x3F3;
@@ -219,6 +223,11 @@ QelComposeView::QelComposeView(QWidget* parent)
     Layout();
     m_laidOut = true;
     m_to->setFocus();
+    int attach = 0;
+    if (ReadConfigFlag(kConfigAttachEmailId, attach) == 0 && attach != 0) {
+        // The picture goes in once the view is running.
+        PostWindowMessage(this, kMessagePicture, 0, 0);
+    }
 }
 
 QelComposeView::~QelComposeView() {
@@ -257,10 +266,12 @@ void QelComposeView::BuildControls() {
             this, [this] { RunLookup(false); });
     auto* toggle = new QPushButton(QStringLiteral("ID"), this);
     SetControlId(toggle, kComposePictureToggle);
-    toggle->setFixedSize(24, 22);
+    toggle->setFixedSize(32, 22);
     toggle->setCheckable(true);
-    // Shown once the e-mail ID picture can be put into the body.
-    toggle->hide();
+    connect(toggle, &QPushButton::clicked, this, [this] {
+        const QelEmailDoc* doc = GetEmailDocument();
+        ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
+    });
     const struct {
         int id;
         const char* text;
@@ -296,13 +307,11 @@ void QelComposeView::BuildControls() {
             default: break;
         }
     });
-    m_attachments = new QListWidget(this);
+    m_picture = std::make_unique<CEmailIdPicture>(m_body);
+    m_attachments = new CComposeAttachList(this);
     SetControlId(m_attachments, kComposeAttachments);
-    m_attachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_attachments->setAcceptDrops(true);
-    m_attachments->viewport()->setAcceptDrops(true);
-    m_attachments->viewport()->installEventFilter(this);
     m_attachments->installEventFilter(this);
+    m_body->viewport()->installEventFilter(this);
     for (const ToolTip& t : kToolTips) {
         if (QWidget* w = FindControl(this, t.id)) w->setToolTip(QString::fromLatin1(t.text));
     }
@@ -312,7 +321,11 @@ void QelComposeView::BuildControls() {
     connect(m_from, &QComboBox::currentIndexChanged, this, [this] { OnFromChanged(); });
     connect(m_body, &QTextEdit::textChanged, this, [this] { OnBodyChanged(); });
     connect(m_attachments, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
-    connect(m_attachments, &QListWidget::itemDoubleClicked, this, [this] { OnOpenAttachment(); });
+    connect(m_attachments, &CComposeAttachList::AttachmentsChanged, this, [this] {
+        if (m_ignoreChanges) return;
+        MarkModified();
+        UpdateButtons();
+    });
     for (QWidget* w : std::initializer_list<QWidget*>{m_to, m_cc, m_subject, m_from, m_attachments,
                                                       toggle}) {
         w->installEventFilter(this);
@@ -456,7 +469,10 @@ void QelComposeView::BuildMenus() {
         {32786, QKeySequence(Qt::ALT | Qt::Key_4), [this] { SwitchMainView(kViewDrafts); }},
         {ID_SIG_MANAGER, QKeySequence(Qt::ALT | Qt::Key_Z), [this] { (void)OnSigManager(); }},
         {ID_COMPOSE_OVERWRITE, QKeySequence(Qt::Key_Insert), [this] { OnToggleOverwrite(); }},
-        {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M), [] {}},
+        {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M), [this] {
+             const QelEmailDoc* doc = GetEmailDocument();
+             ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
+         }},
     };
     for (const auto& k : keys) {
         auto* action = new QAction(this);
@@ -506,7 +522,14 @@ LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam)
         }
         return 0;
     }
+    if (message == WM_BODY_NOTIFY2) {
+        // The user deleted the picture, or an undo brought it back.
+        if (m_picture->FollowBody()) UpdatePictureToggle();
+        return 0;
+    }
     if (message == kMessagePicture) {
+        const QelEmailDoc* doc = GetEmailDocument();
+        ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
         return 0;
     }
     return 0;
@@ -556,16 +579,15 @@ void QelComposeView::FillFromBox() {
 void QelComposeView::ResetFields() {
     m_privateSubject.clear();
     m_storedSubject.clear();
-    int attach = 0;
-    m_pictureMode = 0;
-    (void)attach;
     m_ignoreChanges = true;
     m_to->clear();
     m_cc->clear();
     m_subject->clear();
     m_body->SetText(QString());
-    m_attachments->clear();
+    m_picture->SetMode(kEmailIdPictureNone);
+    m_attachments->RemoveAll();
     m_ignoreChanges = false;
+    UpdatePictureToggle();
 }
 
 void QelComposeView::MarkModified() {
@@ -609,7 +631,7 @@ void QelComposeView::UpdateButtons() {
         if (QWidget* w = FindControl(this, id)) w->setEnabled(true);
     }
     if (QWidget* remove = FindControl(this, kComposeRemove)) {
-        remove->setEnabled(!m_attachments->selectedItems().isEmpty());
+        remove->setEnabled(m_attachments->SelectedCount() > 0);
     }
     UpdateCommands();
 }
@@ -624,8 +646,8 @@ bool QelComposeView::EditHasFocus() const {
 void QelComposeView::UpdateCommands() {
     QWidget* focus = FocusedControl();
     const bool edit = EditHasFocus();
-    const bool selected = !m_attachments->selectedItems().isEmpty();
-    const int selectedCount = static_cast<int>(m_attachments->selectedItems().size());
+    const int selectedCount = m_attachments->SelectedCount();
+    const bool selected = selectedCount > 0;
     const bool fromFocus = focus == m_from;
     bool holdsText = false;
     if (focus == m_to || focus == m_cc || focus == m_subject) {
@@ -690,27 +712,41 @@ void QelComposeView::StoreFields(CMessageRecord& record) {
     record.m_resolved = false;
     record.m_cc = S(m_cc->text());
     record.m_resolved = false;
+    // The picture is kept as its position; its one character is not text.
     record.m_emailIdPicturePosition = GetEmailIdPosition();
-    record.m_bodyText = S(m_body->toPlainText());
+    record.m_bodyText = S(m_picture->Count() > 0 ? BodyTextWithoutObjects(*m_body->document())
+                                                 : m_body->toPlainText());
     record.m_bodyRichText = m_body->StreamOut(false);
     record.RemoveAllAttachments(false);
-    for (int i = 0; i < m_attachments->count(); ++i) {
-        const QListWidgetItem* item = m_attachments->item(i);
-        record.AddAttachment(S(item->text()).c_str(), S(item->data(kStoredRole).toString()).c_str(),
-                             S(item->data(kSourceRole).toString()).c_str());
+    for (const CAttachmentEntry* entry : m_attachments->Entries()) {
+        record.AddAttachmentCopy(entry);
     }
 }
 
-void QelComposeView::AddAttachmentItem(const std::string& name, const std::string& storedCopy,
-                                       const std::string& sourceFile) {
-    auto* item = new QListWidgetItem(Q(name));
-    item->setData(kStoredRole, Q(storedCopy));
-    item->setData(kSourceRole, Q(sourceFile));
-    item->setToolTip(Q(sourceFile.empty() ? name : sourceFile));
-    m_attachments->addItem(item);
+int QelComposeView::GetEmailIdPosition() const { return m_picture->Position(); }
+
+int QelComposeView::PictureMode() const { return m_picture->Mode(); }
+
+void QelComposeView::UpdatePictureToggle() {
+    if (auto* toggle = qobject_cast<QPushButton*>(FindControl(this, kComposePictureToggle))) {
+        toggle->setChecked(m_picture->Mode() == kEmailIdPicturePresent);
+        toggle->update();
+    }
 }
 
-int QelComposeView::GetEmailIdPosition() const { return m_pictureMode == 2 ? -1 : -1; }
+void QelComposeView::ToggleEmailIdPicture(int position) {
+    QelEmailDoc* doc = GetEmailDocument();
+    const bool modified = doc != nullptr && doc->IsModified();
+    const bool wasIgnoring = m_ignoreChanges;
+    m_ignoreChanges = true;
+    m_picture->Toggle(position);
+    m_ignoreChanges = wasIgnoring;
+    if (doc != nullptr && !modified) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        doc->SetModifiedFlag(false);
+    }
+    UpdatePictureToggle();
+}
 
 // ---------------------------------------------------------------- hints
 
@@ -766,8 +802,16 @@ void QelComposeView::LoadRecord(const CMessageRecord* record) {
     } else {
         m_body->SetText(Q(record->m_bodyText));
     }
+    // The body was replaced: no picture is in it now; the record's position
+    // puts it back (a reply's before the quoted message).
+    m_picture->SetMode(kEmailIdPictureNone);
+    if (replyParts && record->m_emailIdPicturePosition != -1) {
+        m_picture->Insert(-1);
+    } else if (!replyParts && record->m_emailIdPicturePosition >= 0) {
+        m_picture->PutBack(record->m_emailIdPicturePosition);
+    }
     m_ignoreChanges = false;
-    m_pictureMode = 0;
+    UpdatePictureToggle();
     UpdateButtons();
     QTextCursor start(m_body->document());
     m_body->setTextCursor(start);
@@ -807,12 +851,12 @@ void QelComposeView::BuildReplyBody(const CMessageRecord& parts) {
 }
 
 void QelComposeView::RefillAttachments(const CMessageRecord& record) {
-    m_attachments->clear();
+    m_attachments->RemoveAll();
     const int count = static_cast<int>(record.Attachments().size());
     int index = 0;
     for (const auto& entry : record.Attachments()) {
         ++index;
-        AddAttachmentItem(entry->displayName, entry->storedCopy, entry->sourceFile);
+        m_attachments->AddEntry(*entry);
         AskOutOfSync(index, count, entry->storedCopy, entry->sourceFile);
     }
 }
@@ -890,8 +934,35 @@ void QelComposeView::OnSend() {
 }
 
 int QelComposeView::AppendEmailId(CMessageRecord& record) {
-    (void)record;
     int flags = 0;
+    const bool wasIgnoring = m_ignoreChanges;
+    m_ignoreChanges = true;
+    if (m_picture->Mode() == kEmailIdPicturePresent && m_picture->Position() >= 0) {
+        std::string id;
+        (void)ReadEmailIdFile(record.m_from, id);
+        QString idText = Q(id);
+        idText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // The picture and the empty line before it give way to the text,
+        // the copy takes the body so, and the picture comes back.
+        const int position = m_picture->Position();
+        const bool lead = position >= kEmailIdPictureLead;
+        m_picture->Remove();
+        const int at = m_body->textCursor().position();
+        const QString inserted = (lead ? QStringLiteral("\n\n") : QString()) + idText;
+        QTextCursor cursor(m_body->document());
+        cursor.setPosition(at);
+        m_body->setTextCursor(cursor);
+        m_body->ReplaceSelection(inserted, true);
+        record.m_bodyText = S(m_body->toPlainText());
+        record.m_bodyRichText = m_body->StreamOut(false);
+        QTextCursor restore(m_body->document());
+        restore.setPosition(at);
+        restore.setPosition(at + static_cast<int>(inserted.size()), QTextCursor::KeepAnchor);
+        if (restore.selectedText().size() == inserted.size()) restore.removeSelectedText();
+        m_picture->Insert(at);
+        flags |= 1;
+    }
+    m_ignoreChanges = wasIgnoring;
     const QString text = m_body->toPlainText();
     if (!text.endsWith(QLatin1Char('\n'))) {
         const bool wasIgnoring = m_ignoreChanges;
@@ -944,21 +1015,25 @@ void QelComposeView::OnSaveAsDraft() {
 
 void QelComposeView::OnClearForm() {
     QelEmailDoc* doc = GetEmailDocument();
-    std::vector<std::string> wipe;
+    // The attachments as they were: their stored copies are wiped only once
+    // the document agreed to clear (a save it asks for needs them), and
+    // only those the program made.
+    std::vector<CAttachmentEntry> copies;
+    for (const CAttachmentEntry* entry : m_attachments->Entries()) copies.emplace_back(entry);
     if (doc != nullptr) {
         StoreFields(doc->CurrentRecord());
-        std::vector<AttachmentFiles> files;
-        for (const auto& entry : doc->CurrentRecord().Attachments()) {
-            files.push_back({entry->storedCopy, entry->sourceFile});
-        }
-        // Only what the program made is wiped, and only once the document
-        // agreed to clear (a save it asks for needs the copies).
-        wipe = CopiesToWipe(files, RecordedTempFiles(), {doc->CurrentRecord().m_packagePath});
         CMessageRecord empty;
         if (!doc->ReplaceCurrentRecord(&empty)) return;
     }
-    for (const std::string& path : wipe) (void)WipeFile(path);
+    std::vector<const CAttachmentEntry*> entries;
+    for (const CAttachmentEntry& entry : copies) entries.push_back(&entry);
+    (void)WipeProgramMadeCopies(entries);
+    const bool picture = m_picture->Mode() == kEmailIdPicturePresent;
     ResetFields();
+    if (picture) {
+        m_picture->Insert(-1);
+        UpdatePictureToggle();
+    }
     UpdateButtons();
     m_to->setFocus();
     if (doc != nullptr) doc->SetModifiedFlag(false);
@@ -966,9 +1041,22 @@ void QelComposeView::OnClearForm() {
 
 void QelComposeView::OnPrint() {
     RunBusy([this] {
+        // The picture is no part of the printed text: out for the print,
+        // back in its place afterwards.
+        const int position = m_picture->Position();
+        const bool wasIgnoring = m_ignoreChanges;
+        m_ignoreChanges = true;
+        int putBack = -1;
+        if (position >= 0) {
+            m_picture->Remove();
+            putBack = m_body->textCursor().position();
+        }
         CMessageRecord record;
         StoreFields(record);
         PrintMessage(record, this, PrintedMessage::Written);
+        if (putBack >= 0) m_picture->Insert(putBack);
+        m_ignoreChanges = wasIgnoring;
+        UpdatePictureToggle();
     });
 }
 
@@ -986,7 +1074,7 @@ void QelComposeView::OnCopy() {
         m_body->copy();
     } else if (focus == m_from) {
         if (!m_from->currentText().isEmpty()) QApplication::clipboard()->setText(m_from->currentText());
-    } else if (!m_attachments->selectedItems().isEmpty()) {
+    } else if (m_attachments->SelectedCount() > 0) {
         QStringList texts;
         for (int i = 0; i < m_attachments->count(); ++i) {
             if (m_attachments->item(i)->isSelected()) texts.push_back(m_attachments->item(i)->text());
@@ -1011,7 +1099,7 @@ void QelComposeView::OnDelete() {
         } else {
             edit->del();
         }
-    } else if (!m_attachments->selectedItems().isEmpty()) {
+    } else if (m_attachments->SelectedCount() > 0) {
         OnRemoveAttachments();
     }
 }
@@ -1108,36 +1196,20 @@ void QelComposeView::OnToggleSpellChecker() {
 }
 
 void QelComposeView::OnRemoveAttachments() {
-    for (int i = m_attachments->count() - 1; i >= 0; --i) {
-        if (m_attachments->item(i)->isSelected()) delete m_attachments->takeItem(i);
-    }
-    MarkModified();
-    UpdateButtons();
+    if (m_attachments->SelectedCount() == 0) return;
+    m_attachments->OnRemoveAttachments();
 }
 
-void QelComposeView::OnOpenAttachment() {}
+void QelComposeView::OnOpenAttachment() {
+    RunBusy([this] { m_attachments->OnOpenAttachment(); });
+}
 
-void QelComposeView::OnAttachFiles() {}
+void QelComposeView::OnAttachFiles() {
+    RunBusy([this] { (void)m_attachments->OnAttachFiles(); });
+}
 
-void QelComposeView::OnAttachFileList() {}
-
-void QelComposeView::AddDroppedFiles(const QStringList& paths) {
-    bool refused = false;
-    for (const QString& path : paths) {
-        const std::string p = S(path);
-        if (!IsAttachable(p)) {
-            refused = true;
-            continue;
-        }
-        AddAttachmentItem(p, p, p);
-    }
-    if (refused) {
-        ShowBox(this, Text(4853, "Not All Files Found"),
-                Text(4852, "Not all files from the list could be found.  This could also happen if the file selected is not in text format."),
-                kMessageButtonOk);
-    }
-    MarkModified();
-    UpdateButtons();
+void QelComposeView::OnAttachFileList() {
+    RunBusy([this] { (void)m_attachments->OnAttachFileList(); });
 }
 
 // ---------------------------------------------------------------- events
@@ -1186,25 +1258,19 @@ bool QelComposeView::eventFilter(QObject* watched, QEvent* event) {
         m_attachmentMenu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
-    if (watched == m_attachments->viewport()) {
-        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (drag->mimeData()->hasUrls()) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-                return true;
-            }
-        }
-        if (type == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            QStringList paths;
-            for (const QUrl& url : drop->mimeData()->urls()) {
-                if (url.isLocalFile()) paths.push_back(url.toLocalFile());
-            }
-            if (!paths.isEmpty()) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                AddDroppedFiles(paths);
+    if (watched == m_body->viewport() &&
+        (type == QEvent::ToolTip || type == QEvent::MouseButtonDblClick)) {
+        // Over the picture: its tooltip is the sender's e-mail ID text, and
+        // a double click edits it.
+        const QPoint at = type == QEvent::ToolTip ? static_cast<QHelpEvent*>(event)->pos()
+                                                  : static_cast<QMouseEvent*>(event)->pos();
+        if (m_picture->Hit(at)) {
+            if (type == QEvent::MouseButtonDblClick) {
+                OnEmailId();
+            } else {
+                std::string id;
+                (void)ReadEmailIdFile(S(m_from->currentText()), id);
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Q(id), m_body);
             }
             return true;
         }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class QPushButton;
 
 namespace vantrel {
 
+class CComposeAttachList;
 class CComposeBody;
+class CEmailIdPicture;
 class CMessageRecord;
 class CRecipientEdit;
 class QelEmailDoc;
@@ -143,18 +146,18 @@ public:
     void OnAttachFileList();
     // An address clicked in the body joins To.
     void AddAddressFromBody(const QString& address);
-    // Dropped paths join the attachment list (refused ones are reported).
-    void AddDroppedFiles(const QStringList& paths);
-    // Adds one attachment (display name, stored copy, source file).
-    void AddAttachmentItem(const std::string& name, const std::string& storedCopy,
-                           const std::string& sourceFile);
 
     // The flags of AppendEmailId: 1 the ID text took the picture's place in
     // the copy, 2 a line break was appended to the view's body.
     int AppendEmailId(CMessageRecord& record);
+    // Takes the e-mail ID picture out of the body, or puts it in at
+    // `position` (-1: before a quoted message, else at the end); the
+    // document's modified flag stays as it was.
+    void ToggleEmailIdPicture(int position);
     // The e-mail ID picture's character position, -1 without one.
     int GetEmailIdPosition() const;
-    int PictureMode() const { return m_pictureMode; }
+    int PictureMode() const;
+    CEmailIdPicture& Picture() const { return *m_picture; }
 
     // What the tests and the other views look at.
     CRecipientEdit* ToEdit() const { return m_to; }
@@ -162,7 +165,7 @@ public:
     QComboBox* FromBox() const { return m_from; }
     QLineEdit* SubjectEdit() const { return m_subject; }
     CComposeBody* Body() const { return m_body; }
-    QListWidget* AttachmentList() const { return m_attachments; }
+    CComposeAttachList* AttachmentList() const { return m_attachments; }
     QMenu* AttachmentMenu() const { return m_attachmentMenu; }
     bool Overwrite() const { return m_overwrite; }
     int LookupTarget() const { return m_lookupTarget; }
@@ -204,20 +207,21 @@ private:
     bool HandleEnter(QObject* watched);
     QWidget* FocusedControl() const;
     bool EditHasFocus() const;
+    void UpdatePictureToggle();
 
     CRecipientEdit* m_to = nullptr;
     CRecipientEdit* m_cc = nullptr;
     QComboBox* m_from = nullptr;
     QLineEdit* m_subject = nullptr;
     CComposeBody* m_body = nullptr;
-    QListWidget* m_attachments = nullptr;
+    CComposeAttachList* m_attachments = nullptr;
+    std::unique_ptr<CEmailIdPicture> m_picture;
     QMenu* m_attachmentMenu = nullptr;
     QMenu* m_handoffMenu = nullptr;
     // The Private Subject of the loaded record, carried unchanged.
     std::string m_privateSubject;
     // The subject as last stored, against which a change is measured.
     QString m_storedSubject;
-    int m_pictureMode = 0;
     int m_lookupTarget = 1;
     bool m_overwrite = false;
     bool m_ignoreChanges = false;

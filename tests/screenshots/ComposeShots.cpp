@@ -59,6 +59,7 @@ VANTREL_SCREENSHOT("compose-view-filled", [] {
     record.AddAttachment("/home/ann/Documents/board-pack.pdf", nullptr, nullptr);
     record.AddAttachment("/home/ann/notes.txt", nullptr, nullptr);
     frame->view->LoadRecord(&record);
+    frame->view->ToggleEmailIdPicture(-1);
     return std::unique_ptr<QWidget>(std::move(frame));
 });
 

@@ -1,4 +1,4 @@
-// Clear's wipe rule, the room a paste gets, the To text after an address
+// The room a paste gets, the To text after an address
 // from the body, and the out-of-sync test of a draft's attachment.
 #include <gtest/gtest.h>
 
@@ -6,28 +6,6 @@
 
 namespace vantrel {
 namespace {
-
-TEST(ClearWipe, OnlyCopiesTheProgramMadeAndNoSourceOrDraftPath) {
-    const std::vector<std::string> registered = {"/tmp/run/a.pdf", "/tmp/run/b.txt",
-                                                 "/tmp/run/shared.doc", "/tmp/run/pkg.zip",
-                                                 "/tmp/run/c.txt"};
-    const std::vector<AttachmentFiles> attachments = {
-        {"/tmp/run/a.pdf", "/home/ann/a.pdf"},       // a draft's copy: wiped
-        {"/home/ann/plain.txt", "/home/ann/plain.txt"},  // attached as is: kept
-        {"/home/ann/Notes.TXT", "/home/ann/notes.txt"},  // the same name ignoring case: kept
-        {"/home/ann/other.txt", "/home/ann/x.txt"},  // not made by the program: kept
-        {"/tmp/run/b.txt", ""},                      // a forward's extracted copy: wiped
-        {"/tmp/run/shared.doc", "/tmp/run/shared.doc"},  // the source itself
-        {"/tmp/run/c.txt", "/tmp/run/shared.doc"},   // wiped
-        {"/tmp/run/shared.doc", "/home/ann/s.doc"},  // another entry's source: kept
-        {"/tmp/run/pkg.zip", "/home/ann/p.zip"},     // named by the draft: kept
-        {"/tmp/run/a.pdf", "/home/ann/a-again.pdf"}, // listed once
-        {"", "/home/ann/none.txt"},
-    };
-    EXPECT_EQ(CopiesToWipe(attachments, registered, {"/tmp/run/pkg.zip"}),
-              (std::vector<std::string>{"/tmp/run/a.pdf", "/tmp/run/b.txt", "/tmp/run/c.txt"}));
-    EXPECT_TRUE(CopiesToWipe(attachments, {}, {}).empty());
-}
 
 TEST(PasteRoom, CutsThePasteNotTheText) {
     struct Case {

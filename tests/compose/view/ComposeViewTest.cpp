@@ -32,7 +32,9 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
+#include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
+#include "compose/view/EmailIdPicture.h"
 #include "compose/view/QelComposeView.h"
 #include "compose/view/RecipientEdit.h"
 #include "foundation/files/TempFiles.h"
@@ -42,7 +44,9 @@
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/richedit/MessageTextCtrl.h"
 #include "foundation/ui/theme/Theme.h"
+#include "foundation/ui/richedit/BodyPicture.h"
 #include "platform/qt/WindowMessages.h"
+#include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/qelsignature/SignatureManager.h"
@@ -309,9 +313,9 @@ private slots:
     // The attachment list: Remove with a selection, Open Attachment with
     // exactly one; Copy puts the selected paths on the clipboard.
     void attachmentSelectionRules() {
-        view->AddAttachmentItem("/home/ann/a.pdf", "/home/ann/a.pdf", "/home/ann/a.pdf");
-        view->AddAttachmentItem("/home/ann/b.txt", "/home/ann/b.txt", "/home/ann/b.txt");
-        view->AddAttachmentItem("/home/ann/c.doc", "/home/ann/c.doc", "/home/ann/c.doc");
+        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/a.pdf", "/home/ann/a.pdf", "/home/ann/a.pdf"));
+        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/b.txt", "/home/ann/b.txt", "/home/ann/b.txt"));
+        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/c.doc", "/home/ann/c.doc", "/home/ann/c.doc"));
         QListWidget* list = view->AttachmentList();
         list->setFocus();
         QVERIFY(!Control(view, kComposeRemove)->isEnabled());
@@ -441,7 +445,7 @@ private slots:
         draft.m_to = "bob@example.org";
         draft.AddAttachment("minutes.txt", copy.c_str(), source.c_str());
         Load(draft);
-        view->AddDroppedFiles({QString::fromStdString(own.string())});
+        view->AttachmentList()->AddDroppedFiles({QString::fromStdString(own.string())});
         Type(view->Body(), QStringLiteral("changed"));
         QVERIFY(Doc().IsModified());
         boxes.answers = {answer};
@@ -465,6 +469,74 @@ private slots:
         if (cleared) {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->ToEdit()));
         }
+    }
+
+    // The e-mail ID picture: in front of a reply's quote, out of the stored
+    // text but kept by position, replaced by the ID text in the sent copy
+    // only, put back when a draft is loaded, and toggled without making the
+    // message modified.
+    void emailIdPicture() {
+        CNoKeyPublisher publisher;
+        std::string path;
+        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        QCOMPARE(CreateIdentity("bob@example.org", "correct horse battery", now - 60, 86400u * 365,
+                                publisher, path),
+                 S_OK);
+        QCOMPARE(WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd."), S_OK);
+        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
+        CMessageRecord shown;
+        shown.m_from = "ann@example.org";
+        shown.m_ownAddress = "bob@example.org";
+        shown.m_to = "bob@example.org";
+        shown.m_publicSubject = "Figures";
+        shown.m_bodyText = "Quoted.";
+        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        Load(*reply);
+        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+        const int at = view->GetEmailIdPosition();
+        const QString text = BodyPositionText(*view->Body()->document());
+        QVERIFY2(text.mid(at + 1).startsWith(QStringLiteral("\n\n--- Original Message ---")),
+                 qPrintable(text));
+        QVERIFY(!Doc().IsModified());
+        // Stored: the text without the picture's character, its position kept.
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_emailIdPicturePosition, at);
+        QVERIFY(Doc().CurrentRecord().m_bodyText.find("\xEF\xBF\xBC") == std::string::npos);
+        // Sent: the copy has the ID text where the picture stood.
+        std::string sentBody;
+        QelComposeView::SetSendWizard([&](QWidget*, CMessageRecord& copy) {
+            sentBody = copy.m_bodyText;
+            return IDCANCEL;
+        });
+        Click(view, kComposeSend);
+        QVERIFY2(sentBody.find("Bob Jones\nExample Ltd.\n\n--- Original Message ---") !=
+                     std::string::npos,
+                 sentBody.c_str());
+        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+        QCOMPARE(view->GetEmailIdPosition(), at);
+        QVERIFY(!view->Body()->toPlainText().contains(QStringLiteral("Bob Jones")));
+        // A draft keeps the picture where it was.
+        view->Body()->setFocus();
+        QTest::keyClick(view->Body(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(wizard.runs, 1);
+        const QString before = BodyPositionText(*view->Body()->document());
+        Click(view, kComposeClear);
+        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);  // back, at the end of the empty form
+        CDraftRowList list;
+        QCOMPARE(Doc().FillDraftList(&list), 1);
+        QCOMPARE(list.Record(0)->LoadDraft(), S_OK);
+        Load(*list.Record(0));
+        QCOMPARE(BodyPositionText(*view->Body()->document()), before);
+        QCOMPARE(view->GetEmailIdPosition(), at);
+        // The toggle takes it out and writes settings item 20; nothing is
+        // modified by it.
+        Click(view, kComposePictureToggle);
+        QCOMPARE(view->PictureMode(), kEmailIdPictureNone);
+        QCOMPARE(view->GetEmailIdPosition(), -1);
+        int flag = -1;
+        QCOMPARE(ReadConfigFlag(kConfigAttachEmailId, flag), 0);
+        QCOMPARE(flag, 0);
+        QVERIFY(!Doc().IsModified());
     }
 
     // Pastes at the limit: the paste is cut, the text already there stays.
@@ -507,7 +579,7 @@ private slots:
         Type(view->ToEdit(), QStringLiteral("bob@example.org"));
         Type(view->SubjectEdit(), QStringLiteral("Board pack"));
         Type(view->Body(), QStringLiteral("Draft of the board pack"));
-        view->AddDroppedFiles({QString::fromStdString(report.string())});
+        view->AttachmentList()->AddDroppedFiles({QString::fromStdString(report.string())});
         view->Body()->setFocus();
         QTest::keyClick(view->Body(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(wizard.runs, 1);
@@ -553,13 +625,19 @@ private slots:
         };
         const QString aPath = QString::fromStdString(a.string());
         drop({aPath});
-        QVERIFY(boxes.shown.empty());
+        QCOMPARE(view->ListedPaths(), std::vector<std::string>{a.string()});
+        QString caption;
+        QTimer::singleShot(0, [&caption] {
+            if (CMessageDialog* box = test::OpenBox()) {
+                caption = box->windowTitle();
+                box->done(kMessageButtonOk);
+            }
+        });
         drop({aPath, QString::fromStdString((files / "folder").string()),
               QString::fromStdString((files / "pipe").string()),
               QString::fromStdString((files / "missing.txt").string())});
         QCOMPARE(view->ListedPaths(), (std::vector<std::string>{a.string(), a.string()}));
-        QCOMPARE(boxes.shown.size(), size_t(1));
-        QCOMPARE(boxes.shown[0].caption, std::string("Not All Files Found"));
+        QCOMPARE(caption, QStringLiteral("Not All Files Found"));
         QVERIFY(Doc().IsModified());
     }
 
