@@ -89,14 +89,6 @@ void QelMSESendComplete::Start(bool offerDrafts) {
     }
 }
 
-bool QelMSESendComplete::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    return HandleStepCommand(this, controlId, [this] { OnOK(); }, nullptr) ||
-           QMSElement::OnCommand(controlId);
-}
-
 void QelMSESendComplete::OnOK() {
     const uint32_t choice = m_unencrypted->isChecked() ? kCompleteUnencryptedDraft
                             : m_encrypted->isChecked() ? kCompleteEncryptedDraft

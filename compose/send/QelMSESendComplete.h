@@ -24,7 +24,6 @@ public:
 
     // The step becomes current; offerDrafts when a message was not sent.
     virtual void Start(bool offerDrafts);
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     void OnResize(int cx, int cy) override;
