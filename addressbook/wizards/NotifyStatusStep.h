@@ -1,0 +1,43 @@
+// The notify wizard's last step (dialog 110): how many invitations went out,
+// and to whom. Continue ends the wizard.
+#pragma once
+
+#include "foundation/ui/wizard/QMSElement.h"
+
+class QLabel;
+
+namespace vantrel {
+
+class NotifyStatusAddressList;
+
+inline constexpr int kNotifyStatusTemplate = 110;
+inline constexpr int kNotifyStatusTextId = 202;
+
+class CNotifyStatusStep : public QMSElement {
+    Q_OBJECT
+
+public:
+    explicit CNotifyStatusStep(QWidget* frame, int width = 500, int height = 340);
+    ~CNotifyStatusStep() override;
+
+    bool OnInitDialog() override;
+    void SetState(int state) override;
+    bool OnCommand(int controlId) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    NotifyStatusAddressList* List() const { return m_list; }
+    QString SummaryText() const;
+
+protected:
+    void CreateControls() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Layout();
+
+    QLabel* m_text = nullptr;
+    NotifyStatusAddressList* m_list = nullptr;
+};
+
+}  // namespace vantrel
