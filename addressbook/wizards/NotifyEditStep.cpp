@@ -65,6 +65,13 @@ void CQelNotifyEdit::CreateControls() {
 
 bool CQelNotifyEdit::OnInitDialog() {
     const bool result = QMSElement::OnInitDialog();
+    // Button 1 of this step sends: it wears faces of its own.
+    if (QelBitmapButton* send = Button(1)) {
+        send->LoadBitmaps(kBitmapSendButton, kBitmapSendButtonPressed, kBitmapSendButtonFocused,
+                          kBitmapSendButtonDisabled);
+        send->SizeToContent();
+        LayoutButtons();
+    }
     Layout();
     return result;
 }
