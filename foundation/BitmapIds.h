@@ -47,6 +47,10 @@ inline constexpr uint32_t kStepCornerTopRight = 6001;
 inline constexpr uint32_t kStepCornerBottomLeft = 6002;
 inline constexpr uint32_t kBitmapStepPending = 6030;
 inline constexpr uint32_t kBitmapStepDone = 6031;
+// The lines of the encrypt-and-send step: pending, sub-line pending, done.
+inline constexpr uint32_t kBitmapLinePending = 6034;
+inline constexpr uint32_t kBitmapSubLinePending = 6035;
+inline constexpr uint32_t kBitmapLineDone = 6003;
 
 // Background patterns of the six theme brushes.
 inline constexpr uint32_t kBitmapDotsPattern = 6018;
@@ -58,6 +62,9 @@ inline constexpr uint32_t kBitmapPalette = 6208;
 
 // Decoration of the main view, below the navigation buttons.
 inline constexpr uint32_t kBitmapProgramNameLabel = 6037;
+
+// The e-mail ID picture in a message body being written.
+inline constexpr uint32_t kBitmapEmailIdPicture = 2073;
 
 // Icons of the message boxes.
 inline constexpr uint32_t kMessageIcon = 10060;
@@ -93,6 +100,8 @@ inline constexpr uint32_t kSortMarkDescending = 3026;
 inline constexpr uint32_t kSortMarkAscending = 3027;
 inline constexpr uint32_t kBitmapInvited = 10046;
 inline constexpr uint32_t kBitmapGroup = 10048;
+inline constexpr uint32_t kBitmapNotifiedLegend = 10047;
+inline constexpr uint32_t kBitmapAddressBookHeader = 6203;
 
 // Start-up: the splash and About picture, the No Signature and About buttons.
 inline constexpr uint32_t kProgramPicture = 6080;

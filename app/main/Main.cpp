@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "addressbook/view/QelAddressBookView.h"
+#include "app/main/HelpPages.h"
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
@@ -60,7 +62,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vantrel"));
     vantrel::CProgramPorts ports;
+    vantrel::InstallHelpSettings(vantrel::InstalledHelpFolder());
     vantrel::QelReadView::Register();
+    vantrel::QelAddressBookView::Register();
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;

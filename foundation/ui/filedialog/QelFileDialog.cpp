@@ -76,7 +76,10 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
     // The program asks its own replace question.
     setOption(QFileDialog::DontConfirmOverwrite);
     setAcceptMode(openDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
+    m_multiSelect = openDialog && (flags & OFN_ALLOWMULTISELECT) != 0;
+    // The list selects several files; what is chosen is checked here, not by
+    // Qt, so missing names reach the caller's own check too.
+    setFileMode(m_multiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
     m_ownOverwritePrompt = !openDialog && (flags & OFN_OVERWRITEPROMPT) != 0;
 
     const QString initial = fileName != nullptr ? QString::fromUtf8(fileName) : QString();
@@ -166,6 +169,13 @@ QString CQelFileDialog::GetPathName() const {
     return files.isEmpty() ? QString() : files.front();
 }
 
+QStringList CQelFileDialog::GetPathNames() const {
+    if (m_captured) {
+        return m_capturedPaths;
+    }
+    return m_multiSelect ? selectedFiles() : QStringList{GetPathName()};
+}
+
 QString CQelFileDialog::GetFolderPath() const {
     if (m_captured) {
         return m_capturedFolder;
@@ -203,10 +213,11 @@ bool CQelFileDialog::SelectedHasFile() const {
 FileChoiceInput CQelFileDialog::ReadChoice(bool fromList) const {
     FileChoiceInput input;
     input.fromList = fromList;
+    input.multiSelect = m_multiSelect;
     input.folder = directory().absolutePath().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(FileNameEdit())) {
         QString typed = edit->text().trimmed();
-        if (typed.size() >= 2 && typed.startsWith(QLatin1Char('"')) &&
+        if (!m_multiSelect && typed.size() >= 2 && typed.startsWith(QLatin1Char('"')) &&
             typed.endsWith(QLatin1Char('"'))) {
             typed = typed.mid(1, typed.size() - 2);
         }
@@ -261,6 +272,10 @@ int CQelFileDialog::ValidateSelection(bool fromList) {
         m_capturedPath = QString::fromStdString(choice.path);
         m_capturedFileName = QString::fromStdString(choice.fileName);
         m_capturedFolder = QString::fromStdString(choice.folder);
+        m_capturedPaths.clear();
+        for (const std::string& path : choice.paths) {
+            m_capturedPaths << QString::fromStdString(path);
+        }
         return CheckChosenFile();
     };
     rules.reportInvalid = [this] { ReportInvalid(); };
