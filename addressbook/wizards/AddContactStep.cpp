@@ -26,7 +26,7 @@ constexpr ControlTableEntry kToolTips[] = {
 }  // namespace
 
 CQelAddContactStep::CQelAddContactStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kAddContactTemplate, width, height, kStrAddTab, kStrContactTab) {
+    : CAddressBookStep(frame, kAddContactTemplate, width, height, kStrAddTab, kStrContactTab) {
     SetToolTipTable(kToolTips);
 }
 
@@ -45,7 +45,7 @@ void CQelAddContactStep::CreateControls() {
 }
 
 bool CQelAddContactStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     Layout();
     UpdateContinue();
     return result;
@@ -72,30 +72,8 @@ void CQelAddContactStep::UpdateContinue() {
 }
 
 void CQelAddContactStep::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     m_email->setFocus();
-}
-
-bool CQelAddContactStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelAddContactStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
 }
 
 void CQelAddContactStep::OnOK() {
@@ -122,10 +100,6 @@ void CQelAddContactStep::OnOK() {
     m_nickname->clear();
     SendWindowMessage(Frame(), WM_WIZARD_SET_ENTRY, 0, reinterpret_cast<LParam>(entry));
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
-}
-
-void CQelAddContactStep::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 
 }  // namespace vantrel

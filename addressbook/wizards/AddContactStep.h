@@ -3,7 +3,7 @@
 // the frame; a refused nickname or address keeps the step with its box.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLineEdit;
 
@@ -18,7 +18,7 @@ inline constexpr int kAddEmailLabelId = 4026;
 inline constexpr int kAddNicknameLabelId = 4025;
 inline constexpr int kAddExampleId = 1255;
 
-class CQelAddContactStep : public QMSElement {
+class CQelAddContactStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -26,16 +26,13 @@ public:
 
     bool OnInitDialog() override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
-    void OnCancel() override;
 
     QLineEdit* EmailEdit() const { return m_email; }
     QLineEdit* NicknameEdit() const { return m_nickname; }
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -24,7 +24,7 @@ constexpr ControlTableEntry kToolTips[] = {
 }  // namespace
 
 CQelAddDoneStep::CQelAddDoneStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kAddDoneTemplate, width, height, kStrCompleteTab, kStrBlankTab) {
+    : CAddressBookStep(frame, kAddDoneTemplate, width, height, kStrCompleteTab, kStrBlankTab) {
     SetToolTipTable(kToolTips);
 }
 
@@ -40,7 +40,7 @@ void CQelAddDoneStep::CreateControls() {
 }
 
 bool CQelAddDoneStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     Layout();
     return result;
 }
@@ -72,14 +72,14 @@ void CQelAddDoneStep::ShowResult() {
 }
 
 void CQelAddDoneStep::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state == kStepCurrent && IsCreated()) {
         ShowResult();
     }
 }
 
 void CQelAddDoneStep::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     if (QelBitmapButton* more = Button(kAddDoneMoreId)) {
         more->setFocus();
     }
@@ -90,29 +90,7 @@ LResult CQelAddDoneStep::OnWindowMessage(uint32_t message, WParam wParam, LParam
         m_entry = reinterpret_cast<CAddressEntry*>(lParam);
         return 0;
     }
-    return QMSElement::OnWindowMessage(message, wParam, lParam);
-}
-
-bool CQelAddDoneStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kAddDoneMoreId) {
-        SendWindowMessage(Frame(), WM_WIZARD_RESTART, 0, 0);
-        return true;
-    }
-    if (controlId == kAddDoneDoneId) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelAddDoneStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
+    return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
 }
 
 void CQelAddDoneStep::OnOK() {
@@ -130,5 +108,18 @@ void CQelAddDoneStep::OnCancel() {
 QString CQelAddDoneStep::HeadingText() const { return m_heading->text(); }
 QString CQelAddDoneStep::AppearanceText() const { return m_appearance->text(); }
 QString CQelAddDoneStep::AddressText() const { return m_address->text(); }
+
+
+bool CQelAddDoneStep::OnStepCommand(int controlId) {
+    if (controlId == kAddDoneMoreId) {
+        SendWindowMessage(Frame(), WM_WIZARD_RESTART, 0, 0);
+        return true;
+    }
+    if (controlId == kAddDoneDoneId) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
 
 }  // namespace vantrel

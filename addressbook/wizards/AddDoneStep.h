@@ -3,7 +3,7 @@
 // the wizard.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -19,7 +19,7 @@ inline constexpr int kAddDoneForId = 1226;
 inline constexpr int kAddDoneMoreId = 7502;
 inline constexpr int kAddDoneDoneId = 7503;
 
-class CQelAddDoneStep : public QMSElement {
+class CQelAddDoneStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -28,7 +28,6 @@ public:
     bool OnInitDialog() override;
     void SetState(int state) override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     // Enter: More when the focus is on it, else the end of the wizard.
     void OnOK() override;
     // Done.
@@ -40,8 +39,8 @@ public:
     QString AddressText() const;
 
 protected:
+    bool OnStepCommand(int controlId) override;
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

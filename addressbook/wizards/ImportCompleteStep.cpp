@@ -21,7 +21,7 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelImportCompleteStep::CQelImportCompleteStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kImportCompleteTemplate, width, height, kStrCompleteTab, kStrBlankTab) {}
+    : CAddressBookStep(frame, kImportCompleteTemplate, width, height, kStrCompleteTab, kStrBlankTab) {}
 
 CQelImportCompleteStep::~CQelImportCompleteStep() = default;
 
@@ -34,7 +34,7 @@ void CQelImportCompleteStep::CreateControls() {
 }
 
 bool CQelImportCompleteStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_list->Fill(2, 0, 1);
     Layout();
     return result;
@@ -53,7 +53,7 @@ void CQelImportCompleteStep::Layout() {
 }
 
 void CQelImportCompleteStep::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
         return;
     }
@@ -67,24 +67,6 @@ void CQelImportCompleteStep::SetState(int state) {
 }
 
 QString CQelImportCompleteStep::SummaryText() const { return m_text->text(); }
-
-bool CQelImportCompleteStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == 1) {
-        OnOK();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelImportCompleteStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnOK(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
-}
 
 void CQelImportCompleteStep::OnOK() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);

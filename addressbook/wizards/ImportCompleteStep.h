@@ -2,7 +2,7 @@
 // signature. OK ends the wizard.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -14,7 +14,7 @@ inline constexpr int kImportCompleteTemplate = 189;
 inline constexpr int kImportCompleteListId = 4004;
 inline constexpr int kImportCompleteTextId = 4005;
 
-class CQelImportCompleteStep : public QMSElement {
+class CQelImportCompleteStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -23,7 +23,6 @@ public:
 
     bool OnInitDialog() override;
     void SetState(int state) override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -32,7 +31,6 @@ public:
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -47,7 +47,7 @@ const char* FileFilter(const CWabDllImporter& importer) {
 }  // namespace
 
 CQelImportStartStep::CQelImportStartStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kImportStartTemplate, width, height, kStrStartTab, kStrImportTab) {
+    : CAddressBookStep(frame, kImportStartTemplate, width, height, kStrStartTab, kStrImportTab) {
     SetToolTipTable(kToolTips);
 }
 
@@ -80,7 +80,7 @@ void CQelImportStartStep::CreateControls() {
 }
 
 bool CQelImportStartStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     Layout();
     return result;
 }
@@ -107,30 +107,8 @@ CWabDllImporter* CQelImportStartStep::Importer(int row) const {
 }
 
 void CQelImportStartStep::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     m_list->setFocus();
-}
-
-bool CQelImportStartStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelImportStartStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
 }
 
 bool CQelImportStartStep::ChooseFile(const CWabDllImporter& importer, std::string& path) {
@@ -177,10 +155,6 @@ void CQelImportStartStep::OnOK() {
     }
     SendWindowMessage(Frame(), WM_WIZARD_SET_ENTRY, 0, reinterpret_cast<LParam>(importer));
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
-}
-
-void CQelImportStartStep::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 
 }  // namespace vantrel

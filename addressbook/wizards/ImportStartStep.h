@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ inline constexpr int kImportSourceLabelId = 4002;
 inline constexpr int kImportSourceEditId = 1230;
 inline constexpr int kImportSourceListId = 4001;
 
-class CQelImportStartStep : public QMSElement {
+class CQelImportStartStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -32,9 +32,7 @@ public:
 
     bool OnInitDialog() override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
-    void OnCancel() override;
 
     QListWidget* SourceList() const { return m_list; }
     QLineEdit* SourceEdit() const { return m_edit; }
@@ -42,7 +40,6 @@ public:
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -25,7 +25,7 @@ constexpr ControlTableEntry kToolTips[] = {
 
 CQelLookForKeyStep::CQelLookForKeyStep(QWidget* frame, CLookupProgress& progress, int width,
                                        int height, int captionId1, int captionId2)
-    : QMSElement(frame, kLookForKeyTemplate, width, height,
+    : CAddressBookStep(frame, kLookForKeyTemplate, width, height,
                  captionId1 < 0 ? static_cast<int>(kStrCheckingTab) : captionId1,
                  captionId2 < 0 ? static_cast<int>(kStrOrvekSignatureTab) : captionId2),
       m_progress(progress),
@@ -46,7 +46,7 @@ void CQelLookForKeyStep::CreateControls() {
 }
 
 bool CQelLookForKeyStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_progress.Set(1);
     m_progressCtrl->OnSetRange32(0, 100);
     m_progressCtrl->SetPos(1);
@@ -72,7 +72,7 @@ void CQelLookForKeyStep::SetAddressText(const QString& text) {
 }
 
 void CQelLookForKeyStep::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state == kStepCurrent) {
         m_lookup.Begin();
         if (m_progressCtrl != nullptr) {
@@ -110,7 +110,7 @@ LResult CQelLookForKeyStep::OnWindowMessage(uint32_t message, WParam wParam, LPa
         }
         return 0;
     }
-    return QMSElement::OnWindowMessage(message, wParam, lParam);
+    return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
 }
 
 void CQelLookForKeyStep::OnLookupTick() {
@@ -129,36 +129,10 @@ void CQelLookForKeyStep::OnLookupTick() {
     }
 }
 
-bool CQelLookForKeyStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelLookForKeyStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
-}
-
 void CQelLookForKeyStep::OnOK() {
     if (m_progress.Value() == 100) {
         SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
     }
-}
-
-void CQelLookForKeyStep::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 
 }  // namespace vantrel

@@ -8,7 +8,7 @@
 
 #include "addressbook/wizards/rules/AddContactRules.h"
 #include "foundation/ui/thread/QelThread.h"
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -30,7 +30,7 @@ public:
         : CTicker(std::move(owner), period, WM_TICK_LOOKUP, 10) {}
 };
 
-class CQelLookForKeyStep : public QMSElement {
+class CQelLookForKeyStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -40,9 +40,7 @@ public:
 
     bool OnInitDialog() override;
     void SetState(int state) override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
-    void OnCancel() override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
     CAddressEntry* Entry() const { return m_entry; }
@@ -54,7 +52,6 @@ public:
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
     // One tick of the ticker while the step is current.
     virtual void OnLookupTick();
     CLookupProgress& SharedProgress() { return m_progress; }

@@ -29,7 +29,7 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelNotifyEdit::CQelNotifyEdit(QWidget* frame, int width, int height)
-    : QMSElement(frame, kNotifyEditTemplate, width, height, kStrSignTab, kStrMessageTab) {}
+    : CAddressBookStep(frame, kNotifyEditTemplate, width, height, kStrSignTab, kStrMessageTab) {}
 
 CQelNotifyEdit::~CQelNotifyEdit() {
     if (m_promptMade) {
@@ -64,7 +64,7 @@ void CQelNotifyEdit::CreateControls() {
 }
 
 bool CQelNotifyEdit::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     // Button 1 of this step sends: it wears faces of its own.
     if (QelBitmapButton* send = Button(1)) {
         send->LoadBitmaps(kBitmapSendButton, kBitmapSendButtonPressed, kBitmapSendButtonFocused,
@@ -107,7 +107,7 @@ void CQelNotifyEdit::FillIdentities() {
 }
 
 void CQelNotifyEdit::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state != kStepCurrent && m_promptMade) {
         DestroyPassPhrasePrompt();
         m_promptMade = false;
@@ -116,7 +116,7 @@ void CQelNotifyEdit::SetState(int state) {
 }
 
 void CQelNotifyEdit::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     FillIdentities();
     if (m_identities->count() == 0) {
         ShowIconBoxText(nullptr, kStrNoConfirmedSignaturesCaption,
@@ -156,28 +156,6 @@ void CQelNotifyEdit::ShowStill(const QString& identity) {
     MakePrompt();
 }
 
-bool CQelNotifyEdit::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == 1) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelNotifyEdit::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
-}
-
 void CQelNotifyEdit::OnOK() {
     if (!m_promptMade) {
         return;
@@ -193,10 +171,6 @@ void CQelNotifyEdit::OnOK() {
         frame->SetSender(m_identities->currentText().toStdString());
     }
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
-}
-
-void CQelNotifyEdit::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 
 QString CQelNotifyEdit::InvitationShown() const { return m_text->text(); }

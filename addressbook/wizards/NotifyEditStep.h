@@ -3,7 +3,7 @@
 // identity's pass phrase. Send checks the phrase; a wrong one keeps the step.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QComboBox;
 class QLabel;
@@ -21,7 +21,7 @@ inline constexpr int kNotifyIdentityComboId = 5046;
 inline constexpr int kNotifyPhraseLabelId = 5051;
 inline constexpr int kNotifyPhraseEditId = 5052;
 
-class CQelNotifyEdit : public QMSElement {
+class CQelNotifyEdit : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -31,10 +31,8 @@ public:
     bool OnInitDialog() override;
     void SetState(int state) override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     // Send.
     void OnOK() override;
-    void OnCancel() override;
 
     // Shows the step for `identity` without asking the key store (for
     // pictures).
@@ -46,7 +44,6 @@ public:
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -23,7 +23,7 @@ constexpr int kTop = 22;
 }  // namespace
 
 CQelNotifySelect::CQelNotifySelect(QWidget* frame, int width, int height)
-    : QMSElement(frame, kNotifySelectTemplate, width, height, kStrNotifySelectTab,
+    : CAddressBookStep(frame, kNotifySelectTemplate, width, height, kStrNotifySelectTab,
                  kStrNotifySelectContactsTab) {}
 
 CQelNotifySelect::~CQelNotifySelect() = default;
@@ -40,7 +40,7 @@ void CQelNotifySelect::CreateControls() {
 }
 
 bool CQelNotifySelect::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_list->Fill(2, 0, 1);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateOk(); });
@@ -66,7 +66,7 @@ void CQelNotifySelect::UpdateOk() {
 }
 
 void CQelNotifySelect::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
         return;
     }
@@ -87,35 +87,8 @@ void CQelNotifySelect::SetState(int state) {
 }
 
 void CQelNotifySelect::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     m_list->setFocus();
-}
-
-bool CQelNotifySelect::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kNotifySelectAllId) {
-        m_list->selectAll();
-        m_list->setFocus();
-        return true;
-    }
-    if (controlId == 1) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelNotifySelect::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
 }
 
 void CQelNotifySelect::OnOK() {
@@ -124,8 +97,14 @@ void CQelNotifySelect::OnOK() {
     }
 }
 
-void CQelNotifySelect::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
+
+bool CQelNotifySelect::OnStepCommand(int controlId) {
+    if (controlId != kNotifySelectAllId) {
+        return false;
+    }
+    m_list->selectAll();
+    m_list->setFocus();
+    return true;
 }
 
 }  // namespace vantrel

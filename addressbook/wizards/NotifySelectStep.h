@@ -2,7 +2,7 @@
 // invited (no signature, never invited), of which the user picks some.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -15,7 +15,7 @@ inline constexpr int kNotifySelectLabelId = 49250;
 inline constexpr int kNotifyListId = 1227;
 inline constexpr int kNotifySelectAllId = 7504;
 
-class CQelNotifySelect : public QMSElement {
+class CQelNotifySelect : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -25,15 +25,13 @@ public:
     bool OnInitDialog() override;
     void SetState(int state) override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
-    void OnCancel() override;
 
     NotifySelectAddressList* List() const { return m_list; }
 
 protected:
+    bool OnStepCommand(int controlId) override;
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -25,7 +25,9 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelNotifySend::CQelNotifySend(QWidget* frame, int width, int height)
-    : QMSElement(frame, kNotifySendTemplate, width, height, kStrSendingTab, kStrSendingBlankTab) {}
+    : CAddressBookStep(frame, kNotifySendTemplate, width, height, kStrSendingTab, kStrSendingBlankTab) {
+    SetEnterRunsOk(false);  // it moves on by itself
+}
 
 CQelNotifySend::~CQelNotifySend() = default;
 
@@ -37,7 +39,7 @@ void CQelNotifySend::CreateControls() {
 }
 
 bool CQelNotifySend::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_progress->OnSetRange32(0, 100);
     if (QelBitmapButton* ok = Button(1)) {
         ok->setEnabled(false);
@@ -54,7 +56,7 @@ void CQelNotifySend::Layout() {
 }
 
 void CQelNotifySend::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
     if (state != kStepCurrent || !IsCreated() || frame == nullptr) {
         m_ticker.reset();
@@ -82,7 +84,7 @@ LResult CQelNotifySend::OnWindowMessage(uint32_t message, WParam wParam, LParam 
         }
         return 0;
     }
-    return QMSElement::OnWindowMessage(message, wParam, lParam);
+    return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
 }
 
 void CQelNotifySend::OnTick() {
@@ -118,20 +120,6 @@ void CQelNotifySend::ShowStill(int current, int total) {
 }
 
 QString CQelNotifySend::CounterText() const { return m_counter->text(); }
-
-bool CQelNotifySend::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == 1) {
-        return true;  // the step moves on by itself
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
 
 void CQelNotifySend::OnOK() {
     if (m_ended) {

@@ -7,7 +7,7 @@
 
 #include "addressbook/wizards/rules/NotifyRuns.h"
 #include "foundation/ui/thread/QelThread.h"
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -18,7 +18,7 @@ class CQelProgressCtrl;
 inline constexpr int kNotifySendTemplate = 199;
 inline constexpr int kNotifySendCounterId = 4052;
 
-class CQelNotifySend : public QMSElement {
+class CQelNotifySend : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -27,7 +27,6 @@ public:
 
     bool OnInitDialog() override;
     void SetState(int state) override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;

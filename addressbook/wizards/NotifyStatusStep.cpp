@@ -20,7 +20,7 @@ constexpr int kTop = 22;
 }  // namespace
 
 CNotifyStatusStep::CNotifyStatusStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kNotifyStatusTemplate, width, height, kStrNotifyCompletionTab,
+    : CAddressBookStep(frame, kNotifyStatusTemplate, width, height, kStrNotifyCompletionTab,
                  kStrNotifySummaryTab) {}
 
 CNotifyStatusStep::~CNotifyStatusStep() = default;
@@ -34,7 +34,7 @@ void CNotifyStatusStep::CreateControls() {
 }
 
 bool CNotifyStatusStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_list->Fill(2, 0, 1);
     Layout();
     return result;
@@ -51,7 +51,7 @@ void CNotifyStatusStep::Layout() {
 }
 
 void CNotifyStatusStep::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
         return;
     }
@@ -63,24 +63,6 @@ void CNotifyStatusStep::SetState(int state) {
 }
 
 QString CNotifyStatusStep::SummaryText() const { return m_text->text(); }
-
-bool CNotifyStatusStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId) {
-        OnOK();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CNotifyStatusStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnOK(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
-}
 
 void CNotifyStatusStep::OnOK() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);

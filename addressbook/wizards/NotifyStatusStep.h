@@ -2,7 +2,7 @@
 // and to whom. Continue ends the wizard.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -13,7 +13,7 @@ class NotifyStatusAddressList;
 inline constexpr int kNotifyStatusTemplate = 110;
 inline constexpr int kNotifyStatusTextId = 202;
 
-class CNotifyStatusStep : public QMSElement {
+class CNotifyStatusStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -22,7 +22,6 @@ public:
 
     bool OnInitDialog() override;
     void SetState(int state) override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -31,7 +30,6 @@ public:
 
 protected:
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -20,8 +20,10 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelNotifyUpdate::CQelNotifyUpdate(QWidget* frame, int width, int height)
-    : QMSElement(frame, kNotifyUpdateTemplate, width, height, kStrUpdatingTab,
-                 kStrNotifyContactsTab) {}
+    : CAddressBookStep(frame, kNotifyUpdateTemplate, width, height, kStrUpdatingTab,
+                 kStrNotifyContactsTab) {
+    SetEnterRunsOk(false);  // it moves on by itself
+}
 
 CQelNotifyUpdate::~CQelNotifyUpdate() = default;
 
@@ -35,7 +37,7 @@ void CQelNotifyUpdate::CreateControls() {
 }
 
 bool CQelNotifyUpdate::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_progress->OnSetRange32(0, 100);
     Layout();
     return result;
@@ -51,7 +53,7 @@ void CQelNotifyUpdate::Layout() {
 }
 
 void CQelNotifyUpdate::SetState(int state) {
-    QMSElement::SetState(state);
+    CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
         m_ticker.reset();
         if (m_run) m_run->End();
@@ -77,7 +79,7 @@ LResult CQelNotifyUpdate::OnWindowMessage(uint32_t message, WParam wParam, LPara
         }
         return 0;
     }
-    return QMSElement::OnWindowMessage(message, wParam, lParam);
+    return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
 }
 
 void CQelNotifyUpdate::OnTick() {
@@ -97,17 +99,6 @@ void CQelNotifyUpdate::ShowStill(int current, int total) {
 }
 
 QString CQelNotifyUpdate::CounterText() const { return m_counter->text(); }
-
-bool CQelNotifyUpdate::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
 
 void CQelNotifyUpdate::OnOK() {
     m_ticker.reset();

@@ -7,7 +7,7 @@
 
 #include "addressbook/wizards/rules/NotifyRuns.h"
 #include "foundation/ui/thread/QelThread.h"
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -20,7 +20,7 @@ inline constexpr int kNotifyProgressId = 1223;
 inline constexpr int kNotifyUpdateTitleId = 1214;
 inline constexpr int kNotifyUpdateCounterId = 1231;
 
-class CQelNotifyUpdate : public QMSElement {
+class CQelNotifyUpdate : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -29,7 +29,6 @@ public:
 
     bool OnInitDialog() override;
     void SetState(int state) override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;

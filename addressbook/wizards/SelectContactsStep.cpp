@@ -22,7 +22,7 @@ constexpr int kTop = 22;
 }  // namespace
 
 CQelSelectContactsStep::CQelSelectContactsStep(QWidget* frame, int width, int height)
-    : QMSElement(frame, kSelectContactsTemplate, width, height, kStrSelectTab, kStrContactsTab) {}
+    : CAddressBookStep(frame, kSelectContactsTemplate, width, height, kStrSelectTab, kStrContactsTab) {}
 
 CQelSelectContactsStep::~CQelSelectContactsStep() = default;
 
@@ -37,7 +37,7 @@ void CQelSelectContactsStep::CreateControls() {
 }
 
 bool CQelSelectContactsStep::OnInitDialog() {
-    const bool result = QMSElement::OnInitDialog();
+    const bool result = CAddressBookStep::OnInitDialog();
     m_list->Fill(2, 0, 1);
     Layout();
     UpdateContinue();
@@ -60,7 +60,7 @@ void CQelSelectContactsStep::UpdateContinue() {
 }
 
 void CQelSelectContactsStep::Activate() {
-    QMSElement::Activate();
+    CAddressBookStep::Activate();
     if (QelBitmapButton* all = Button(kImportAllId)) {
         all->setFocus();
     }
@@ -94,35 +94,7 @@ LResult CQelSelectContactsStep::OnWindowMessage(uint32_t message, WParam wParam,
         Load(reinterpret_cast<CWabDllImporter*>(lParam));
         return 0;
     }
-    return QMSElement::OnWindowMessage(message, wParam, lParam);
-}
-
-bool CQelSelectContactsStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kImportAllId) {
-        m_list->selectAll();
-        m_list->viewport()->update();
-        SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
-        return true;
-    }
-    if (controlId == kStepContinueId) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
-void CQelSelectContactsStep::keyPressEvent(QKeyEvent* event) {
-    if (HandleStepEnterKey(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
-        return;
-    }
-    QMSElement::keyPressEvent(event);
+    return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
 }
 
 void CQelSelectContactsStep::OnOK() {
@@ -131,8 +103,15 @@ void CQelSelectContactsStep::OnOK() {
     }
 }
 
-void CQelSelectContactsStep::OnCancel() {
-    SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
+
+bool CQelSelectContactsStep::OnStepCommand(int controlId) {
+    if (controlId != kImportAllId) {
+        return false;
+    }
+    m_list->selectAll();
+    m_list->viewport()->update();
+    SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
+    return true;
 }
 
 }  // namespace vantrel

@@ -3,7 +3,7 @@
 // All picks every row and goes on; Continue goes on with the rows picked.
 #pragma once
 
-#include "foundation/ui/wizard/QMSElement.h"
+#include "addressbook/wizards/AddressBookStep.h"
 
 namespace vantrel {
 
@@ -13,7 +13,7 @@ inline constexpr int kSelectContactsTemplate = 180;
 inline constexpr int kSelectContactsListId = 1237;
 inline constexpr int kImportAllId = 7500;
 
-class CQelSelectContactsStep : public QMSElement {
+class CQelSelectContactsStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
@@ -22,16 +22,14 @@ public:
 
     bool OnInitDialog() override;
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
-    void OnCancel() override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
     ImportSelectAddressList* List() const { return m_list; }
 
 protected:
+    bool OnStepCommand(int controlId) override;
     void CreateControls() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

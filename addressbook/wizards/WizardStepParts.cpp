@@ -1,13 +1,11 @@
 #include "addressbook/wizards/WizardStepParts.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/ui/wizard/QMSElement.h"
 #include "platform/strings/StringTable.h"
 
 namespace vantrel {
@@ -42,21 +40,6 @@ QLineEdit* MakeStepEdit(QWidget* parent, int controlId) {
 
 NoticeOwner StepOwner(QWidget* step) {
     return static_cast<NoticeOwner>(step);
-}
-
-bool HandleStepEnterKey(QMSElement* step, QKeyEvent* event, const std::function<void()>& ok,
-                        const std::function<void()>& cancel) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        return false;
-    }
-    event->accept();
-    QWidget* focused = step->focusWidget();
-    if (focused != nullptr && focused == step->Button(2)) {
-        cancel();
-    } else {
-        ok();
-    }
-    return true;
 }
 
 }  // namespace vantrel

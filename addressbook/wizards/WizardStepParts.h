@@ -1,15 +1,12 @@
 // What the address book's wizard steps share: labels and edits made by id,
-// texts from the string table, the owner a step's boxes belong to, and Enter
-// on a step.
+// texts from the string table and the owner a step's boxes belong to.
 #pragma once
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 #include "app/seams/Notifier.h"
 
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -17,7 +14,6 @@ class QWidget;
 namespace vantrel {
 
 class CMarkupLabel;
-class QMSElement;
 
 // The theme's fonts the steps use.
 inline constexpr int kStepTextFont = 4;
@@ -29,9 +25,5 @@ CMarkupLabel* MakeStepMarkup(QWidget* parent, int controlId, const QString& mark
 QLineEdit* MakeStepEdit(QWidget* parent, int controlId);
 // `step` as the owner of the boxes its logic shows.
 NoticeOwner StepOwner(QWidget* step);
-// Enter or Return: `ok` runs (or `cancel` when the focus is on the step's
-// Cancel button) and the key is taken; false for any other key.
-bool HandleStepEnterKey(QMSElement* step, QKeyEvent* event, const std::function<void()>& ok,
-                        const std::function<void()>& cancel);
 
 }  // namespace vantrel
