@@ -7,7 +7,9 @@
 #include "app/model/AddressBookStore.h"
 #include "app/seams/ViewHub.h"
 #include "foundation/StringIds.h"
+#include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 
@@ -25,6 +27,7 @@ CAddContactFrame::~CAddContactFrame() = default;
 
 bool CAddContactFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
     setWindowTitle(StepText(kStrAddContactTitle));
     return true;
 }

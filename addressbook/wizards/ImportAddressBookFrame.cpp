@@ -6,7 +6,9 @@
 #include "addressbook/wizards/SelectContactsStep.h"
 #include "addressbook/wizards/WizardStepParts.h"
 #include "foundation/StringIds.h"
+#include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 
@@ -26,6 +28,7 @@ CQelImportAddressBookFrame::~CQelImportAddressBookFrame() = default;
 
 bool CQelImportAddressBookFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
     setWindowTitle(StepText(kStrImportTitle));
     return true;
 }

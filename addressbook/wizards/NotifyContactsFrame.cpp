@@ -7,7 +7,9 @@
 #include "addressbook/wizards/NotifyUpdateStep.h"
 #include "addressbook/wizards/WizardStepParts.h"
 #include "foundation/StringIds.h"
+#include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 
@@ -29,6 +31,7 @@ CQelNotifyContactsFrame::~CQelNotifyContactsFrame() = default;
 
 bool CQelNotifyContactsFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
+    m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
     setWindowTitle(StepText(kStrNotifyTitle));
     return true;
 }
