@@ -277,6 +277,7 @@ inline constexpr uint32_t kStrCancelSendCaption = 8197;
 inline constexpr uint32_t kStrKeyDirectoryUnreachable = 8193;
 inline constexpr uint32_t kStrKeyServerCaption = 8192;
 inline constexpr uint32_t kStrSenderKeyNotValid = 8195;
+inline constexpr uint32_t kStrSenderKeyCaption = 8194;
 inline constexpr uint32_t kStrSendFileOpenError = 8202;
 inline constexpr uint32_t kStrFileOpenErrorCaption = 8201;
 // The send wizard's frame.
