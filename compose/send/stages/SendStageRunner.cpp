@@ -296,8 +296,8 @@ Result CSendStageRunner::SealOne(Batch& batch, const SendEncryptRequest& request
         }
         return CMessageSender::EncryptForRecipient(
             batch.client.get(), request.recipient, snap.packagePath, path, flags, kEnvelopeSecond,
-            kEnvelopeVersion, &batch.stop, static_cast<uint32_t>(sealedRequest.size()),
-            sealedRequest.empty() ? nullptr : sealedRequest.data());
+            kEnvelopeVersion, &batch.stop, sealedRequest.empty() ? nullptr : sealedRequest.data(),
+            static_cast<uint32_t>(sealedRequest.size()));
     });
 }
 
