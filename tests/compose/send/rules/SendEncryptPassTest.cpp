@@ -9,6 +9,7 @@
 #include "compose/send/rules/SendEncryptPass.h"
 #include "compose/send/rules/SendStatusItem.h"
 #include "compose/send/rules/SendWizardMessages.h"
+#include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/strings/StringTable.h"
 
@@ -213,13 +214,15 @@ TEST_F(EncryptPass, OneHundredTwentyRecipientsTakeThreeLookupsAndThreeSignatures
     EXPECT_FALSE(pass.Failed());
 }
 
+// The mailbox is the deployment's relay mailbox setting.
 TEST_F(EncryptPass, CertifiedMailPutsTheMailboxFirstAndFortyNineInABatch) {
+    ASSERT_TRUE(WriteDeploymentString("RelayMailboxAddress", "relay@vantrel.example"));
     AddRecipients(120);
     record.m_deliveryFlags = kDeliveryCertifiedReceipt;
     Run();
     EXPECT_EQ(Sizes(runner.fetches), (std::vector<size_t>{50, 50, 23}));
     for (const auto& fetch : runner.fetches) {
-        EXPECT_EQ(fetch.addresses.front(), record.GetRelayAddress());
+        EXPECT_EQ(fetch.addresses.front(), "relay@vantrel.example");
         EXPECT_EQ(fetch.receiptOptions, 0x32u);
     }
     EXPECT_EQ(runner.fetches[1].addresses[1], Nth(50));
