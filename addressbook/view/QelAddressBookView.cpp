@@ -82,10 +82,6 @@ bool IsEnterKey(const QEvent* event) {
 
 }  // namespace
 
-bool IsInvitationCandidate(const CAddressEntry& entry) {
-    return !entry.IsGroup() && !entry.IsActive() && !entry.IsNotified();
-}
-
 void QelAddressBookView::Register() {
     RegisterMailView(kViewAddressBook, [](QWidget* parent) { return new QelAddressBookView(parent); });
 }

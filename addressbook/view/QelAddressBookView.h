@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "addressbook/wizards/rules/NotifyRuns.h"
 #include "app/seams/AddressBookPort.h"
 #include "app/shell/VantrelFormView.h"
 
@@ -57,10 +58,6 @@ inline constexpr int ID_BOOK_SWITCH_DRAFTS = 32786;
 // The hint by which a caller asks for the main list: the object is an
 // IMainAddressList** the view fills.
 inline constexpr int kHintGetMainAddressList = 256;
-
-// Whether `entry` may be invited: a contact without a signature that was
-// never notified.
-bool IsInvitationCandidate(const CAddressEntry& entry);
 
 class QelAddressBookView : public VantrelFormView, public AddressBookPort {
     Q_OBJECT
