@@ -249,4 +249,21 @@ inline constexpr uint32_t kBitmapStatusChanged = 3042;
 inline constexpr uint32_t kBitmapStatusBad = 3040;
 inline constexpr uint32_t kBitmapStatusDoubtful = 3044;
 inline constexpr uint32_t kBitmapReceiptBanner = 2161;
+
+// The drafts view: its buttons' normal faces (pressed, focused and disabled
+// follow), the drafts list's row images and the legend.
+inline constexpr uint32_t kBitmapDraftsUpdateButton = 2200;
+inline constexpr uint32_t kBitmapOpenDraftButton = 2204;
+inline constexpr uint32_t kBitmapSendSelectedButton = 2208;
+inline constexpr uint32_t kBitmapDeleteSelectedButton = 2212;
+inline constexpr uint32_t kBitmapDraftRowPlain = 3024;
+inline constexpr uint32_t kBitmapDraftRowPlainAttached = 3025;
+inline constexpr uint32_t kBitmapDraftRowEncrypted = 3019;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttached = 3020;
+inline constexpr uint32_t kBitmapDraftRowPlainSelected = 3036;
+inline constexpr uint32_t kBitmapDraftRowPlainAttachedSelected = 3035;
+inline constexpr uint32_t kBitmapDraftRowEncryptedSelected = 3034;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttachedSelected = 3033;
+inline constexpr uint32_t kBitmapDraftLegendAttachment = 6209;
+inline constexpr uint32_t kBitmapDraftsCorner = 6203;
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
+#include "compose/drafts/QelDraftView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     probes.startSignatureManager = vantrel::StartSignatureManager;
     auto document = std::make_unique<vantrel::CProgramDocument>();
     vantrel::SetShellDocument(document.get());
+    vantrel::QelDraftView::Register(&document->Document());
     vantrel::CMailClientApp app(std::move(document), std::move(probes));
     const vantrel::StartupOutcome outcome = app.InitInstance(file);
     int code = 0;
