@@ -215,7 +215,7 @@ void Reference(benchmark::State& state, int existing, bool encrypted) {
             platform::UniqueFd made;
             CreateTempFile(folder, sealed, made);
             made.reset();
-            SealFileToPublicKey(package, sealed, 0, kAnn, &world.key, 258, 257, 0, nullptr, nullptr);
+            SealFileToPublicKey(package, sealed, 0, kAnn, &world.key, 258, 257, nullptr, 0, nullptr);
             WipeFile(package);
             written = sealed;
         }

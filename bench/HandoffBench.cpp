@@ -95,7 +95,7 @@ struct Mail {
             test::RunLookup(lookup, sender, {mailbox}, path) != 0 ||
             CMessageSender::SignPackage(&lookup, sender, path, nullptr, nullptr, 0) != 0 ||
             CMessageSender::EncryptForRecipient(&lookup, mailbox, path, &sealedPath, 256, 0x102,
-                                                0x101, nullptr, 0, nullptr) != 0) {
+                                                0x101, nullptr, nullptr, 0) != 0) {
             std::abort();
         }
         text = "From: " + sender + "\r\nTo: " + mailbox +

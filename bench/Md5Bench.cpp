@@ -29,7 +29,7 @@ void BM_Md5_1MiB(benchmark::State& state) {
     const auto& buffer = Buffer();
     uint8_t digest[vantrel::kMd5DigestSize];
     for (auto _ : state) {
-        vantrel::DigestBuffer(kBufferSize, buffer.data(), digest);
+        vantrel::DigestBuffer(buffer.data(), kBufferSize, digest);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);

@@ -105,7 +105,7 @@ struct Message {
         minter::MintCertificate(roots, certificate, a.certificate);
         a.time = CurrentTime32();
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
+        DigestBuffer(content.data(), static_cast<uint32_t>(content.size()), digest);
         a.contentHash.FromBytes(digest);
         a.senderAddress = kAnn;
         a.senderKey = sender.PublicKey();
@@ -119,7 +119,7 @@ struct Message {
         content.shrink_to_fit();
         sealed = (root / "message.qel").string();
         CPublicKeyInfo pub = bobKey.PublicKey();
-        if (SealFileToPublicKey(signedPath, sealed, 0, kBob, &pub, 259, 258, 0, nullptr, nullptr) != 0)
+        if (SealFileToPublicKey(signedPath, sealed, 0, kBob, &pub, 259, 258, nullptr, 0, nullptr) != 0)
             std::abort();
         fs::remove(signedPath);
         fs::remove(root / "figures.bin");

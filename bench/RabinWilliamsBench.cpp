@@ -75,7 +75,7 @@ void SignLoop(benchmark::State& state, bool freshKey = false) {
         }
         const CPrivateKeyInfo& key = freshKey ? *copy : Key();
         // A new signed block each time, so every square form is met.
-        Result rc = SignBlock(&key, static_cast<uint32_t>(Data().size()), Data().data(), ++time,
+        Result rc = SignBlock(&key, Data().data(), static_cast<uint32_t>(Data().size()), ++time,
                               &signature);
         if (rc != 0) {
             state.SkipWithError("signing failed");
@@ -122,7 +122,7 @@ void BM_RwSign_Reference(benchmark::State& state) {
 
 CBigNumber1024 MadeSignature() {
     CBigNumber1024 signature;
-    SignBlock(&Key(), static_cast<uint32_t>(Data().size()), Data().data(), 12345, &signature);
+    SignBlock(&Key(), Data().data(), static_cast<uint32_t>(Data().size()), 12345, &signature);
     return signature;
 }
 
@@ -144,8 +144,8 @@ void BM_VerifyBlockSignature(benchmark::State& state) {
     const uint32_t dates[2] = {Key().creation, Key().expiry};
     uint32_t signingTime = 0;
     for (auto _ : state) {
-        if (VerifyBlockSignature(Key().n, dates, signature, static_cast<uint32_t>(Data().size()),
-                                 Data().data(), &signingTime) != 0) {
+        if (VerifyBlockSignature(Key().n, dates, signature, Data().data(),
+                                 static_cast<uint32_t>(Data().size()), &signingTime) != 0) {
             state.SkipWithError("verification failed");
             break;
         }

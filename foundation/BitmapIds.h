@@ -47,6 +47,10 @@ inline constexpr uint32_t kStepCornerTopRight = 6001;
 inline constexpr uint32_t kStepCornerBottomLeft = 6002;
 inline constexpr uint32_t kBitmapStepPending = 6030;
 inline constexpr uint32_t kBitmapStepDone = 6031;
+// The lines of the encrypt-and-send step: pending, sub-line pending, done.
+inline constexpr uint32_t kBitmapLinePending = 6034;
+inline constexpr uint32_t kBitmapSubLinePending = 6035;
+inline constexpr uint32_t kBitmapLineDone = 6003;
 
 // Background patterns of the six theme brushes.
 inline constexpr uint32_t kBitmapDotsPattern = 6018;
@@ -93,6 +97,8 @@ inline constexpr uint32_t kSortMarkDescending = 3026;
 inline constexpr uint32_t kSortMarkAscending = 3027;
 inline constexpr uint32_t kBitmapInvited = 10046;
 inline constexpr uint32_t kBitmapGroup = 10048;
+inline constexpr uint32_t kBitmapNotifiedLegend = 10047;
+inline constexpr uint32_t kBitmapAddressBookHeader = 6203;
 
 // Start-up: the splash and About picture, the No Signature and About buttons.
 inline constexpr uint32_t kProgramPicture = 6080;

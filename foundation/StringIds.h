@@ -294,6 +294,10 @@ inline constexpr uint32_t kStrSendFileOpenError = 8202;
 inline constexpr uint32_t kStrFileOpenErrorCaption = 8201;
 // The send wizard's frame.
 inline constexpr uint32_t kStrSendWizardTitle = 49226;
+inline constexpr uint32_t kStrSendDraftNotSaved = 49292;
+inline constexpr uint32_t kStrEncryptTab = 6102;
+inline constexpr uint32_t kStrAndSendTab = 6101;
+inline constexpr uint32_t kStrSenderKeyCaption = 8194;
 inline constexpr uint32_t kStrNoRecipients = 49284;
 inline constexpr uint32_t kStrNoRecipientsCaption = 49285;
 inline constexpr uint32_t kStrUnknownEmailAddress = 6254;

@@ -332,7 +332,7 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     uint8_t keyBytes[24];
     receiptRequest.GetMessageKey().WriteBytes(keyBytes);
     uint8_t digest[16];
-    DigestBuffer(sizeof keyBytes, keyBytes, digest);
+    DigestBuffer(keyBytes, sizeof keyBytes, digest);
     CBigNumber128 keyDigest;
     keyDigest.FromBytes(digest);
     if (keyDigest != request.keyDigest) {
@@ -421,7 +421,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     }
     // The same form again (a captured one, sent within its time) changes nothing.
     uint8_t proofDigest[16];
-    DigestBuffer(static_cast<uint32_t>(proofBytes.size()), proofBytes.data(), proofDigest);
+    DigestBuffer(proofBytes.data(), static_cast<uint32_t>(proofBytes.size()), proofDigest);
     CBigNumber128 digest;
     digest.FromBytes(proofDigest);
     if (!m_state.RecordRegistrationProof(digest, 2 * kRegistrationWindow)) {

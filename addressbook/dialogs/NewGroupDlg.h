@@ -28,6 +28,8 @@ public:
     GroupForm& Form() { return m_form; }
     // The group stored by the last OK (kept for the views told of it).
     const CAddressEntry* CreatedGroup() const { return m_created.get(); }
+    // Hands the stored group over (to the address-book view's list).
+    std::unique_ptr<CAddressEntry> TakeCreatedGroup() { return std::move(m_created); }
 
 private:
     void UpdateOk();

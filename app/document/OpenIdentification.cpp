@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "app/message/MessageKinds.h"
 #include "foundation/files/TempFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "foundation/StringIds.h"
@@ -22,12 +23,12 @@ constexpr NoticeIds kNotActivated {kStrSignatureNotActivatedCaption, kStrSignatu
 
 int ReceiptTypeForResult(Result identification) {
     switch (identification) {
-    case 0: return 0;
-    case I_SECUREFILE_RETURN_RECEIPT: return 1;
-    case I_SECUREFILE_CERTIFIED: return 2;
-    case I_SECUREFILE_KIND3: return 3;
-    case I_SECUREFILE_KIND4: return 4;
-    case I_SECUREFILE_KIND5: return 5;
+    case 0: return kArrivedPlain;
+    case I_SECUREFILE_RETURN_RECEIPT: return kArrivedReturnReceiptAsked;
+    case I_SECUREFILE_CERTIFIED: return kArrivedCertified;
+    case I_SECUREFILE_KIND3: return kArrivedReturnReceipt;
+    case I_SECUREFILE_KIND4: return kArrivedCertifiedReceipt;
+    case I_SECUREFILE_KIND5: return kArrivedCertifiedCopy;
     default: return -1;
     }
 }
@@ -62,7 +63,7 @@ std::optional<NoticeIds> PassPhraseNotice(Result open) {
 Result COpenIdentification::Identify(const std::string& path) {
     m_path = path;
     m_address.clear();
-    m_receiptType = 0;
+    m_receiptType = kArrivedPlain;
     m_fileVersion = 0;
     if (path.empty()) {
         return m_result = E_KEY_READ;
@@ -72,7 +73,7 @@ Result COpenIdentification::Identify(const std::string& path) {
     m_result = IdentifySecureFile(path, &m_address, &version, &second, nullptr, nullptr, false);
     m_fileVersion = version;
     const int type = ReceiptTypeForResult(m_result);
-    m_receiptType = type < 0 ? 0 : type;
+    m_receiptType = type < 0 ? kArrivedPlain : type;
     return m_result;
 }
 

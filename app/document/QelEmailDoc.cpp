@@ -254,13 +254,13 @@ Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) 
             return 0;
         }
         switch (answer.kind) {
-        case 1:
+        case kArrivedReturnReceiptAsked:
             result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile, answer.ownAddress);
             break;
-        case 2:
+        case kArrivedCertified:
             result = HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
             break;
-        case 5:
+        case kArrivedCertifiedCopy:
             result = HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
             break;
         default:
@@ -348,7 +348,7 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
     }
     local.m_packagePath = decryptedFile;
     local.m_ownAddress = ownAddress;
-    local.m_arrivedKind = 1;
+    local.m_arrivedKind = kArrivedReturnReceiptAsked;
 
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
@@ -395,7 +395,7 @@ Result QelEmailDoc::ReadCertifiedMessage(NoticeOwner owner, const std::string& d
     local.m_to = ownAddress;
     local.m_from = from;
     local.m_publicSubject = subject;
-    local.m_arrivedKind = 2;
+    local.m_arrivedKind = kArrivedCertified;
     if (!ReadAuthorizationOf(decryptedFile, sender.payload, sender.element, sender.signature,
                              &sender.consumed, local)) {
         Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
@@ -480,48 +480,52 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
 
 // ---------------------------------------------------------------- open
 
-Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& file,
-                                        const std::string& ownAddress, int kind) {
-    const bool certified = kind == 2 || kind == 5;
-    // P: the package, verified out of the signed file. A plain message
-    // (kind 0) whose signature or authorisation fails is still shown, as
-    // tampered; every other kind is refused.
-    std::string package;
+// The package P of a received file, in a temporary file the caller wipes:
+// verified out of the signed file, and for a certified kind decrypted with
+// the message key. A plain message (kind 0) whose signature fails still
+// gives its content, marked tampered; every other kind is refused (false).
+static bool ExtractReceivedPackage(const std::string& file, int kind,
+                                   const CBigNumber192& messageKey, std::string& package,
+                                   bool& tampered) {
+    tampered = false;
     const bool named = MakeTempFileName(package) == 0;
     const bool verified = named && VerifySignedFile(file.c_str(), package.c_str()) == 0;
-    const bool tampered =
-        named && !verified && kind == 0 && CopySignedContent(file.c_str(), package.c_str()) == 0;
+    tampered = named && !verified && kind == kArrivedPlain &&
+               CopySignedContent(file.c_str(), package.c_str()) == 0;
     if (!verified && !tampered) {
         WipeIfThere(package);
-        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
-        return E_FAIL;
+        return false;
     }
-    if (certified) {
-        int offset = 0;
-        std::string plain;
-        const bool decrypted = GetCertifiedPayloadOffset(&offset, package.c_str()) == 0 &&
-                               MakeTempFileName(plain) == 0 &&
-                               DecryptFileWithKey(plain, package, m_messageKey, offset) == 0;
-        WipeIfThere(package);
-        if (!decrypted) {
-            WipeIfThere(plain);
-            Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
-            return E_FAIL;
-        }
-        package = plain;
+    if (!IsCertifiedKind(kind)) {
+        return true;
     }
+    int offset = 0;
+    std::string plain;
+    const bool decrypted = GetCertifiedPayloadOffset(&offset, package.c_str()) == 0 &&
+                           MakeTempFileName(plain) == 0 &&
+                           DecryptFileWithKey(plain, package, messageKey, offset) == 0;
+    WipeIfThere(package);
+    if (!decrypted) {
+        WipeIfThere(plain);
+        return false;
+    }
+    package = plain;
+    return true;
+}
 
-    auto refuse = [&](uint32_t text) {
-        WipeIfThere(package);
-        Show(owner, kStrVantrelErrorCaption, text);
-        return E_FAIL;
-    };
-
+// A new record of the package: its attachments (every entry after the
+// header), the header read in memory (bounded, never a copy on the disk),
+// the signer's key id and public key from the signed file. Null when any of
+// them cannot be read: a signature cannot have been checked without the key.
+static std::unique_ptr<CMessageRecord> LoadReceivedPackage(const std::string& package,
+                                                           const std::string& file,
+                                                           const std::string& ownAddress,
+                                                           int kind) {
     CPackageService service;
     std::vector<std::string> entries;
     if (service.OpenPackage(package) != 0 || service.GetFileEnum(&entries) != 0 ||
         entries.empty()) {
-        return refuse(kStrInvalidFileText);
+        return nullptr;
     }
     auto record = std::make_unique<CMessageRecord>();
     for (size_t i = 1; i < entries.size(); ++i) {
@@ -529,84 +533,98 @@ Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& fi
     }
     record->m_packagePath = package;
     record->m_ownAddress = ownAddress;
-    record->m_signatureStatusType = 0;
-    // The header is read in memory, bounded: never a copy on the disk.
+    record->m_signatureStatusType = kStatusNoSignature;
     const bool headerRead = record->ReadPackageHeader(service, entries.front()) == 0;
     record->m_arrivedKind = kind;
-    if (!headerRead) {
-        return refuse(kStrInvalidFileText);
-    }
-
-    // The signer. A key that cannot be read is refused as well: the
-    // signature could not have been checked without it.
-    if (GetSignerKeyId(file, &record->m_signerKeyId) != 0 ||
+    if (!headerRead || GetSignerKeyId(file, &record->m_signerKeyId) != 0 ||
         ReadSignerPublicKey(file, &record->m_senderPublicKey) != 0) {
-        return refuse(kStrInvalidFileText);
+        return nullptr;
     }
+    return record;
+}
 
+Result QelEmailDoc::OpenReceivedMessage(NoticeOwner owner, const std::string& file,
+                                        const std::string& ownAddress, int kind) {
+    std::string package;
+    bool tampered = false;
+    if (!ExtractReceivedPackage(file, kind, m_messageKey, package, tampered)) {
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
+        return E_FAIL;
+    }
+    auto refuse = [&] {
+        WipeIfThere(package);
+        Show(owner, kStrVantrelErrorCaption, kStrInvalidFileText);
+        return E_FAIL;
+    };
+    std::unique_ptr<CMessageRecord> record = LoadReceivedPackage(package, file, ownAddress, kind);
+    if (!record) {
+        return refuse();
+    }
     if (tampered) {
         record->m_signatureStatusType = kStatusTampered;
         return ShowOpenedRecord(std::move(record));
     }
-
-    if (tampered) {
-        record->m_signatureStatusType = kStatusTampered;
-        return ShowOpenedRecord(std::move(record));
-    }
-
     SenderAuthorization sender;
     if (!ReadAuthorizationOf(file, sender.payload, sender.element, sender.signature,
                              &sender.consumed, *record)) {
-        return refuse(kStrInvalidFileText);
+        return refuse();
     }
-    const Result check = CheckAuthorization(sender.element, ownAddress, *record, 1,
-                                            kind == 2 || kind == 4 || kind == 5);
-
-    const bool certifiedDiffers =
-        certified && (m_certifiedSubject != record->m_publicSubject ||
-                      m_certifiedFrom != record->m_from);
-    if (check != 0) {
-        if (certifiedDiffers) {
-            record->m_from = m_certifiedFrom;
-            record->m_publicSubject = m_certifiedSubject;
-        }
-        record->m_signatureStatusType = check == E_APP_BAD_ADDRESS ? kStatusNotValidWhenSent
-                                                                   : kStatusTampered;
-    } else if (certified) {
-        if (certifiedDiffers) {
-            record->m_from = m_certifiedFrom;
-            record->m_publicSubject = m_certifiedSubject;
-            record->m_signatureStatusType = kStatusTampered;
-        } else {
-            record->m_signatureStatusType = kStatusGood;
-        }
-    } else if (kind == 3 || kind == 4) {
-        record->m_signatureStatusType = kind == 3 ? kStatusReturnReceipt : kStatusCertifiedReceipt;
-        CSendAuthorizationElement inner;
-        CBigNumber1024 innerSignature;
-        bool good = false;
-        // The answered message's authorisation, with its tag, follows the
-        // outer one's signature.
-        if (sender.payload.size() > sender.consumed) {
-            ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed));
-            if (ReadSignedAuthorization(in, inner, innerSignature)) {
-                record->m_receiptTime = inner.authorizationTime;
-                record->m_receiptId = inner.contentHash;
-                record->m_receiptKind = kind == 3 ? kReceiptKindReturn : kReceiptKindCertified;
-                FormatReceiptText(inner.authorizationTime, record->m_authorizationTime,
-                                  record->m_receiptKind, record->m_receiptId, *record,
-                                  &record->m_bodyText);
-                record->m_bodyRichText.clear();
-                good = CheckReceiptAuthorization(inner, sender.element, innerSignature, kind == 4,
-                                                 *record);
-            }
-        }
-        record->m_signatureStatusType = good ? kStatusGood : kStatusTampered;
-    } else {
-        record->m_signatureStatusType = kStatusGood;
-    }
-
+    record->m_signatureStatusType = ReceivedStatusType(sender, ownAddress, kind, *record);
     return ShowOpenedRecord(std::move(record));
+}
+
+int QelEmailDoc::ReceivedStatusType(const SenderAuthorization& sender,
+                                    const std::string& ownAddress, int kind,
+                                    CMessageRecord& record) const {
+    const bool certified = IsCertifiedKind(kind);
+    const Result check =
+        CheckAuthorization(sender.element, ownAddress, record, 1,
+                           certified || kind == kArrivedCertifiedReceipt);
+    // A certified message shows the From and subject its certified header
+    // gave; differing ones inside the package mean tampering.
+    const bool certifiedDiffers =
+        certified && (m_certifiedSubject != record.m_publicSubject ||
+                      m_certifiedFrom != record.m_from);
+    if (certifiedDiffers) {
+        record.m_from = m_certifiedFrom;
+        record.m_publicSubject = m_certifiedSubject;
+    }
+    if (check != 0) {
+        return check == E_APP_BAD_ADDRESS ? kStatusNotValidWhenSent : kStatusTampered;
+    }
+    if (certified) {
+        return certifiedDiffers ? kStatusTampered : kStatusGood;
+    }
+    if (IsReceiptKind(kind)) {
+        return ReceiptStatusType(sender, kind, record);
+    }
+    return kStatusGood;
+}
+
+int QelEmailDoc::ReceiptStatusType(const SenderAuthorization& sender, int kind,
+                                   CMessageRecord& record) const {
+    // The answered message's authorisation, with its tag, follows the outer
+    // one's signature.
+    if (sender.payload.size() <= sender.consumed) {
+        return kStatusTampered;
+    }
+    CSendAuthorizationElement inner;
+    CBigNumber1024 innerSignature;
+    ReadCursor in(std::span<const uint8_t>(sender.payload).subspan(sender.consumed));
+    if (!ReadSignedAuthorization(in, inner, innerSignature)) {
+        return kStatusTampered;
+    }
+    const bool certifiedReceipt = kind == kArrivedCertifiedReceipt;
+    record.m_receiptTime = inner.authorizationTime;
+    record.m_receiptId = inner.contentHash;
+    record.m_receiptKind = certifiedReceipt ? kReceiptKindCertified : kReceiptKindReturn;
+    FormatReceiptText(inner.authorizationTime, record.m_authorizationTime, record.m_receiptKind,
+                      record.m_receiptId, record, &record.m_bodyText);
+    record.m_bodyRichText.clear();
+    return CheckReceiptAuthorization(inner, sender.element, innerSignature, certifiedReceipt,
+                                     record)
+               ? kStatusGood
+               : kStatusTampered;
 }
 
 Result QelEmailDoc::ShowOpenedRecord(std::unique_ptr<CMessageRecord> record) {

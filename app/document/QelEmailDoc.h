@@ -30,13 +30,6 @@ class CSendAuthorizationElement;
 // View hints of the document.
 inline constexpr int kHintShowOpenedMessage = 32;
 
-// Signature status types an opened message gets.
-inline constexpr int kStatusTampered = 2;
-inline constexpr int kStatusReturnReceipt = 6;
-inline constexpr int kStatusCertifiedReceipt = 7;
-inline constexpr int kStatusGood = 8;
-inline constexpr int kStatusNotValidWhenSent = 11;
-
 // Result of a receipt handler whose receipt step failed (its box shown).
 inline constexpr Result kReceiptStepFailed = 4;
 
@@ -166,6 +159,15 @@ private:
     // The last step of an open: the record's To without its Cc, then the
     // current record takes its contents and the views are told. Returns 0.
     Result ShowOpenedRecord(std::unique_ptr<CMessageRecord> record);
+    // The status type of a received message whose signature held, from its
+    // sender's authorisation (and, for a receipt, the answered message's).
+    // A certified message takes the From and subject of its certified header.
+    int ReceivedStatusType(const SenderAuthorization& sender, const std::string& ownAddress,
+                           int kind, CMessageRecord& record) const;
+    // A receipt's: its body text and receipt fields filled in from the
+    // answered message's authorisation, good when that one holds.
+    int ReceiptStatusType(const SenderAuthorization& sender, int kind,
+                          CMessageRecord& record) const;
 
     Result RunOpen(NoticeOwner owner, const std::string& path);
     // Steps shared by the certified handlers: the payload, its certified

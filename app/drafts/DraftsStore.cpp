@@ -261,7 +261,7 @@ Result CDraftsStore::WritePackage(CompoundElement& storage, CMessageRecord& draf
         }
         if (Succeeded(r)) {
             r = SealFileToPublicKey(package, sealed, 0, draft.m_from, &key, kSealSecond,
-                                    kSealVersion, 0, nullptr, nullptr);
+                                    kSealVersion, nullptr, 0, nullptr);
         }
         // The plain package never outlives its sealing.
         WipeFile(package);

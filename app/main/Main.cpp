@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "addressbook/view/QelAddressBookView.h"
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     application.setApplicationName(QStringLiteral("Vantrel"));
     vantrel::CProgramPorts ports;
     vantrel::QelReadView::Register();
+    vantrel::QelAddressBookView::Register();
 
     vantrel::CMailClientApp::Probes probes;
     probes.startSignatureManager = vantrel::StartSignatureManager;

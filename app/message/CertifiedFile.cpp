@@ -91,7 +91,7 @@ CBigNumber128 CertifiedKeyDigest(const CBigNumber192& key) {
     uint8_t bytes[24];
     key.WriteBytes(bytes);
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(sizeof bytes, bytes, digest);
+    DigestBuffer(bytes, sizeof bytes, digest);
     CBigNumber128 out;
     out.FromBytes(digest);
     return out;

@@ -312,35 +312,35 @@ int CMessageRecord::SignatureStatusTypeOf(int status) {
     switch (status) {
         case 0:
         case 12:
-            return 1;
+            return kStatusInvalidAsOf;
         case 1:
         case 8:
         case 9:
-            return 10;
+            return kStatusValidAsOf;
         case 2:
-            return 0;
+            return kStatusNoSignature;
         case 3:
         case 4:
-            return 12;
+            return kStatusPending;
         case 5:
-            return 13;
+            return kStatusNotConfirmedYet;
         case 6:
-            return 14;
+            return kStatusRevoked;
         case 7:
         case 16:
-            return 15;
+            return kStatusWasExpired;
         case 10:
-            return 3;
+            return kStatusReplaced;
         case 11:
-            return 9;
+            return kStatusDeleted;
         case 13:
-            return 16;
+            return kStatusDeclined;
         case 14:
-            return 17;
+            return kStatusNotConfirmedBy;
         case 15:
-            return 18;
+            return kStatusSuspended;
         default:
-            return 2;  // 17 and above
+            return kStatusTampered;  // 17 and above
     }
 }
 

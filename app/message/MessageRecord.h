@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/MessageData.h"
+#include "app/message/MessageKinds.h"
 #include "app/seams/RecordDocument.h"
 #include "foundation/list/ListItem.h"
 #include "security/crypto/KeyInfo.h"

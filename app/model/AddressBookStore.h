@@ -58,6 +58,7 @@ public:
 
     // The main address list the look-ups walk (not owned; null for none).
     void SetAddressBookPort(AddressBookPort* port);
+    AddressBookPort* GetAddressBookPort() const { return port_; }
 
     // Loads every entry that passes `filter` (kFilterContacts, kFilterGroups)
     // into `list`: hidden entries into the main list's hidden entries (and

@@ -113,21 +113,6 @@ void QelMSEPassPhraseBase::Activate() {
     }
 }
 
-bool QelMSEPassPhraseBase::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId || controlId == 1) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
 void QelMSEPassPhraseBase::OnCancel() {
     if (Frame() == nullptr) {
         QMSElement::OnCancel();

@@ -30,7 +30,6 @@ public:
     // Lays the step out again, then makes the prompt for the identity (the
     // address, or the one a secure file names) and focuses its edit.
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override = 0;
     // Esc: as CANCEL, the whole wizard is cancelled.
     void OnCancel() override;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/message/MessageKinds.h"
 #include "app/seams/Notifier.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
@@ -46,13 +47,13 @@ QelMSEReadPassPhrase::~QelMSEReadPassPhrase() = default;
 
 void QelMSEReadPassPhrase::CreateNotice() {
     const int type = m_identification->ReceiptType();
-    if (type == 1) {
+    if (type == kArrivedReturnReceiptAsked) {
         m_noticeTitle = MakeLabel(this, 5017, kStrReturnReceiptRequested, kBoldFont);
         m_sendReceipt = new QCheckBox(Text(kStrSendReceipt), this);
         m_sendReceipt->setFont(ThemeFont(kTextFont));
         SetControlId(m_sendReceipt, kSendReceiptCheckId);
         m_sendReceipt->setChecked(true);
-    } else if (type == 2) {
+    } else if (type == kArrivedCertified) {
         m_noticeTitle = MakeLabel(this, 5016, kStrCertifiedVantrel, kBoldFont);
         m_noticeText = MakeLabel(this, 1214, kStrReceiptOnFirstOpenText, kTextFont);
         m_noticeText->setWordWrap(true);
@@ -87,7 +88,7 @@ void QelMSEReadPassPhrase::OnOK() {
     const Result result = m_identification->OpenWithOwnKey(&decrypted);
     if (result == 0) {
         m_decrypted = decrypted;
-        const bool send = m_identification->ReceiptType() == 1 && SendReceipt();
+        const bool send = m_identification->ReceiptType() == kArrivedReturnReceiptAsked && SendReceipt();
         SendWindowMessage(Frame(), WM_PASSPHRASE_OK, send ? 1 : 0, 0);
         return;
     }
@@ -108,7 +109,7 @@ void QelMSEReadPassPhrase::OnOK() {
 }
 
 void QelMSEReadPassPhrase::Draw(QPainter& painter) {
-    if (m_identification->ReceiptType() != 0) {
+    if (m_identification->ReceiptType() != kArrivedPlain) {
         painter.setPen(ThemePen(0));
         painter.drawLine(kMargin, SeparatorY(), width() - kMargin, SeparatorY());
     }

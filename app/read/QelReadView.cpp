@@ -736,7 +736,7 @@ void QelReadView::OnAddToAddressBook() {
         dialog.m_alwaysPrompt = AutoAddAddresses();
         dialog.SetAddress(Q(m_record->m_from));
         const int type = m_record->m_signatureStatusType;
-        dialog.m_storeActive = type == 6 || type == 7 || type == 8 || type == 10;
+        dialog.m_storeActive = IsValidStatus(type);
         dialog.exec();
         SetAutoAddAddresses(dialog.m_alwaysPrompt);
         m_publicSubject->update();
@@ -882,8 +882,7 @@ void QelReadView::OnVerifySignature() {
 void QelReadView::OnPrint() {
     if (!m_record) return;
     RunBusy([this] {
-        const int kind = m_record->m_arrivedKind;
-        if (kind == 3 || kind == 4) {
+        if (IsReceiptKind(m_record->m_arrivedKind)) {
             PrintReceipt(*m_record, this);
         } else {
             PrintMessage(*m_record, this, PrintedMessage::Received);

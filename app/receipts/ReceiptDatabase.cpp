@@ -69,7 +69,7 @@ bool WriteJournal(const std::string& path, uint64_t offset, const uint8_t* data,
     PutU64(bytes.data() + 8, offset);
     PutU64(bytes.data() + 16, length);
     std::memcpy(bytes.data() + kJournalHeader, data, length);
-    DigestBuffer(static_cast<uint32_t>(kJournalHeader + length), bytes.data(),
+    DigestBuffer(bytes.data(), static_cast<uint32_t>(kJournalHeader + length),
                  bytes.data() + kJournalHeader + length);
     const std::string journal = path + kJournalSuffix;
     UniqueFd fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
@@ -131,7 +131,7 @@ bool RecoverJournal(const std::string& path, int fd) {
     }
     if (whole) {
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(kJournalHeader + length), bytes.data(), digest);
+        DigestBuffer(bytes.data(), static_cast<uint32_t>(kJournalHeader + length), digest);
         whole = std::memcmp(digest, bytes.data() + kJournalHeader + length, kMd5DigestSize) == 0;
     }
     // A journal that is not whole was cut short before the file was touched.

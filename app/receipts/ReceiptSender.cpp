@@ -104,7 +104,7 @@ bool KeyMatchesDigest(const CBigNumber192& key, const CBigNumber128& digest) {
     key.WriteBytes(bytes);
     CBigNumber128 md5;
     uint8_t out[16];
-    DigestBuffer(sizeof bytes, bytes, out);
+    DigestBuffer(bytes, sizeof bytes, out);
     std::memset(bytes, 0, sizeof bytes);
     md5.FromBytes(out);
     return md5 == digest;
@@ -155,7 +155,7 @@ Result SendReturnReceipt(const ReceiptJob& job) {
     WipedFile envelope;
     const Result sealed = CMessageSender::EncryptForRecipient(
         &lookup, job.sender, package.path(), &envelope.path(), kReceiptEnvelopeFlags,
-        kReceiptEnvelopeSecond, kReceiptEnvelopeVersion, job.cancel, 0, nullptr);
+        kReceiptEnvelopeSecond, kReceiptEnvelopeVersion, job.cancel, nullptr, 0);
     package.Wipe();
     if (sealed != S_OK) {
         if (sealed != E_CANCELLED) ShowSendError(job);

@@ -116,21 +116,6 @@ void CDraftOptionStep::Draw(QPainter& painter) {
     QMSElement::Draw(painter);
 }
 
-bool CDraftOptionStep::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    if (controlId == kStepContinueId || controlId == 1) {
-        OnOK();
-        return true;
-    }
-    if (controlId == 2) {
-        OnCancel();
-        return true;
-    }
-    return QMSElement::OnCommand(controlId);
-}
-
 void CDraftOptionStep::OnOK() {
     if (Frame() == nullptr) {
         done(2);

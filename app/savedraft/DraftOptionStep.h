@@ -26,7 +26,6 @@ public:
 
     // The layout once more, at the step's final size.
     bool OnInitDialog() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     void OnResize(int cx, int cy) override;

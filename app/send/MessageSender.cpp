@@ -108,7 +108,7 @@ Result SignPackageWork(CKeyLookupTransaction* client, const std::string& from,
 Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string& recipient,
                                const std::string& inPath, std::string* outPath,
                                int envelopeFlags, uint16_t second, uint16_t version,
-                               const CancelFlag* cancel, uint32_t blockLength, const void* block) {
+                               const CancelFlag* cancel, const void* block, uint32_t blockLength) {
     if (client == nullptr || outPath == nullptr) return E_INVALIDARG;
     std::unique_ptr<CRecipientKeyRecord> found = client->FindRecipientKey(recipient);
     if (Cancelled(cancel)) return E_CANCELLED;
@@ -121,7 +121,7 @@ Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string&
     if (Cancelled(cancel)) return E_CANCELLED;
     const Result sealed =
         SealFileToPublicKey(inPath, out, static_cast<uint32_t>(envelopeFlags), recipient, &key,
-                            second, version, blockLength, block, nullptr);
+                            second, version, block, blockLength, nullptr);
     if (sealed != S_OK) {
         (void)WipeFile(out);
         return kEncryptFailed;
@@ -216,11 +216,11 @@ Result CMessageSender::EncryptForRecipient(CKeyLookupTransaction* client,
                                            const std::string& recipient, const std::string& inPath,
                                            std::string* outPath, int envelopeFlags,
                                            uint16_t second, uint16_t version,
-                                           const CancelFlag* cancel, uint32_t blockLength,
-                                           const void* block) {
+                                           const CancelFlag* cancel, const void* block,
+                                           uint32_t blockLength) {
     return RunAtBoundary([&] {
         return EncryptForRecipientWork(client, recipient, inPath, outPath, envelopeFlags, second,
-                                       version, cancel, blockLength, block);
+                                       version, cancel, block, blockLength);
     });
 }
 

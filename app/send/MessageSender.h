@@ -65,8 +65,8 @@ public:
     static Result EncryptForRecipient(CKeyLookupTransaction* client, const std::string& recipient,
                                       const std::string& inPath, std::string* outPath,
                                       int envelopeFlags, uint16_t second, uint16_t version,
-                                      const CancelFlag* cancel, uint32_t blockLength,
-                                      const void* block);
+                                      const CancelFlag* cancel, const void* block,
+                                      uint32_t blockLength);
 
     // Mails the envelope to `recipient` as the attachment of a mail from
     // `sender`: by the sender's own SMTP server (its setup file) while

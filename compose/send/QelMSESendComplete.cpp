@@ -39,6 +39,9 @@ void QelMSESendComplete::CreateControls() {
     connect(m_unencrypted, &QCheckBox::clicked, this, [this] {
         if (m_unencrypted->isChecked()) m_encrypted->setChecked(false);
     });
+    m_saveError = new CMarkupLabel(this);
+    SetControlId(m_saveError, kDraftSaveErrorId);
+    m_saveError->hide();
     AddStepButton(1, QStringLiteral("OK"));
     for (QWidget* w : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_unencrypted),
                        static_cast<QWidget*>(m_encrypted)}) {
@@ -64,7 +67,13 @@ void QelMSESendComplete::Layout() {
     m_unencrypted->setGeometry(kMargin, unencryptedTop,
                                std::min(m_unencrypted->sizeHint().width(), right - kMargin), line);
     m_label->move(kMargin, labelTop);
-    m_shortHeight = labelTop - 10 - kMargin;
+    int listBottom = labelTop;
+    if (!m_saveError->isHidden()) {
+        m_saveError->SetWrapWidth(right - kMargin);
+        listBottom = labelTop - 5 - m_saveError->height();
+        m_saveError->move(kMargin, listBottom);
+    }
+    m_shortHeight = listBottom - 10 - kMargin;
     const int fullHeight = okTop - 10 - kMargin;
     m_list->setGeometry(kMargin, kMargin, right - kMargin,
                         m_offerDrafts ? m_shortHeight : fullHeight);
@@ -75,8 +84,18 @@ void QelMSESendComplete::OnResize(int cx, int cy) {
     Layout();
 }
 
+void QelMSESendComplete::ShowDraftSaveFailed(const QString& markup) {
+    m_saveError->SetText(markup);
+    m_saveError->show();
+    Layout();
+    if (QWidget* ok = Button(1)) {
+        ok->setFocus();
+    }
+}
+
 void QelMSESendComplete::Start(bool offerDrafts) {
     m_offerDrafts = offerDrafts;
+    m_saveError->hide();
     m_unencrypted->setChecked(false);
     m_encrypted->setChecked(false);
     for (QWidget* w : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_unencrypted),
@@ -87,14 +106,6 @@ void QelMSESendComplete::Start(bool offerDrafts) {
     if (QWidget* ok = Button(1)) {
         ok->setFocus();
     }
-}
-
-bool QelMSESendComplete::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    return HandleStepCommand(this, controlId, [this] { OnOK(); }, nullptr) ||
-           QMSElement::OnCommand(controlId);
 }
 
 void QelMSESendComplete::OnOK() {

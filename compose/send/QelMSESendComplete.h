@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "compose/send/SendCompletionStatusList.h"
+#include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/wizard/QMSElement.h"
 
 namespace vantrel {
@@ -15,6 +16,7 @@ namespace vantrel {
 inline constexpr int kSendCompleteTemplate = 173;
 inline constexpr int kDraftUnencryptedId = 5022;
 inline constexpr int kDraftEncryptedId = 5021;
+inline constexpr int kDraftSaveErrorId = 5023;
 
 class QelMSESendComplete : public QMSElement {
     Q_OBJECT
@@ -24,13 +26,17 @@ public:
 
     // The step becomes current; offerDrafts when a message was not sent.
     virtual void Start(bool offerDrafts);
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     void OnResize(int cx, int cy) override;
 
+    // The chosen draft could not be saved: `markup` stands above the
+    // choices, which stay, until the step closes.
+    void ShowDraftSaveFailed(const QString& markup);
+
     SendCompletionStatusList* List() const { return m_list; }
     bool DraftChoicesShown() const { return m_offerDrafts; }
+    bool DraftSaveFailedShown() const { return m_saveError != nullptr && !m_saveError->isHidden(); }
 
 protected:
     void CreateControls() override;
@@ -40,6 +46,7 @@ private:
 
     SendCompletionStatusList* m_list = nullptr;
     QLabel* m_label = nullptr;
+    CMarkupLabel* m_saveError = nullptr;
     QCheckBox* m_unencrypted = nullptr;
     QCheckBox* m_encrypted = nullptr;
     bool m_offerDrafts = false;

@@ -242,14 +242,6 @@ void QelMSESendOptions::Activate() {
     }
 }
 
-bool QelMSESendOptions::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    return HandleStepCommand(this, controlId, [this] { OnOK(); }, [this] { OnCancel(); }) ||
-           QMSElement::OnCommand(controlId);
-}
-
 void QelMSESendOptions::keyPressEvent(QKeyEvent* event) {
     if (!HandleStepEnter(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
         QMSElement::keyPressEvent(event);

@@ -28,7 +28,6 @@ public:
     ~QelMSESendOptions() override;
 
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     void OnResize(int cx, int cy) override;

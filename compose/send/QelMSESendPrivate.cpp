@@ -113,14 +113,6 @@ void QelMSESendPrivate::Activate() {
     }
 }
 
-bool QelMSESendPrivate::OnCommand(int controlId) {
-    if (!isEnabled() || isHidden()) {
-        return false;
-    }
-    return HandleStepCommand(this, controlId, [this] { OnOK(); }, [this] { OnCancel(); }) ||
-           QMSElement::OnCommand(controlId);
-}
-
 void QelMSESendPrivate::keyPressEvent(QKeyEvent* event) {
     if (!HandleStepEnter(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
         QMSElement::keyPressEvent(event);

@@ -28,7 +28,6 @@ public:
     void SetCompletionList(IListRows* list) { m_rules.SetCompletionList(list); }
 
     void Activate() override;
-    bool OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
     void OnResize(int cx, int cy) override;

@@ -82,22 +82,6 @@ void CHoldDaysEdit::Step(int delta) {
     m_edit->setText(QString::number(value));
 }
 
-bool HandleStepCommand(QMSElement* step, int controlId, const std::function<void()>& ok,
-                       const std::function<void()>& cancel) {
-    if (!step->isEnabled() || step->isHidden()) {
-        return false;
-    }
-    if (controlId == 1) {
-        ok();
-        return true;
-    }
-    if (controlId == kSendCancelButtonId && cancel) {
-        cancel();
-        return true;
-    }
-    return false;
-}
-
 void UseReadableDisabledText(QWidget* step) {
     QPalette palette = step->palette();
     const QColor grey(0x80, 0x80, 0x80);

@@ -46,11 +46,6 @@ private:
     std::function<void()> m_changed;
 };
 
-// A step's command: OK (1) and Cancel (7009) run `ok` and `cancel`; false
-// for other ids and while the step is hidden or disabled.
-bool HandleStepCommand(QMSElement* step, int controlId, const std::function<void()>& ok,
-                       const std::function<void()>& cancel);
-
 // Disabled choices in a grey that still reads on the step's white.
 void UseReadableDisabledText(QWidget* step);
 

@@ -110,7 +110,7 @@ std::vector<Bytes> FileEnvelopeSeeds() {
         }
         const uint32_t blockLength = kind.block ? static_cast<uint32_t>(kind.block->size()) : 0;
         if (SealFileToPublicKey(source, InputPath(), kind.flags, kOwnAddress, &key, 259, 257,
-                                blockLength, kind.block ? kind.block->data() : nullptr,
+                                kind.block ? kind.block->data() : nullptr, blockLength,
                                 nullptr) == 0) {
             seeds.push_back(ReadWholeFile(InputPath()));
         }

@@ -73,7 +73,7 @@ void RunKeyFile(std::span<const uint8_t> data) {
     Bytes bytes(data.begin(), data.end());
     ReadThroughStream(bytes, passKey.data());
     if (bytes.size() >= 16) {
-        DigestBuffer(static_cast<uint32_t>(bytes.size() - 16), bytes.data(),
+        DigestBuffer(bytes.data(), static_cast<uint32_t>(bytes.size() - 16),
                      bytes.data() + bytes.size() - 16);
         ReadThroughStream(bytes, passKey.data());
     }

@@ -216,7 +216,7 @@ std::vector<Bytes> AuthorizedFileSeeds() {
         }
         terms.time = 1800000000;
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
+        DigestBuffer(content.data(), static_cast<uint32_t>(content.size()), digest);
         terms.contentHash.FromBytes(digest);
         terms.senderAddress = "ann@example.org";
         terms.senderKey = SignerKey().PublicKey();

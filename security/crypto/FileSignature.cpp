@@ -81,7 +81,7 @@ Result SignOpenFile(const CPrivateKeyInfo* key, int fd, uint32_t time) {
     uint8_t block[kSignedBlockSize];
     BuildSignedBlock(digest, key->creation, key->expiry, time, block);
     CBigNumber1024 signature;
-    Result rc = RwSign(key, kSignedBlockSize, block, &signature);
+    Result rc = RwSign(key, block, kSignedBlockSize, &signature);
     if (rc != S_OK) {
         return rc;
     }

@@ -188,7 +188,7 @@ Result ComputeKeyId(CPublicKeyInfo* key) {
     StoreUint32BE(key->creation, input + 128);
     StoreUint32BE(key->expiry, input + 132);
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(sizeof(input), input, digest);
+    DigestBuffer(input, sizeof(input), digest);
     key->keyId.SetZero();
     return key->keyId.FromBytes(digest);
 }
@@ -222,7 +222,7 @@ std::string NormalizeAddressForHash(std::string_view address) {
 Result ComputeAddressHash(std::string_view address, CBigNumber128* out) {
     std::string normalized = NormalizeAddressForHash(address);
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(static_cast<uint32_t>(normalized.size()), normalized.data(), digest);
+    DigestBuffer(normalized.data(), static_cast<uint32_t>(normalized.size()), digest);
     out->SetZero();
     return out->FromBytes(digest);
 }

@@ -203,7 +203,7 @@ void Md5Final(uint8_t digest[kMd5DigestSize], Md5Context& context) {
     explicit_bzero(&context, sizeof context);
 }
 
-void DigestBuffer(uint32_t length, const void* data, uint8_t digest[kMd5DigestSize]) {
+void DigestBuffer(const void* data, uint32_t length, uint8_t digest[kMd5DigestSize]) {
     Md5Context context;
     Md5Init(context);
     Md5Update(context, static_cast<const uint8_t*>(data), length);

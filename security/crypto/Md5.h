@@ -26,7 +26,7 @@ void Md5Final(uint8_t digest[kMd5DigestSize], Md5Context& context);
 class CBigNumber128;
 
 // MD5 of one block of memory.
-void DigestBuffer(uint32_t length, const void* data, uint8_t digest[kMd5DigestSize]);
+void DigestBuffer(const void* data, uint32_t length, uint8_t digest[kMd5DigestSize]);
 
 // MD5 of the text, loaded into `out` with CBigNumber::FromBytes (the number's
 // byte form is the 16 digest bytes in order). 0.

@@ -253,7 +253,7 @@ Result RwSignRoot(const CBigNumber512& p, const CBigNumber512& q, const CBigNumb
 
 namespace {
 
-Result Sign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+Result Sign(const CPrivateKeyInfo* key, const uint8_t* block, int byteLength,
             CBigNumber1024* signature, bool bySymbols) {
     if (key == nullptr || signature == nullptr) {
         return E_NO_KEY;
@@ -288,16 +288,16 @@ Result Sign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
 
 }  // namespace
 
-Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+Result RwSign(const CPrivateKeyInfo* key, const uint8_t* block, int byteLength,
               CBigNumber1024* signature) {
-    return Sign(key, byteLength, block, signature, false);
+    return Sign(key, block, byteLength, signature, false);
 }
 
 namespace detail {
 
-Result RwSignBySymbols(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+Result RwSignBySymbols(const CPrivateKeyInfo* key, const uint8_t* block, int byteLength,
                        CBigNumber1024* signature) {
-    return Sign(key, byteLength, block, signature, true);
+    return Sign(key, block, byteLength, signature, true);
 }
 
 }  // namespace detail
@@ -342,23 +342,23 @@ void BuildSignedBlock(const uint8_t digest[16], uint32_t creation, uint32_t expi
     StoreUint32BE(0, block + 28);
 }
 
-Result SignBlock(const CPrivateKeyInfo* key, uint32_t length, const void* data, uint32_t time,
+Result SignBlock(const CPrivateKeyInfo* key, const void* data, uint32_t length, uint32_t time,
                  CBigNumber1024* signature) {
     if (key == nullptr) {
         return E_NO_KEY;
     }
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(length, data, digest);
+    DigestBuffer(data, length, digest);
     uint8_t block[kSignedBlockSize];
     BuildSignedBlock(digest, key->creation, key->expiry, time, block);
-    return RwSign(key, kSignedBlockSize, block, signature);
+    return RwSign(key, block, kSignedBlockSize, signature);
 }
 
 Result VerifyBlockSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
-                            const CBigNumber1024& signature, uint32_t length, const void* data,
+                            const CBigNumber1024& signature, const void* data, uint32_t length,
                             uint32_t* signingTime) {
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(length, data, digest);
+    DigestBuffer(data, length, digest);
     return VerifyDigestSignature(n, keyDates, signature, digest, signingTime);
 }
 
@@ -395,14 +395,14 @@ Result VerifyBufferSignature(const void* data, uint32_t length, const CBigNumber
     }
     const uint32_t dates[2] = {key->creation, key->expiry};
     uint32_t signingTime = 0;
-    return VerifyBlockSignature(key->modulus, dates, *signature, length, data, &signingTime) == S_OK
+    return VerifyBlockSignature(key->modulus, dates, *signature, data, length, &signingTime) == S_OK
                ? S_OK
                : E_SIG_VERIFY_FAILED;
 }
 
 Result SignBufferWithKey(const CPrivateKeyInfo* key, const void* data, uint32_t length,
                          CBigNumber1024* signature) {
-    return SignBlock(key, length, data, CurrentTime32(), signature);
+    return SignBlock(key, data, length, CurrentTime32(), signature);
 }
 
 Result SignBufferWithKeyId(uint8_t* buffer, uint32_t length, CBigNumber1024* signature,

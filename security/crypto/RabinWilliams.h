@@ -68,14 +68,14 @@ Result RwSignRoot(const CBigNumber512& p, const CBigNumber512& q, const CBigNumb
 // Signs `byteLength` bytes (32 for a signed block). 0; kRwSignUnfit;
 // E_NO_KEY without a key; the Iso9796Encode error; E_SIG_VERIFY_FAILED when
 // the signature made does not verify. The signature is zero on failure.
-Result RwSign(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+Result RwSign(const CPrivateKeyInfo* key, const uint8_t* block, int byteLength,
               CBigNumber1024* signature);
 
 namespace detail {
 // RwSign with x or x / 2 chosen by two Jacobi symbols before the
 // exponentiation, as RwSign did before it read them from the roots: the same
 // results for every key and block (the tests compare the two).
-Result RwSignBySymbols(const CPrivateKeyInfo* key, int byteLength, const uint8_t* block,
+Result RwSignBySymbols(const CPrivateKeyInfo* key, const uint8_t* block, int byteLength,
                        CBigNumber1024* signature);
 }  // namespace detail
 
@@ -90,14 +90,14 @@ void BuildSignedBlock(const uint8_t digest[16], uint32_t creation, uint32_t expi
                       uint8_t block[kSignedBlockSize]);
 
 // Signs the signed block of `data`. The RwSign result.
-Result SignBlock(const CPrivateKeyInfo* key, uint32_t length, const void* data, uint32_t time,
+Result SignBlock(const CPrivateKeyInfo* key, const void* data, uint32_t length, uint32_t time,
                  CBigNumber1024* signature);
 
 // 0 with the signing time; kVerifyRecoveryFailed, kVerifyNotSignedBlock,
 // kVerifyDigestDiffers, kVerifyKeyDatesDiffer; E_KEY_EXPIRED (signing time
 // set) when the signature is good but the key's expiry lies before now.
 Result VerifyBlockSignature(const CBigNumber1024& n, const uint32_t keyDates[2],
-                            const CBigNumber1024& signature, uint32_t length, const void* data,
+                            const CBigNumber1024& signature, const void* data, uint32_t length,
                             uint32_t* signingTime);
 
 // VerifyBlockSignature for data whose MD5 digest is given.

@@ -104,7 +104,7 @@ uint32_t DrawLocked(Pool& pool) {
     StoreUint32BE(Seconds(), input + 12);
     StoreUint32BE(Ticks(), input + 16);
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(sizeof input, input, digest);
+    DigestBuffer(input, sizeof input, digest);
     pool.words[i0] = LoadUint32BE(digest);
     pool.words[i1] = LoadUint32BE(digest + 4);
     pool.words[i2] = LoadUint32BE(digest + 8);
@@ -155,7 +155,7 @@ void StirRandomPool(const RandomStirMessage& message) {
         StoreUint32BE(value, input + 4 * n);
     }
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(sizeof input, input, digest);
+    DigestBuffer(input, sizeof input, digest);
     for (int n = 0; n < 4; ++n) {
         pool.words[(j + n) % kRandomPoolWords] = LoadUint32BE(digest + 4 * n);
     }

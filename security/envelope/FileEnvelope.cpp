@@ -105,7 +105,7 @@ Result ReadEnvelopeHeader(const std::string& path, EnvelopeHeader& header) {
 
 Result SealFileToPublicKey(const std::string& source, const std::string& dest, uint32_t flags,
                            std::string_view address, const CPublicKeyInfo* key, uint16_t second,
-                           uint16_t version, uint32_t blockLength, const void* block,
+                           uint16_t version, const void* block, uint32_t blockLength,
                            const CancelFlag* cancel) {
     if (key == nullptr || key->modulus.IsZero()) {
         return E_SIG_VERIFY_FAILED;
@@ -116,13 +116,13 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
     GetKeyId(&copy, &keyId);
     ComputeAddressHash(address, &addressHash);
     return SealFile(source, dest, flags, key->modulus, keyId, addressHash, second, version,
-                    blockLength, block, cancel);
+                    block, blockLength, cancel);
 }
 
 Result SealFile(const std::string& source, const std::string& dest, uint32_t flags,
                 const CBigNumber1024& modulus, const CBigNumber128& keyId,
                 const CBigNumber128& addressHash, uint16_t second, uint16_t version,
-                uint32_t blockLength, const void* block, const CancelFlag* cancel) {
+                const void* block, uint32_t blockLength, const CancelFlag* cancel) {
     platform::UniqueFd in = OpenForReading(source);
     if (!in) {
         return E_KEY_READ;

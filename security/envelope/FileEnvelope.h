@@ -77,7 +77,7 @@ Result ReadEnvelopeHeader(const std::string& path, EnvelopeHeader& header);
 // `address`. E_SIG_VERIFY_FAILED for a missing key.
 Result SealFileToPublicKey(const std::string& source, const std::string& dest, uint32_t flags,
                            std::string_view address, const CPublicKeyInfo* key, uint16_t second,
-                           uint16_t version, uint32_t blockLength, const void* block,
+                           uint16_t version, const void* block, uint32_t blockLength,
                            const CancelFlag* cancel);
 
 // Seals source into dest for the holder of `modulus`. `version` is written as
@@ -96,7 +96,7 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
 Result SealFile(const std::string& source, const std::string& dest, uint32_t flags,
                 const CBigNumber1024& modulus, const CBigNumber128& keyId,
                 const CBigNumber128& addressHash, uint16_t second, uint16_t version,
-                uint32_t blockLength, const void* block, const CancelFlag* cancel);
+                const void* block, uint32_t blockLength, const CancelFlag* cancel);
 
 // Opens a file envelope into `out`. 0; E_NO_KEY for a null key;
 // E_ENVELOPE_READ; E_KEY_NOT_OURS (magic, Rabin block or stream check wrong);

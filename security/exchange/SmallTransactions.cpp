@@ -138,7 +138,7 @@ Result CCertifiedReceiptTransaction::GetReleasedKey(CBigNumber192& key) const {
     uint8_t bytes[24];
     released.WriteBytes(bytes);
     uint8_t digest[16];
-    DigestBuffer(sizeof bytes, bytes, digest);
+    DigestBuffer(bytes, sizeof bytes, digest);
     uint8_t expected[16];
     m_keyDigest.WriteBytes(expected);
     if (std::memcmp(digest, expected, sizeof digest) != 0) {

@@ -315,7 +315,7 @@ Result VerifySelfSignature(std::span<const uint8_t> bytes, const KeyFileLayout& 
     const uint32_t keyDates[2] = {key.creation, key.expiry};
     uint32_t signingTime = 0;
     return VerifyBlockSignature(key.modulus, keyDates, selfSignature,
-                                static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+                                signedContent.data(), static_cast<uint32_t>(signedContent.size()),
                                 &signingTime);
 }
 

@@ -52,7 +52,7 @@ Result SignCheckBytes(const CPrivateKeyInfo& key, uint8_t block[kPrivateBlockSiz
     uint8_t picked[kCheckByteCount];
     PickCheckBytes(block, picked);
     CBigNumber1024 signature;
-    int rw = RwSign(&key, static_cast<int>(kCheckByteCount), picked, &signature);
+    int rw = RwSign(&key, picked, static_cast<int>(kCheckByteCount), &signature);
     WipeMemory(picked, sizeof picked);
     if (rw != 0) {
         return E_SIG_VERIFY_FAILED;
@@ -164,7 +164,7 @@ Result BuildKeyFile(const KeyFileContent& content, const CPrivateKeyInfo& signer
     signedContent.insert(signedContent.end(), out.begin() + static_cast<long>(bodyStart),
                          out.end());
     CBigNumber1024 signature;
-    if (SignBlock(&signer, static_cast<uint32_t>(signedContent.size()), signedContent.data(),
+    if (SignBlock(&signer, signedContent.data(), static_cast<uint32_t>(signedContent.size()),
                   static_cast<uint32_t>(std::time(nullptr)), &signature) != 0) {
         out.clear();
         return E_SIG_VERIFY_FAILED;
@@ -174,7 +174,7 @@ Result BuildKeyFile(const KeyFileContent& content, const CPrivateKeyInfo& signer
     out.insert(out.end(), signatureBytes, signatureBytes + kSelfSignatureSize);
 
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(static_cast<uint32_t>(out.size()), out.data(), digest);
+    DigestBuffer(out.data(), static_cast<uint32_t>(out.size()), digest);
     out.insert(out.end(), digest, digest + kMd5DigestSize);
     return 0;
 }

@@ -57,7 +57,7 @@ Result ComputeAddressTokenKeyHash(const CPublicKeyInfo& key, std::string_view ad
 
 Result ComputeTextDigest(std::string_view text, CBigNumber128& out) {
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(static_cast<uint32_t>(text.size()), text.data(), digest);
+    DigestBuffer(text.data(), static_cast<uint32_t>(text.size()), digest);
     return out.FromBytes(digest);
 }
 

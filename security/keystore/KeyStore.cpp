@@ -274,7 +274,7 @@ Result SignBufferWithOwnKey(const void* data, uint32_t length, CBigNumber1024& s
     if (result != 0) {
         return result;
     }
-    return SignBlock(&holder.key, length, data, static_cast<uint32_t>(std::time(nullptr)),
+    return SignBlock(&holder.key, data, length, static_cast<uint32_t>(std::time(nullptr)),
                      &signature);
 }
 

@@ -14,7 +14,7 @@ void Derive(std::string_view text, uint8_t key[kPassPhraseKeySize], bool mix) {
     uint8_t digest[kMd5DigestSize];
     Md5Context context;
 
-    DigestBuffer(static_cast<uint32_t>(copy.size()), copy.data(), digest);
+    DigestBuffer(copy.data(), static_cast<uint32_t>(copy.size()), digest);
     memcpy(key, digest, 16);
 
     Md5Init(context);
@@ -25,9 +25,9 @@ void Derive(std::string_view text, uint8_t key[kPassPhraseKeySize], bool mix) {
     memcpy(key + 16, digest, 8);
 
     for (int round = 0; round < kPassPhraseRounds; ++round) {
-        DigestBuffer(kPassPhraseKeySize, key, digest);
+        DigestBuffer(key, kPassPhraseKeySize, digest);
         memcpy(key, digest, 16);
-        DigestBuffer(kPassPhraseKeySize, key, digest);
+        DigestBuffer(key, kPassPhraseKeySize, digest);
         memcpy(key + 16, digest, 8);
         if (mix && round == kMixRound) {
             for (size_t i = 0; i < kPassPhraseKeySize; ++i) {

@@ -483,6 +483,36 @@ Result CPackageService::ReadEntry(const std::string& entry, uint64_t limit,
     return result == 0 ? 0 : discard(result);
 }
 
+// Whether the file system of `folder` has room for `size` more bytes.
+static bool FolderHasRoomFor(const std::string& folder, uint64_t size) {
+    struct statvfs fs {};
+    return ::statvfs(folder.c_str(), &fs) == 0 &&
+           size <= static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+std::string CPackageService::ExtractTargetLocked(const std::string& entry,
+                                                 const std::string& folder,
+                                                 const std::string& plain) const {
+    const std::string base = FolderWithSlash(folder);
+    std::string target = base + plain;
+    for (int n = 1;; ++n) {
+        auto it = m_extracted.find(target);
+        if (it == m_extracted.end() || it->second == entry) {
+            return target;
+        }
+        target = base + NumberedFileName(plain, n);
+    }
+}
+
+void CPackageService::ReportDoneLocked() {
+    if (m_progress != nullptr) {
+        m_progress->percent = 100;
+        if (m_callback) {
+            m_callback();
+        }
+    }
+}
+
 Result CPackageService::ExtractLocked(const std::string& entry, const std::string& folder,
                                       std::string* writtenPath) {
     if (writtenPath != nullptr) {
@@ -494,29 +524,10 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         return opened;
     }
     const std::string plain = ReducePackageEntryName(entry);
-    if (plain.empty() || folder.empty()) {
+    if (plain.empty() || folder.empty() || !FolderHasRoomFor(folder, checked.st.size)) {
         return E_PACKAGE_FAILED;
     }
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) {
-        return E_PACKAGE_FAILED;
-    }
-    if (checked.st.size > static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize) {
-        return E_PACKAGE_FAILED;
-    }
-
-    // The target: the plain name, numbered when this object put a file of
-    // another entry there.
-    const std::string base = FolderWithSlash(folder);
-    std::string target = base + plain;
-    for (int n = 1;; ++n) {
-        auto it = m_extracted.find(target);
-        if (it == m_extracted.end() || it->second == entry) {
-            break;
-        }
-        target = base + NumberedFileName(plain, n);
-    }
-
+    const std::string target = ExtractTargetLocked(entry, folder, plain);
     CSaveFile out;
     if (!out.Open(target)) {
         return E_PACKAGE_FAILED;
@@ -531,12 +542,7 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
         return E_PACKAGE_FAILED;
     }
     m_extracted[target] = entry;
-    if (m_progress != nullptr) {
-        m_progress->percent = 100;
-        if (m_callback) {
-            m_callback();
-        }
-    }
+    ReportDoneLocked();
     if (writtenPath != nullptr) {
         *writtenPath = target;
     }

@@ -124,6 +124,12 @@ private:
     Result ListLocked(std::vector<PackageEntry>& entries);
     Result ExtractLocked(const std::string& entry, const std::string& folder,
                          std::string* writtenPath);
+    // Where an entry is extracted to: its plain name in `folder`, numbered
+    // when this object put a file of another entry there.
+    std::string ExtractTargetLocked(const std::string& entry, const std::string& folder,
+                                    const std::string& plain) const;
+    // 100 percent to the caller's record and its callback, when set.
+    void ReportDoneLocked();
     void StartOperation(const std::string& file);
     struct CheckedEntry;
     // Gets bytes inflated in order; false stops the inflation as failed.

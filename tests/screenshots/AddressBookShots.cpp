@@ -1,7 +1,10 @@
 // The address-book dialogs with rows: Lookup Address, Confirm Delete,
 // Updating Signatures at 0, 50 and 100 %, Add Group, Edit Group and Edit
-// Contact.
+// Contact; and the Address Book view itself.
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <cctype>
 #include <QPlainTextEdit>
 
 #include "addressbook/dialogs/ConfirmDeleteDlg.h"
@@ -10,6 +13,8 @@
 #include "addressbook/dialogs/NewGroupDlg.h"
 #include "addressbook/dialogs/UpdateSignaturesDlg.h"
 #include "addressbook/lists/MainAddressList.h"
+#include "addressbook/view/QelAddressBookView.h"
+#include "app/shell/QelMainView.h"
 #include "app/model/AddressEntry.h"
 #include "tests/screenshots/Screenshots.h"
 
@@ -112,4 +117,75 @@ VANTREL_SCREENSHOT("edit-contact", [] {
     Kept().push_back(Contact(kPeople[1]));
     return std::unique_ptr<QWidget>(
         std::make_unique<CEditEntryDlg>(nullptr, Kept().back().get(), kEditContactTemplate));
+});
+
+// The Address Book view in the main window: empty, with 30 rows of every
+// status, and with a selection.
+namespace {
+
+class BookFrame : public QMainWindow, public MainViewHost {
+public:
+    BookFrame() {
+        setWindowTitle(QStringLiteral("Vantrel"));
+        QelAddressBookView::Register();
+        auto* main = new QelMainView(this, this);
+        setCentralWidget(main);
+        resize(820, 640);
+        main->resize(820, 620);
+        main->OnInitialUpdate();
+        main->SwitchView(kViewAddressBook);
+        view = qobject_cast<QelAddressBookView*>(main->View(kViewAddressBook));
+    }
+    void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
+                              const QList<QAction*>&) override {
+        menuBar()->clear();
+        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+    }
+    QelAddressBookView* view = nullptr;
+};
+
+std::unique_ptr<BookFrame> FullBook() {
+    auto frame = std::make_unique<BookFrame>();
+    const char* first[] = {"Ann", "Bob", "Carla", "Dev", "Eve", "Farid", "Gus", "Hana", "Ivo", "Jun"};
+    const char* last[] = {"Lee", "Stone", "Diaz"};
+    int n = 0;
+    for (const char* l : last) {
+        for (const char* f : first) {
+            const std::string nickname = std::string(f) + " " + l;
+            std::string email = std::string(f) + "." + l + "@example.org";
+            for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (n % 10 == 9) {
+                auto group = std::make_unique<CAddressEntry>(std::string(l) + " family",
+                                                             "distribution list", kEntryTypeGroup);
+                frame->view->AdoptEntry(std::move(group));
+            } else {
+                auto entry = std::make_unique<CAddressEntry>(nickname, email, kEntryTypeContact);
+                if (n % 3 == 0) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+                if (n % 3 == 2) entry->SignatureInfo().notified = 1;
+                frame->view->AdoptEntry(std::move(entry));
+            }
+            ++n;
+        }
+    }
+    frame->view->List()->SelectRow(0);
+    return frame;
+}
+
+}  // namespace
+
+VANTREL_SCREENSHOT("address-book-view-empty",
+                   [] { return std::unique_ptr<QWidget>(std::make_unique<BookFrame>()); });
+
+VANTREL_SCREENSHOT("address-book-view-full", [] { return std::unique_ptr<QWidget>(FullBook()); });
+
+VANTREL_SCREENSHOT("address-book-view-selection", [] {
+    auto frame = FullBook();
+    MainAddressList* list = frame->view->List();
+    list->clearSelection();
+    for (int row : {1, 2, 4}) {
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    frame->view->UpdateCommands();
+    return std::unique_ptr<QWidget>(std::move(frame));
 });

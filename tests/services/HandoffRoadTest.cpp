@@ -145,7 +145,7 @@ protected:
         EXPECT_EQ(CMessageSender::SignPackage(&lookup, sender, path, nullptr, nullptr, 0), S_OK);
         std::string sealed;
         EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, mailbox, path, &sealed, 256, 0x102,
-                                                      0x101, nullptr, 0, nullptr),
+                                                      0x101, nullptr, nullptr, 0),
                   S_OK);
         return sealed;
     }
@@ -362,7 +362,7 @@ TEST_F(HandoffRoad, AChangedPackageOrAnAuthorisationForAnotherRecipientIsRefused
     ASSERT_EQ(CMessageSender::SignPackage(&other, sender, otherPath, nullptr, nullptr, 0), S_OK);
     std::string sealedOther;
     ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, mailbox, otherPath, &sealedOther, 256,
-                                                  0x102, 0x101, nullptr, 0, nullptr),
+                                                  0x102, 0x101, nullptr, nullptr, 0),
               S_OK);
     EXPECT_EQ(IngestBytes(test::ReadFileBytes(sealedOther)), 1);
     EXPECT_EQ(services::CMailboxes(test::Services().StateFolder()).List(dee).size(), held);

@@ -265,7 +265,7 @@ TEST_F(ServicesLoopback, ExpiredSenderKeyIsRefusedOnBothSides) {
     ASSERT_EQ(request.BuildChildren(), S_OK);
     ASSERT_EQ(WriteElement(request, bytes), S_OK);
     const auto part = SignedRequestBytes(bytes);
-    ASSERT_EQ(SignBlock(&expired, static_cast<uint32_t>(part.size()), part.data(),
+    ASSERT_EQ(SignBlock(&expired, part.data(), static_cast<uint32_t>(part.size()),
                         Now() - 2 * kYear - 60, &request.signature),
               S_OK);
     ASSERT_EQ(request.BuildChildren(), S_OK);
@@ -563,7 +563,7 @@ protected:
         uint8_t keyBytes[24];
         messageKey.WriteBytes(keyBytes);
         uint8_t digest[16];
-        DigestBuffer(sizeof keyBytes, keyBytes, digest);
+        DigestBuffer(keyBytes, sizeof keyBytes, digest);
         keyDigest.FromBytes(digest);
         mask.Randomize();
         // The certified message: the sender's look-up for the recipient and

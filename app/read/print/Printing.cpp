@@ -47,11 +47,6 @@ constexpr int kBodyTopTwips = 275;    // on the pages after the first
 constexpr int kNumberFirstPage = 1050;
 constexpr int kNumberLaterPage = 150;
 
-constexpr uint16_t kArrivedCertified = 2;
-constexpr uint16_t kArrivedReturnReceipt = 3;
-constexpr uint16_t kArrivedCertifiedReceipt = 4;
-constexpr uint16_t kArrivedCertifiedCopy = 5;
-
 QString Text(uint32_t id) {
     return QString::fromUtf8(LoadStringText(id).data(),
                              static_cast<qsizetype>(LoadStringText(id).size()));

@@ -316,7 +316,7 @@ bool VerifySenderSignature(CMessageRecord& record, std::string* errorText) {
         }
     }
     if (!answered) {
-        record.m_signatureStatusType = kStatusTypeNoConnection;
+        record.m_signatureStatusType = kStatusNoConnection;
         if (errorText != nullptr) {
             lookup.GetErrorText(errorText);
         }

@@ -20,7 +20,7 @@ struct StatusRow {
     bool autoAdd;
 };
 
-constexpr std::array<StatusRow, 19> kStatusRows = {{
+constexpr std::array<StatusRow, kStatusTypeCount> kStatusRows = {{
     {kStrStatusNoSignature, kIconBad, true},          // 0 no signature posted
     {kStrStatusInvalidAsOf, kIconBad, true},          // 1 invalid as of
     {kStrStatusTampered, kIconBad, false},         // 2 tampering
@@ -78,17 +78,17 @@ uint32_t StatusIconBitmap(int iconClass) {
 }
 
 bool IsSignatureBlockCollapsed(int iconClass, int statusType, int savedClass, int savedType) {
-    return (iconClass == kIconBad && statusType != kStatusTypeNotValidWhenSent) ||
-           (savedClass == kIconBad && savedType != kStatusTypeNotValidWhenSent);
+    return (iconClass == kIconBad && statusType != kStatusNotValidWhenSent) ||
+           (savedClass == kIconBad && savedType != kStatusNotValidWhenSent);
 }
 
 ReceiptBanner BannerForKind(int arrivedKind) {
     switch (arrivedKind) {
-    case 0: return {};
-    case 2: return {kStrBannerCertifiedMail, true};
-    case 3: return {kStrReturnReceiptTitle, true};
-    case 4: return {kStrCertifiedReceiptTitle, true};
-    case 5: return {kStrBannerCertifiedCopy, true};
+    case kArrivedPlain: return {};
+    case kArrivedCertified: return {kStrBannerCertifiedMail, true};
+    case kArrivedReturnReceipt: return {kStrReturnReceiptTitle, true};
+    case kArrivedCertifiedReceipt: return {kStrCertifiedReceiptTitle, true};
+    case kArrivedCertifiedCopy: return {kStrBannerCertifiedCopy, true};
     default: return {0, true};
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/message/MessageKinds.h"
 #include "foundation/BitmapIds.h"
 #include "platform/AsciiText.h"
 
@@ -21,10 +22,6 @@ inline constexpr int kIconNoConnection = 2;
 inline constexpr int kIconChangedSince = 3;
 inline constexpr int kIconBad = 4;
 inline constexpr int kIconDoubtful = 5;
-
-// Status types with their own meaning in the view.
-inline constexpr int kStatusTypeNoConnection = 4;
-inline constexpr int kStatusTypeNotValidWhenSent = 11;
 
 struct ReadStatus {
     uint32_t stringId = 0;

@@ -212,7 +212,7 @@ void CSendEncryptPass::OnPackageSigned(uint32_t type, Result code) {
         std::string text(LoadStringText(kStrSenderKeyNotValid));
         const size_t at = text.find("%s");
         if (at != std::string::npos) text.replace(at, 2, EscapeMarkup(m_from));
-        m_view->ShowMessage(text, kStrKeyServerCaption);
+        m_view->ShowMessage(text, kStrSenderKeyCaption);
     }
     EndPass(kPassAborted, m_cancelled ? E_CANCELLED : code);
 }

@@ -106,7 +106,17 @@ QSize CMarkupLabel::Layout(QPainter* painter, const QString& markup, bool measur
 }
 
 MarkupColour CMarkupLabel::BaseColour() const {
-    return MarkupThemeColour(isEnabled() ? 5 : 26);
+    if (!isEnabled()) {
+        return MarkupThemeColour(26);
+    }
+    return m_textColour != 0 ? m_textColour : MarkupThemeColour(5);
+}
+
+void CMarkupLabel::SetTextColour(MarkupColour colour) {
+    if (colour != m_textColour) {
+        m_textColour = colour;
+        update();
+    }
 }
 
 void CMarkupLabel::paintEvent(QPaintEvent*) {

@@ -46,9 +46,12 @@ public:
     // (the painter may then be null). Returns the size used.
     QSize Layout(QPainter* painter, const QString& markup, bool measureOnly);
 
-    // The colour the text starts in: the theme's text colour, grey while the
-    // label is disabled.
+    // The colour the text starts in: the one set (the theme's text colour
+    // when none), grey while the label is disabled.
     MarkupColour BaseColour() const;
+    // Starts the text in `colour` (0x02BBGGRR; 0 for the theme's) and
+    // repaints.
+    void SetTextColour(MarkupColour colour);
 
     QSize sizeHint() const override { return m_extent; }
 
@@ -64,6 +67,7 @@ private:
     int m_wrapWidth;
     QBrush m_background;
     QSize m_extent;
+    MarkupColour m_textColour = 0;
 };
 
 }  // namespace vantrel

@@ -238,26 +238,26 @@ bool QMSElement::OnCommand(int controlId) {
         return false;
     }
     if (controlId == kStepContinueId || controlId == 1) {
-        SendWindowMessage(m_frame, WM_WIZARD_NEXT, 0, 1);
+        OnOK();
         return true;
     }
     if (controlId == 2 || controlId == 7009) {
-        if (auto* frame = qobject_cast<QMSFrame*>(m_frame)) {
-            frame->Cancel();
-        }
+        OnCancel();
         return true;
     }
     return false;
 }
 
+void QMSElement::OnOK() {
+    SendWindowMessage(m_frame, WM_WIZARD_NEXT, 0, 1);
+}
+
 void QMSElement::OnCancel() {
-    // As the step's Cancel button would; a step without one still ends the
-    // wizard rather than hiding itself.
-    if (OnCommand(2)) {
-        return;
-    }
     if (auto* frame = qobject_cast<QMSFrame*>(m_frame)) {
         frame->Cancel();
+    } else if (m_frame == nullptr) {
+        // A step shown on its own closes as a dialog does.
+        CQelDialog::OnCancel();
     }
 }
 

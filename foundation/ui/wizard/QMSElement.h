@@ -6,7 +6,8 @@
 // A step subclass builds its controls in CreateControls (its "template"),
 // giving the buttons it wants by the ids of the button table (AddStepButton,
 // or any button with that id, which is replaced by the bitmap button). Clicks
-// reach OnCommand while the step is enabled and shown.
+// reach OnCommand while the step is enabled and shown, which routes Continue
+// and OK to OnOK and the Cancel buttons to OnCancel: a step overrides those two.
 #pragma once
 
 #include <QPointer>
@@ -83,13 +84,15 @@ public:
     virtual void Draw(QPainter& painter);
 
     // A click on a table button. False (ignored) while the step is hidden or
-    // disabled. The base: Continue and OK report the step done to the frame
-    // (WM_WIZARD_NEXT); Cancel cancels the wizard.
+    // disabled. Continue (7501) and OK (1) run OnOK, Cancel (2, 7009) runs
+    // OnCancel; other ids are not the base's (false).
     virtual bool OnCommand(int controlId);
 
     bool OnInitDialog() override;
-    // Esc on a step is its Cancel (OnCommand(2)), else the frame's: the
-    // step never closes alone.
+    // The base reports the step done to the frame (WM_WIZARD_NEXT).
+    void OnOK() override;
+    // The base cancels the wizard; Esc comes here too, so a step never closes
+    // alone.
     void OnCancel() override;
 
     int StepIndex() const { return m_stepIndex; }

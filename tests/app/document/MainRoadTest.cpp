@@ -176,7 +176,7 @@ protected:
         for (const std::string& to : {bob, cy}) {
             std::string sealed;
             ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, envelopeFlags, 0x102,
-                                                          0x101, nullptr, 0, nullptr),
+                                                          0x101, nullptr, nullptr, 0),
                       S_OK);
             ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
                                                       "QEL: Quarterly figures", &relay, nullptr),
@@ -375,7 +375,7 @@ TEST_F(MainRoad, AReceiptMadeOfAnUnsignedLookUpIsShownAsTampered) {
     std::string sealed;
     ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, sender, package, &sealed,
                                                   kReceiptEnvelopeFlags, kReceiptEnvelopeSecond,
-                                                  kReceiptEnvelopeVersion, nullptr, 0, nullptr),
+                                                  kReceiptEnvelopeVersion, nullptr, nullptr, 0),
               S_OK);
 
     test::UseOwnIdentity(sender);
@@ -414,7 +414,7 @@ TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService)
     std::string sealed;
     ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, bob, certified, &sealed, 0x2, 0x102,
                                                   0x101, nullptr,
-                                                  static_cast<uint32_t>(block.size()), block.data()),
+                                                  block.data(), static_cast<uint32_t>(block.size())),
               S_OK);
     const auto certmailPosts = [&] {
         size_t n = 0;

@@ -114,7 +114,7 @@ protected:
         EXPECT_EQ(minter::MintCertificate(roots, certificate, a.certificate), S_OK);
         a.time = terms.time;
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
+        DigestBuffer(content.data(), static_cast<uint32_t>(content.size()), digest);
         a.contentHash.FromBytes(digest);
         const CPrivateKeyInfo signer = terms.receipt ? TestKey("other") : sender;
         a.senderAddress = terms.receipt ? kBob : kAnn;
@@ -387,7 +387,7 @@ protected:
         const std::string envelope = (test::TestRoot() / "certified.qel").string();
         CPublicKeyInfo pub = toKey;
         EXPECT_EQ(SealFileToPublicKey(signedFile, envelope, flags, to, &pub, 259, 258,
-                                      static_cast<uint32_t>(block.size()), block.data(), nullptr),
+                                      block.data(), static_cast<uint32_t>(block.size()), nullptr),
                   0);
         return envelope;
     }

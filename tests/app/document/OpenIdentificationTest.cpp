@@ -84,7 +84,7 @@ protected:
     }
     void Seal(uint16_t version) {
         CPublicKeyInfo pub = key.PublicKey();
-        ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, kBob, &pub, 259, version, 0, nullptr,
+        ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, kBob, &pub, 259, version, nullptr, 0,
                                       nullptr),
                   0);
     }

@@ -52,7 +52,7 @@ class OpenWizardTest : public QObject {
         sealed = (test::TestRoot() / "message.qel").string();
         test::WriteFileBytes(source, std::vector<uint8_t>(5000, 0x33));
         CPublicKeyInfo pub = key.PublicKey();
-        QCOMPARE(SealFileToPublicKey(source, sealed, flags, kBob, &pub, 259, version, 0, nullptr,
+        QCOMPARE(SealFileToPublicKey(source, sealed, flags, kBob, &pub, 259, version, nullptr, 0,
                                      nullptr),
                  0);
     }

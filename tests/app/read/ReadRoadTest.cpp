@@ -116,7 +116,7 @@ std::map<std::string, std::string> Hashes(const fs::path& folder) {
         if (!item.is_regular_file()) continue;
         const auto bytes = test::ReadFileBytes(item.path());
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), digest);
+        DigestBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), digest);
         out[fs::relative(item.path(), folder).string()] =
             QByteArray(reinterpret_cast<const char*>(digest), kMd5DigestSize).toHex().toStdString();
     }
@@ -172,7 +172,7 @@ class ReadRoadTest : public QObject {
         for (const std::string& to : {bob, cy}) {
             std::string sealed;
             QCOMPARE(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, 0, 0x102,
-                                                         0x101, nullptr, 0, nullptr),
+                                                         0x101, nullptr, nullptr, 0),
                      S_OK);
             QCOMPARE(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
                                                      "QEL: Quarterly figures", &relay, nullptr),

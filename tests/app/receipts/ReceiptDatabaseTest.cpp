@@ -313,7 +313,7 @@ TEST_F(ReceiptDatabaseTest, InterruptedChangeIsFinishedOrDroppedOnTheNextOpen) {
     journalBytes.insert(journalBytes.end(), k20.begin(), k20.end());
     journalBytes.insert(journalBytes.end(), k30.begin(), k30.end());
     uint8_t digest[16];
-    DigestBuffer(static_cast<uint32_t>(journalBytes.size()), journalBytes.data(), digest);
+    DigestBuffer(journalBytes.data(), static_cast<uint32_t>(journalBytes.size()), digest);
     journalBytes.insert(journalBytes.end(), digest, digest + 16);
 
     // Whole journal beside the original: the look-up replays it.
@@ -350,7 +350,7 @@ TEST_F(ReceiptDatabaseTest, ADamagedJournalOfFullLengthIsNeverReplayed) {
     journal.insert(journal.end(), k20.begin(), k20.end());
     journal.insert(journal.end(), before.begin() + kReturnRecordSize, before.end());
     uint8_t digest[16];
-    DigestBuffer(static_cast<uint32_t>(journal.size()), journal.data(), digest);
+    DigestBuffer(journal.data(), static_cast<uint32_t>(journal.size()), digest);
     journal.insert(journal.end(), digest, digest + 16);
     // A byte of the offset, of the records, and of the digest.
     for (size_t at : {size_t{15}, size_t{24 + 3}, journal.size() - 1}) {

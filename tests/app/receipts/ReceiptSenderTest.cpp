@@ -111,7 +111,7 @@ protected:
         messageKey.Randomize();
         uint8_t keyBytes[24], digest[16];
         messageKey.WriteBytes(keyBytes);
-        DigestBuffer(sizeof keyBytes, keyBytes, digest);
+        DigestBuffer(keyBytes, sizeof keyBytes, digest);
         keyDigest.FromBytes(digest);
         CBigNumber128 content;
         DigestString("the received package", content);
@@ -261,7 +261,7 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptForAnotherMessageIsRefused) {
     other.Randomize();
     uint8_t bytes[24], digest[16];
     other.WriteBytes(bytes);
-    DigestBuffer(sizeof bytes, bytes, digest);
+    DigestBuffer(bytes, sizeof bytes, digest);
     job.keyDigest.FromBytes(digest);
     CBigNumber192 key;
     EXPECT_NE(SendCertifiedReceipt(job, &key), S_OK);

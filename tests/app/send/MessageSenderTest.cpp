@@ -74,7 +74,7 @@ protected:
     std::string SealedFor(CKeyLookupTransaction& lookup, const std::string& recipient) {
         std::string out;
         EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, recipient, package, &out, 0, 0x102,
-                                                      0x101, nullptr, 0, nullptr),
+                                                      0x101, nullptr, nullptr, 0),
                   S_OK);
         return out;
     }
@@ -159,7 +159,7 @@ TEST_F(MessageSenderTest, SealsForTheRecipientOrTellsWhyNot) {
     std::string sealed;
     ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, ann, package, &sealed,
                                                   kReceiptEnvelopeFlags, kReceiptEnvelopeSecond,
-                                                  kReceiptEnvelopeVersion, nullptr, 0, nullptr),
+                                                  kReceiptEnvelopeVersion, nullptr, nullptr, 0),
               S_OK);
     EnvelopeHeader header;
     ASSERT_EQ(ReadEnvelopeHeader(sealed, header), S_OK);
@@ -171,15 +171,15 @@ TEST_F(MessageSenderTest, SealsForTheRecipientOrTellsWhyNot) {
 
     std::string none;
     EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, nobody, package, &none, 0, 0x102, 0x101,
-                                                  nullptr, 0, nullptr),
+                                                  nullptr, nullptr, 0),
               kEncryptNoKey);
     WriteSafeHandoffMenuMode(1);
     EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, nobody, package, &none, 0, 0x102, 0x101,
-                                                  nullptr, 0, nullptr),
+                                                  nullptr, nullptr, 0),
               kEncryptNoKeyNoHandoff);
     std::atomic<bool> cancel{true};
     EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, ann, package, &none, 0, 0x102, 0x101,
-                                                  &cancel, 0, nullptr),
+                                                  &cancel, nullptr, 0),
               E_CANCELLED);
     // A source that does not open leaves no envelope behind.
     std::string folder;
@@ -189,7 +189,7 @@ TEST_F(MessageSenderTest, SealsForTheRecipientOrTellsWhyNot) {
     };
     const auto before = count();
     EXPECT_EQ(CMessageSender::EncryptForRecipient(&lookup, ann, package + ".missing", &none, 0,
-                                                  0x102, 0x101, nullptr, 0, nullptr),
+                                                  0x102, 0x101, nullptr, nullptr, 0),
               kEncryptFailed);
     EXPECT_EQ(count(), before);
     EXPECT_TRUE(none.empty());

@@ -88,8 +88,8 @@ TEST_F(FileSignature, TrailerLayout) {
     ASSERT_EQ(signature.FromBytes(end - 128), 0);
     uint32_t signingTime = 0;
     EXPECT_EQ(
-        VerifyBlockSignature(key_.n, dates_, signature, static_cast<uint32_t>(file.size() - 128),
-                             file.data(), &signingTime),
+        VerifyBlockSignature(key_.n, dates_, signature, file.data(),
+                             static_cast<uint32_t>(file.size() - 128), &signingTime),
         0);
     EXPECT_NEAR(static_cast<double>(signingTime), static_cast<double>(CurrentTime32()), 60);
 }
@@ -123,7 +123,7 @@ TEST_F(FileSignature, ReplacedSignatureIsBadAndLeavesNothingBehind) {
     std::vector<uint8_t> file = Signed();
     // Another valid signature (same key, other data) in place of the real one.
     CBigNumber1024 other;
-    ASSERT_EQ(SignBlock(&key_, 5, "other", 1234, &other), 0);
+    ASSERT_EQ(SignBlock(&key_, "other", 5, 1234, &other), 0);
     other.WriteBytes(file.data() + file.size() - 128);
     WriteFileBytes(path_, file);
     // A file of the user's that a working copy would have overwritten.
@@ -205,8 +205,8 @@ TEST_F(FileSignature, SignFileAppendsOneSignature) {
     signature.FromBytes(file.data() + content_.size());
     uint32_t signingTime = 0;
     EXPECT_EQ(
-        VerifyBlockSignature(key_.n, dates_, signature, static_cast<uint32_t>(content_.size()),
-                             content_.data(), &signingTime),
+        VerifyBlockSignature(key_.n, dates_, signature, content_.data(),
+                             static_cast<uint32_t>(content_.size()), &signingTime),
         0);
     EXPECT_EQ(signingTime, 4242u);
     EXPECT_EQ(SignFile(&key_, path_ + ".missing", 1), E_KEY_READ);

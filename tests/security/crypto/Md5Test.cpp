@@ -16,7 +16,7 @@ using test::ToHex;
 
 std::string Md5Hex(const std::string& text) {
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(static_cast<uint32_t>(text.size()), text.data(), digest);
+    DigestBuffer(text.data(), static_cast<uint32_t>(text.size()), digest);
     return ToHex(digest, sizeof digest);
 }
 
@@ -101,7 +101,7 @@ TEST(Md5, DigestFileReadsTheWholeFile) {
     const auto path = test::TestRoot() / "data.bin";
     test::WriteFileBytes(path, data);
     uint8_t digest[kMd5DigestSize];
-    DigestBuffer(static_cast<uint32_t>(data.size()), data.data(), digest);
+    DigestBuffer(data.data(), static_cast<uint32_t>(data.size()), digest);
 
     CBigNumber128 number;
     ASSERT_EQ(DigestFile(path.c_str(), number), 0);

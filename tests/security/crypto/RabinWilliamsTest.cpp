@@ -97,12 +97,12 @@ TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
     for (uint32_t time = 1000; time < 1100 && forms.size() < 4; ++time) {
         CBigNumber1024 signature;
         ASSERT_EQ(
-            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature),
+            SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), time, &signature),
             0);
         forms.insert(SquareMod8(key.n, signature));
         uint32_t signingTime = 0;
-        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(kData.size()),
-                                       kData.data(), &signingTime),
+        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, kData.data(),
+                                       static_cast<uint32_t>(kData.size()), &signingTime),
                   0);
         EXPECT_EQ(signingTime, time);
     }
@@ -113,37 +113,37 @@ TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
     const CPrivateKeyInfo key = LoadKeyFixture("key_a");
     const uint32_t length = static_cast<uint32_t>(kData.size());
     CBigNumber1024 signature;
-    ASSERT_EQ(SignBlock(&key, length, kData.data(), 5000, &signature), 0);
+    ASSERT_EQ(SignBlock(&key, kData.data(), length, 5000, &signature), 0);
 
     std::vector<uint8_t> changed = kData;
     changed[150] ^= 0x01;
     const uint32_t dates[2] = {key.creation, key.expiry};
     const uint32_t swapped[2] = {key.expiry, key.creation};
     uint32_t signingTime = 0;
-    EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, length, changed.data(), &signingTime),
+    EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, changed.data(), length, &signingTime),
               kVerifyDigestDiffers);
-    EXPECT_EQ(VerifyBlockSignature(key.n, swapped, signature, length, kData.data(), &signingTime),
+    EXPECT_EQ(VerifyBlockSignature(key.n, swapped, signature, kData.data(), length, &signingTime),
               kVerifyKeyDatesDiffer);
     // Another key's modulus recovers nothing.
-    EXPECT_EQ(VerifyBlockSignature(LoadKeyFixture("key_b").n, dates, signature, length,
-                                   kData.data(), &signingTime),
+    EXPECT_EQ(VerifyBlockSignature(LoadKeyFixture("key_b").n, dates, signature, kData.data(),
+                                   length, &signingTime),
               kVerifyRecoveryFailed);
 
     // A good signature of a message that is not a 32-byte signed block.
     uint8_t shortBlock[20] = {1, 2, 3};
     CBigNumber1024 other;
-    ASSERT_EQ(RwSign(&key, sizeof(shortBlock), shortBlock, &other), 0);
-    EXPECT_EQ(VerifyBlockSignature(key.n, dates, other, length, kData.data(), &signingTime),
+    ASSERT_EQ(RwSign(&key, shortBlock, sizeof(shortBlock), &other), 0);
+    EXPECT_EQ(VerifyBlockSignature(key.n, dates, other, kData.data(), length, &signingTime),
               kVerifyNotSignedBlock);
 
     // An expired key: the signature is good, the result says the key expired.
     CPrivateKeyInfo expired = key;
     expired.creation = 1000;
     expired.expiry = 2000;
-    ASSERT_EQ(SignBlock(&expired, length, kData.data(), 1500, &other), 0);
+    ASSERT_EQ(SignBlock(&expired, kData.data(), length, 1500, &other), 0);
     const uint32_t expiredDates[2] = {1000, 2000};
     signingTime = 0;
-    EXPECT_EQ(VerifyBlockSignature(key.n, expiredDates, other, length, kData.data(), &signingTime),
+    EXPECT_EQ(VerifyBlockSignature(key.n, expiredDates, other, kData.data(), length, &signingTime),
               E_KEY_EXPIRED);
     EXPECT_EQ(signingTime, 1500u);
 }
@@ -153,12 +153,12 @@ TEST(RabinWilliams, TamperedSignaturesNeverVerify) {
     const uint32_t dates[2] = {key.creation, key.expiry};
     const uint32_t length = static_cast<uint32_t>(kData.size());
     CBigNumber1024 signature;
-    ASSERT_EQ(SignBlock(&key, length, kData.data(), 77, &signature), 0);
+    ASSERT_EQ(SignBlock(&key, kData.data(), length, 77, &signature), 0);
     for (uint32_t bit = 0; bit < 1024; bit += 37) {
         CBigNumber1024 bad(signature);
         bad.Words()[bit / 32] ^= 1u << (bit % 32);
         uint32_t signingTime = 0;
-        EXPECT_NE(VerifyBlockSignature(key.n, dates, bad, length, kData.data(), &signingTime), 0)
+        EXPECT_NE(VerifyBlockSignature(key.n, dates, bad, kData.data(), length, &signingTime), 0)
             << "bit " << bit;
     }
     // Squares of no valid form.
@@ -202,7 +202,7 @@ TEST(RabinWilliams, FaultySignatureIsNotReleased) {
     ASSERT_EQ(key.c1.Add(one), 0);
     CBigNumber1024 signature;
     signature.SetUint32(99);
-    EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), 1, &signature),
+    EXPECT_EQ(SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), 1, &signature),
               E_SIG_VERIFY_FAILED);
     EXPECT_TRUE(signature.IsZero());
 }
@@ -216,7 +216,7 @@ TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
     for (uint32_t time = 0; time < 40; ++time) {
         CBigNumber1024 signature;
         Result rc =
-            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature);
+            SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), time, &signature);
         if (rc == kRwSignUnfit) {
             ++refused;
             EXPECT_TRUE(signature.IsZero());
@@ -225,8 +225,8 @@ TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
         ASSERT_EQ(rc, 0);
         ++signedCount;
         uint32_t signingTime = 0;
-        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(kData.size()),
-                                       kData.data(), &signingTime),
+        EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, kData.data(),
+                                       static_cast<uint32_t>(kData.size()), &signingTime),
                   0);
     }
     EXPECT_GT(refused, 0);
@@ -380,11 +380,11 @@ TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
         for (uint32_t i = 0; i < 400; ++i) {
             uint8_t digest[kMd5DigestSize];
             const uint32_t seed[2] = {i, i * 2654435761u};
-            DigestBuffer(sizeof seed, seed, digest);
+            DigestBuffer(seed, sizeof seed, digest);
             uint8_t block[kSignedBlockSize];
             BuildSignedBlock(digest, key.creation, key.expiry, 1700000000u + i, block);
             CBigNumber1024 signature;
-            const Result rc = RwSign(&key, kSignedBlockSize, block, &signature);
+            const Result rc = RwSign(&key, block, kSignedBlockSize, &signature);
             unfit += rc == kRwSignUnfit;
             if (rc == S_OK) {
                 const uint32_t form = SquareMod8(key.n, signature);
@@ -400,7 +400,7 @@ TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
             EXPECT_GT(unfit, 0);
         }
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(made.size()), made.data(), digest);
+        DigestBuffer(made.data(), static_cast<uint32_t>(made.size()), digest);
         char hex[2 * kMd5DigestSize + 1];
         for (int i = 0; i < kMd5DigestSize; ++i) {
             std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
@@ -446,13 +446,13 @@ TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
         int signedCount = 0, failed = 0;
         for (uint32_t i = 0; i < 60; ++i) {
             uint8_t digest[kMd5DigestSize];
-            DigestBuffer(sizeof i, &i, digest);
+            DigestBuffer(&i, sizeof i, digest);
             uint8_t block[kSignedBlockSize];
             BuildSignedBlock(digest, key.creation, key.expiry, i, block);
             CBigNumber1024 made, bySymbols;
             made.SetUint32(7);
-            const Result rc = RwSign(&key, kSignedBlockSize, block, &made);
-            EXPECT_EQ(rc, detail::RwSignBySymbols(&key, kSignedBlockSize, block, &bySymbols));
+            const Result rc = RwSign(&key, block, kSignedBlockSize, &made);
+            EXPECT_EQ(rc, detail::RwSignBySymbols(&key, block, kSignedBlockSize, &bySymbols));
             EXPECT_EQ(made.Compare(bySymbols), 0) << i;
             signedCount += rc == S_OK;
             failed += rc != S_OK;
@@ -480,7 +480,7 @@ TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
         std::vector<uint8_t> out;
         for (uint32_t time = 0; time < 12; ++time) {
             CBigNumber1024 signature;
-            EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time,
+            EXPECT_EQ(SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), time,
                                 &signature),
                       0);
             uint8_t bytes[kSignatureBytes];
@@ -495,7 +495,7 @@ TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
     CPrivateKeyInfo key = a;
     EXPECT_FALSE(key.signing.Held());
     CBigNumber1024 once;
-    ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), 0, &once), 0);
+    ASSERT_EQ(SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), 0, &once), 0);
     EXPECT_FALSE(key.signing.Held());
     EXPECT_EQ(signatures(key), ofA);
     EXPECT_TRUE(key.signing.Held());
@@ -522,7 +522,7 @@ TEST(RabinWilliams, OneKeySignsFromSeveralThreadsAtOnce) {
     auto sign = [](const CPrivateKeyInfo& key, uint32_t time) {
         CBigNumber1024 signature;
         EXPECT_EQ(
-            SignBlock(&key, static_cast<uint32_t>(kData.size()), kData.data(), time, &signature),
+            SignBlock(&key, kData.data(), static_cast<uint32_t>(kData.size()), time, &signature),
             0);
         return signature;
     };

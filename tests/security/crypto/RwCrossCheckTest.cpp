@@ -85,7 +85,7 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     for (uint32_t time = 1600000000; time < 1600000008; ++time) {
         CBigNumber1024 signature;
         ASSERT_EQ(
-            SignBlock(&key, static_cast<uint32_t>(data_.size()), data_.data(), time, &signature),
+            SignBlock(&key, data_.data(), static_cast<uint32_t>(data_.size()), time, &signature),
             0);
         uint8_t bytes[128];
         signature.WriteBytes(bytes);
@@ -99,7 +99,7 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     test::WriteFileBytes(dataPath_, data_);
     CBigNumber1024 signature;
     data_[10] ^= 1;
-    ASSERT_EQ(SignBlock(&key, static_cast<uint32_t>(data_.size()), data_.data(), 5, &signature), 0);
+    ASSERT_EQ(SignBlock(&key, data_.data(), static_cast<uint32_t>(data_.size()), 5, &signature), 0);
     uint8_t bytes[128];
     signature.WriteBytes(bytes);
     EXPECT_EQ(RunReference(
@@ -125,8 +125,8 @@ TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
             ASSERT_EQ(signature.FromBytes(bytes.data()), 0);
             uint32_t signingTime = 0;
             EXPECT_EQ(
-                VerifyBlockSignature(key.n, dates, signature, static_cast<uint32_t>(data_.size()),
-                                     data_.data(), &signingTime),
+                VerifyBlockSignature(key.n, dates, signature, data_.data(),
+                                     static_cast<uint32_t>(data_.size()), &signingTime),
                 0)
                 << name << " " << time;
             EXPECT_EQ(signingTime, time);

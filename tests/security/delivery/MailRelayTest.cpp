@@ -332,7 +332,7 @@ protected:
         pub.keyId.WriteBytes(keyId);
         block.append(reinterpret_cast<const char*>(keyId), sizeof keyId);
         CBigNumber1024 signature;
-        EXPECT_EQ(SignBlock(&key, static_cast<uint32_t>(block.size()), block.data(), signedAt,
+        EXPECT_EQ(SignBlock(&key, block.data(), static_cast<uint32_t>(block.size()), signedAt,
                             &signature),
                   S_OK);
         h["qel-auth-sender-sig"] = Base64(signature);

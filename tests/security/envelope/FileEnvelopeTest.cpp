@@ -29,8 +29,8 @@ protected:
                 const std::vector<uint8_t>& block = {}, const CancelFlag* cancel = nullptr) {
         WriteFileBytes(PathIn("plain"), plain);
         return SealFileToPublicKey(PathIn("plain"), PathIn("sealed"), flags, kAddress, &publicA_,
-                                   258, 257, static_cast<uint32_t>(block.size()),
-                                   block.empty() ? nullptr : block.data(), cancel);
+                                   258, 257, block.empty() ? nullptr : block.data(),
+                                   static_cast<uint32_t>(block.size()), cancel);
     }
 
     const CPrivateKeyInfo privateA_ = test::TestPrivateKey("A");
@@ -303,7 +303,7 @@ TEST_F(FileEnvelope, DestinationThatIsTheSourceIsRefused) {
     for (const char* dest : {"plain", "plain-link"}) {
         SCOPED_TRACE(dest);
         EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn(dest), 0, kAddress, &publicA_, 258,
-                                      257, 0, nullptr, nullptr),
+                                      257, nullptr, 0, nullptr),
                   E_ENVELOPE_WRITE);
         EXPECT_EQ(ReadFileBytes(PathIn("plain")), plain);
     }
@@ -329,18 +329,18 @@ TEST_F(FileEnvelope, TruncatedEnvelopesAreRefused) {
 TEST_F(FileEnvelope, SealingFailures) {
     WriteFileBytes(PathIn("plain"), PatternBytes(10));
     EXPECT_EQ(SealFileToPublicKey(PathIn("missing"), PathIn("sealed"), 0, kAddress, &publicA_, 258,
-                                  257, 0, nullptr, nullptr),
+                                  257, nullptr, 0, nullptr),
               E_KEY_READ);
     EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn("sealed"), 0, kAddress, nullptr, 258, 257,
-                                  0, nullptr, nullptr),
+                                  nullptr, 0, nullptr),
               E_SIG_VERIFY_FAILED);
     const CPublicKeyInfo empty;
     EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn("sealed"), 0, kAddress, &empty, 258, 257,
-                                  0, nullptr, nullptr),
+                                  nullptr, 0, nullptr),
               E_SIG_VERIFY_FAILED);
     EXPECT_FALSE(FileExists(PathIn("sealed")));
     EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), test::TestRoot().string(), 0, kAddress,
-                                  &publicA_, 258, 257, 0, nullptr, nullptr),
+                                  &publicA_, 258, 257, nullptr, 0, nullptr),
               E_ENVELOPE_WRITE);
 }
 
@@ -351,7 +351,7 @@ TEST_F(FileEnvelope, FullDiskIsReportedAndOpeningLeavesNoPlaintext) {
         SCOPED_TRACE(room);
         test::FileSizeLimit limit(room);
         EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn("sealed2"), 0, kAddress, &publicA_,
-                                      258, 257, 0, nullptr, nullptr),
+                                      258, 257, nullptr, 0, nullptr),
                   E_ENVELOPE_WRITE);
         EXPECT_EQ(OpenSealedFile(&privateA_, PathIn("sealed"), PathIn("out")), E_DECRYPT_WRITE);
         EXPECT_FALSE(FileExists(PathIn("out")));
@@ -367,7 +367,7 @@ TEST_F(FileEnvelope, RefusesFilesOf4GiBAndMore) {
         ASSERT_EQ(::ftruncate(fd.get(), 0x100000000ll), 0);
     }
     EXPECT_EQ(SealFileToPublicKey(PathIn("huge"), PathIn("sealed"), 0, kAddress, &publicA_, 258,
-                                  257, 0, nullptr, nullptr),
+                                  257, nullptr, 0, nullptr),
               E_ENCRYPT_OPEN);
     EXPECT_FALSE(FileExists(PathIn("sealed")));
 }
@@ -399,7 +399,7 @@ TEST_F(FileEnvelope, CancelDuringTheStreamStopsBetweenBlocks) {
         }
     });
     EXPECT_EQ(SealFileToPublicKey(PathIn("plain"), PathIn("sealed"), 0, kAddress, &publicA_, 258,
-                                  257, 0, nullptr, &cancel),
+                                  257, nullptr, 0, &cancel),
               E_CANCELLED);
     watcher.join();
     EXPECT_LT(ReadFileBytes(PathIn("sealed")).size(), size_t{16} << 20);

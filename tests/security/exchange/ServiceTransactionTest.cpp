@@ -145,7 +145,7 @@ TEST_F(CannedReplies, ReleasedKeyEqualToTheMaskIsZero) {
     Answer(ReplyOf(response));
     uint8_t zero[24] = {};
     uint8_t digest[16];
-    DigestBuffer(sizeof zero, zero, digest);
+    DigestBuffer(zero, sizeof zero, digest);
     CBigNumber128 keyDigest;
     keyDigest.FromBytes(digest);
     services::CServiceState state;

@@ -114,7 +114,7 @@ std::string WriteOwnKeyFile(const std::string& address, const std::vector<CPriva
 }
 
 void FixTrailer(std::vector<uint8_t>& bytes) {
-    DigestBuffer(static_cast<uint32_t>(bytes.size() - 16), bytes.data(),
+    DigestBuffer(bytes.data(), static_cast<uint32_t>(bytes.size() - 16),
                  bytes.data() + bytes.size() - 16);
 }
 

@@ -37,7 +37,7 @@ TEST_F(OwnKeyEnvelope, SealedFileOpensWithTheKeyOfItsAddressee) {
     test::WriteFileBytes(source, {'h', 'e', 'l', 'l', 'o'});
     // Sealed to the older key: the entry is found by the envelope's key id.
     CPublicKeyInfo older = key0.PublicKey();
-    ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, kAlice, &older, 258, 257, 0, nullptr, nullptr),
+    ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, kAlice, &older, 258, 257, nullptr, 0, nullptr),
               0);
     EXPECT_EQ(OpenSealedFileWithOwnKey(sealed, opened), E_NO_PASSPHRASE_PROMPT);
     FakePrompt prompt("wrong");
@@ -49,8 +49,8 @@ TEST_F(OwnKeyEnvelope, SealedFileOpensWithTheKeyOfItsAddressee) {
     EXPECT_EQ(test::ReadFileBytes(opened), test::ReadFileBytes(source));
 
     CPublicKeyInfo toBob = key0.PublicKey();
-    ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, "bob@example.com", &toBob, 258, 257, 0,
-                                  nullptr, nullptr),
+    ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, "bob@example.com", &toBob, 258, 257, nullptr,
+                                  0, nullptr),
               0);
     EXPECT_EQ(OpenSealedFileWithOwnKey(sealed, opened + "2"), E_KEY_NOT_ON_MACHINE);
     test::WriteFileBytes(sealed, {1, 2, 3});

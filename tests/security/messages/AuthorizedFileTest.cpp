@@ -51,7 +51,7 @@ protected:
         EXPECT_EQ(minter::MintCertificate(roots, certificate, a.certificate), S_OK);
         a.time = 1800000000;
         uint8_t digest[kMd5DigestSize];
-        DigestBuffer(static_cast<uint32_t>(content.size()), content.data(), digest);
+        DigestBuffer(content.data(), static_cast<uint32_t>(content.size()), digest);
         a.contentHash.FromBytes(digest);
         a.senderAddress = "ann@example.org";
         a.senderKey = sender.PublicKey();

@@ -94,7 +94,7 @@ private slots:
         const std::string plain = (test::TestRoot() / "note.txt").string();
         const std::string sealed = (test::TestRoot() / "message.qel").string();
         test::WriteFileBytes(plain, {'h', 'i'});
-        QCOMPARE(SealFileToPublicKey(plain, sealed, 0, kAddress, &annKey, 0, 0, 0, nullptr,
+        QCOMPARE(SealFileToPublicKey(plain, sealed, 0, kAddress, &annKey, 0, 0, nullptr, 0,
                                      nullptr),
                  0);
         QVERIFY(std::filesystem::remove(KeyPathOfAddress(kAddress) + ".qky"));

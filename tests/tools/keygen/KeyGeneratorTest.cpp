@@ -39,10 +39,10 @@ TEST(KeyGenerator, KeyPairHasTheShapeSigningNeeds) {
     EXPECT_EQ(FormatHexNumber(r), "1");
 
     CBigNumber1024 signature;
-    ASSERT_EQ(SignBlock(&key, 3, "abc", 55, &signature), 0);
+    ASSERT_EQ(SignBlock(&key, "abc", 3, 55, &signature), 0);
     const uint32_t dates[2] = {key.creation, key.expiry};
     uint32_t time = 0;
-    EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, 3, "abc", &time), 0);
+    EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, "abc", 3, &time), 0);
 
     CPrivateKeyInfo second;
     ASSERT_EQ(GenerateKeyPair(1000, 2000000000, &second), 0);

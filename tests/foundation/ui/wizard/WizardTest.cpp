@@ -71,6 +71,16 @@ protected:
     }
 };
 
+// A step that gives only its own OK and Cancel, as the wizards' steps do.
+class ChoiceStep : public TextStep {
+public:
+    ChoiceStep() : TextStep(QStringLiteral("Choose"), QStringLiteral("kind"), {7501, 1, 2, 7009}) {}
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+    int oks = 0;
+    int cancels = 0;
+};
+
 struct TwoSteps {
     CountingFrame frame;
     TextStep* first = new TextStep(QStringLiteral("Choose"), QStringLiteral("file"), {7501, 2});
@@ -234,6 +244,49 @@ private slots:
         QVERIFY(!frame.isVisible());
         QCOMPARE(frame.result(), int(QDialog::Rejected));
         QCOMPARE(frame.completions, 0);
+    }
+
+    // Every button and key that means OK or Cancel reaches the step's own
+    // OnOK / OnCancel, and only those: the frame neither advances nor closes
+    // behind the step's back.
+    void stepButtonsReachTheStepsOwnOkAndCancel_data() {
+        QTest::addColumn<int>("controlId");
+        QTest::addColumn<int>("oks");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("Continue") << 7501 << 1 << 0;
+        QTest::newRow("OK") << 1 << 1 << 0;
+        QTest::newRow("Cancel") << 2 << 0 << 1;
+        QTest::newRow("the other Cancel") << 7009 << 0 << 1;
+        QTest::newRow("Esc") << 0 << 0 << 1;
+    }
+    void stepButtonsReachTheStepsOwnOkAndCancel() {
+        QFETCH(int, controlId);
+        QFETCH(int, oks);
+        QFETCH(int, cancels);
+        CountingFrame frame;
+        auto* step = new ChoiceStep;
+        frame.AddStep(step);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        if (controlId == 0) {
+            QTest::keyClick(step, Qt::Key_Escape);
+        } else {
+            QVERIFY(step->Button(controlId) != nullptr);
+            QTest::mouseClick(step->Button(controlId), Qt::LeftButton);
+        }
+        QCOMPARE(step->oks, oks);
+        QCOMPARE(step->cancels, cancels);
+        QVERIFY(frame.isVisible());
+        QVERIFY(step->isVisible());
+        QCOMPARE(frame.completions, 0);
+
+        // A disabled step ignores its buttons.
+        step->setEnabled(false);
+        QVERIFY(!step->OnCommand(controlId == 0 ? 2 : controlId));
+        QCOMPARE(step->oks + step->cancels, 1);
+        // Ids outside the table are not the base's.
+        step->setEnabled(true);
+        QVERIFY(!step->OnCommand(7502));
     }
 
     void sharedValueReachesEveryStep() {
