@@ -257,9 +257,14 @@ void QelAddressBookView::InitialUpdate() {
     QItemSelectionModel* selection = m_list->selectionModel();
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
     QAbstractItemModel* rows = m_list->model();
-    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCommands(); });
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateCommands(); });
-    connect(rows, &QAbstractItemModel::modelReset, this, [this] { UpdateCommands(); });
+    // New rows can only add candidates; removed rows may take the last one.
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        const int found = FirstCandidateFrom(first);
+        m_hasCandidate = m_hasCandidate || (found >= 0 && found <= last);
+        UpdateCommands();
+    });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { Refresh(); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
     if (m_list->GetItemCount() > 0) {
         m_list->SelectRow(0);
         m_list->setFocus();
@@ -272,7 +277,7 @@ void QelAddressBookView::InitialUpdate() {
                                                     : m_headerBitmap.deviceIndependentSize().toSize());
     m_initialised = true;
     m_laidOut = true;
-    UpdateCommands();
+    Refresh();
     Layout();
 }
 
@@ -288,7 +293,7 @@ void QelAddressBookView::OnUpdate(int hint, void* object) {
         // The entry is where its maker put it (a row, the hidden entries, or
         // a dialog's own keeping); only what is shown changes.
         m_list->viewport()->update();
-        UpdateCommands();
+        Refresh();
     }
     update();
 }
@@ -305,13 +310,26 @@ CAddressEntry* QelAddressBookView::AdoptEntry(std::unique_ptr<CAddressEntry> ent
 }
 
 bool QelAddressBookView::HasCandidate() const {
-    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+    return FirstCandidateFrom(0) >= 0;
+}
+
+int QelAddressBookView::FirstCandidateFrom(int first) const {
+    for (int row = std::max(0, first); row < m_list->GetItemCount(); ++row) {
         const CAddressEntry* entry = m_list->GetEntryAt(row);
         if (entry != nullptr && IsInvitationCandidate(*entry)) {
-            return true;
+            return row;
         }
     }
-    return false;
+    return -1;
+}
+
+void QelAddressBookView::Refresh() {
+    RecountCandidates();
+    UpdateCommands();
+}
+
+void QelAddressBookView::RecountCandidates() {
+    m_hasCandidate = m_list != nullptr && HasCandidate();
 }
 
 QAction* QelAddressBookView::Action(int commandId) const {
@@ -332,7 +350,7 @@ void QelAddressBookView::UpdateCommands() {
     }
     const int rows = m_list->GetItemCount();
     const size_t selected = m_list->GetSelectedRows().size();
-    const bool candidate = HasCandidate();
+    const bool candidate = m_hasCandidate;
     const struct {
         int command;
         int button;
@@ -372,7 +390,7 @@ void QelAddressBookView::RunWizard(const WizardRunner& runner) {
     const WizardRunner run = runner;  // the maker may be replaced meanwhile
     RunBusy([this, &run] { run(this); });
     m_list->viewport()->update();
-    UpdateCommands();
+    Refresh();
 }
 
 void QelAddressBookView::SwitchMainView(int viewId) {
@@ -386,7 +404,8 @@ void QelAddressBookView::OnNewAddress() { RunWizard(AddContactRunner()); }
 void QelAddressBookView::OnImportAddress() { RunWizard(ImportRunner()); }
 
 void QelAddressBookView::OnNotifyContacts() {
-    if (HasCandidate()) {
+    RecountCandidates();
+    if (m_hasCandidate) {
         RunWizard(NotifyRunner());
     }
 }
@@ -400,7 +419,7 @@ void QelAddressBookView::OnNewGroup() {
             AdoptEntry(dialog.TakeCreatedGroup());
         }
     });
-    UpdateCommands();
+    Refresh();
 }
 
 void QelAddressBookView::OnEditSelection() {
@@ -419,7 +438,7 @@ void QelAddressBookView::OnEditSelection() {
     });
     m_list->Touch();
     m_list->viewport()->update();
-    UpdateCommands();
+    Refresh();
 }
 
 void QelAddressBookView::OnDeleteSelection() {
@@ -430,7 +449,7 @@ void QelAddressBookView::OnDeleteSelection() {
         CConfirmDeleteDlg dialog(this, m_list);
         dialog.exec();
     });
-    UpdateCommands();
+    Refresh();
 }
 
 void QelAddressBookView::OnSelectAll() {
@@ -452,7 +471,7 @@ void QelAddressBookView::OnUpdateSignatures() {
         dialog.exec();
     });
     m_list->viewport()->update();
-    UpdateCommands();
+    Refresh();
 }
 
 void QelAddressBookView::OnGetLatestVersion() {
@@ -520,7 +539,7 @@ void QelAddressBookView::showEvent(QShowEvent* event) {
     VantrelFormView::showEvent(event);
     // Coming back in place of another view: the selected rows take the
     // focus colours again.
-    UpdateCommands();
+    Refresh();
     m_list->viewport()->update();
 }
 

@@ -111,6 +111,9 @@ public:
     QAction* Action(int commandId) const;
     // Enables the buttons and the commands by the rows and the selection.
     void UpdateCommands();
+    // The same after a change of the entries' states (a signature found, an
+    // invitation sent).
+    void Refresh();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -129,6 +132,10 @@ private:
     void RunWizard(const WizardRunner& runner);
     void SwitchMainView(int viewId);
     bool HasCandidate() const;
+    // The first invitation candidate at or after `first`, or -1.
+    int FirstCandidateFrom(int first) const;
+    // Looks again at every row for a candidate, then updates the commands.
+    void RecountCandidates();
 
     MainAddressList* m_list = nullptr;
     QLabel* m_legendText = nullptr;
@@ -137,6 +144,9 @@ private:
     QPixmap m_legendBitmap;
     QPoint m_legendAt;
     bool m_initialised = false;
+    // Whether a row is an invitation candidate (kept, so that a new row
+    // costs no walk of the whole list).
+    bool m_hasCandidate = false;
 };
 
 }  // namespace vantrel

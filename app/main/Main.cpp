@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "addressbook/view/QelAddressBookView.h"
+#include "app/main/HelpPages.h"
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vantrel"));
     vantrel::CProgramPorts ports;
+    vantrel::InstallHelpSettings(vantrel::InstalledHelpFolder());
     vantrel::QelReadView::Register();
     vantrel::QelAddressBookView::Register();
 
