@@ -271,5 +271,4 @@ inline constexpr uint32_t kBitmapDraftRowPlainAttachedSelected = 3035;
 inline constexpr uint32_t kBitmapDraftRowEncryptedSelected = 3034;
 inline constexpr uint32_t kBitmapDraftRowEncryptedAttachedSelected = 3033;
 inline constexpr uint32_t kBitmapDraftLegendAttachment = 6209;
-inline constexpr uint32_t kBitmapDraftsCorner = 6203;
 }  // namespace vantrel

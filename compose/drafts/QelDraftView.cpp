@@ -19,6 +19,7 @@
 #include "app/shell/dialogs/SignaturePhraseDlg.h"
 #include "compose/drafts/DraftMgrList.h"
 #include "compose/drafts/rules/DraftRules.h"
+#include "compose/send/QelMSFSend.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
@@ -52,13 +53,6 @@ constexpr int kButtonGap = 4;
 constexpr int kLegendLeftInset = 13;
 constexpr int kLegendBottomMargin = 8;
 constexpr int kLegendGap = 5;
-constexpr int kWizardWidth = 596;
-constexpr int kWizardHeight = 440;
-
-DraftSendWizard& SendWizard() {
-    static DraftSendWizard wizard;
-    return wizard;
-}
 
 std::string Text(uint32_t id) { return std::string(LoadStringText(id)); }
 
@@ -97,8 +91,6 @@ void QelDraftView::Register(QelEmailDoc* document) {
     RegisterMailView(kViewDrafts,
                      [document](QWidget* parent) { return new QelDraftView(document, parent); });
 }
-
-void QelDraftView::SetSendWizard(DraftSendWizard wizard) { SendWizard() = std::move(wizard); }
 
 QelDraftView::QelDraftView(QelEmailDoc* document, QWidget* parent)
     : VantrelFormView(parent, kDraftsViewForm, -1), m_document(document) {
@@ -176,8 +168,8 @@ void QelDraftView::BuildControls() {
     }
     m_corner = new CBitmapStatic(this);
     SetControlId(m_corner, kDraftsCornerIcon);
-    m_corner->LoadBitmap(kBitmapDraftsCorner);
-    m_corner->move(0, 0);
+    // The address book's header picture, in the label column.
+    m_corner->LoadBitmap(kBitmapAddressBookHeader);
 }
 
 QAction* QelDraftView::AddCommand(QMenu* menu, const QString& text, int id,
@@ -354,9 +346,8 @@ void QelDraftView::OnSendSelected() {
         }
         record->SetDocument(m_document);
         record->m_storedDraft = 1;
-        if (SendWizard()) {
-            SendWizard()(this, *record);
-        }
+        // The wizard's options step loads the whole draft first.
+        RunSendWizard(this, record, m_document, kSendWizardWidth, kSendWizardHeight);
     });
 }
 
@@ -411,6 +402,7 @@ void QelDraftView::LayoutControls() {
     const int label = LabelColumnWidth();
     const int w = width();
     const int h = height();
+    m_corner->move(std::max(0, (label - m_corner->width()) / 2), kToolbarTop);
 
     // The legend at the bottom left, the attachment sign lowest.
     int iconTop = h - kLegendBottomMargin;

@@ -45,9 +45,6 @@ inline constexpr int ID_DRAFTS_DELETE = 32774;
 inline constexpr int ID_DRAFTS_PROXY = 6256;
 inline constexpr int ID_DRAFTS_LATEST_VERSION = 32831;
 
-// Runs the send wizard modally for a draft's record; the wizard's result.
-using DraftSendWizard = std::function<int(QWidget* owner, CMessageRecord& record)>;
-
 class QelDraftView : public VantrelFormView {
     Q_OBJECT
 
@@ -58,8 +55,6 @@ public:
 
     // Registers the view's maker for kViewDrafts, over `document`.
     static void Register(QelEmailDoc* document);
-    // The send wizard Send Selected runs (none: Send Selected sends nothing).
-    static void SetSendWizard(DraftSendWizard wizard);
 
     void OnUpdate(int hint, void* object) override;
 

@@ -182,7 +182,7 @@ private slots:
     }
 
     void cleanup() {
-        QelDraftView::SetSendWizard({});
+        ModalAnswers::Clear();
         hub.main = nullptr;
         main.reset();
         document.reset();
@@ -355,23 +355,23 @@ private slots:
         Store("Nobody", false, 0, "  ");
         Store("For Bob", false, 1);
         ShowView();
-        std::vector<CMessageRecord*> sent;
-        QelDraftView::SetSendWizard([&sent](QWidget*, CMessageRecord& record) {
-            sent.push_back(&record);
-            return IDOK;
-        });
+        // The wizard answers a queued answer without showing itself: it is
+        // run exactly when the answer is taken.
+        ModalAnswers::SetNextAnswer(IDOK);
         ClickRow(RowOf("Nobody"));
         QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(boxes->shown.size(), size_t(1));
         QCOMPARE(boxes->shown[0].caption, std::string("Cannot Send Draft"));
-        QVERIFY(sent.empty());
+        QVERIFY(ModalAnswers::TakeNextAnswer().has_value());  // the wizard did not run
 
+        ModalAnswers::SetNextAnswer(IDOK);
         ClickRow(RowOf("For Bob"));
         QTest::mouseClick(Button(kDraftsSend), Qt::LeftButton);
-        QCOMPARE(sent.size(), size_t(1));
-        QCOMPARE(sent[0]->m_publicSubject, std::string("For Bob"));
-        QCOMPARE(sent[0]->m_storedDraft, 1u);
-        QCOMPARE(sent[0]->GetDocument(), static_cast<RecordDocument*>(document.get()));
+        QVERIFY(!ModalAnswers::TakeNextAnswer().has_value());  // it ran
+        CMessageRecord* sent = list->RecordAt(RowOf("For Bob"));
+        QCOMPARE(sent->m_storedDraft, 1u);
+        QCOMPARE(sent->GetDocument(), static_cast<RecordDocument*>(document.get()));
+        QCOMPARE(boxes->shown.size(), size_t(1));
         QCOMPARE(shell.busy, 2);
     }
 
