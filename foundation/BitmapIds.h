@@ -63,6 +63,9 @@ inline constexpr uint32_t kBitmapPalette = 6208;
 // Decoration of the main view, below the navigation buttons.
 inline constexpr uint32_t kBitmapProgramNameLabel = 6037;
 
+// The e-mail ID picture in a message body being written.
+inline constexpr uint32_t kBitmapEmailIdPicture = 2073;
+
 // Icons of the message boxes.
 inline constexpr uint32_t kMessageIcon = 10060;
 inline constexpr uint32_t kWaitIcon = 10061;

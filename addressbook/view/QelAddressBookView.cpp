@@ -90,9 +90,18 @@ void QelAddressBookView::Register() {
     RegisterMailView(kViewAddressBook, [](QWidget* parent) { return new QelAddressBookView(parent); });
 }
 
-void QelAddressBookView::SetAddContactRunner(WizardRunner runner) { AddContactRunner() = std::move(runner); }
-void QelAddressBookView::SetImportRunner(WizardRunner runner) { ImportRunner() = std::move(runner); }
-void QelAddressBookView::SetNotifyRunner(WizardRunner runner) { NotifyRunner() = std::move(runner); }
+QelAddressBookView::WizardRunner QelAddressBookView::SetAddContactRunner(WizardRunner runner) {
+    std::swap(AddContactRunner(), runner);
+    return runner;
+}
+QelAddressBookView::WizardRunner QelAddressBookView::SetImportRunner(WizardRunner runner) {
+    std::swap(ImportRunner(), runner);
+    return runner;
+}
+QelAddressBookView::WizardRunner QelAddressBookView::SetNotifyRunner(WizardRunner runner) {
+    std::swap(NotifyRunner(), runner);
+    return runner;
+}
 
 QelAddressBookView::QelAddressBookView(QWidget* parent)
     : VantrelFormView(parent, kViewAddressBook, -1) {

@@ -76,11 +76,11 @@ public:
 
     // The three wizards the view starts; each runs modally over the view
     // and reports through the address book. Empty makers disable their
-    // commands.
+    // commands. Each setter returns the previous runner.
     using WizardRunner = std::function<void(QelAddressBookView* view)>;
-    static void SetAddContactRunner(WizardRunner runner);
-    static void SetImportRunner(WizardRunner runner);
-    static void SetNotifyRunner(WizardRunner runner);
+    static WizardRunner SetAddContactRunner(WizardRunner runner);
+    static WizardRunner SetImportRunner(WizardRunner runner);
+    static WizardRunner SetNotifyRunner(WizardRunner runner);
 
     // AddressBookPort: the main list.
     IMainAddressList* GetMainAddressList() override;

@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "app/message/AttachmentEntry.h"
+#include "foundation/files/TempFiles.h"
+#include "platform/AsciiText.h"
 
 namespace vantrel {
 
@@ -87,6 +92,32 @@ AttachListRead ReadAttachFileList(const std::string& listPath, std::vector<std::
     }
     paths = std::move(read);
     return AttachListRead::Ok;
+}
+
+bool IsProgramMadeCopy(const CAttachmentEntry& entry,
+                       const std::vector<const CAttachmentEntry*>& entries) {
+    const std::string& copy = entry.storedCopy;
+    if (copy.empty() || EqualsNoCase(copy, entry.sourceFile)) {
+        return false;
+    }
+    for (const CAttachmentEntry* other : entries) {
+        if (other != nullptr && EqualsNoCase(copy, other->sourceFile)) {
+            return false;
+        }
+    }
+    const std::vector<std::string> made = RecordedTempFiles();
+    return std::find(made.begin(), made.end(), copy) != made.end();
+}
+
+int WipeProgramMadeCopies(const std::vector<const CAttachmentEntry*>& entries) {
+    int wiped = 0;
+    for (const CAttachmentEntry* entry : entries) {
+        if (entry != nullptr && IsProgramMadeCopy(*entry, entries) &&
+            WipeFile(entry->storedCopy) == 0) {
+            ++wiped;
+        }
+    }
+    return wiped;
 }
 
 }  // namespace vantrel

@@ -10,6 +10,8 @@
 
 namespace vantrel {
 
+class CAttachmentEntry;
+
 // A regular file, or a link that leads to one, and not a ".lnk" shortcut
 // (the name's end compared without regard to case). Anything else, missing
 // or not, is refused alike.
@@ -29,5 +31,15 @@ enum class AttachListRead {
 // file's own folder. On anything but Ok `paths` is left empty, so none of
 // the list is attached.
 AttachListRead ReadAttachFileList(const std::string& listPath, std::vector<std::string>& paths);
+
+// Clearing the form wipes the stored copies the program made of its
+// attachments (a draft's attachments as they were taken out of the draft),
+// and nothing else: a copy is wiped only when it is a temporary file this
+// run registered, differs from the entry's own source file and is not the
+// source file of any entry of `entries`. A path that a draft or a list names
+// is never wiped for being named. Returns the number of copies wiped.
+bool IsProgramMadeCopy(const CAttachmentEntry& entry,
+                       const std::vector<const CAttachmentEntry*>& entries);
+int WipeProgramMadeCopies(const std::vector<const CAttachmentEntry*>& entries);
 
 }  // namespace vantrel

@@ -96,6 +96,9 @@ void QelMSESendComplete::ShowDraftSaveFailed(const QString& markup) {
 void QelMSESendComplete::Start(bool offerDrafts) {
     m_offerDrafts = offerDrafts;
     m_saveError->hide();
+    // The list was sized while its page was hidden: the recipient column
+    // takes the width once it shows.
+    PostWindowMessage(m_list, WM_LIST_DEFERRED, 0, 0);
     m_unencrypted->setChecked(false);
     m_encrypted->setChecked(false);
     for (QWidget* w : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_unencrypted),

@@ -199,10 +199,15 @@ void QelMSESendEncrypt::Layout() {
     placeLine(kSigning, 0);
     placeLine(kRecipient, 0);
     placeLine(kEncrypting, kSubIndent);
+    // The bar stands under the last sub-line shown: in the Sending line's
+    // place while encrypting, under it while sending.
+    m_barUnderEncrypting = y;
     placeLine(kSending, kSubIndent);
-    m_recipientBar->setGeometry(textLeft + kSubIndent, y, right - textLeft - kSubIndent,
-                                barHeight);
-    y += barHeight + kLineGap;
+    m_barUnderSending = y;
+    m_recipientBar->setGeometry(textLeft + kSubIndent,
+                                m_shownStage == kStageSending ? m_barUnderSending
+                                                              : m_barUnderEncrypting,
+                                right - textLeft - kSubIndent, barHeight);
     // The error stands where the sub-lines were: they are hidden with it.
     const int errorTop = m_lines[kEncrypting]->y();
     m_lines[kError]->SetWrapWidth(right - textLeft);
@@ -377,6 +382,8 @@ void QelMSESendEncrypt::PaintLines() {
     set(kSending, stage == kStageSending, kCurrentColour, false);
     set(kError, error, kErrorColour, false);
     m_recipientBar->setVisible(stage == kStageEncrypting || stage == kStageSending);
+    m_recipientBar->move(m_recipientBar->x(),
+                         stage == kStageSending ? m_barUnderSending : m_barUnderEncrypting);
     update();
 }
 

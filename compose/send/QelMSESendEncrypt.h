@@ -128,6 +128,8 @@ private:
     QString m_recipientText;
     QString m_errorText;
     int m_shownStage = -1;
+    int m_barUnderEncrypting = 0;
+    int m_barUnderSending = 0;
     bool m_asking = false;
 };
 

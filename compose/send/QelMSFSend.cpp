@@ -173,7 +173,6 @@ void QelMSFSend::OnOptionsDone(uint32_t type, uint32_t flags) {
 }
 
 void QelMSFSend::StartEncryptPass() {
-    MarkDone(m_private);
     MakeCurrent(m_encrypt);
     CSendJob job;
     SendFrameNotice notice;
@@ -212,7 +211,6 @@ void QelMSFSend::OnSafeHandoffDone(uint32_t type) {
 }
 
 void QelMSFSend::ShowCompletion() {
-    MarkDone(m_private);
     MarkDone(m_encrypt);
     MakeCurrent(m_complete);
     m_complete->Start(m_encrypt->Failed());

@@ -13,7 +13,8 @@ public:
     explicit SendCompletionStatusList(QWidget* parent = nullptr);
 
     const char* GetListName() const override { return "SendCompletionStatusList"; }
-    // Columns 0 and 1 100 pixels, 2 175, others 0.
+    // Column 0 fits the longest status (at least 100 pixels), 1 100, 2 175,
+    // others 0.
     int GetColumnWidth(int column) const override;
     QString GetColumnTitle(int column) const override;
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "foundation/files/TempFiles.h"
 #include "platform/FaultPoint.h"
@@ -143,6 +144,33 @@ bool SaveFile(const std::string& path, std::span<const uint8_t> bytes, SaveMode 
         return false;
     }
     return file.Commit(mode);
+}
+
+bool SaveFileCopy(const std::string& source, const std::string& path) {
+    platform::UniqueFd in = platform::OpenRegularFile(source);
+    if (!in) {
+        return false;
+    }
+    CSaveFile file;
+    if (!file.Open(path)) {
+        return false;
+    }
+    std::vector<uint8_t> block(64 * 1024);
+    for (;;) {
+        const ssize_t got = platform::ReadSome(in.get(), block.data(), block.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        const bool written = platform::WriteExact(file.fd(), block.data(), static_cast<size_t>(got));
+        platform::FileSystemStep();
+        if (!written) {
+            return false;
+        }
+    }
+    return file.Commit();
 }
 
 }  // namespace vantrel

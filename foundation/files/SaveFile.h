@@ -55,6 +55,12 @@ private:
     platform::UniqueFd m_fd;
 };
 
+// Copies the regular file `source` (a link is followed to one) to `path`
+// as a save: the copy is written beside `path` in blocks and renamed over it
+// once complete, so a failed copy leaves the file at `path` as it was. A
+// folder, a device or a FIFO is not copied. False on any failure.
+bool SaveFileCopy(const std::string& source, const std::string& path);
+
 // The steps, for writers that stage their files themselves.
 
 // Creates a new file beside `path` (its name is `path`, ".new" and six

@@ -29,9 +29,10 @@ private:
 
 }  // namespace
 
-void SetServicePosterFactory(ServicePosterFactory factory) {
+ServicePosterFactory SetServicePosterFactory(ServicePosterFactory factory) {
     std::lock_guard guard(g_lock);
-    g_factory = std::move(factory);
+    std::swap(g_factory, factory);
+    return factory;
 }
 
 ServicePosterFactory GetServicePosterFactory() {

@@ -27,9 +27,9 @@ public:
 
 using ServicePosterFactory = std::function<std::unique_ptr<IServicePoster>()>;
 
-// The poster every exchange made from now on uses (process-wide); an empty
-// factory restores the HTTP post client.
-void SetServicePosterFactory(ServicePosterFactory factory);
+// Installs the poster every exchange made from now on uses (process-wide; an
+// empty factory restores the HTTP post client) and returns the previous one.
+ServicePosterFactory SetServicePosterFactory(ServicePosterFactory factory);
 ServicePosterFactory GetServicePosterFactory();
 // A new poster: the factory's, else one over a new CHttpPostClient.
 std::unique_ptr<IServicePoster> MakeServicePoster();

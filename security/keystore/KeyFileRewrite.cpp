@@ -170,9 +170,10 @@ Result WriteNewStatus(const std::string& keyPath, const std::vector<uint8_t>& by
 
 }  // namespace
 
-void SetKeyFileRewriteHook(KeyFileRewriteHook hook) {
+KeyFileRewriteHook SetKeyFileRewriteHook(KeyFileRewriteHook hook) {
     std::lock_guard guard(g_hookLock);
-    g_hook = std::move(hook);
+    std::swap(g_hook, hook);
+    return hook;
 }
 
 Result UpdateContactKeyStatus(const CBigNumber128& addressHash, const CBigNumber128& keyId,

@@ -51,7 +51,7 @@ enum class RewriteHookAction {
     kStop,  // the call ends right after the action, as a crash would: nothing is cleaned up
 };
 using KeyFileRewriteHook = std::function<RewriteHookAction(KeyFileRewriteStep)>;
-// Installs the hook (an empty one removes it).
-void SetKeyFileRewriteHook(KeyFileRewriteHook hook);
+// Installs the hook (an empty one removes it) and returns the previous one.
+KeyFileRewriteHook SetKeyFileRewriteHook(KeyFileRewriteHook hook);
 
 }  // namespace vantrel

@@ -76,7 +76,8 @@ CMessageRecord* NewRecord() {
 
 std::unique_ptr<QWidget> RunTo(int stage, int nth, std::map<std::string, Result> codes,
                                std::string sendFails,
-                               const std::function<bool(ShotWizard&)>& until) {
+                               const std::function<bool(ShotWizard&)>& until,
+                               int errorHoldMs = 0) {
     WriteSafeHandoffMenuMode(1);
     CMessageRecord* record = NewRecord();
     record->m_from = "ann@example.org";
@@ -87,8 +88,8 @@ std::unique_ptr<QWidget> RunTo(int stage, int nth, std::map<std::string, Result>
         [=](QelMSESendEncrypt& step, const CSendJob&) {
             return std::make_unique<StopAtRunner>(&step, stage, nth, codes, sendFails);
         });
-    // An error shot keeps its line up.
-    const int hold = QelMSESendEncrypt::SetErrorHoldMs(600000);
+    // The error shot keeps its line up; the others pass errors at once.
+    const int hold = QelMSESendEncrypt::SetErrorHoldMs(errorHoldMs);
     auto wizard = std::make_unique<ShotWizard>(nullptr, record);
     wizard->Prepare();
     wizard->show();
@@ -135,7 +136,7 @@ VANTREL_SCREENSHOT("send-wizard-encrypt-sending", [] {
 
 VANTREL_SCREENSHOT("send-wizard-encrypt-error", [] {
     return RunTo(-1, 0, {{"cy@example.org", kEncryptNoKeyNoHandoffCode}}, {},
-                 [](ShotWizard& w) { return w.EncryptStep()->ErrorHoldActive(); });
+                 [](ShotWizard& w) { return w.EncryptStep()->ErrorHoldActive(); }, 600000);
 });
 
 VANTREL_SCREENSHOT("send-wizard-completion-draft-not-saved", [] {

@@ -51,19 +51,16 @@ Result LoopbackPoster::Post(const char* data, int length, std::string& reply, un
 }
 
 UseLoopbackPoster::UseLoopbackPoster(std::function<void(LoopbackPoster&)> configure, HttpStack stack)
-    : m_log(std::make_shared<std::vector<PostRecord>>()), m_previous(GetServicePosterFactory()) {
-    auto log = m_log;
-    SetServicePosterFactory([log, configure, stack]() -> std::unique_ptr<IServicePoster> {
-        auto poster = std::make_unique<LoopbackPoster>(log, stack);
-        if (configure) {
-            configure(*poster);
-        }
-        return poster;
-    });
-}
+    : m_log(std::make_shared<std::vector<PostRecord>>()),
+      m_seam(SetServicePosterFactory,
+             [log = m_log, configure, stack]() -> std::unique_ptr<IServicePoster> {
+                 auto poster = std::make_unique<LoopbackPoster>(log, stack);
+                 if (configure) {
+                     configure(*poster);
+                 }
+                 return poster;
+             }) {}
 
-UseLoopbackPoster::~UseLoopbackPoster() {
-    SetServicePosterFactory(m_previous);
-}
+UseLoopbackPoster::~UseLoopbackPoster() = default;
 
 }  // namespace vantrel::test

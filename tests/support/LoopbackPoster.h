@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "security/exchange/ServicePoster.h"
+#include "tests/support/ScopedSeam.h"
 #include "security/transport/HttpPostClient.h"
 
 namespace vantrel::test {
@@ -58,7 +59,7 @@ public:
 
 private:
     std::shared_ptr<std::vector<PostRecord>> m_log;
-    ServicePosterFactory m_previous;
+    ScopedSeam<ServicePosterFactory> m_seam;
 };
 
 }  // namespace vantrel::test

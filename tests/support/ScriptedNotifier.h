@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/seams/Notifier.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace vantrel::test {
 
 class ScriptedNotifier : public Notifier {
 public:
-    ScriptedNotifier() : previous_(SetNotifier(this)) {}
-    ~ScriptedNotifier() override { SetNotifier(previous_); }
+    ScriptedNotifier() = default;
     ScriptedNotifier(const ScriptedNotifier&) = delete;
     ScriptedNotifier& operator=(const ScriptedNotifier&) = delete;
 
@@ -59,7 +59,7 @@ public:
     std::function<void()> fault;
 
 private:
-    Notifier* previous_;
+    ScopedSeam<Notifier*> seam_{SetNotifier, this};
 };
 
 }  // namespace vantrel::test

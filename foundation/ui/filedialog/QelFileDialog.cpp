@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -76,7 +77,10 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
     // The program asks its own replace question.
     setOption(QFileDialog::DontConfirmOverwrite);
     setAcceptMode(openDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
+    m_multiSelect = openDialog && (flags & OFN_ALLOWMULTISELECT) != 0;
+    // The list selects several files; what is chosen is checked here, not by
+    // Qt, so missing names reach the caller's own check too.
+    setFileMode(m_multiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
     m_ownOverwritePrompt = !openDialog && (flags & OFN_OVERWRITEPROMPT) != 0;
 
     const QString initial = fileName != nullptr ? QString::fromUtf8(fileName) : QString();
@@ -166,6 +170,13 @@ QString CQelFileDialog::GetPathName() const {
     return files.isEmpty() ? QString() : files.front();
 }
 
+QStringList CQelFileDialog::GetPathNames() const {
+    if (m_captured) {
+        return m_capturedPaths;
+    }
+    return m_multiSelect ? selectedFiles() : QStringList{GetPathName()};
+}
+
 QString CQelFileDialog::GetFolderPath() const {
     if (m_captured) {
         return m_capturedFolder;
@@ -203,10 +214,11 @@ bool CQelFileDialog::SelectedHasFile() const {
 FileChoiceInput CQelFileDialog::ReadChoice(bool fromList) const {
     FileChoiceInput input;
     input.fromList = fromList;
+    input.multiSelect = m_multiSelect;
     input.folder = directory().absolutePath().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(FileNameEdit())) {
         QString typed = edit->text().trimmed();
-        if (typed.size() >= 2 && typed.startsWith(QLatin1Char('"')) &&
+        if (!m_multiSelect && typed.size() >= 2 && typed.startsWith(QLatin1Char('"')) &&
             typed.endsWith(QLatin1Char('"'))) {
             typed = typed.mid(1, typed.size() - 2);
         }
@@ -261,6 +273,10 @@ int CQelFileDialog::ValidateSelection(bool fromList) {
         m_capturedPath = QString::fromStdString(choice.path);
         m_capturedFileName = QString::fromStdString(choice.fileName);
         m_capturedFolder = QString::fromStdString(choice.folder);
+        m_capturedPaths.clear();
+        for (const std::string& path : choice.paths) {
+            m_capturedPaths << QString::fromStdString(path);
+        }
         return CheckChosenFile();
     };
     rules.reportInvalid = [this] { ReportInvalid(); };
@@ -314,6 +330,19 @@ int CQelFileDialog::CheckChosenFile() {
 
 void CQelFileDialog::LayoutControls() {
     resize(std::max(width(), 502), std::max(height(), 360));
+    // The places beside the list show their names whole ("Computer"), up to
+    // a third of the dialog.
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* places = findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (splitter != nullptr && places != nullptr && splitter->count() == 2) {
+        const int wanted = std::min(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8,
+                                    width() / 3);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (wanted > sizes.value(0) && total > wanted) {
+            splitter->setSizes({wanted, total - wanted});
+        }
+    }
     m_laidOut = true;
     CenterOverOwner();
 }

@@ -4,11 +4,13 @@
 // double-click on a folder opens it), a typed name without a dot gets the
 // default extension, a save dialog asks its own replace question, and every
 // choice passes CheckChosenFile, which derived dialogs use to refuse files.
-// The dialog is read-only: no key or menu deletes or renames a file.
+// The dialog is read-only: no key or menu deletes or renames a file. An open
+// dialog made with OFN_ALLOWMULTISELECT takes several files at once.
 #pragma once
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -24,6 +26,8 @@ inline constexpr uint32_t OFN_READONLY = 0x1;
 inline constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;
 inline constexpr uint32_t OFN_HIDEREADONLY = 0x4;
 inline constexpr uint32_t OFN_ENABLETEMPLATE = 0x40;
+inline constexpr uint32_t OFN_ALLOWMULTISELECT = 0x200;
+inline constexpr uint32_t OFN_PATHMUSTEXIST = 0x800;
 inline constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr uint32_t OFN_ENABLESIZING = 0x800000;
 
@@ -39,12 +43,19 @@ public:
 
     // Runs the dialog: IDOK (1) with a choice accepted, IDCANCEL (2)
     // otherwise. A file name queued with ModalAnswers is typed into the
-    // dialog, which is not shown.
+    // dialog, which is not shown; for a multi-select dialog it may hold
+    // several names, each in double quotes, as the file-name field shows
+    // them ("\"/srv/a.pdf\" \"b.doc\"").
     int DoModal();
 
     QString GetFileName() const;
     QString GetPathName() const;
     QString GetFolderPath() const;
+    // Every chosen path, in order (one for a single-file dialog). Names that
+    // are not existing files are handed on as chosen: checking them is the
+    // caller's.
+    QStringList GetPathNames() const;
+    bool MultiSelect() const { return m_multiSelect; }
 
     // The acceptance logic; 0 when the choice was accepted and the dialog
     // ended. `fromList`: the press came from the file list.
@@ -106,11 +117,13 @@ private:
     QelBitmapButton* m_ok = nullptr;
     QelBitmapButton* m_cancel = nullptr;
     bool m_ownOverwritePrompt = false;
+    bool m_multiSelect = false;
     bool m_laidOut = false;
     bool m_captured = false;
     QString m_capturedFileName;
     QString m_capturedPath;
     QString m_capturedFolder;
+    QStringList m_capturedPaths;
     QString m_defaultExtension;
 };
 

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/message/AttachmentEntry.h"
 #include "compose/rules/AttachRules.h"
+#include "foundation/files/TempFiles.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -122,6 +124,50 @@ TEST(AttachList, MissingOrNotAFileIsNotFound) {
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(ReadAttachFileList(TestRoot().string(), paths), AttachListRead::NotFound);
     EXPECT_EQ(ReadAttachFileList("/dev/zero", paths), AttachListRead::NotFound);
+}
+
+// Clear wipes only the copies this run made (registered temporary files),
+// never the user's own file, whatever a draft names as its stored copy.
+TEST(ClearWipe, OnlyCopiesTheProgramMade) {
+    const fs::path root = TestRoot() / "clear";
+    fs::create_directories(root);
+    Write(root / "mine.doc", "user's own");
+    Write(root / "other.doc", "user's other");
+    std::string folder;
+    std::string made;
+    platform::UniqueFd fd;
+    ASSERT_EQ(CreateTempFile(folder, made, fd), 0);
+    fd.reset();
+    std::string shared;
+    ASSERT_EQ(CreateTempFile(folder, shared, fd), 0);
+    fd.reset();
+    const std::string mine = (root / "mine.doc").string();
+    const std::string other = (root / "other.doc").string();
+
+    // A draft's attachment as loaded: a copy the program took out of it.
+    CAttachmentEntry fromDraft("a.doc", made.c_str(), mine.c_str());
+    // Attached from the form: the copy is the source.
+    CAttachmentEntry attached(mine.c_str(), mine.c_str(), mine.c_str());
+    // A draft that names a user's file as its stored copy.
+    CAttachmentEntry named("b.doc", other.c_str(), "/nowhere/b.doc");
+    // A registered file that another entry attached as its source.
+    CAttachmentEntry copyOfShared("c.doc", shared.c_str(), "/nowhere/c.doc");
+    CAttachmentEntry sourceIsShared("d.doc", shared.c_str(), shared.c_str());
+    const std::vector<const CAttachmentEntry*> entries{&fromDraft, &attached, &named,
+                                                       &copyOfShared, &sourceIsShared};
+
+    EXPECT_TRUE(IsProgramMadeCopy(fromDraft, entries));
+    EXPECT_FALSE(IsProgramMadeCopy(attached, entries));
+    EXPECT_FALSE(IsProgramMadeCopy(named, entries));
+    EXPECT_FALSE(IsProgramMadeCopy(copyOfShared, entries));
+    EXPECT_EQ(WipeProgramMadeCopies(entries), 1);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(shared));
+    EXPECT_TRUE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(other));
+    // A second Clear finds nothing more to wipe.
+    EXPECT_EQ(WipeProgramMadeCopies(entries), 0);
+    WipeFile(shared);
 }
 
 }  // namespace

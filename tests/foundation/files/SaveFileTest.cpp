@@ -90,5 +90,32 @@ TEST(SaveFile, RenameRefusesToReplace) {
     EXPECT_TRUE(RenameNoReplace(a, b));
 }
 
+// A copy arrives whole and replaces the old file by a rename (a new file,
+// not the old one written over); a copy that cannot be made, from a missing
+// file, a folder or a FIFO, leaves the target as it was.
+TEST(SaveFile, ACopyReplacesTheTargetOnlyWhenComplete) {
+    const fs::path folder = test::TestRoot() / "copy";
+    fs::create_directories(folder / "dir");
+    std::vector<uint8_t> big(200 * 1024);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    test::WriteFileBytes((folder / "source").string(), big);
+    test::WriteFileBytes((folder / "target").string(), {9, 9});
+    struct stat before {};
+    ASSERT_EQ(stat((folder / "target").c_str(), &before), 0);
+    ASSERT_TRUE(SaveFileCopy((folder / "source").string(), (folder / "target").string()));
+    EXPECT_EQ(test::ReadFileBytes((folder / "target").string()), big);
+    struct stat after {};
+    ASSERT_EQ(stat((folder / "target").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const char* from : {"missing", "dir", "fifo"}) {
+        SCOPED_TRACE(from);
+        EXPECT_FALSE(SaveFileCopy((folder / from).string(), (folder / "target").string()));
+        EXPECT_EQ(test::ReadFileBytes((folder / "target").string()), big);
+    }
+    EXPECT_EQ(TemporaryFilesIn(folder), 0u);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -79,9 +79,37 @@ bool IsExistingFolder(const std::string& path) {
     return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> SplitTypedNames(std::string_view typed) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < typed.size()) {
+        const char c = typed[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '"') {
+            size_t close = typed.find('"', i + 1);
+            if (close == std::string_view::npos) close = typed.size();
+            if (close > i + 1) names.emplace_back(typed.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (typed.find('"') == std::string_view::npos) {
+            // No quotes: the whole text is one name, blanks and all.
+            size_t last = typed.find_last_not_of(" \t");
+            names.emplace_back(typed.substr(i, last + 1 - i));
+            break;
+        } else {
+            size_t stop = typed.find_first_of(" \t\"", i);
+            if (stop == std::string_view::npos) stop = typed.size();
+            names.emplace_back(typed.substr(i, stop - i));
+            i = stop;
+        }
+    }
+    return names;
+}
+
 FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoiceRules& rules) {
     FileChoiceResult out;
     std::string path;
+    std::vector<std::string> chosen;
 
     const FileChoiceInput::Item* file = nullptr;
     if (input.fromList && !input.selected.empty()) {
@@ -99,19 +127,45 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
             return out;
         }
         path = file->path;
+        if (input.multiSelect) {
+            // Folders chosen beside files go to the caller's own check.
+            for (const auto& item : input.selected) chosen.push_back(item.path);
+        }
     } else {
-        if (input.typedName.empty()) {
+        std::string typed = input.typedName;
+        if (input.multiSelect) {
+            const std::vector<std::string> names = SplitTypedNames(typed);
+            if (names.size() > 1) {
+                for (const std::string& name : names) {
+                    std::string one = Join(input.folder, name);
+                    if (!IsExistingFile(one) && !IsExistingFolder(one) &&
+                        LastComponent(one).find('.') == std::string_view::npos) {
+                        one += rules.defaultExtension;
+                    }
+                    chosen.push_back(std::move(one));
+                }
+            }
+            typed = names.empty() ? std::string() : names.front();
+        }
+        if (typed.empty()) {
             return out;
         }
-        path = Join(input.folder, input.typedName);
-        if (IsExistingFolder(path)) {
-            out.action = FileChoiceAction::OpenFolder;
-            out.path = path;
-            return out;
+        if (chosen.empty()) {
+            path = Join(input.folder, typed);
+            if (IsExistingFolder(path)) {
+                out.action = FileChoiceAction::OpenFolder;
+                out.path = path;
+                return out;
+            }
+            if (!IsExistingFile(path) && LastComponent(path).find('.') == std::string_view::npos) {
+                path += rules.defaultExtension;
+            }
+        } else {
+            path = chosen.front();
         }
-        if (!IsExistingFile(path) && LastComponent(path).find('.') == std::string_view::npos) {
-            path += rules.defaultExtension;
-        }
+    }
+    if (chosen.empty()) {
+        chosen.push_back(path);
     }
 
     if (rules.overwritePrompt && IsExistingFile(path)) {
@@ -121,6 +175,7 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
     }
 
     Capture(out, path);
+    out.paths = std::move(chosen);
     int result = 0;
     if (rules.checkChosenFile) {
         // Whatever a derived dialog's check throws ends here: the dialog
@@ -142,6 +197,7 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
         out.path.clear();
         out.fileName.clear();
         out.folder.clear();
+        out.paths.clear();
     }
     return out;
 }

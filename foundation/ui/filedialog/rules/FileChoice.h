@@ -20,6 +20,11 @@ bool IsExistingFile(const std::string& path);
 // name, two separators and a name with no further separator, counts as one.
 bool IsExistingFolder(const std::string& path);
 
+// The names typed into a multi-select dialog's file-name field: each name in
+// double quotes ("a.txt" "b c.txt"), or, without quotes, the whole trimmed
+// text as one name. Blanks outside the quotes separate unquoted names.
+std::vector<std::string> SplitTypedNames(std::string_view typed);
+
 // What the dialog shows when OK or Enter is pressed.
 struct FileChoiceInput {
     // The press came from the file list (Enter or a double-click there).
@@ -34,6 +39,9 @@ struct FileChoiceInput {
     std::string typedName;
     // The folder shown.
     std::string folder;
+    // The dialog takes several files at once: every selected item, or every
+    // name typed, is chosen (SplitTypedNames).
+    bool multiSelect = false;
 };
 
 enum class FileChoiceAction {
@@ -48,6 +56,9 @@ struct FileChoiceResult {
     std::string path;
     std::string fileName;
     std::string folder;
+    // Every chosen path, in the order given; `path` is the first. One for a
+    // dialog that takes a single file.
+    std::vector<std::string> paths;
 };
 
 struct FileChoiceRules {

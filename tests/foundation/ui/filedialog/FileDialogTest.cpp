@@ -199,6 +199,53 @@ private slots:
         dialog.reject();
     }
 
+    // A multi-select dialog: a click and a Ctrl+click in the list choose two
+    // files, OK gives both in order; a single-file dialog gives one.
+    void multiSelectTakesEveryClickedFile() {
+        Touch(m_dir + "/second.txt");
+        CQelFileDialog dialog(nullptr, true, nullptr, nullptr,
+                              OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, nullptr);
+        QVERIFY(dialog.MultiSelect());
+        dialog.setDirectory(m_dir);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = qobject_cast<QAbstractItemView*>(dialog.FileList());
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        const QModelIndex first = model->index(m_dir + "/existing.doc");
+        const QModelIndex second = model->index(m_dir + "/second.txt");
+        QTRY_VERIFY(list->visualRect(first).isValid() && list->visualRect(second).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(second).center());
+        QTRY_VERIFY(dialog.OkButton()->isEnabled());
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QStringList chosen = dialog.GetPathNames();
+        chosen.sort();
+        QCOMPARE(chosen, (QStringList{m_dir + "/existing.doc", m_dir + "/second.txt"}));
+
+        // A save dialog takes one file, whatever the flags say.
+        CQelFileDialog save(nullptr, false, nullptr, nullptr, OFN_ALLOWMULTISELECT, nullptr);
+        QVERIFY(!save.MultiSelect());
+        save.setDirectory(m_dir);
+        ModalAnswers::SetNextFileName(QStringLiteral("existing.doc"));
+        QCOMPARE(save.DoModal(), IDOK);
+        QCOMPARE(save.GetPathNames(), QStringList{m_dir + "/existing.doc"});
+    }
+
+    // Queued names for a multi-select dialog: several quoted names, full or
+    // relative to the folder shown, reach the check as typed.
+    void multiSelectQueuedNames() {
+        CQelFileDialog dialog(nullptr, true, nullptr, nullptr, OFN_ALLOWMULTISELECT, nullptr);
+        dialog.setDirectory(m_dir);
+        ModalAnswers::SetNextFileName("\"existing.doc\" \"" + m_dir + "/sub\" \"gone.bin\"");
+        QCOMPARE(dialog.DoModal(), IDOK);
+        QCOMPARE(dialog.GetPathNames(),
+                 (QStringList{m_dir + "/existing.doc", m_dir + "/sub", m_dir + "/gone.bin"}));
+        QCOMPARE(dialog.GetPathName(), m_dir + "/existing.doc");
+    }
+
     void bitmapButtonsReplaceTheDialogsOwn() {
         CQelFileDialog dialog(nullptr, true, nullptr, nullptr, 0,
                               "Documents (*.doc)|*.doc|All files|*|");

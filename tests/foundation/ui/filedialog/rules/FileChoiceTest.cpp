@@ -164,3 +164,73 @@ TEST_F(FileChoiceTest, AbsoluteTypedPathIgnoresTheFolder) {
     EXPECT_EQ(r.action, FileChoiceAction::Accept);
     EXPECT_EQ(r.path, Path("sub") + "/notes.txt");
 }
+
+TEST(FileChoice, SplitTypedNames) {
+    const struct {
+        const char* typed;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"report.doc", {"report.doc"}},
+        {"  two words.txt  ", {"two words.txt"}},
+        {"\"a.txt\" \"b c.txt\"", {"a.txt", "b c.txt"}},
+        {"\"a.txt\"\"b.txt\"", {"a.txt", "b.txt"}},
+        {"\"/abs/x\" rel \"y\"", {"/abs/x", "rel", "y"}},
+        {"\"unclosed name", {"unclosed name"}},
+        {"\"\" \"a\"", {"a"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SplitTypedNames(c.typed), c.names);
+    }
+}
+
+// A multi-select dialog chooses every typed name or every selected item;
+// only one typed folder opens, and folders chosen beside files are handed to
+// the dialog's own check with the rest.
+TEST_F(FileChoiceTest, MultiSelectChoosesEveryName) {
+    using Item = FileChoiceInput::Item;
+    struct Case {
+        const char* what;
+        FileChoiceInput input;
+        FileChoiceAction action;
+        std::vector<std::string> paths;  // relative to the folder
+    } cases[] = {
+        {"several typed names", {false, {}, "\"existing.doc\" \"plain\" \"missing\"", ""},
+         FileChoiceAction::Accept, {"existing.doc", "plain", "missing.doc"}},
+        {"a typed folder among files is chosen too", {false, {}, "\"sub\" \"plain\"", ""},
+         FileChoiceAction::Accept, {"sub", "plain"}},
+        {"one quoted folder opens it", {false, {}, "\"sub\"", ""}, FileChoiceAction::OpenFolder,
+         {}},
+        {"one name is one path", {false, {}, "\"plain\"", ""}, FileChoiceAction::Accept,
+         {"plain"}},
+        {"the list's items, folders and all",
+         {true, {Item{"existing.doc", false}, Item{"sub", true}, Item{"plain", false}}, "", ""},
+         FileChoiceAction::Accept, {"existing.doc", "sub", "plain"}},
+        {"nothing typed stays", {false, {}, "  ", ""}, FileChoiceAction::Stay, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.input.folder = root.string();
+        c.input.multiSelect = true;
+        for (auto& item : c.input.selected) item.path = Path(item.path);
+        FileChoiceRules rules;
+        rules.defaultExtension = ".doc";
+        std::vector<std::string> checked;
+        rules.checkChosenFile = [&](const FileChoiceResult& r) {
+            checked = r.paths;
+            return 0;
+        };
+        const FileChoiceResult r = ValidateFileChoice(c.input, rules);
+        EXPECT_EQ(r.action, c.action);
+        std::vector<std::string> expected;
+        for (const auto& p : c.paths) expected.push_back(Path(p));
+        if (c.action == FileChoiceAction::Accept) {
+            EXPECT_EQ(r.paths, expected);
+            EXPECT_EQ(checked, expected);
+            EXPECT_EQ(r.path, expected.front());
+        } else {
+            EXPECT_TRUE(r.paths.empty());
+        }
+    }
+}
