@@ -37,10 +37,15 @@ namespace vantrel {
 namespace {
 
 constexpr ControlTableEntry kControls[] = {
-    {kDraftsUpdate, kStrDraftsUpdateTip, 2200, 2201, 2202, 2203, 1, 0},
-    {kDraftsOpen, kStrOpenDraftTip, 2204, 2205, 2206, 2207, 0, 0},
-    {kDraftsSend, kStrSendSelectedTip, 2208, 2209, 2210, 2211, 0, 0},
-    {kDraftsDelete, kStrDeleteSelectedTip, 2212, 2213, 2214, 2215, 0, 0},
+    {kDraftsUpdate, kStrDraftsUpdateTip, kBitmapDraftsUpdateButton, kBitmapDraftsUpdateButtonPressed,
+     kBitmapDraftsUpdateButtonFocused, kBitmapDraftsUpdateButtonDisabled, 1, 0},
+    {kDraftsOpen, kStrOpenDraftTip, kBitmapOpenDraftButton, kBitmapOpenDraftButtonPressed,
+     kBitmapOpenDraftButtonFocused, kBitmapOpenDraftButtonDisabled, 0, 0},
+    {kDraftsSend, kStrSendSelectedTip, kBitmapSendSelectedButton, kBitmapSendSelectedButtonPressed,
+     kBitmapSendSelectedButtonFocused, kBitmapSendSelectedButtonDisabled, 0, 0},
+    {kDraftsDelete, kStrDeleteSelectedTip, kBitmapDeleteSelectedButton,
+     kBitmapDeleteSelectedButtonPressed, kBitmapDeleteSelectedButtonFocused,
+     kBitmapDeleteSelectedButtonDisabled, 0, 0},
     {kDraftsList, kStrDraftListTip, 0, 0, 0, 0, 0, 0},
 };
 
@@ -172,33 +177,17 @@ void QelDraftView::BuildControls() {
     m_corner->LoadBitmap(kBitmapAddressBookHeader);
 }
 
-QAction* QelDraftView::AddCommand(QMenu* menu, const QString& text, int id,
-                                  const QKeySequence& keys, void (QelDraftView::*handler)()) {
-    QAction* action = menu->addAction(text);
-    action->setData(id);
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        AddAccelerator(action);
-    }
-    if (handler != nullptr) {
-        connect(action, &QAction::triggered, this, handler);
-    }
-    return action;
-}
-
 void QelDraftView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
-    AddCommand(file, tr("&Open Draft"), ID_DRAFTS_OPEN, QKeySequence(tr("Ctrl+O")),
+    AddViewCommand(file, tr("&Open Draft"), ID_DRAFTS_OPEN, QKeySequence(tr("Ctrl+O")),
                &QelDraftView::OnOpenDraft);
-    AddCommand(file, tr("&Send"), ID_DRAFTS_SEND, QKeySequence(Qt::CTRL | Qt::Key_Return),
+    AddViewCommand(file, tr("&Send"), ID_DRAFTS_SEND, QKeySequence(Qt::CTRL | Qt::Key_Return),
                &QelDraftView::OnSendSelected);
-    AddCommand(file, tr("Delete"), ID_DRAFTS_DELETE, QKeySequence(Qt::Key_Delete),
+    AddViewCommand(file, tr("Delete"), ID_DRAFTS_DELETE, QKeySequence(Qt::Key_Delete),
                &QelDraftView::OnDeleteSelected);
     AddMenu(file);
     auto* tools = new QMenu(tr("&Tools"), this);
-    AddCommand(tools, tr("&Update Orvek Signatures"), ID_DRAFTS_UPDATE, {},
+    AddViewCommand(tools, tr("&Update Orvek Signatures"), ID_DRAFTS_UPDATE, {},
                &QelDraftView::OnUpdateSignatures);
     tools->addSeparator();
     AddSharedCommands(tools, false, false);
@@ -210,40 +199,14 @@ void QelDraftView::BuildMenus() {
     });
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
-    AddCommand(help, tr("Get Latest &Version"), ID_DRAFTS_LATEST_VERSION, {},
+    AddViewCommand(help, tr("Get Latest &Version"), ID_DRAFTS_LATEST_VERSION, {},
                &QelDraftView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     }
-    // Alt+1, Alt+2 and Alt+3 switch to the other mail views.
-    const struct {
-        int view;
-        int command;
-        Qt::Key key;
-    } switches[] = {{kViewCompose, 32783, Qt::Key_1},
-                    {kViewRead, 32784, Qt::Key_2},
-                    {kViewAddressBook, 32785, Qt::Key_3}};
-    for (const auto& sw : switches) {
-        auto* action = new QAction(this);
-        action->setData(sw.command);
-        action->setShortcut(QKeySequence(Qt::ALT | sw.key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int target = sw.view;
-        connect(action, &QAction::triggered, this, [this, target] { SwitchMainView(target); });
-        addAction(action);
-        AddAccelerator(action);
-    }
-}
-
-QAction* QelDraftView::Action(int commandId) const {
-    for (QMenu* menu : Menus()) {
-        for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == commandId) return action;
-        }
-    }
-    return nullptr;
+    AddViewSwitches(kViewDrafts);
 }
 
 void QelDraftView::FillList() {
@@ -293,20 +256,6 @@ void QelDraftView::UpdateCommands() {
     if (QAction* a = Action(ID_DRAFTS_OPEN)) a->setEnabled(state.openMenu);
     for (int id : {ID_DRAFTS_SEND, ID_DRAFTS_DELETE}) {
         if (QAction* a = Action(id)) a->setEnabled(state.sendDelete);
-    }
-}
-
-void QelDraftView::RunBusy(const std::function<void()>& work) {
-    if (ShellDocument* document = GetShellDocument()) {
-        document->RunBusy(work);
-    } else {
-        work();
-    }
-}
-
-void QelDraftView::SwitchMainView(int viewId) {
-    if (auto* main = qobject_cast<QelMainView*>(parentWidget())) {
-        main->SwitchView(viewId);
     }
 }
 

@@ -72,7 +72,7 @@ public:
 
     DraftMgrList* List() const { return m_list; }
     // The command's action in the view's menus (null for none).
-    QAction* Action(int commandId) const;
+    QAction* Action(int commandId) const { return FindCommand(commandId); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -81,11 +81,7 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    QAction* AddCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
-                        void (QelDraftView::*handler)());
     void FillList();
-    void RunBusy(const std::function<void()>& work);
-    void SwitchMainView(int viewId);
     // The selected row's record, or null.
     CMessageRecord* SelectedRecord() const;
     // The signature-phrase dialog for the record's sender; true on IDOK.
