@@ -301,14 +301,7 @@ int CQelFileDialog::ValidateSelection(bool fromList) {
 }
 
 void CQelFileDialog::OnHelp() {
-    const uint32_t textId = HelpErrorStringId(OpenHelpFile(m_helpFilePath));
-    if (textId == 0) {
-        return;
-    }
-    WithoutKeyboardHook([this, textId] {
-        CIconMessageBox box(this, kMessageIcon);
-        box.ShowById(textId, kStrHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
-    });
+    WithoutKeyboardHook([this] { RunHelpCommand(this, m_helpFilePath); });
 }
 
 bool CQelFileDialog::OnAltKey(int) {
