@@ -231,22 +231,32 @@ void BM_SendPass50_Reference(benchmark::State& state) {
                             static_cast<int64_t>(kAttachmentBytes));
 }
 
-void WorkerCounts(benchmark::internal::Benchmark* b) {
+// One pair of benchmarks per worker count ("_W1" ... "_W8", and "_All" for
+// one worker per core), so each gets its own ratio.
+void RegisterPairs() {
+    std::vector<std::pair<std::string, int>> counts;
     for (int n : {1, 2, 4, 8}) {
-        if (n < Cores()) b->Arg(n);
+        if (n < Cores()) counts.emplace_back("_W" + std::to_string(n), n);
     }
-    b->Arg(Cores());
+    counts.emplace_back("_All", Cores());
+    for (const auto& [suffix, n] : counts) {
+        const std::string name = "BM_SendPass50" + suffix;
+        benchmark::RegisterBenchmark((name + "_Reference").c_str(), BM_SendPass50_Reference)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(name.c_str(), BM_SendPass50)
+            ->Arg(n)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
 }
-
-BENCHMARK(BM_SendPass50_Reference)
-    ->Apply(WorkerCounts)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_SendPass50)->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantrel::bench::RunWithRatios(argc, argv, true, {"BM_SendPass50"});
+    RegisterPairs();
+    return vantrel::bench::RunWithRatios(argc, argv, true, {"BM_SendPass50_All"});
 }
