@@ -138,6 +138,11 @@ inline constexpr uint32_t kBitmapUseRelayButton = 286;
 inline constexpr uint32_t kBitmapUseRelayButtonPressed = 284;
 inline constexpr uint32_t kBitmapUseRelayButtonFocused = 285;
 inline constexpr uint32_t kBitmapUseRelayButtonDisabled = 287;
+// The notify wizard's sign step: the button that sends the invitations.
+inline constexpr uint32_t kBitmapSendButton = 6100;
+inline constexpr uint32_t kBitmapSendButtonPressed = 6101;
+inline constexpr uint32_t kBitmapSendButtonFocused = 6102;
+inline constexpr uint32_t kBitmapSendButtonDisabled = 6103;
 
 // The Version Out Of Date dialog.
 inline constexpr uint32_t kBitmapGoWebsiteButton = 248;

@@ -348,9 +348,9 @@ LResult QelReadView::OnWindowMessage(uint32_t message, WParam, LParam lParam) {
         OnAutoAddTick();
         return 1;
     }
-    if (message == WM_BODY_NOTIFY && lParam != 0) {
-        const auto* note = reinterpret_cast<const BodyNotification*>(lParam);
-        if (note->code == kBodyAddressCode && !note->address.isEmpty()) {
+    if (message == WM_BODY_NOTIFY) {
+        const std::optional<BodyNotification> note = TakeBodyNotification(lParam);
+        if (note && note->code == kBodyAddressCode && !note->address.isEmpty()) {
             auto record = std::make_unique<CMessageRecord>();
             record->m_to = note->address.toStdString();
             record->m_resolved = false;

@@ -136,23 +136,6 @@ QelComposeView::SendWizard& SendWizardSlot() {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Text(uint32_t id, std::string_view fallback = {}) {
-    const std::string_view text = LoadStringText(id);
-    return std::string(text.empty() ? fallback : text);
-}
-
-unsigned ShowBox(QWidget* owner, const std::string& caption, const std::string& text,
-                 unsigned buttons, uint32_t icon = kMessageIcon) {
-    Notice notice;
-    notice.owner = owner;
-    notice.caption = caption;
-    notice.text = text;
-    notice.buttons = buttons;
-    notice.iconBitmap = icon;
-    notice.fallback = (buttons & kMessageButtonNo) != 0 ? kMessageButtonNo : kMessageButtonOk;
-    return GetNotifier().Show(notice);
-}
-
 // Copies `source` beside `target` and renames it over `target`: until the
 // rename the old copy is whole.
 bool RefreshCopy(const std::string& source, const std::string& target) {
@@ -515,9 +498,9 @@ bool QelComposeView::event(QEvent* event) {
 }
 
 LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam) {
-    if (message == WM_BODY_NOTIFY && lParam != 0) {
-        const auto* note = reinterpret_cast<const BodyNotification*>(lParam);
-        if (note->code == kBodyAddressCode && !note->address.isEmpty()) {
+    if (message == WM_BODY_NOTIFY) {
+        const std::optional<BodyNotification> note = TakeBodyNotification(lParam);
+        if (note && note->code == kBodyAddressCode && !note->address.isEmpty()) {
             AddAddressFromBody(note->address);
         }
         return 0;
@@ -880,14 +863,12 @@ void QelComposeView::AskOutOfSync(int index, int count, const std::string& store
     question.fallback = kNoticeNo;
     if (GetNotifier().Show(question) != kNoticeYes) return;
     if (!RefreshCopy(sourceFile, storedCopy)) {
-        ShowSaveError(FormatText(Text(kStrAttachmentSaveError,
-                                      "<C>QC_ERROR_TITLE</C>Attachment Save Error \n\n<C>QC_NORMAL_TEXT</C>Unable to save attachment to: \n<B>%s</B>"),
-                                 {EscapeMarkup(storedCopy)}));
+        ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {EscapeMarkup(storedCopy)}));
     }
 }
 
 void QelComposeView::ShowSaveError(const std::string& text) {
-    ShowBox(this, Text(kStrReadErrorCaption, "Vantrel Error"), text, kMessageButtonOk);
+    ShowIconBoxText(this, kStrReadErrorCaption, text, kMessageButtonOk, kMessageIcon);
 }
 
 // ---------------------------------------------------------------- commands
@@ -1006,9 +987,7 @@ void QelComposeView::OnSaveAsDraft() {
         if (result == 0) {
             UpdateButtons();
         } else if (result != 1) {
-            ShowSaveError(FormatText(Text(kStrAttachmentSaveError,
-                                          "<C>QC_ERROR_TITLE</C>Attachment Save Error \n\n<C>QC_NORMAL_TEXT</C>Unable to save attachment to: \n<B>%s</B>"),
-                                     {"Cannot Save Draft"}));
+            ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {"Cannot Save Draft"}));
         }
     });
 }

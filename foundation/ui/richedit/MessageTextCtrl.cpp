@@ -12,7 +12,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
@@ -108,6 +110,54 @@ std::u16string CMessageTextCtrl::TextRange(const QTextBlock& first, int from, in
     return text;
 }
 
+// --- notifications to the parent -----------------------------------------------
+
+namespace {
+
+constexpr size_t kKeptNotifications = 256;
+
+struct PostedNotifications {
+    std::mutex mutex;
+    LParam next = 1;
+    std::deque<std::pair<LParam, BodyNotification>> notes;
+};
+
+PostedNotifications& Posted() {
+    static PostedNotifications posted;
+    return posted;
+}
+
+}  // namespace
+
+bool PostBodyNotification(QObject* target, const BodyNotification& note) {
+    PostedNotifications& posted = Posted();
+    LParam serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(posted.mutex);
+        serial = posted.next++;
+        posted.notes.emplace_back(serial, note);
+        if (posted.notes.size() > kKeptNotifications) posted.notes.pop_front();
+    }
+    if (PostWindowMessage(target, WM_BODY_NOTIFY, static_cast<WParam>(note.controlId), serial)) {
+        return true;
+    }
+    (void)TakeBodyNotification(serial);
+    return false;
+}
+
+std::optional<BodyNotification> TakeBodyNotification(LParam serial) {
+    PostedNotifications& posted = Posted();
+    std::lock_guard<std::mutex> lock(posted.mutex);
+    for (auto it = posted.notes.begin(); it != posted.notes.end(); ++it) {
+        if (it->first == serial) {
+            BodyNotification note = std::move(it->second);
+            posted.notes.erase(it);
+            return note;
+        }
+    }
+    return std::nullopt;
+}
+
 // --- text in and out ---------------------------------------------------------
 
 void CMessageTextCtrl::SetText(const QString& text) {
@@ -194,10 +244,8 @@ void CMessageTextCtrl::OnTextChange(const TextChange& change) {
     if (m_linkReady) HandleLinkChange(change);
     CSpellCheckEdit::OnTextChange(change);
     if (!m_displayOnly && m_textSet) {
-        m_changeNotification = {this, ControlIdForNotifications(), kBodyChangeCode, QString()};
-        PostWindowMessage(parentWidget(), WM_BODY_NOTIFY,
-                          static_cast<WParam>(m_changeNotification.controlId),
-                          reinterpret_cast<LParam>(&m_changeNotification));
+        (void)PostBodyNotification(
+            parentWidget(), {this, ControlIdForNotifications(), kBodyChangeCode, QString()});
     }
 }
 
@@ -331,9 +379,7 @@ void CMessageTextCtrl::ActivateLink(const CLinkRange& link) {
     }
     m_addressNotification = {this, ControlIdForNotifications(), kBodyAddressCode,
                              QString::fromStdString(EmailLinkAddress(linkText))};
-    PostWindowMessage(parentWidget(), WM_BODY_NOTIFY,
-                      static_cast<WParam>(m_addressNotification.controlId),
-                      reinterpret_cast<LParam>(&m_addressNotification));
+    (void)PostBodyNotification(parentWidget(), m_addressNotification);
 }
 
 // --- mouse, keys, cursors ------------------------------------------------------

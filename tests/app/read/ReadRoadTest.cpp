@@ -49,25 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TypedPhrase : public IPassPhrasePrompt {
-public:
-    std::string PassPhraseText() const override { return test::kTestPassPhrase; }
-};
-
-// The open wizard without its windows.
-class LogicWizard : public OpenWizardPort {
-public:
-    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
-    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
-        COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
-        answer->ownAddress = id.Address();
-        answer->kind = id.AnsweredType(true);
-        return true;
-    }
-};
-
 // The document's hub reaching the main view and its views, as the program's
 // document does.
 class ViewsHub : public ViewHub {
@@ -131,8 +112,8 @@ class ReadRoadTest : public QObject {
     Q_OBJECT
 
     test::UseLoopbackPoster poster;
-    TypedPhrase prompt;
-    LogicWizard wizard;
+    test::TypedPhrase prompt;
+    test::LogicWizard wizard;
     ViewsHub hub;
     Boxes boxes;
     std::unique_ptr<QelEmailDoc> doc;

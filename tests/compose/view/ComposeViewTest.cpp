@@ -48,6 +48,7 @@
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/qelsignature/SignatureManager.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -72,20 +73,6 @@ public:
     std::vector<int> hints;
 };
 
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        shown.push_back(notice);
-        if (!answers.empty()) {
-            const unsigned a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        }
-        return notice.fallback;
-    }
-    std::vector<Notice> shown;
-    std::vector<unsigned> answers;
-};
 
 class DraftWizard : public SaveDraftWizardPort {
 public:
@@ -141,7 +128,7 @@ class ComposeViewTest : public QObject {
     QelComposeView* view = nullptr;
     std::unique_ptr<QelEmailDoc> doc;
     Hub hub;
-    Boxes boxes;
+    test::ScriptedNotifier boxes;
     DraftWizard wizard;
     fs::path files;
 
@@ -180,7 +167,6 @@ private slots:
         tzset();
         files = test::TestRoot() / "files";
         fs::create_directories(files);
-        SetNotifier(&boxes);
         doc = std::make_unique<QelEmailDoc>();
         doc->SetViewHub(&hub);
         doc->SetSaveDraftWizardPort(&wizard);
@@ -206,11 +192,9 @@ private slots:
         SetEmailDocument(nullptr);
         SetViewHub(nullptr);
         doc.reset();
-        boxes.shown.clear();
-        boxes.answers.clear();
+        boxes.Clear();
         wizard = DraftWizard();
         ModalAnswers::Clear();
-        SetNotifier(nullptr);
         SetPrinterPort(nullptr);
         SetAddressBookStore(nullptr);
         test::LeaveEnvironment();
@@ -419,6 +403,25 @@ private slots:
         QCOMPARE(ReadText(source), std::string("new bytes, longer"));
         QCOMPARE(view->ListedPaths(), (std::vector<std::string>{"report.txt", "same.txt"}));
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draft body"));
+    }
+
+    // A refresh that cannot be made says so with the copy's path; the old
+    // copy stays whole.
+    void draftOutOfSyncRefreshFails() {
+        auto [copy, source] = StoredAttachment("report.txt", "old bytes");
+        test::WriteFileBytes(source, Bytes("new bytes, longer"));
+        Age(copy, 3600);
+        CMessageRecord draft;
+        draft.AddAttachment("report.txt", copy.c_str(), source.c_str());
+        boxes.answers = {kNoticeYes};
+        // The source goes while the question is up.
+        boxes.fault = [path = source] { fs::remove(path); };
+        Load(draft);
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QCOMPARE(boxes.shown[1].caption, std::string("Vantrel Error"));
+        QVERIFY(boxes.shown[1].text.find("Unable to save attachment to: \n<B>" + copy + "</B>") !=
+                std::string::npos);
+        QCOMPARE(ReadText(copy), std::string("old bytes"));
     }
 
     // Clear: Save keeps the draft whole (the copies are wiped only after
@@ -646,8 +649,8 @@ private slots:
         view->ToEdit()->setText(QStringLiteral("ann@example.org  "));
         BodyNotification note{view->Body(), kComposeBody, kBodyAddressCode,
                               QStringLiteral("cy@example.org")};
-        SendWindowMessage(view, WM_BODY_NOTIFY, kComposeBody, reinterpret_cast<LParam>(&note));
-        QCOMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org; cy@example.org"));
+        QVERIFY(PostBodyNotification(view, note));
+        QTRY_COMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org; cy@example.org"));
         QVERIFY(Control(view, kComposeSend)->isEnabled());
     }
 

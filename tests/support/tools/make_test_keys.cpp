@@ -1,9 +1,8 @@
-// Writes the key fixtures of the crypto tests (run by hand; the output is
-// committed under tests/security/crypto/data/):
-//   key_a.txt, key_b.txt   two key pairs as the generator makes them
-//   key_low_modulus.txt    a key from before the generator set the two top
-//                          bits of its primes: n below 2^1023
-// Usage: crypto_make_test_keys <data folder>
+// Writes test key files (run by hand; the output is committed under
+// tests/support/keys/): <name>.txt for each name, a key pair as the key
+// generator makes it, except "key_low_modulus", a key from before the
+// generator set the two top bits of its primes (n below 2^1023).
+// Usage: make_test_keys <keys folder> <name>...
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -25,19 +24,30 @@ bool Write(const std::string& path, const std::string& comment,
 
 }  // namespace
 
+bool WriteLowModulusKey(const std::string& path);
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <keys folder> <name>...\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
-    for (const char* name : {"key_a", "key_b"}) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "key_low_modulus") {
+            if (!WriteLowModulusKey(folder + "/" + name + ".txt")) return 1;
+            continue;
+        }
         vantrel::CPrivateKeyInfo key;
         if (vantrel::GenerateKeyPair(kCreation, kExpiry, &key) != 0 ||
             !Write(folder + "/" + name + ".txt", "Test key made by the key generator", key)) {
             return 1;
         }
     }
+    return 0;
+}
+
+bool WriteLowModulusKey(const std::string& path) {
     // Primes just above 2^511 (bit 511 set, the next ones clear).
     vantrel::CBigNumber512 p, q;
     uint8_t bytes[64];
@@ -52,8 +62,8 @@ int main(int argc, char** argv) {
         vantrel::NextPrime(&q, 7, vantrel::SystemRandomBytes) != 0 ||
         vantrel::BuildPrivateKey(p, q, kCreation, kExpiry, &low) != 0 ||
         low.n.BitLength() != 1023 ||
-        !Write(folder + "/key_low_modulus.txt", "Key whose modulus is below 2^1023", low)) {
-        return 1;
+        !Write(path, "Key whose modulus is below 2^1023", low)) {
+        return false;
     }
-    return 0;
+    return true;
 }
