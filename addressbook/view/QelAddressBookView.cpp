@@ -12,6 +12,9 @@
 #include "addressbook/dialogs/NewGroupDlg.h"
 #include "addressbook/dialogs/UpdateSignaturesDlg.h"
 #include "addressbook/lists/MainAddressList.h"
+#include "addressbook/wizards/AddContactFrame.h"
+#include "addressbook/wizards/ImportAddressBookFrame.h"
+#include "addressbook/wizards/NotifyContactsFrame.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/AddressEntry.h"
 #include "app/read/update/QelUpdate.h"
@@ -62,16 +65,25 @@ constexpr int kButtonGap = 4;
 constexpr int kListTop = 46;
 constexpr int kListAboveButtons = 48;
 
+// Runs wizard Frame modally over the view, on the view's main list.
+template <typename Frame>
+QelAddressBookView::WizardRunner Wizard() {
+    return [](QelAddressBookView* view) {
+        Frame wizard(view, view->GetMainAddressList());
+        wizard.DoModal();
+    };
+}
+
 QelAddressBookView::WizardRunner& AddContactRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CAddContactFrame>();
     return runner;
 }
 QelAddressBookView::WizardRunner& ImportRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CQelImportAddressBookFrame>();
     return runner;
 }
 QelAddressBookView::WizardRunner& NotifyRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CQelNotifyContactsFrame>();
     return runner;
 }
 

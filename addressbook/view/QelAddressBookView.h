@@ -71,9 +71,10 @@ public:
     // Registers the view's maker for kViewAddressBook.
     static void Register();
 
-    // The three wizards the view starts; each runs modally over the view
-    // and reports through the address book. Empty makers disable their
-    // commands. Each setter returns the previous runner.
+    // The three wizards the view starts (add a contact, import, notify
+    // contacts); each runs modally over the view and reports through the
+    // address book. The real wizards unless replaced; an empty runner
+    // disables its command. Each setter returns the previous runner.
     using WizardRunner = std::function<void(QelAddressBookView* view)>;
     static WizardRunner SetAddContactRunner(WizardRunner runner);
     static WizardRunner SetImportRunner(WizardRunner runner);

@@ -20,13 +20,7 @@ CPrivateKeyInfo TestKey(const std::string& name) {
 }
 
 CPublicKeyInfo TestPublicKey(const std::string& name) {
-    const CPrivateKeyInfo pair = TestKey(name);
-    CPublicKeyInfo key;
-    key.modulus = pair.n;
-    key.creation = pair.creation;
-    key.expiry = pair.expiry;
-    ComputeKeyId(&key);
-    return key;
+    return TestKey(name).PublicKey();
 }
 
 }  // namespace vantrel::test

@@ -76,12 +76,10 @@ protected:
         server = TestKey("server");
         sender = TestKey("sender");
         ASSERT_TRUE(minter::InstallTrustRoots(roots, server.PublicKey()));
-        previous = SetNotifier(&boxes);
         doc.SetViewHub(&hub);
         doc.OpenPendingMessage();
     }
     void TearDown() override {
-        SetNotifier(previous);
         SetRevocationListPath("");
     }
 
@@ -176,8 +174,8 @@ protected:
     std::array<CPrivateKeyInfo, 4> roots;
     CPrivateKeyInfo server, sender;
     std::vector<uint8_t> lastEmbedded;
+    // Installed for the life of the test.
     vantrel::test::ScriptedNotifier boxes;
-    Notifier* previous = nullptr;
     Hub hub;
     QelEmailDoc doc;
 };
