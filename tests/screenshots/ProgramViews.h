@@ -4,6 +4,7 @@
 
 #include "addressbook/view/QelAddressBookView.h"
 #include "app/read/QelReadView.h"
+#include "compose/drafts/QelDraftView.h"
 #include "compose/view/QelComposeView.h"
 
 namespace vantrel::screenshots {
@@ -12,6 +13,7 @@ inline void RegisterProgramViews() {
     QelReadView::Register();
     QelComposeView::Register();
     QelAddressBookView::Register();
+    QelDraftView::Register(nullptr);
 }
 
 }  // namespace vantrel::screenshots
