@@ -697,8 +697,9 @@ void QelComposeView::StoreFields(CMessageRecord& record) {
     record.m_resolved = false;
     // The picture is kept as its position; its one character is not text.
     record.m_emailIdPicturePosition = GetEmailIdPosition();
-    record.m_bodyText = S(m_picture->Count() > 0 ? BodyTextWithoutObjects(*m_body->document())
-                                                 : m_body->toPlainText());
+    record.m_bodyText = S(m_picture->Mode() == kEmailIdPicturePresent
+                              ? BodyTextWithoutObjects(*m_body->document())
+                              : m_body->toPlainText());
     record.m_bodyRichText = m_body->StreamOut(false);
     record.RemoveAllAttachments(false);
     for (const CAttachmentEntry* entry : m_attachments->Entries()) {

@@ -48,10 +48,11 @@ class NotifyWizardTest : public QObject {
         if (!state.Open(test::Services().StateFolder())) return -1;
         return state.CountNotices(sender);
     }
-    void Open() {
+    // With `wait`, until the window is on screen (the refresh may run meanwhile).
+    void Open(bool wait = true) {
         frame_ = std::make_unique<CQelNotifyContactsFrame>(nullptr, book_->main.get());
         frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        if (wait) QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     }
     // Opens the wizard and waits for the refresh to end on step 2.
     void OpenAtSelection() {
@@ -232,7 +233,8 @@ private slots:
     }
     void cancelOnEachStepSendsNothing() {
         QFETCH(int, step);
-        Open();
+        // Cancel on the refresh comes before any tick could finish it.
+        Open(step > 0);
         if (step > 0) QTRY_COMPARE_WITH_TIMEOUT(frame_->Controller().Current(), 1, 20000);
         if (step > 1) {
             SelectAllAndOk();

@@ -43,25 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FreshAddress;
 
-class Rows : public IListRows {
-public:
-    const char* GetListName() const override { return "SendCompletionStatusList"; }
-    int GetColumnCount() const override { return 3; }
-    int GetItemCount() const override { return static_cast<int>(rows.size()); }
-    CListItem* GetItem(int row) const override {
-        return row >= 0 && row < GetItemCount() ? rows[static_cast<size_t>(row)].get() : nullptr;
-    }
-    int InsertItem(std::unique_ptr<CListItem> item) override {
-        rows.push_back(std::move(item));
-        return GetItemCount() - 1;
-    }
-    const CSendStatusItem& Row(int i) const {
-        return static_cast<const CSendStatusItem&>(*rows[static_cast<size_t>(i)]);
-    }
-    std::string Status(int i) const { return Row(i).GetColumnText(0, nullptr); }
-    std::string Method(int i) const { return Row(i).GetColumnText(1, nullptr); }
-    std::vector<std::unique_ptr<CListItem>> rows;
-};
+using Rows = test::CompletionRows;
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -228,6 +210,33 @@ TEST_F(StageRunner, MailsLeaveInRecipientOrderAndEachOpensWithItsKey) {
     EXPECT_EQ(rows.GetItemCount(), 6);
     // The record carries the digest its look-up named.
     EXPECT_FALSE(record.m_approvalNumber.IsZero());
+    EXPECT_EQ(EnvelopesInTemp(), 0u);
+}
+
+// Two batches: the second copies the unsigned package back once the first
+// batch's seals have ended, signs it again, and its mail opens as well.
+TEST_F(StageRunner, TheSecondBatchSignsTheUnsignedPackageAgain) {
+    AddRecipients(1);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    const std::string bob = to[0];
+    // Fifty-one mails to one recipient: a full batch and one more.
+    record.m_addresses.assign(kLookupBatchSize + 1, bob);
+    const size_t before = test::Smtp().MailsFor(bob).size();
+    CSendStageRunner runner(loop.Poster(), 4);
+    ASSERT_NO_FATAL_FAILURE(Run(runner));
+    ASSERT_EQ(view.batchLines.size(), 2u);
+    EXPECT_NE(view.batchLines[1].find("( 51 - 51 of 51)"), std::string::npos) << view.batchLines[1];
+    ASSERT_EQ(rows.GetItemCount(), 1);  // one row per address
+    EXPECT_EQ(rows.Status(0), "sent encrypted");
+    const auto mails = test::Smtp().MailsFor(bob);
+    ASSERT_EQ(mails.size(), before + kLookupBatchSize + 1);
+    for (size_t i = 0; i < mails.size(); ++i) {
+        const Taken taken = Parse(mails[i]);
+        const fs::path opened = test::TestRoot() / ("opened-" + std::to_string(i));
+        ASSERT_EQ(OpenSealedFile(&keys[bob], taken.attachment, opened.string()), S_OK) << i;
+        const fs::path payload = test::TestRoot() / ("payload-" + std::to_string(i));
+        ASSERT_EQ(VerifySignedFile(opened.c_str(), payload.c_str()), S_OK) << i;
+    }
     EXPECT_EQ(EnvelopesInTemp(), 0u);
 }
 
