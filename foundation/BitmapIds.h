@@ -263,4 +263,32 @@ inline constexpr uint32_t kBitmapStatusChanged = 3042;
 inline constexpr uint32_t kBitmapStatusBad = 3040;
 inline constexpr uint32_t kBitmapStatusDoubtful = 3044;
 inline constexpr uint32_t kBitmapReceiptBanner = 2161;
+
+// The drafts view: its buttons' four faces, the drafts list's row images
+// and the legend.
+inline constexpr uint32_t kBitmapDraftsUpdateButton = 2200;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonPressed = 2201;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonFocused = 2202;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonDisabled = 2203;
+inline constexpr uint32_t kBitmapOpenDraftButton = 2204;
+inline constexpr uint32_t kBitmapOpenDraftButtonPressed = 2205;
+inline constexpr uint32_t kBitmapOpenDraftButtonFocused = 2206;
+inline constexpr uint32_t kBitmapOpenDraftButtonDisabled = 2207;
+inline constexpr uint32_t kBitmapSendSelectedButton = 2208;
+inline constexpr uint32_t kBitmapSendSelectedButtonPressed = 2209;
+inline constexpr uint32_t kBitmapSendSelectedButtonFocused = 2210;
+inline constexpr uint32_t kBitmapSendSelectedButtonDisabled = 2211;
+inline constexpr uint32_t kBitmapDeleteSelectedButton = 2212;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonPressed = 2213;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonFocused = 2214;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonDisabled = 2215;
+inline constexpr uint32_t kBitmapDraftRowPlain = 3024;
+inline constexpr uint32_t kBitmapDraftRowPlainAttached = 3025;
+inline constexpr uint32_t kBitmapDraftRowEncrypted = 3019;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttached = 3020;
+inline constexpr uint32_t kBitmapDraftRowPlainSelected = 3036;
+inline constexpr uint32_t kBitmapDraftRowPlainAttachedSelected = 3035;
+inline constexpr uint32_t kBitmapDraftRowEncryptedSelected = 3034;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttachedSelected = 3033;
+inline constexpr uint32_t kBitmapDraftLegendAttachment = 6209;
 }  // namespace vantrel

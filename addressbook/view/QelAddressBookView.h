@@ -106,7 +106,7 @@ public:
     MainAddressList* List() const { return m_list; }
     bool IsInitialised() const { return m_initialised; }
     // The command's action in the view's menus (null for none).
-    QAction* Action(int commandId) const;
+    QAction* Action(int commandId) const { return FindCommand(commandId); }
     // Enables the buttons and the commands by the rows and the selection.
     void UpdateCommands();
     // The same after a change of the entries' states (a signature found, an
@@ -124,11 +124,7 @@ private:
     void BuildMenus();
     void InitialUpdate();
     void Layout();
-    QAction* AddCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
-                        void (QelAddressBookView::*handler)());
-    void RunBusy(const std::function<void()>& work);
     void RunWizard(const WizardRunner& runner);
-    void SwitchMainView(int viewId);
     bool HasCandidate() const;
     // The first invitation candidate at or after `first`, or -1.
     int FirstCandidateFrom(int first) const;

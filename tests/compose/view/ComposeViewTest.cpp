@@ -574,6 +574,47 @@ private slots:
         QCOMPARE(rich.size(), kComposeBodyLimit);
         QVERIFY2(rich.startsWith(QStringLiteral("bold a")), qPrintable(rich.left(20)));
         QVERIFY(rich.endsWith(QString(95, QLatin1Char('a'))));
+        // A full body takes no typed character, but one over a selection.
+        view->Body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view->Body(), QStringLiteral("zz"));
+        QTest::keyClick(view->Body(), Qt::Key_Return);
+        QCOMPARE(view->Body()->TextLength(), kComposeBodyLimit);
+        QVERIFY(!view->Body()->toPlainText().endsWith(QLatin1Char('z')));
+        view->Body()->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        QTest::keyClicks(view->Body(), QStringLiteral("z"));
+        QVERIFY(view->Body()->toPlainText().endsWith(QLatin1Char('z')));
+        QCOMPARE(view->Body()->TextLength(), kComposeBodyLimit);
+    }
+
+    // With settings item 20 on, a new view puts the picture in once it runs,
+    // and the message is not modified by it.
+    void thePictureComesBackAtStart() {
+        QCOMPARE(WriteConfigFlag(kConfigAttachEmailId, true), 0);
+        QelMainView other;
+        other.resize(820, 640);
+        other.OnInitialUpdate();
+        auto* fresh = qobject_cast<QelComposeView*>(other.View(kViewCompose));
+        QVERIFY(fresh != nullptr);
+        QCOMPARE(fresh->PictureMode(), kEmailIdPictureNone);
+        QTRY_COMPARE(fresh->PictureMode(), kEmailIdPicturePresent);
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(fresh->Picture().Count(), 1);
+    }
+
+    // Copy in the body offers its rich text as "text/rtf" beside the text.
+    void copyFromTheBodyOffersRichText() {
+        view->Body()->StreamIn("{\\rtf1\\ansi plain {\\b bold} end}");
+        view->Body()->setFocus();
+        view->Body()->selectAll();
+        view->Action(ID_COMPOSE_COPY)->trigger();
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        QVERIFY(mime->hasFormat("text/rtf"));
+        QVERIFY(mime->data("text/rtf").contains("\\b"));
+        QCOMPARE(mime->text(), QStringLiteral("plain bold end"));
+        // Cut takes it away as well.
+        view->Action(ID_COMPOSE_CUT)->trigger();
+        QCOMPARE(view->Body()->TextLength(), 0);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
     }
 
     // Save as Draft, Clear, and the draft back in the form.
