@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/richedit/BodyPicture.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
@@ -253,6 +254,7 @@ void CMessageTextCtrl::HandleLinkChange(const TextChange& change) {
     if (change.newLength == 0) {
         m_links.Clear();
         setCurrentCharFormat(m_bodyFormat);
+        NotifyDeletion(change);
         return;
     }
     m_links.ApplyEdit(change.position, change.removed, change.added);
@@ -274,8 +276,18 @@ void CMessageTextCtrl::HandleLinkChange(const TextChange& change) {
     // hears of the change after us).
     (void)scannedFrom;
     (void)scannedTo;
-    // Text went (a format change reports as many removed as added).
-    if (change.removed > 0 && change.removed != change.added) {
+    NotifyDeletion(change);
+}
+
+void CMessageTextCtrl::NotifyDeletion(const TextChange& change) {
+    // Text went (a format change reports as many removed as added), or an
+    // embedded picture came in again (an undo of its deletion): the parent
+    // keeps count of the pictures.
+    const bool shorter = change.removed > 0 && change.removed != change.added;
+    const bool pictureIn = change.added > 0 && change.removed != change.added &&
+                           BodyRangeHasObject(*document(), change.position,
+                                              change.position + change.added);
+    if (shorter || pictureIn) {
         BodyDeletion deletion{change.position, change.newLength - change.oldLength};
         SendWindowMessage(parentWidget(), WM_BODY_NOTIFY2,
                           static_cast<WParam>(ControlIdForNotifications()),

@@ -32,7 +32,8 @@ namespace vantrel {
 // BodyNotification, which the parent takes once with TakeBodyNotification
 // (an e-mail link was clicked: code 1176; the text changed: code 768).
 inline constexpr uint32_t WM_BODY_NOTIFY = WM_USER + 251;   // 0x4FB
-// Sent to the parent after a deletion: lParam a BodyDeletion*.
+// Sent to the parent after a deletion, and after an insertion that brought
+// an embedded picture back: lParam a BodyDeletion*.
 inline constexpr uint32_t WM_BODY_NOTIFY2 = WM_USER + 252;  // 0x4FC
 inline constexpr int kBodyAddressCode = 1176;
 inline constexpr int kBodyChangeCode = 768;  // EN_CHANGE
@@ -138,6 +139,7 @@ protected:
 
 private:
     void HandleLinkChange(const TextChange& change);
+    void NotifyDeletion(const TextChange& change);
     void ActivateLink(const CLinkRange& link);
     void UpdateCursor(const QPoint& at);
     int ControlIdForNotifications() const;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "app/message/MessageRecord.h"
 #include "compose/send/rules/SendStatusItem.h"
@@ -416,6 +417,39 @@ TEST_F(StageRunner, CancelAtAnyStageLeavesNoSealedFile) {
             EXPECT_EQ(rows.Status(5), "Send Canceled");
         }
     }
+}
+
+// A cancel while the key directory is still asked: the fetch stage answers
+// at once, once; the look-up, when it ends, posts nothing more.
+TEST_F(StageRunner, CancelDuringTheLookupEndsThePassAtOnceAndOnlyOnce) {
+    AddRecipients(2);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    // The key directory does not answer until the test lets it.
+    std::atomic<bool> asked{false}, released{false};
+    test::UseLoopbackPoster hanging([&](test::LoopbackPoster& poster) {
+        poster.editBody = [&](std::string&) {
+            asked = true;
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    });
+    {
+        CSendStageRunner runner(loop.Poster(), 2);
+        CSendEncryptPass pass(&runner, &view);
+        pass.SetCompletionList(&rows);
+        pass.Start(job);
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pass.Cancel();
+        ASSERT_TRUE(loop.Run(pass, view.Holding(), nullptr, std::chrono::seconds(20)));
+        EXPECT_FALSE(released) << "the pass ended while the look-up still hung";
+        EXPECT_EQ(view.done[0], (std::pair<uint32_t, Result>{kPassAborted, E_CANCELLED}));
+        released = true;
+    }
+    // The runner is gone, so its look-up has ended.
+    EXPECT_EQ(loop.delivered.size(), 1u);
+    EXPECT_EQ(loop.Pending(), 0u);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(rows.GetItemCount(), 0);
+    for (const std::string& address : to) EXPECT_TRUE(test::Smtp().MailsFor(address).empty());
 }
 
 // The runner goes while its pool still seals: it waits for the workers and

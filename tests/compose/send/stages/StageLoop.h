@@ -79,6 +79,12 @@ public:
         }
     }
 
+    // Posted and not yet delivered.
+    size_t Pending() {
+        std::lock_guard guard(m_lock);
+        return m_queue.size();
+    }
+
     std::vector<StageMessage> delivered;
 
 private:
