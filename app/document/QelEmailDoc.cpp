@@ -95,6 +95,18 @@ QelEmailDoc::QelEmailDoc()
 
 QelEmailDoc::~QelEmailDoc() = default;
 
+namespace {
+QelEmailDoc* g_emailDocument = nullptr;
+}  // namespace
+
+QelEmailDoc* GetEmailDocument() { return g_emailDocument; }
+
+QelEmailDoc* SetEmailDocument(QelEmailDoc* document) {
+    QelEmailDoc* previous = g_emailDocument;
+    g_emailDocument = document;
+    return previous;
+}
+
 Result QelEmailDoc::OpenDraftsFile() { return m_drafts.Open(m_ownerWindow); }
 
 DraftRows* QelEmailDoc::DraftList() const {

@@ -195,6 +195,12 @@ private:
     bool m_modified = false;
 };
 
+// The program's document, for the views that work on its current record
+// (compose, drafts); null while there is none.
+QelEmailDoc* GetEmailDocument();
+// Installs `document` (not owned) and returns the previous one.
+QelEmailDoc* SetEmailDocument(QelEmailDoc* document);
+
 // The To text of an opened message without the Cc addresses its sender
 // appended: when the last tokens of `to` are, in order, the tokens of `cc`
 // (trimmed, ignoring case), they are dropped. `to` unchanged otherwise.

@@ -15,6 +15,7 @@
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
+#include "compose/view/QelComposeView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     vantrel::CProgramPorts ports;
     vantrel::InstallHelpSettings(vantrel::InstalledHelpFolder());
     vantrel::QelReadView::Register();
+    vantrel::QelComposeView::Register();
     vantrel::QelAddressBookView::Register();
 
     vantrel::CMailClientApp::Probes probes;

@@ -19,9 +19,13 @@ CProgramDocument::CProgramDocument(OpenWizardPort* wizard, ReceiptPort* receipts
     }
     m_document.SetViewHub(this);
     m_previousHub = SetViewHub(this);
+    m_previousDocument = SetEmailDocument(&m_document);
 }
 
 CProgramDocument::~CProgramDocument() {
+    if (GetEmailDocument() == &m_document) {
+        SetEmailDocument(m_previousDocument);
+    }
     if (GetViewHub() == this) {
         SetViewHub(m_previousHub);
     }

@@ -44,6 +44,7 @@ private:
     QelEmailDoc m_document;
     QPointer<QelMainFrame> m_frame;
     ViewHub* m_previousHub = nullptr;
+    QelEmailDoc* m_previousDocument = nullptr;
 };
 
 }  // namespace vantrel

@@ -121,10 +121,10 @@ Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string&
     if (Cancelled(cancel)) return E_CANCELLED;
     const Result sealed =
         SealFileToPublicKey(inPath, out, static_cast<uint32_t>(envelopeFlags), recipient, &key,
-                            second, version, block, blockLength, nullptr);
+                            second, version, block, blockLength, cancel);
     if (sealed != S_OK) {
         (void)WipeFile(out);
-        return kEncryptFailed;
+        return sealed == E_CANCELLED ? E_CANCELLED : kEncryptFailed;
     }
     *outPath = out;
     return S_OK;

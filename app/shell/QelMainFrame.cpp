@@ -178,18 +178,7 @@ void QelMainFrame::OnAppAbout() {
 }
 
 bool QelMainFrame::OnHelp() {
-    const int result = OpenHelpFile(m_helpFile);
-    const uint32_t textId = HelpErrorStringId(result);
-    if (textId != 0) {
-        Notice notice;
-        notice.owner = this;
-        notice.iconBitmap = kMessageIcon;
-        notice.caption = std::string(LoadStringText(kStrHelpErrorCaption));
-        notice.text = std::string(LoadStringText(textId));
-        notice.buttons = kMessageButtonOk;
-        notice.fallback = kMessageButtonOk;
-        GetNotifier().Show(notice);
-    }
+    RunHelpCommand(this, m_helpFile);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/seams/Notifier.h"
 #include "compose/send/SendStepControls.h"
 #include "compose/send/rules/SendWizardMessages.h"
+#include "compose/send/stages/SendStageRunner.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
@@ -39,8 +40,24 @@ QString Text(uint32_t id) {
     return QString::fromStdString(std::string(LoadStringText(id)));
 }
 
+// The program's workers: their stage messages are posted to the step, the
+// send's progress goes to the recipient bar by time-limited sends, and the
+// relay question is asked over the wizard.
+std::unique_ptr<ISendStageRunner> MakeStageRunner(QelMSESendEncrypt& step, const CSendJob&) {
+    QObject* target = &step;
+    auto runner = std::make_unique<CSendStageRunner>([target](uint32_t message, uint32_t type, Result code) {
+        PostWindowMessage(target, message, type, code);
+    });
+    QObject* bar = step.RecipientBar();
+    runner->SetSendProgress([bar](unsigned message, int value) {
+        SendWindowMessageTimeout(bar, message, static_cast<WParam>(value), 0);
+    });
+    runner->SetNoticeOwner(static_cast<QWidget*>(step.window()));
+    return runner;
+}
+
 SendStageRunnerFactory& Factory() {
-    static SendStageRunnerFactory factory;
+    static SendStageRunnerFactory factory = MakeStageRunner;
     return factory;
 }
 
@@ -75,6 +92,9 @@ private:
 
 // ---- the forwarding runner -------------------------------------------------
 
+void QelMSESendEncrypt::RunnerSlot::BeginPass(const CSendJob& job) {
+    if (inner) inner->BeginPass(job);
+}
 void QelMSESendEncrypt::RunnerSlot::StartFetch(const SendFetchRequest& r) {
     if (inner) inner->StartFetch(r);
 }

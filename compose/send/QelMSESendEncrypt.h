@@ -97,6 +97,7 @@ private:
     class RunnerSlot : public ISendStageRunner {
     public:
         std::unique_ptr<ISendStageRunner> inner;
+        void BeginPass(const CSendJob& job) override;
         void StartFetch(const SendFetchRequest& r) override;
         void StartSign() override;
         void StartEncrypt(const SendEncryptRequest& r) override;

@@ -58,7 +58,7 @@ int CEmailIdPicture::Position() const {
     return positions.empty() ? -1 : positions.front();
 }
 
-void CEmailIdPicture::Remove() {
+void CEmailIdPicture::Remove(bool withEmptyLine) {
     // The mode goes first: the body's notices of the deletion then find the
     // two agreeing.
     m_mode = kEmailIdPictureNone;
@@ -73,7 +73,7 @@ void CEmailIdPicture::Remove() {
     // Last first, so the earlier positions stay where they are.
     for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
         int from = *it;
-        if (from >= kEmailIdPictureLead && IsParagraphEnd(document->characterAt(from - 1)) &&
+        if (withEmptyLine && from >= kEmailIdPictureLead && IsParagraphEnd(document->characterAt(from - 1)) &&
             IsParagraphEnd(document->characterAt(from - 2))) {
             from -= kEmailIdPictureLead;
         }

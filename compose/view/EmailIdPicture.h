@@ -59,8 +59,10 @@ public:
     bool PutBack(int recorded);
 
     // Takes every picture out of the body, each with the empty line before
-    // it, and puts the caret where the first stood. Mode none afterwards.
-    void Remove();
+    // it (unless `withEmptyLine` is false: Send puts the e-mail ID text where
+    // the picture stood), and puts the caret where the first stood. Mode
+    // none afterwards.
+    void Remove(bool withEmptyLine = true);
 
     // GetEmailIdPosition: the position of the body's first picture; -1 when
     // the mode is none.

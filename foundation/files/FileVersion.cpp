@@ -43,6 +43,4 @@ Result GetProgramFileVersion(uint32_t& first, uint32_t& second, bool fixed) {
     return GetFileVersion({}, first, second, fixed);
 }
 
-int GetOsClass() { return kOsClassOther; }
-
 }  // namespace vantrel

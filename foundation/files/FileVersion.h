@@ -16,10 +16,4 @@ Result GetFileVersion(const std::filesystem::path& module, uint32_t& first, uint
                       bool fixed);
 Result GetProgramFileVersion(uint32_t& first, uint32_t& second, bool fixed);
 
-// The class of the running system. The classes name Windows releases; every
-// other system, this one among them, is kOsClassOther.
-inline constexpr int kOsClassWindows2000 = 6;
-inline constexpr int kOsClassOther = 7;
-int GetOsClass();
-
 }  // namespace vantrel

@@ -1,6 +1,16 @@
-// The compose view's dialogs: Edit Email ID and Attach File List.
+// The Compose view empty, with a filled message and with a reply; its
+// dialogs Edit Email ID and Attach File List.
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include "app/message/MessageRecord.h"
+#include "app/read/rules/ReadCommands.h"
+#include "app/shell/QelMainView.h"
+#include "compose/view/ComposeBody.h"
+#include "compose/view/QelComposeView.h"
+#include "compose/view/RecipientEdit.h"
 
 #include "compose/view/AttachFileList.h"
 #include "compose/view/EmailIdDlg.h"
@@ -8,6 +18,66 @@
 #include "tests/screenshots/Screenshots.h"
 
 using namespace vantrel;
+
+namespace {
+
+class ComposeFrame : public QMainWindow, public MainViewHost {
+public:
+    ComposeFrame() {
+        setWindowTitle(QStringLiteral("Vantrel"));
+        QelComposeView::Register();
+        auto* main = new QelMainView(this, this);
+        setCentralWidget(main);
+        resize(820, 640);
+        main->resize(820, 620);
+        main->OnInitialUpdate();
+        main->SwitchView(kViewCompose);
+        view = qobject_cast<QelComposeView*>(main->View(kViewCompose));
+    }
+    void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
+                              const QList<QAction*>&) override {
+        menuBar()->clear();
+        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+    }
+    QelComposeView* view = nullptr;
+};
+
+}  // namespace
+
+VANTREL_SCREENSHOT("compose-view-empty", [] { return std::unique_ptr<QWidget>(new ComposeFrame()); });
+
+VANTREL_SCREENSHOT("compose-view-filled", [] {
+    auto frame = std::make_unique<ComposeFrame>();
+    CMessageRecord record;
+    record.m_to = "bob@example.org; cy.jones@example.org; dee@example.org; the-board@example.org";
+    record.m_cc = "finance@example.org";
+    record.m_publicSubject = "Quarterly figures and the board pack";
+    record.m_bodyRichText =
+        "{\\rtf1\\ansi Dear Bob,\\par\\par the {\\b quarterly figures} are attached; the "
+        "summary is on www.example.org.\\par\\par Ann}";
+    record.AddAttachment("/home/ann/Documents/figures-2026-q1.xls", nullptr, nullptr);
+    record.AddAttachment("/home/ann/Documents/board-pack.pdf", nullptr, nullptr);
+    record.AddAttachment("/home/ann/notes.txt", nullptr, nullptr);
+    frame->view->LoadRecord(&record);
+    frame->view->ToggleEmailIdPicture(-1);
+    return std::unique_ptr<QWidget>(std::move(frame));
+});
+
+VANTREL_SCREENSHOT("compose-view-reply", [] {
+    auto frame = std::make_unique<ComposeFrame>();
+    CMessageRecord shown;
+    shown.m_from = "ann@example.org";
+    shown.m_ownAddress = "bob@example.org";
+    shown.m_to = "bob@example.org";
+    shown.m_cc = "cy@example.org";
+    shown.m_publicSubject = "Quarterly figures";
+    shown.m_bodyRichText =
+        "{\\rtf1\\ansi Dear Bob,\\par\\par the {\\b quarterly figures} are attached.\\par\\par Ann}";
+    shown.m_authorizationTime = 1772600767;
+    auto reply = CreateReply(shown, ReplyKind::Reply, {"figures.xls", "notes.txt"}, false, {});
+    frame->view->LoadRecord(reply.get());
+    return std::unique_ptr<QWidget>(std::move(frame));
+});
 
 VANTREL_SCREENSHOT("compose-edit-email-id", [] {
     (void)WriteEmailIdFile("ann.smith@example.org",

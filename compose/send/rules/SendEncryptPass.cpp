@@ -118,6 +118,7 @@ void CSendEncryptPass::Start(const CSendJob& job) {
         m_current = m_count > 0 ? m_record->GetAddress(0) : std::string();
     }
     m_firstBatch = true;
+    m_runner->BeginPass(job);
     m_runner->ResetCancel();
     if (m_count <= 0) {
         EndPass(kPassFinished, 0);
@@ -146,14 +147,18 @@ void CSendEncryptPass::StartBatch() {
     if (m_kind == Kind::SafeHandoff) {
         request.addresses = {m_current};
         request.reportedCount = m_record->GetSafeHandoffCount();
+        request.seals = {EncryptRequestFor(m_current)};
     } else if (m_kind == Kind::SelfOnly) {
         request.addresses = {m_from};
         request.reportedCount = 1;
+        request.seals = {EncryptRequestFor(m_current)};
     } else {
         if (m_record->m_deliveryFlags & (kDeliveryCertifiedReceipt | kDeliveryTrackingOnly))
             request.addresses.push_back(m_record->GetRelayAddress());
-        for (int i = m_processed; i < m_processed + m_batch; ++i)
+        for (int i = m_processed; i < m_processed + m_batch; ++i) {
             request.addresses.push_back(m_record->GetAddress(i));
+            request.seals.push_back(EncryptRequestFor(m_record->GetAddress(i)));
+        }
         if (request.addresses.size() > static_cast<size_t>(kLookupBatchSize))
             request.addresses.resize(kLookupBatchSize);
         request.reportedCount = static_cast<int>(request.addresses.size());
@@ -223,13 +228,17 @@ void CSendEncryptPass::StartEncrypting() {
     m_view->ShowRecipientLine(
         FormatLine(m_recipientFormat, {shown, m_count}, EscapeMarkup(m_current)));
     m_view->ShowStage(m_stage);
+    m_runner->StartEncrypt(EncryptRequestFor(m_current));
+}
+
+SendEncryptRequest CSendEncryptPass::EncryptRequestFor(const std::string& recipient) const {
     SendEncryptRequest request;
-    request.recipient = m_current;
+    request.recipient = recipient;
     request.secondPass = m_kind == Kind::SafeHandoff;
     request.certified =
         (m_record->m_deliveryFlags & (kDeliveryCertifiedReceipt | kDeliveryTrackingOnly)) != 0;
-    request.toSender = SameAddress(m_current, m_from);
-    m_runner->StartEncrypt(request);
+    request.toSender = SameAddress(recipient, m_from);
+    return request;
 }
 
 void CSendEncryptPass::OnRecipientEncrypted(uint32_t type, Result code) {

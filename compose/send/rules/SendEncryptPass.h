@@ -67,16 +67,6 @@ uint32_t LookupReceiptOptions(uint32_t deliveryFlags);
 // white space trimmed.
 std::string SubjectForRecipient(const CMessageRecord& record, std::string_view recipient);
 
-// One key look-up: the worker copies the unsigned package back over the
-// package (except in the first batch), digests it into the record, and asks
-// the key directory for these addresses.
-struct SendFetchRequest {
-    bool firstBatch = true;
-    std::vector<std::string> addresses;  // certified mailbox first when certified
-    int reportedCount = 0;               // what the stage message carries on success
-    uint32_t receiptOptions = 0;
-};
-
 // One recipient's sealing: with certified mail the worker also builds the
 // signed receipt request (sealed to the sender's own key for the copy to
 // the sender, else to the certified-mail service's key).
@@ -85,6 +75,19 @@ struct SendEncryptRequest {
     bool secondPass = false;  // the SafeHandoff service: envelope flag 256
     bool certified = false;
     bool toSender = false;
+};
+
+// One key look-up: the worker copies the unsigned package back over the
+// package (except in the first batch), digests it into the record, and asks
+// the key directory for these addresses.
+struct SendFetchRequest {
+    bool firstBatch = true;
+    std::vector<std::string> addresses;  // certified mailbox first when certified
+    int reportedCount = 0;               // what the stage message carries on success
+    uint32_t receiptOptions = 0;
+    // The recipients this batch seals, in the order the pass asks for them,
+    // so that the workers may seal ahead of the send stage.
+    std::vector<SendEncryptRequest> seals;
 };
 
 struct SendTransmitRequest {
@@ -99,6 +102,8 @@ struct SendTransmitRequest {
 class ISendStageRunner {
 public:
     virtual ~ISendStageRunner() = default;
+    // A pass begins: what the workers need of the job is taken here.
+    virtual void BeginPass(const CSendJob&) {}
     // A new look-up client for the batch (the previous one is dropped).
     virtual void StartFetch(const SendFetchRequest& request) = 0;
     virtual void StartSign() = 0;
@@ -181,6 +186,7 @@ private:
     bool HasRow(std::string_view address) const;
     void AddRow(const std::string& address, uint32_t status, uint32_t method, bool failed);
     bool LastRecipient() const;
+    SendEncryptRequest EncryptRequestFor(const std::string& recipient) const;
 
     ISendStageRunner* m_runner;
     ISendPassView* m_view;

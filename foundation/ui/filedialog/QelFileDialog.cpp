@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -300,14 +301,7 @@ int CQelFileDialog::ValidateSelection(bool fromList) {
 }
 
 void CQelFileDialog::OnHelp() {
-    const uint32_t textId = HelpErrorStringId(OpenHelpFile(m_helpFilePath));
-    if (textId == 0) {
-        return;
-    }
-    WithoutKeyboardHook([this, textId] {
-        CIconMessageBox box(this, kMessageIcon);
-        box.ShowById(textId, kStrHelpErrorCaption, kMessageButtonOk, kNoDefaultButton);
-    });
+    WithoutKeyboardHook([this] { RunHelpCommand(this, m_helpFilePath); });
 }
 
 bool CQelFileDialog::OnAltKey(int) {
@@ -329,6 +323,19 @@ int CQelFileDialog::CheckChosenFile() {
 
 void CQelFileDialog::LayoutControls() {
     resize(std::max(width(), 502), std::max(height(), 360));
+    // The places beside the list show their names whole ("Computer"), up to
+    // a third of the dialog.
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* places = findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (splitter != nullptr && places != nullptr && splitter->count() == 2) {
+        const int wanted = std::min(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8,
+                                    width() / 3);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (wanted > sizes.value(0) && total > wanted) {
+            splitter->setSizes({wanted, total - wanted});
+        }
+    }
     m_laidOut = true;
     CenterOverOwner();
 }

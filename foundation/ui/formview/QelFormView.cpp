@@ -26,16 +26,12 @@ bool HasAllFaces(const ControlTableEntry& e) {
 
 QelFormView::QelFormView(QWidget* parent, int dialogId, int backgroundBitmapId)
     : QWidget(parent), m_dialogId(dialogId), m_backgroundBitmapId(backgroundBitmapId) {
-    if (backgroundBitmapId == -1) {
-        m_backgroundBrush = ThemeBrush(kViewBrush);
+    QPixmap pattern;
+    if (backgroundBitmapId != -1 &&
+        AttachThemeBitmap(static_cast<uint32_t>(backgroundBitmapId), pattern)) {
+        m_backgroundBrush = QBrush(pattern);
     } else {
-        QPixmap pattern;
-        if (AttachThemeBitmap(static_cast<uint32_t>(backgroundBitmapId), pattern)) {
-            m_backgroundBrush = QBrush(pattern);
-        } else {
-            m_backgroundBrush = ThemeBrush(kViewBrush);
-        }
-        m_ownsBrush = true;
+        m_backgroundBrush = ThemeBrush(kViewBrush);
     }
     setAutoFillBackground(false);
 }

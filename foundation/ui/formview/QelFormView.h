@@ -80,7 +80,6 @@ public:
     int DialogId() const { return m_dialogId; }
     int BackgroundBitmapId() const { return m_backgroundBitmapId; }
     const QBrush& BackgroundBrush() const { return m_backgroundBrush; }
-    bool OwnsBrush() const { return m_ownsBrush; }
     const std::vector<QelBitmapButton*>& Buttons() const { return m_buttons; }
     int TextLimit() const { return m_textLimit; }
 
@@ -114,7 +113,6 @@ private:
     int m_dialogId;
     int m_backgroundBitmapId;
     int m_textLimit = kFormViewTextLimit;
-    bool m_ownsBrush = false;
     bool m_tooltips = false;
 };
 

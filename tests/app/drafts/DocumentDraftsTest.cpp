@@ -104,6 +104,26 @@ TEST_F(DocumentDraftsTest, SaveAsDraftRunsTheWizardForTheRecordsSender) {
     EXPECT_EQ(view.rows.GetItemCount(), 0);
 }
 
+// A record on its own (not the document's, not a row of the list) cannot
+// touch the drafts file; once it belongs to the document its save lands in
+// the file and the list, encrypted as asked.
+TEST_F(DocumentDraftsTest, ARecordReachesTheDraftsOnlyThroughTheDocument) {
+    std::unique_ptr<CMessageRecord> record = test::MakeDraftRecord({10});
+    record->SetDocument(nullptr);
+    const auto before = test::ReadFileBytes(DraftsPath());
+    EXPECT_EQ(record->SaveDraft(true), E_FAIL);
+    EXPECT_EQ(record->LoadDraft(), E_FAIL);
+    record->DeleteDraft();
+    EXPECT_EQ(test::ReadFileBytes(DraftsPath()), before);
+    EXPECT_EQ(view.rows.GetItemCount(), 0);
+
+    record->SetDocument(document.get());
+    ASSERT_EQ(record->SaveDraft(true), S_OK);
+    EXPECT_NE(test::ReadFileBytes(DraftsPath()), before);
+    ASSERT_EQ(view.rows.GetItemCount(), 1);
+    EXPECT_TRUE(view.rows.Record(0)->IsEncryptedDraft());
+}
+
 // Yes / No / Cancel, with the save passing and failing.
 TEST_F(DocumentDraftsTest, SaveModifiedAnswers) {
     struct Row {

@@ -180,11 +180,19 @@ private slots:
         frame.show();
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
+        // The same Help Error box as every other window's F1.
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            CMessageDialog* box = test::OpenBox();
+            QVERIFY(box != nullptr);
+            caption = box->windowTitle();
+            text = box->MessageText();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
         QTest::keyClick(&frame, Qt::Key_F1);
-        QCOMPARE(m_notifier.shown.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(m_notifier.shown[0].text),
-                 QStringLiteral("Unable to find help file"));
-        QCOMPARE(QString::fromStdString(m_notifier.shown[0].caption), QStringLiteral("Help Error"));
+        QCOMPARE(caption, QStringLiteral("Help Error"));
+        QCOMPARE(text, QStringLiteral("Unable to find help file"));
+        QVERIFY(m_notifier.shown.empty());
     }
 
     void statusBarHasTheFourIndicators() {

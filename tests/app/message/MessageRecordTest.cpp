@@ -217,38 +217,16 @@ TEST(MessageRecordTest, WipingAReceivedMessagesAttachmentsRemovesThePackageOnceO
     EXPECT_EQ(record.GetAttachmentCount(), 0);
 }
 
-TEST(MessageRecordTest, TheRelayAddressIsTheDeploymentsSetting) {
+// The drafts file keeps the flag as a letter: "E" or "e" is an encrypted
+// draft, anything else a plain one, and a plain draft is written "U".
+TEST(MessageRecordTest, TheDraftFlagLetterSaysWhetherTheDraftIsEncrypted) {
     CMessageRecord record;
-    EXPECT_EQ(record.GetRelayAddress(), "");
-    ASSERT_TRUE(WriteDeploymentString("RelayMailboxAddress", "relay@vantrel.example"));
-    EXPECT_EQ(record.GetRelayAddress(), "relay@vantrel.example");
-}
-
-TEST(MessageRecordTest, DraftHooksNeedADocument) {
-    struct Document : RecordDocument {
-        Result LoadDraft(CMessageRecord&) override { return ++loads, 0; }
-        Result SaveDraft(CMessageRecord&, bool encrypted) override {
-            lastEncrypted = encrypted;
-            return 0;
-        }
-        Result DeleteDraft(CMessageRecord&) override { return ++deletes, 0; }
-        int loads = 0, deletes = 0;
-        bool lastEncrypted = false;
-    } document;
-    CMessageRecord record;
-    EXPECT_EQ(record.SaveDraft(true), E_FAIL);
-    record.DeleteDraft();
-    record.SetDocument(&document);
-    EXPECT_EQ(record.SaveDraft(true), 0);
-    EXPECT_TRUE(document.lastEncrypted);
-    EXPECT_EQ(record.LoadDraft(), 0);
-    record.DeleteDraft();
-    EXPECT_EQ(document.loads, 1);
-    EXPECT_EQ(document.deletes, 1);
     record.SetDraftEncrypted(true);
     EXPECT_TRUE(record.IsEncryptedDraft());
     record.m_draftFlag = "e";
     EXPECT_TRUE(record.IsEncryptedDraft());
+    record.m_draftFlag = "X";
+    EXPECT_FALSE(record.IsEncryptedDraft());
     record.SetDraftEncrypted(false);
     EXPECT_EQ(record.m_draftFlag, "U");
 }

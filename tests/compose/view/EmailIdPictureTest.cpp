@@ -157,6 +157,29 @@ private slots:
         QCOMPARE(back.Count(), 1);
     }
 
+    // Send puts the e-mail ID text where the picture stood, after its empty
+    // line, and puts the picture back afterwards.
+    void sendSwapsThePictureForTheText() {
+        CUndoRichEdit body;
+        body.SetText(QStringLiteral("Hi"));
+        CEmailIdPicture picture(&body);
+        picture.Toggle(-1);
+        const int position = picture.Position();
+        picture.Remove(false);
+        QCOMPARE(picture.Mode(), kEmailIdPictureNone);
+        QCOMPARE(Text(body), QStringLiteral("Hi\n\n"));
+        QTextCursor cursor(body.document());
+        cursor.setPosition(position);
+        cursor.insertText(QStringLiteral("Ann Smith"));
+        QCOMPARE(BodyTextWithoutObjects(*body.document()), QStringLiteral("Hi\n\nAnn Smith"));
+        cursor.setPosition(position);
+        cursor.setPosition(position + 9, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QVERIFY(picture.PutBack(position));
+        QCOMPARE(Text(body), QString("Hi\n\n") + kObject);
+        QCOMPARE(picture.Position(), position);
+    }
+
     // The tooltip's and double click's area is the picture's own.
     void areaIsWhereThePictureIsDrawn() {
         CUndoRichEdit body;

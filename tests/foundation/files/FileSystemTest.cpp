@@ -57,8 +57,6 @@ TEST(FileVersion, AFileWithoutARecordFails) {
     EXPECT_EQ(second, 0u);
 }
 
-TEST(OsClass, ThisSystemIsNoWindowsRelease) { EXPECT_EQ(GetOsClass(), kOsClassOther); }
-
 TEST(UtilLibrary, ProfileFoldersAndTheDocumentsFolder) {
     std::string folder = "untouched";
     EXPECT_EQ(UtilLibrary().GetQelProfileDir(folder, 9), 0);

@@ -1,31 +1,41 @@
-// Proves the widget test path: a QApplication and a widget that renders
-// offscreen into real pixels.
+// The path every widget test stands on: the offscreen platform, the theme's
+// resource packs found and checked from the build tree, and a themed control
+// drawn into real pixels that are the pack's own.
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QtTest>
+
+#include "foundation/BitmapIds.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
+#include "foundation/ui/theme/Theme.h"
+
+using namespace vantrel;
 
 class SmokeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void widgetRendersOffscreen() {
+    void cleanupTestCase() { ReleaseTheme(); }
+
+    void aThemedButtonDrawsThePacksBitmapOffscreen() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-        QLabel label(QStringLiteral("Vantrel"));
-        label.resize(120, 40);
-        label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
-        const QImage image = label.grab().toImage();
-        QCOMPARE(image.size(), QSize(120, 40));
-        // Some pixel differs from the background: the text was drawn.
-        const QRgb background = image.pixel(0, 0);
-        bool drawn = false;
-        for (int y = 0; y < image.height() && !drawn; ++y) {
-            for (int x = 0; x < image.width() && !drawn; ++x) {
-                drawn = image.pixel(x, y) != background;
-            }
-        }
-        QVERIFY(drawn);
+        QVERIFY(LoadTheme());
+        QVERIFY(IsThemeLoaded());
+        const QImage face = LoadThemeImage(kBitmapOkButton);
+        QVERIFY(!face.isNull());
+
+        QelBitmapButton button;
+        QVERIFY(button.LoadBitmaps(kBitmapOkButton));
+        button.SizeToContent();
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QImage drawn = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            face.scaled(drawn.size()).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), button.size() * button.devicePixelRatioF());
+        // Every pixel is the pack's: the face was drawn, not the plain
+        // caption face that stands in for a missing pack.
+        QCOMPARE(drawn, expected);
     }
 };
 

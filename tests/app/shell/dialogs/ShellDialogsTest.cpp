@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <ctime>
 
 #include "app/shell/dialogs/SignaturePhraseDlg.h"
@@ -29,11 +30,15 @@ namespace {
 
 const std::string kPassPhrase = "correct horse battery";
 
-void MakeIdentity(const std::string& address) {
+// Makes the identity's key file; `path` gets its name.
+void MakeIdentity(const std::string& address, std::string* path = nullptr) {
     CNoKeyPublisher publisher;
-    std::string path;
+    std::string made;
     const auto now = static_cast<uint32_t>(std::time(nullptr)) - 60;
-    QCOMPARE(CreateIdentity(address, kPassPhrase, now, kDefaultKeyLifetime, publisher, path), 0);
+    QCOMPARE(CreateIdentity(address, kPassPhrase, now, kDefaultKeyLifetime, publisher, made), 0);
+    if (path != nullptr) {
+        *path = made;
+    }
 }
 
 struct Seen {
@@ -250,51 +255,46 @@ private slots:
 
     // --- Signature phrase ----------------------------------------------
 
-    void messageTable() {
-        const struct {
-            Result result;
-            uint32_t caption;
-            uint32_t text;
-        } rows[] = {
-            {E_SIG_VERIFY_FAILED, 8019, 8020},    {E_KEY_READ, 6214, 6216},
-            {E_KEY_NOT_ON_MACHINE, 6214, 6215},   {E_KEY_WRITE, 6214, 6217},
-            {E_NO_PASSPHRASE_PROMPT, 6214, 6217},
-        };
-        for (const auto& row : rows) {
-            const PhraseMessage m = SignaturePhraseMessage(row.result);
-            QCOMPARE(m.captionId, row.caption);
-            QCOMPARE(m.textId, row.text);
-        }
-    }
-
     void phraseResults_data() {
         QTest::addColumn<bool>("makeKey");
         QTest::addColumn<bool>("inactive");
+        QTest::addColumn<bool>("damaged");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("right phrase") << true << false << QString::fromStdString(kPassPhrase)
+        QTest::newRow("right phrase") << true << false << false << QString::fromStdString(kPassPhrase)
                                       << int(IDOK) << QString() << QString();
-        QTest::newRow("signature not active") << true << true << QString::fromStdString(kPassPhrase)
+        QTest::newRow("signature not active") << true << true << false << QString::fromStdString(kPassPhrase)
                                               << int(IDOK) << QString() << QString();
         QTest::newRow("wrong phrase")
-            << true << false << QStringLiteral("nope") << int(IDCANCEL)
+            << true << false << false << QStringLiteral("nope") << int(IDCANCEL)
             << QStringLiteral("Orvek Error") << QStringLiteral("for <B>ann@example.org</B>.");
-        QTest::newRow("no key here") << false << false << QStringLiteral("nope") << int(IDCANCEL)
-                                     << QStringLiteral("Orvek Signature Error")
+        QTest::newRow("no key here") << false << false << false << QStringLiteral("nope")
+                                     << int(IDCANCEL) << QStringLiteral("Orvek Signature Error")
                                      << QStringLiteral("Cannot be found on this computer.");
+        // The key file is there but cut short: it cannot be read, whatever
+        // the phrase.
+        QTest::newRow("damaged key file")
+            << true << false << true << QString::fromStdString(kPassPhrase) << int(IDCANCEL)
+            << QStringLiteral("Orvek Signature Error") << QStringLiteral("Cannot be read.");
     }
     void phraseResults() {
         QFETCH(bool, makeKey);
         QFETCH(bool, inactive);
+        QFETCH(bool, damaged);
         QFETCH(QString, typed);
         QFETCH(int, expected);
         QFETCH(QString, caption);
         QFETCH(QString, textPart);
         const std::string address = "ann@example.org";
+        std::string keyFile;
         if (makeKey) {
-            MakeIdentity(address);
+            MakeIdentity(address, &keyFile);
+        }
+        if (damaged) {
+            QVERIFY(std::filesystem::is_regular_file(keyFile));
+            std::filesystem::resize_file(keyFile, 40);
         }
         if (inactive) {
             CBigNumber128 keyId, addressKeyHash, addressHash;

@@ -9,6 +9,7 @@
 #include "compose/send/rules/SendEncryptPass.h"
 #include "compose/send/rules/SendStatusItem.h"
 #include "compose/send/rules/SendWizardMessages.h"
+#include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/strings/StringTable.h"
 
@@ -118,12 +119,16 @@ public:
         errors.push_back(text);
         holding = true;
     }
-    void ShowMessage(const std::string& text, uint32_t) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text, uint32_t caption) override {
+        messages.push_back(text);
+        captions.push_back(caption);
+    }
     void SetBusy(bool b) override { busy = b; }
     void PassDone(uint32_t type, Result code) override { done.push_back({type, code}); }
 
     std::vector<int> stages;
     std::vector<std::string> batchLines, recipientLines, errors, messages;
+    std::vector<uint32_t> captions;
     std::vector<std::pair<uint32_t, Result>> done;
     bool holding = false, busy = false;
 };
@@ -170,6 +175,16 @@ protected:
     CSendEncryptPass pass{&runner, &view};
 };
 
+// The seals each look-up announced, in order: what the workers seal ahead
+// must be what the pass asks for, recipient by recipient.
+void ExpectAnnouncedSealsAsked(const ScriptedRunner& runner) {
+    std::vector<std::string> announced, asked;
+    for (const auto& fetch : runner.fetches)
+        for (const auto& seal : fetch.seals) announced.push_back(seal.recipient);
+    for (const auto& encrypt : runner.encrypts) asked.push_back(encrypt.recipient);
+    EXPECT_EQ(announced, asked);
+}
+
 std::vector<size_t> Sizes(const std::vector<SendFetchRequest>& fetches) {
     std::vector<size_t> out;
     for (const auto& f : fetches) out.push_back(f.addresses.size());
@@ -185,6 +200,7 @@ TEST_F(EncryptPass, OneHundredTwentyRecipientsTakeThreeLookupsAndThreeSignatures
     EXPECT_TRUE(runner.fetches[0].firstBatch);
     EXPECT_FALSE(runner.fetches[1].firstBatch);
     EXPECT_EQ(runner.signs, 3);
+    ExpectAnnouncedSealsAsked(runner);
     ASSERT_EQ(view.batchLines.size(), 3u);
     EXPECT_NE(view.batchLines[0].find("( 1 - 50 of 120)"), std::string::npos) << view.batchLines[0];
     EXPECT_NE(view.batchLines[1].find("( 51 - 100 of 120)"), std::string::npos);
@@ -198,13 +214,15 @@ TEST_F(EncryptPass, OneHundredTwentyRecipientsTakeThreeLookupsAndThreeSignatures
     EXPECT_FALSE(pass.Failed());
 }
 
+// The mailbox is the deployment's relay mailbox setting.
 TEST_F(EncryptPass, CertifiedMailPutsTheMailboxFirstAndFortyNineInABatch) {
+    ASSERT_TRUE(WriteDeploymentString("RelayMailboxAddress", "relay@vantrel.example"));
     AddRecipients(120);
     record.m_deliveryFlags = kDeliveryCertifiedReceipt;
     Run();
     EXPECT_EQ(Sizes(runner.fetches), (std::vector<size_t>{50, 50, 23}));
     for (const auto& fetch : runner.fetches) {
-        EXPECT_EQ(fetch.addresses.front(), record.GetRelayAddress());
+        EXPECT_EQ(fetch.addresses.front(), "relay@vantrel.example");
         EXPECT_EQ(fetch.receiptOptions, 0x32u);
     }
     EXPECT_EQ(runner.fetches[1].addresses[1], Nth(50));
@@ -212,6 +230,9 @@ TEST_F(EncryptPass, CertifiedMailPutsTheMailboxFirstAndFortyNineInABatch) {
     EXPECT_NE(view.batchLines[2].find("( 99 - 120 of 120)"), std::string::npos);
     EXPECT_EQ(runner.signs, 3);
     EXPECT_TRUE(runner.encrypts[0].certified);
+    EXPECT_EQ(runner.fetches[0].seals.size(), 49u) << "the mailbox is looked up, not sealed for";
+    EXPECT_TRUE(runner.fetches[0].seals[0].certified);
+    ExpectAnnouncedSealsAsked(runner);
     EXPECT_EQ(LookupReceiptOptions(1 | kDeliveryTrackingOnly | kDeliveryCopyToSender), 0x17u);
 }
 
@@ -296,6 +317,7 @@ TEST_F(EncryptPass, TheSecondPassSendsOnceToTheServiceAndRowsEachSafeHandoffReci
     EXPECT_EQ(runner.fetches[0].reportedCount, 2);
     ASSERT_EQ(runner.encrypts.size(), 1u);
     EXPECT_TRUE(runner.encrypts[0].secondPass);
+    ExpectAnnouncedSealsAsked(runner);
     ASSERT_EQ(runner.sends.size(), 1u);
     EXPECT_EQ(runner.sends[0].recipient, GetSafeHandoffAddress());
     ASSERT_EQ(rows.GetItemCount(), 2);
@@ -314,6 +336,7 @@ TEST_F(EncryptPass, ASelfOnlyPassSendsOnlyTheSendersCopy) {
     EXPECT_EQ(runner.sends[0].recipient, "ann@example.org");
     EXPECT_EQ(runner.sends[0].subject, "QCC: Figures");
     EXPECT_TRUE(runner.encrypts[0].toSender);
+    ExpectAnnouncedSealsAsked(runner);
     ASSERT_EQ(rows.GetItemCount(), 1);
 }
 
@@ -334,6 +357,8 @@ TEST_F(EncryptPass, AFailedSignatureNamesTheSenderThroughTheMarkupEscape) {
     Run();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].find("a<b>"), std::string::npos);
+    EXPECT_EQ(view.captions[0], kStrSenderKeyCaption);
+    EXPECT_EQ(LoadStringText(kStrSenderKeyCaption), "Sender's Key Not Valid");
     EXPECT_EQ(view.done[0], (std::pair<uint32_t, Result>{kPassAborted, 6}));
     EXPECT_TRUE(runner.encrypts.empty());
 }

@@ -110,13 +110,15 @@ private slots:
         QVERIFY(!view.PlaceControl(0, 0, 10, 10, 0, 99, &out, nullptr, false));
     }
 
-    void brushOwnedOnlyWhenMadeFromABitmap() {
-        TestView plain(-1);
-        QVERIFY(!plain.OwnsBrush());
-        QCOMPARE(plain.BackgroundBrush(), ThemeBrush(2));
-        TestView patterned(6039);
-        QVERIFY(patterned.OwnsBrush());
-        QVERIFY(!patterned.BackgroundBrush().texture().isNull());
+    // A background bitmap the pack does not hold leaves no empty or black
+    // page: the view paints the theme's view brush, as one without a bitmap.
+    void aMissingBackgroundBitmapPaintsTheThemeBrush() {
+        QelFormView plain(nullptr, 1, -1);
+        QelFormView missing(nullptr, 1, 59999);
+        plain.resize(160, 90);
+        missing.resize(160, 90);
+        QCOMPARE(missing.grab().toImage(), plain.grab().toImage());
+        QVERIFY(missing.BackgroundBrush().style() != Qt::NoBrush);
     }
 
     // A view given a background bitmap shows its pattern, tiled from the

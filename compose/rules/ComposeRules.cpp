@@ -1,0 +1,72 @@
+#include "compose/rules/ComposeRules.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace vantrel {
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+int PasteRoom(int length, int selected, int pasted, int limit) {
+    const int kept = std::max(0, length - std::max(0, selected));
+    const int room = std::max(0, limit - kept);
+    return std::clamp(pasted, 0, room);
+}
+
+std::string AppendAddressToTo(std::string_view to, std::string_view address) {
+    std::string text(to);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (!text.empty() && text.back() != ';') text += ';';
+    text += ' ';
+    text += address;
+    return text;
+}
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        stamp.exists = true;
+        stamp.modified = static_cast<int64_t>(st.st_mtime);
+        stamp.size = static_cast<uint64_t>(st.st_size);
+    }
+    return stamp;
+}
+
+bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
+                 const std::string& sourceFile, const FileStamp& source) {
+    if (storedCopy.empty() || sourceFile.empty() || SameNoCase(storedCopy, sourceFile)) {
+        return false;
+    }
+    if (!stored.exists || !source.exists) return false;
+    return stored.modified != source.modified || stored.size != source.size;
+}
+
+std::string FormatStampTime(int64_t seconds) {
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",
+                                              "May",     "June",     "July",      "August",
+                                              "September", "October", "November", "December"};
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%s %02d, %d at %02d:%02d %s", kMonths[tm.tm_mon],
+                  tm.tm_mday, tm.tm_year + 1900, hour12, tm.tm_min, tm.tm_hour < 12 ? "AM" : "PM");
+    return buffer;
+}
+
+}  // namespace vantrel
