@@ -13,6 +13,7 @@
 
 #include "app/document/OpenIdentification.h"
 #include "app/document/QelEmailDoc.h"
+#include "app/drafts/DraftRows.h"
 #include "app/message/MessageKinds.h"
 #include "app/seams/Notifier.h"
 #include "compose/send/QelMSESendComplete.h"
@@ -245,16 +246,18 @@ private slots:
         }
     }
 
-    void aRefusedRecipientWithTheRelayDeclinedIsARedRowAndOffersADraft() {
+    void aRefusedRecipientWithTheRelayDeclinedIsARedRowAndSavesADraftThatLoads() {
         const std::string refused = test::FreshAddress("refused");
         test::MakeIdentity(refused);
         test::UseOwnIdentity(ann);
         test::ScriptedRelayPort relay(RelayAnswer::kKeepError);
         // Never SafeHandoff: the failed recipient stays in the list.
         QCOMPARE(WriteSafeHandoffMenuMode(1), 0);
+        QelEmailDoc document;
         CMessageRecord record;
         Plain(record, ann, bob + "; " + refused);
         QelMSFSend frame(nullptr, &record);
+        record.SetDocument(&document);
         QVERIFY(frame.Prepare());
         frame.show();
         Continue(frame, false);
@@ -269,10 +272,23 @@ private slots:
         QCOMPARE(Rows(frame), expected);
         QVERIFY(frame.CompletionStep()->DraftChoicesShown());
         QCOMPARE(test::Smtp().MailsFor(refused).size(), size_t(0));
+        QTest::mouseClick(
+            qobject_cast<QAbstractButton*>(FindControl(frame.CompletionStep(), kDraftEncryptedId)),
+            Qt::LeftButton);
         QTest::mouseClick(frame.CompletionStep()->Button(1), Qt::LeftButton);
         QTRY_VERIFY(!frame.isVisible());
+        QVERIFY(!frame.CompletionStep()->DraftSaveFailedShown());
         QCOMPARE(frame.Answer(), IDCANCEL);
         QCOMPARE(record.m_to, bob + "; " + refused);
+        // The encrypted draft is the message as the user wrote it.
+        CDraftRowList rows;
+        QCOMPARE(document.FillDraftList(&rows), 1);
+        CMessageRecord& draft = *rows.Record(0);
+        QVERIFY(draft.IsEncryptedDraft());
+        QCOMPARE(draft.LoadDraft(), 0);
+        QCOMPARE(draft.m_to, bob + "; " + refused);
+        QCOMPARE(draft.m_bodyText, std::string("The figures."));
+        QCOMPARE(draft.m_publicSubject, std::string("Figures"));
     }
 
     void withTheServicesGoneTheFetchIsSaidOnceAndNothingIsSent() {
