@@ -15,6 +15,7 @@
 
 #include "bench/PeakMemory.h"
 #include "security/envelope/FileEnvelope.h"
+#include "tools/keygen/KeyText.h"
 
 namespace {
 
@@ -55,31 +56,12 @@ std::string In(const char* name) {
     return Folder() + "/" + name;
 }
 
-void LoadHex(const std::string& hex, vantrel::CBigNumber& number) {
-    number.SetZero();
-    for (size_t i = 0; i < hex.size(); ++i) {
-        const char c = hex[hex.size() - 1 - i];
-        const uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        number.Words()[i / 8] |= digit << (4 * (i % 8));
-    }
-}
-
-// The committed test key pair "A".
+// The committed test key pair "envelope_a".
 const vantrel::CPrivateKeyInfo& PrivateKey() {
     static const vantrel::CPrivateKeyInfo key = [] {
-        std::ifstream in(std::string(VANTREL_SOURCE_DIR) +
-                         "/tests/security/envelope/test_keys.txt");
-        std::map<std::string, std::string> values;
-        std::string label, hex;
-        while (in >> label >> hex) {
-            values[label] = hex;
-        }
         vantrel::CPrivateKeyInfo k;
-        LoadHex(values["A.p"], k.p);
-        LoadHex(values["A.q"], k.q);
-        LoadHex(values["A.c1"], k.c1);
-        LoadHex(values["A.c2"], k.c2);
-        LoadHex(values["A.n"], k.n);
+        (void)vantrel::ReadPrivateKeyTextFile(
+            std::string(VANTREL_SOURCE_DIR) + "/tests/support/keys/envelope_a.txt", &k);
         return k;
     }();
     return key;

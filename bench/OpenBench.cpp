@@ -22,7 +22,7 @@
 #include "security/messages/AuthorizedFile.h"
 #include "security/package/PackageService.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/minter/TrustMinter.h"
 

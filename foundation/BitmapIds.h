@@ -138,6 +138,11 @@ inline constexpr uint32_t kBitmapUseRelayButton = 286;
 inline constexpr uint32_t kBitmapUseRelayButtonPressed = 284;
 inline constexpr uint32_t kBitmapUseRelayButtonFocused = 285;
 inline constexpr uint32_t kBitmapUseRelayButtonDisabled = 287;
+// The notify wizard's sign step: the button that sends the invitations.
+inline constexpr uint32_t kBitmapSendButton = 6100;
+inline constexpr uint32_t kBitmapSendButtonPressed = 6101;
+inline constexpr uint32_t kBitmapSendButtonFocused = 6102;
+inline constexpr uint32_t kBitmapSendButtonDisabled = 6103;
 
 // The Version Out Of Date dialog.
 inline constexpr uint32_t kBitmapGoWebsiteButton = 248;
@@ -258,4 +263,32 @@ inline constexpr uint32_t kBitmapStatusChanged = 3042;
 inline constexpr uint32_t kBitmapStatusBad = 3040;
 inline constexpr uint32_t kBitmapStatusDoubtful = 3044;
 inline constexpr uint32_t kBitmapReceiptBanner = 2161;
+
+// The drafts view: its buttons' four faces, the drafts list's row images
+// and the legend.
+inline constexpr uint32_t kBitmapDraftsUpdateButton = 2200;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonPressed = 2201;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonFocused = 2202;
+inline constexpr uint32_t kBitmapDraftsUpdateButtonDisabled = 2203;
+inline constexpr uint32_t kBitmapOpenDraftButton = 2204;
+inline constexpr uint32_t kBitmapOpenDraftButtonPressed = 2205;
+inline constexpr uint32_t kBitmapOpenDraftButtonFocused = 2206;
+inline constexpr uint32_t kBitmapOpenDraftButtonDisabled = 2207;
+inline constexpr uint32_t kBitmapSendSelectedButton = 2208;
+inline constexpr uint32_t kBitmapSendSelectedButtonPressed = 2209;
+inline constexpr uint32_t kBitmapSendSelectedButtonFocused = 2210;
+inline constexpr uint32_t kBitmapSendSelectedButtonDisabled = 2211;
+inline constexpr uint32_t kBitmapDeleteSelectedButton = 2212;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonPressed = 2213;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonFocused = 2214;
+inline constexpr uint32_t kBitmapDeleteSelectedButtonDisabled = 2215;
+inline constexpr uint32_t kBitmapDraftRowPlain = 3024;
+inline constexpr uint32_t kBitmapDraftRowPlainAttached = 3025;
+inline constexpr uint32_t kBitmapDraftRowEncrypted = 3019;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttached = 3020;
+inline constexpr uint32_t kBitmapDraftRowPlainSelected = 3036;
+inline constexpr uint32_t kBitmapDraftRowPlainAttachedSelected = 3035;
+inline constexpr uint32_t kBitmapDraftRowEncryptedSelected = 3034;
+inline constexpr uint32_t kBitmapDraftRowEncryptedAttachedSelected = 3033;
+inline constexpr uint32_t kBitmapDraftLegendAttachment = 6209;
 }  // namespace vantrel

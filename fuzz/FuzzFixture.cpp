@@ -15,7 +15,7 @@
 #include "security/keystore/KeyFileWriter.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/PassPhraseKey.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tools/minter/TrustMinter.h"
 
 namespace vantrel::fuzz {

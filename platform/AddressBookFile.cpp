@@ -34,6 +34,8 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS wab_prop_value ON wab_prop(tag, value COLLATE NOCASE);";
 
 std::atomic<Result> g_openFailure{0};
+// Property writes left before the one that fails (0: none fails).
+std::atomic<int> g_writesBeforeFailure{0};
 
 Result SqliteFailure(int rc) {
     const int primary = rc & 0xFF;
@@ -327,6 +329,10 @@ void AddressBookFile::SetOpenFailureForTesting(Result code) {
     g_openFailure = code;
 }
 
+void AddressBookFile::FailPropertyWriteForTesting(int write) {
+    g_writesBeforeFailure = write;
+}
+
 void AddressBookFile::LimitSizeForTesting(int pages) {
     const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages) + ";";
     Exec(db_.get(), sql.c_str());
@@ -525,10 +531,39 @@ bool AddressBookFile::HasDuplicate(const AddressBookObject& object, uint32_t dup
 }
 
 Result AddressBookFile::Save(AddressBookObject& object, uint32_t flags) {
+    AddressBookObject* objects[] = {&object};
+    return SaveAll(objects, flags);
+}
+
+Result AddressBookFile::SaveAll(std::span<AddressBookObject* const> objects, uint32_t flags) {
     Transaction tx(db_.get());
     if (!tx.started()) {
         return SqliteFailure(tx.rc());
     }
+    std::vector<uint32_t> numbers(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i] == nullptr || objects[i]->file_ != this) {
+            return E_INVALIDARG;
+        }
+        if (!objects[i]->writable_) {
+            return MAPI_E_NO_ACCESS;
+        }
+        if (const Result rc = WriteObject(*objects[i], flags, numbers[i]); rc != S_OK) {
+            return rc;
+        }
+    }
+    if (const int rc = tx.Commit(); rc != SQLITE_OK) {
+        return SqliteFailure(rc);
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        objects[i]->number_ = numbers[i];
+        objects[i]->changed_.clear();
+    }
+    return S_OK;
+}
+
+Result AddressBookFile::WriteObject(const AddressBookObject& object, uint32_t flags,
+                                    uint32_t& number) {
     if ((flags & FORCE_SAVE) == 0) {
         const bool nameChanged = std::find(object.changed_.begin(), object.changed_.end(),
                                            PR_DISPLAY_NAME_A) != object.changed_.end();
@@ -538,14 +573,17 @@ Result AddressBookFile::Save(AddressBookObject& object, uint32_t flags) {
             return MAPI_E_COLLISION;
         }
     }
-    uint32_t number = object.number_;
+    number = object.number_;
     if (number == 0) {
-        StmtPtr insert = Prepare(db_.get(), "INSERT INTO wab_entry(type) VALUES(?1);");
-        if (!insert) {
+        if (!insertEntry_) {
+            insertEntry_ = Prepare(db_.get(), "INSERT INTO wab_entry(type) VALUES(?1);");
+        }
+        if (!insertEntry_) {
             return E_FAIL;
         }
-        sqlite3_bind_int64(insert.get(), 1, object.type_);
-        if (const int rc = sqlite3_step(insert.get()); rc != SQLITE_DONE) {
+        sqlite3_reset(insertEntry_.get());
+        sqlite3_bind_int64(insertEntry_.get(), 1, object.type_);
+        if (const int rc = sqlite3_step(insertEntry_.get()); rc != SQLITE_DONE) {
             return SqliteFailure(rc);
         }
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_.get());
@@ -554,9 +592,11 @@ Result AddressBookFile::Save(AddressBookObject& object, uint32_t flags) {
         }
         number = static_cast<uint32_t>(rowid);
     }
-    StmtPtr put = Prepare(db_.get(),
-                          "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
-    if (!put) {
+    if (!putProp_) {
+        putProp_ = Prepare(db_.get(),
+                           "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
+    }
+    if (!putProp_) {
         return E_FAIL;
     }
     for (uint32_t tag : object.changed_) {
@@ -564,19 +604,17 @@ Result AddressBookFile::Save(AddressBookObject& object, uint32_t flags) {
         if (v == nullptr) {
             continue;
         }
-        sqlite3_reset(put.get());
-        sqlite3_bind_int64(put.get(), 1, number);
-        sqlite3_bind_int64(put.get(), 2, tag);
-        BindValue(put.get(), 3, *v);
-        if (const int rc = sqlite3_step(put.get()); rc != SQLITE_DONE) {
+        if (g_writesBeforeFailure > 0 && --g_writesBeforeFailure == 0) {
+            return MAPI_E_NOT_ENOUGH_DISK;
+        }
+        sqlite3_reset(putProp_.get());
+        sqlite3_bind_int64(putProp_.get(), 1, number);
+        sqlite3_bind_int64(putProp_.get(), 2, tag);
+        BindValue(putProp_.get(), 3, *v);
+        if (const int rc = sqlite3_step(putProp_.get()); rc != SQLITE_DONE) {
             return SqliteFailure(rc);
         }
     }
-    if (const int rc = tx.Commit(); rc != SQLITE_OK) {
-        return SqliteFailure(rc);
-    }
-    object.number_ = number;
-    object.changed_.clear();
     return S_OK;
 }
 

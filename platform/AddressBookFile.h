@@ -189,11 +189,18 @@ public:
     // for one that names no entry.
     Result OpenEntry(std::span<const uint8_t> id, uint32_t flags,
                      std::unique_ptr<AddressBookObject>& out);
+    // Saves the changes of every object in one transaction, as SaveChanges
+    // saves one: all of them or, on the first failure (a collision without
+    // FORCE_SAVE included), none, each object keeping its changes.
+    Result SaveAll(std::span<AddressBookObject* const> objects, uint32_t flags);
 
     const std::filesystem::path& Path() const { return path_; }
 
     // Test seams. While set, Open fails with `code` (0 clears it).
     static void SetOpenFailureForTesting(Result code);
+    // The `write`-th property write from now (in any file) fails as a full
+    // disk would; 0 clears it.
+    static void FailPropertyWriteForTesting(int write);
     // Caps the file at `pages` database pages, so a write fills the "disk".
     void LimitSizeForTesting(int pages);
 
@@ -204,11 +211,14 @@ private:
 
     Result ReadEntry(uint32_t number, uint32_t& type, PropRow& props);
     Result Save(AddressBookObject& object, uint32_t flags);
+    // Save's writes inside a transaction the caller holds; the new entry's
+    // number into `number`.
+    Result WriteObject(const AddressBookObject& object, uint32_t flags, uint32_t& number);
     bool HasDuplicate(const AddressBookObject& object, uint32_t dupFlags);
 
     std::filesystem::path path_;
     DbPtr db_;
-    StmtPtr readEntry_, readProps_, nextRows_, findName_;
+    StmtPtr readEntry_, readProps_, nextRows_, findName_, insertEntry_, putProp_;
 };
 
 }  // namespace vantrel::platform

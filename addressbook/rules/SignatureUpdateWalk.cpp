@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/model/AddressBookStore.h"
 #include "app/model/SignatureLookupRequest.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
@@ -28,6 +29,9 @@ private:
 constexpr const char* kBatchFailedText =
     "The signature server could not be asked about the contacts. Their signature "
     "information was left as it was.";
+constexpr const char* kWriteFailedText =
+    "The address book could not be written. The signature information of the "
+    "contacts was left as it was.";
 constexpr const char* kWalkCaption = "Updating Orvek Signatures";
 
 }  // namespace
@@ -74,11 +78,13 @@ bool SignatureUpdateWalk::Step() {
         finished_ = true;
         progress_ = 100;
         batch_.reset();
+        SaveBatch();
     }
     return !finished_;
 }
 
 void SignatureUpdateWalk::StartBatch(int firstRow) {
+    SaveBatch();
     batch_.reset();
     batchStart_ = firstRow;
     const int rows = mainList_ != nullptr ? mainList_->GetItemCount() : 0;
@@ -127,9 +133,41 @@ int SignatureUpdateWalk::CheckContact() {
     if (entry == nullptr || entry->IsGroup() || !batch_) {
         return kLookupNoSignature;  // a failed batch leaves its contacts as they were
     }
+    stamped_.push_back({entry, entry->SignatureInfo()});
     const int result = entry->LookUpSignature(owner_, batch_.get());
-    entry->StampAndSave(kEntryPropSignatureInfo);
+    entry->SignatureInfo().StampUpdated();
+    if (row == batchStart_ + batchSize_ - 1) {
+        SaveBatch();
+    }
     return result;
+}
+
+void SignatureUpdateWalk::SaveBatch() {
+    if (stamped_.empty()) {
+        return;
+    }
+    std::vector<CAddressEntry*> entries;
+    entries.reserve(stamped_.size());
+    for (const Stamped& s : stamped_) entries.push_back(s.entry);
+    CAddressBookStore* store = GetAddressBookStore();
+    const Result rc =
+        store != nullptr ? store->SetPropertiesBatch(entries, kEntryPropSignatureInfo) : E_FAIL;
+    if (rc != S_OK) {
+        ++writesFailed_;
+        for (const Stamped& s : stamped_) s.entry->SignatureInfo() = s.before;
+        if (!writeFailureReported_) {
+            writeFailureReported_ = true;
+            Notice notice;
+            notice.owner = owner_;
+            notice.iconBitmap = kMessageIcon;
+            notice.caption = kWalkCaption;
+            notice.text = kWriteFailedText;
+            notice.buttons = kMessageButtonOk;
+            notice.fallback = kMessageButtonOk;
+            GetNotifier().Show(notice);
+        }
+    }
+    stamped_.clear();
 }
 
 int SignatureUpdateWalk::CheckDraft() {

@@ -5,9 +5,12 @@
 // exchanges of up to 50 addresses (a new exchange at rows 1, 51, 101, ...);
 // groups are counted but never looked up. Mode 0 walks the drafts list and
 // looks up each draft's recipients one exchange each. Every contact looked up
-// is stamped and saved. A batch exchange that fails is reported once per run
-// and leaves the contacts of that batch as they were; a look-up answered with
-// stop ends the walk after that entry.
+// is stamped; in mode 1 the stamps of a batch are saved together in one
+// write when its last contact is done (or the walk ends), in mode 0 each
+// contact is saved at once. A batch exchange that fails, and a batch write
+// that fails, are each reported once per run and leave the contacts of that
+// batch as they were; a look-up answered with stop ends the walk after that
+// entry.
 #pragma once
 
 #include <cstdint>
@@ -76,11 +79,16 @@ public:
     // Batch exchanges run, and how many of them failed.
     int BatchesRun() const { return batchesRun_; }
     int BatchesFailed() const { return batchesFailed_; }
+    // Batch writes that failed (their contacts were put back as they were).
+    int WritesFailed() const { return writesFailed_; }
 
 private:
     int CheckContact();
     int CheckDraft();
     void StartBatch(int firstRow);
+    // Saves the stamps of the batch's contacts in one write; when it fails
+    // the contacts get their signature information back.
+    void SaveBatch();
 
     int total_;
     int mode_;
@@ -100,6 +108,13 @@ private:
     int batchesRun_ = 0;
     int batchesFailed_ = 0;
     bool failureReported_ = false;
+    struct Stamped {
+        CAddressEntry* entry;
+        CSignatureInfo before;
+    };
+    std::vector<Stamped> stamped_;
+    int writesFailed_ = 0;
+    bool writeFailureReported_ = false;
 };
 
 }  // namespace vantrel

@@ -12,6 +12,9 @@
 #include "addressbook/dialogs/NewGroupDlg.h"
 #include "addressbook/dialogs/UpdateSignaturesDlg.h"
 #include "addressbook/lists/MainAddressList.h"
+#include "addressbook/wizards/AddContactFrame.h"
+#include "addressbook/wizards/ImportAddressBookFrame.h"
+#include "addressbook/wizards/NotifyContactsFrame.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/AddressEntry.h"
 #include "app/read/update/QelUpdate.h"
@@ -62,16 +65,25 @@ constexpr int kButtonGap = 4;
 constexpr int kListTop = 46;
 constexpr int kListAboveButtons = 48;
 
+// Runs wizard Frame modally over the view, on the view's main list.
+template <typename Frame>
+QelAddressBookView::WizardRunner Wizard() {
+    return [](QelAddressBookView* view) {
+        Frame wizard(view, view->GetMainAddressList());
+        wizard.DoModal();
+    };
+}
+
 QelAddressBookView::WizardRunner& AddContactRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CAddContactFrame>();
     return runner;
 }
 QelAddressBookView::WizardRunner& ImportRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CQelImportAddressBookFrame>();
     return runner;
 }
 QelAddressBookView::WizardRunner& NotifyRunner() {
-    static QelAddressBookView::WizardRunner runner;
+    static QelAddressBookView::WizardRunner runner = Wizard<CQelNotifyContactsFrame>();
     return runner;
 }
 
@@ -81,10 +93,6 @@ bool IsEnterKey(const QEvent* event) {
 }
 
 }  // namespace
-
-bool IsInvitationCandidate(const CAddressEntry& entry) {
-    return !entry.IsGroup() && !entry.IsActive() && !entry.IsNotified();
-}
 
 void QelAddressBookView::Register() {
     RegisterMailView(kViewAddressBook, [](QWidget* parent) { return new QelAddressBookView(parent); });
@@ -167,55 +175,38 @@ void QelAddressBookView::BuildControls() {
     }
 }
 
-QAction* QelAddressBookView::AddCommand(QMenu* menu, const QString& text, int id,
-                                        const QKeySequence& keys,
-                                        void (QelAddressBookView::*handler)()) {
-    QAction* action = menu != nullptr ? menu->addAction(text) : new QAction(text, this);
-    action->setData(id);
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        AddAccelerator(action);
-    }
-    if (handler != nullptr) {
-        connect(action, &QAction::triggered, this, handler);
-    }
-    return action;
-}
-
 void QelAddressBookView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
-    AddCommand(file, tr("&New Address..."), ID_BOOK_NEW_ADDRESS, QKeySequence(tr("Ctrl+N")),
+    AddViewCommand(file, tr("&New Address..."), ID_BOOK_NEW_ADDRESS, QKeySequence(tr("Ctrl+N")),
                &QelAddressBookView::OnNewAddress);
-    AddCommand(file, tr("New &Group..."), ID_BOOK_NEW_GROUP, {}, &QelAddressBookView::OnNewGroup);
+    AddViewCommand(file, tr("New &Group..."), ID_BOOK_NEW_GROUP, {}, &QelAddressBookView::OnNewGroup);
     file->addSeparator();
-    AddCommand(file, tr("&Import Address..."), ID_BOOK_IMPORT, {},
+    AddViewCommand(file, tr("&Import Address..."), ID_BOOK_IMPORT, {},
                &QelAddressBookView::OnImportAddress);
     AddMenu(file);
 
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddCommand(edit, tr("&Edit Selection..."), ID_BOOK_EDIT, {}, &QelAddressBookView::OnEditSelection);
-    AddCommand(edit, tr("&Delete Selection..."), ID_BOOK_DELETE, QKeySequence(Qt::Key_Delete),
+    AddViewCommand(edit, tr("&Edit Selection..."), ID_BOOK_EDIT, {}, &QelAddressBookView::OnEditSelection);
+    AddViewCommand(edit, tr("&Delete Selection..."), ID_BOOK_DELETE, QKeySequence(Qt::Key_Delete),
                &QelAddressBookView::OnDeleteSelection);
     edit->addSeparator();
-    AddCommand(edit, tr("Select &All"), ID_BOOK_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
+    AddViewCommand(edit, tr("Select &All"), ID_BOOK_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
                &QelAddressBookView::OnSelectAll);
     AddMenu(edit);
 
     auto* tools = new QMenu(tr("&Tools"), this);
-    AddCommand(tools, tr("&Update Orvek Signatures..."), ID_BOOK_UPDATE, {},
+    AddViewCommand(tools, tr("&Update Orvek Signatures..."), ID_BOOK_UPDATE, {},
                &QelAddressBookView::OnUpdateSignatures);
-    AddCommand(tools, tr("&Notify Contact(s)..."), ID_BOOK_NOTIFY, {},
+    AddViewCommand(tools, tr("&Notify Contact(s)..."), ID_BOOK_NOTIFY, {},
                &QelAddressBookView::OnNotifyContacts);
     tools->addSeparator();
     AddSharedCommands(tools, true, true);
-    AddCommand(tools, tr("&Proxy Settings ..."), ID_BOOK_PROXY_SETTINGS, {},
+    AddViewCommand(tools, tr("&Proxy Settings ..."), ID_BOOK_PROXY_SETTINGS, {},
                &QelAddressBookView::OnProxySettings);
     AddMenu(tools);
 
     auto* help = new QMenu(tr("&Help"), this);
-    AddCommand(help, tr("&Get Latest Version"), ID_BOOK_GET_LATEST_VERSION, {},
+    AddViewCommand(help, tr("&Get Latest Version"), ID_BOOK_GET_LATEST_VERSION, {},
                &QelAddressBookView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
@@ -224,27 +215,10 @@ void QelAddressBookView::BuildMenus() {
     }
 
     // The standard Select All of the edit commands.
-    AddCommand(nullptr, tr("Select All"), ID_BOOK_STANDARD_SELECT_ALL, {},
+    AddViewCommand(nullptr, tr("Select All"), ID_BOOK_STANDARD_SELECT_ALL, {},
                &QelAddressBookView::OnSelectAll);
 
-    // Alt+1, Alt+2 and Alt+4 switch to the other mail views.
-    const struct {
-        int view;
-        int command;
-        Qt::Key key;
-    } switches[] = {{kViewCompose, ID_BOOK_SWITCH_COMPOSE, Qt::Key_1},
-                    {kViewRead, ID_BOOK_SWITCH_READ, Qt::Key_2},
-                    {kViewDrafts, ID_BOOK_SWITCH_DRAFTS, Qt::Key_4}};
-    for (const auto& sw : switches) {
-        auto* action = new QAction(this);
-        action->setData(sw.command);
-        action->setShortcut(QKeySequence(Qt::ALT | sw.key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int target = sw.view;
-        connect(action, &QAction::triggered, this, [this, target] { SwitchMainView(target); });
-        addAction(action);
-        AddAccelerator(action);
-    }
+    AddViewSwitches(kViewAddressBook);
 }
 
 void QelAddressBookView::InitialUpdate() {
@@ -341,18 +315,6 @@ void QelAddressBookView::RecountCandidates() {
     m_hasCandidate = m_list != nullptr && HasCandidate();
 }
 
-QAction* QelAddressBookView::Action(int commandId) const {
-    for (QMenu* menu : Menus()) {
-        for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == commandId) return action;
-        }
-    }
-    for (QAction* action : actions()) {
-        if (action->data().toInt() == commandId) return action;
-    }
-    return nullptr;
-}
-
 void QelAddressBookView::UpdateCommands() {
     if (m_list == nullptr) {
         return;
@@ -384,14 +346,6 @@ void QelAddressBookView::UpdateCommands() {
     }
 }
 
-void QelAddressBookView::RunBusy(const std::function<void()>& work) {
-    if (ShellDocument* document = GetShellDocument()) {
-        document->RunBusy(work);
-    } else {
-        work();
-    }
-}
-
 void QelAddressBookView::RunWizard(const WizardRunner& runner) {
     if (!runner) {
         return;
@@ -400,12 +354,6 @@ void QelAddressBookView::RunWizard(const WizardRunner& runner) {
     RunBusy([this, &run] { run(this); });
     m_list->viewport()->update();
     Refresh();
-}
-
-void QelAddressBookView::SwitchMainView(int viewId) {
-    if (auto* main = qobject_cast<QelMainView*>(parentWidget())) {
-        main->SwitchView(viewId);
-    }
 }
 
 void QelAddressBookView::OnNewAddress() { RunWizard(AddContactRunner()); }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "addressbook/wizards/rules/NotifyRuns.h"
 #include "app/seams/AddressBookPort.h"
 #include "app/shell/VantrelFormView.h"
 
@@ -58,10 +59,6 @@ inline constexpr int ID_BOOK_SWITCH_DRAFTS = 32786;
 // IMainAddressList** the view fills.
 inline constexpr int kHintGetMainAddressList = 256;
 
-// Whether `entry` may be invited: a contact without a signature that was
-// never notified.
-bool IsInvitationCandidate(const CAddressEntry& entry);
-
 class QelAddressBookView : public VantrelFormView, public AddressBookPort {
     Q_OBJECT
 
@@ -74,9 +71,10 @@ public:
     // Registers the view's maker for kViewAddressBook.
     static void Register();
 
-    // The three wizards the view starts; each runs modally over the view
-    // and reports through the address book. Empty makers disable their
-    // commands. Each setter returns the previous runner.
+    // The three wizards the view starts (add a contact, import, notify
+    // contacts); each runs modally over the view and reports through the
+    // address book. The real wizards unless replaced; an empty runner
+    // disables its command. Each setter returns the previous runner.
     using WizardRunner = std::function<void(QelAddressBookView* view)>;
     static WizardRunner SetAddContactRunner(WizardRunner runner);
     static WizardRunner SetImportRunner(WizardRunner runner);
@@ -108,7 +106,7 @@ public:
     MainAddressList* List() const { return m_list; }
     bool IsInitialised() const { return m_initialised; }
     // The command's action in the view's menus (null for none).
-    QAction* Action(int commandId) const;
+    QAction* Action(int commandId) const { return FindCommand(commandId); }
     // Enables the buttons and the commands by the rows and the selection.
     void UpdateCommands();
     // The same after a change of the entries' states (a signature found, an
@@ -126,11 +124,7 @@ private:
     void BuildMenus();
     void InitialUpdate();
     void Layout();
-    QAction* AddCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
-                        void (QelAddressBookView::*handler)());
-    void RunBusy(const std::function<void()>& work);
     void RunWizard(const WizardRunner& runner);
-    void SwitchMainView(int viewId);
     bool HasCandidate() const;
     // The first invitation candidate at or after `first`, or -1.
     int FirstCandidateFrom(int first) const;

@@ -16,6 +16,7 @@
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
 #include "compose/view/QelComposeView.h"
+#include "compose/drafts/QelDraftView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     probes.startSignatureManager = vantrel::StartSignatureManager;
     auto document = std::make_unique<vantrel::CProgramDocument>();
     vantrel::SetShellDocument(document.get());
+    vantrel::QelDraftView::Register(&document->Document());
     vantrel::CMailClientApp app(std::move(document), std::move(probes));
     const vantrel::StartupOutcome outcome = app.InitInstance(file);
     int code = 0;

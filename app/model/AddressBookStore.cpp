@@ -222,32 +222,41 @@ Result CAddressBookStore::WriteEntry(CAddressEntry* entry, NoticeOwner owner) {
     return E_FAIL;
 }
 
-Result CAddressBookStore::SetProperties(CAddressEntry* entry, EntryPropertyMask mask) {
-    if (!file_ || entry == nullptr) {
-        return E_FAIL;
-    }
+namespace {
+
+// The stored properties of `mask` as the entry holds them now.
+PropRow PropertiesOf(CAddressEntry& entry, EntryPropertyMask mask) {
     PropRow props;
     if (mask & kEntryPropEmail) {
-        props.push_back(PropValue::String(platform::PR_EMAIL_ADDRESS_A, entry->GetEmail()));
+        props.push_back(PropValue::String(platform::PR_EMAIL_ADDRESS_A, entry.GetEmail()));
     }
     if (mask & kEntryPropDisplayName) {
         props.push_back(
-            PropValue::String(platform::PR_DISPLAY_NAME_A, entry->GetStoreDisplayName()));
+            PropValue::String(platform::PR_DISPLAY_NAME_A, entry.GetStoreDisplayName()));
     }
     if (mask & kEntryPropSignatureInfo) {
-        props.push_back(PropValue::Binary(PR_SIGNATURE_INFO, ImageBytes(*entry)));
+        props.push_back(PropValue::Binary(PR_SIGNATURE_INFO, ImageBytes(entry)));
     }
-    if ((mask & kEntryPropMemberIds) && entry->IsGroup()) {
-        props.push_back(entry->BuildMemberIdsProperty());
+    if ((mask & kEntryPropMemberIds) && entry.IsGroup()) {
+        props.push_back(entry.BuildMemberIdsProperty());
     }
     if (mask & kEntryPropDateList) {
-        props.push_back(PropValue::Binary(PR_DATE_LIST, entry->GetDateList().Bytes()));
+        props.push_back(PropValue::Binary(PR_DATE_LIST, entry.GetDateList().Bytes()));
+    }
+    return props;
+}
+
+}  // namespace
+
+Result CAddressBookStore::SetProperties(CAddressEntry* entry, EntryPropertyMask mask) {
+    if (!file_ || entry == nullptr) {
+        return E_FAIL;
     }
     std::unique_ptr<AddressBookObject> object;
     if (file_->OpenEntry(entry->GetEntryId(), platform::MAPI_MODIFY, object) != S_OK || !object) {
         return E_FAIL;
     }
-    Result rc = object->SetProps(props);
+    Result rc = object->SetProps(PropertiesOf(*entry, mask));
     if (rc != S_OK) {
         return rc;
     }
@@ -263,6 +272,28 @@ Result CAddressBookStore::SetProperties(CAddressEntry* entry, EntryPropertyMask 
         rc = object->SaveChanges(platform::KEEP_OPEN_READWRITE | platform::FORCE_SAVE);
     }
     return rc;
+}
+
+Result CAddressBookStore::SetPropertiesBatch(std::span<CAddressEntry* const> entries,
+                                             EntryPropertyMask mask) {
+    if (!file_) {
+        return E_FAIL;
+    }
+    std::vector<std::unique_ptr<AddressBookObject>> objects;
+    std::vector<AddressBookObject*> saved;
+    objects.reserve(entries.size());
+    saved.reserve(entries.size());
+    for (CAddressEntry* entry : entries) {
+        std::unique_ptr<AddressBookObject> object;
+        if (entry == nullptr ||
+            file_->OpenEntry(entry->GetEntryId(), platform::MAPI_MODIFY, object) != S_OK ||
+            !object || object->SetProps(PropertiesOf(*entry, mask)) != S_OK) {
+            return E_FAIL;
+        }
+        saved.push_back(object.get());
+        objects.push_back(std::move(object));
+    }
+    return file_->SaveAll(saved, platform::KEEP_OPEN_READWRITE) == S_OK ? S_OK : E_FAIL;
 }
 
 Result CAddressBookStore::DeleteEntry(CAddressEntry* entry) {

@@ -72,6 +72,10 @@ public:
     // Rewrites the properties of `mask` of a stored entry. On a name
     // collision the user is asked: Yes saves anyway, No gives E_FAIL.
     Result SetProperties(CAddressEntry* entry, EntryPropertyMask mask);
+    // Rewrites the properties of `mask` of every stored entry in one
+    // transaction: all of them, or on any failure none (E_FAIL, the file as
+    // it was). A name collision fails the batch without a question.
+    Result SetPropertiesBatch(std::span<CAddressEntry* const> entries, EntryPropertyMask mask);
     Result DeleteEntry(CAddressEntry* entry);
     // A new entry from every property of the stored entry; null when the id
     // is not 4 bytes or names no entry. The entry's members are opened

@@ -232,51 +232,35 @@ void QelReadView::BuildControls() {
     qApp->installEventFilter(this);
 }
 
-QAction* QelReadView::AddCommand(QMenu* menu, const QString& text, int id,
-                                 const QKeySequence& keys, void (QelReadView::*handler)()) {
-    QAction* action = menu->addAction(text);
-    action->setData(id);
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        AddAccelerator(action);
-    }
-    if (handler != nullptr) {
-        connect(action, &QAction::triggered, this, handler);
-    }
-    return action;
-}
-
 void QelReadView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
-    AddCommand(file, tr("&Open Mail..."), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
+    AddViewCommand(file, tr("&Open Mail..."), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
                &QelReadView::OnFileOpen);
-    AddCommand(file, tr("&Save as Text File..."), ID_READ_SAVE_TEXT, QKeySequence(tr("Ctrl+S")),
+    AddViewCommand(file, tr("&Save as Text File..."), ID_READ_SAVE_TEXT, QKeySequence(tr("Ctrl+S")),
                &QelReadView::OnSaveAsText);
     file->addSeparator();
-    AddCommand(file, tr("&Print..."), ID_FILE_PRINT, QKeySequence(tr("Ctrl+P")),
+    AddViewCommand(file, tr("&Print..."), ID_FILE_PRINT, QKeySequence(tr("Ctrl+P")),
                &QelReadView::OnPrint);
     AddMenu(file);
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddCommand(edit, tr("&Copy"), ID_EDIT_COPY, QKeySequence(tr("Ctrl+C")), &QelReadView::OnCopy);
-    AddCommand(edit, tr("Select &All"), ID_EDIT_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
+    AddViewCommand(edit, tr("&Copy"), ID_EDIT_COPY, QKeySequence(tr("Ctrl+C")), &QelReadView::OnCopy);
+    AddViewCommand(edit, tr("Select &All"), ID_EDIT_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
                &QelReadView::OnSelectAll);
     AddMenu(edit);
     auto* message = new QMenu(tr("&Message"), this);
-    AddCommand(message, tr("&Reply"), ID_READ_REPLY, QKeySequence(tr("Ctrl+R")),
+    AddViewCommand(message, tr("&Reply"), ID_READ_REPLY, QKeySequence(tr("Ctrl+R")),
                &QelReadView::OnReply);
-    AddCommand(message, tr("Repl&y All"), ID_READ_REPLY_ALL, QKeySequence(tr("Ctrl+Y")),
+    AddViewCommand(message, tr("Repl&y All"), ID_READ_REPLY_ALL, QKeySequence(tr("Ctrl+Y")),
                &QelReadView::OnReplyAll);
-    AddCommand(message, tr("&Forward"), ID_READ_FORWARD, QKeySequence(tr("Ctrl+F")),
+    AddViewCommand(message, tr("&Forward"), ID_READ_FORWARD, QKeySequence(tr("Ctrl+F")),
                &QelReadView::OnForward);
-    AddCommand(message, tr("&Clear Vantrel"), ID_READ_CLEAR, {}, &QelReadView::OnClear);
+    AddViewCommand(message, tr("&Clear Vantrel"), ID_READ_CLEAR, {}, &QelReadView::OnClear);
     message->addSeparator();
-    AddCommand(message, tr("Add to &Address Book"), ID_READ_ADD_TO_BOOK, {},
+    AddViewCommand(message, tr("Add to &Address Book"), ID_READ_ADD_TO_BOOK, {},
                &QelReadView::OnAddToAddressBook);
-    AddCommand(message, tr("&Verify Signature Status"), ID_READ_VERIFY, {},
+    AddViewCommand(message, tr("&Verify Signature Status"), ID_READ_VERIFY, {},
                &QelReadView::OnVerifySignature);
-    AddCommand(message, tr("View Message &ID"), ID_READ_MESSAGE_ID, QKeySequence(tr("Ctrl+I")),
+    AddViewCommand(message, tr("View Message &ID"), ID_READ_MESSAGE_ID, QKeySequence(tr("Ctrl+I")),
                &QelReadView::OnViewMessageId);
     AddMenu(message);
     auto* tools = new QMenu(tr("&Tools"), this);
@@ -289,47 +273,27 @@ void QelReadView::BuildMenus() {
     });
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
-    AddCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {},
+    AddViewCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {},
                &QelReadView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     }
-    // Alt+1, Alt+3 and Alt+4 switch to the other mail views.
-    const struct {
-        int view;
-        int command;
-        Qt::Key key;
-    } switches[] = {{kViewCompose, 32783, Qt::Key_1},
-                    {kViewAddressBook, 32785, Qt::Key_3},
-                    {kViewDrafts, 32786, Qt::Key_4}};
-    for (const auto& sw : switches) {
-        auto* action = new QAction(this);
-        action->setData(sw.command);
-        action->setShortcut(QKeySequence(Qt::ALT | sw.key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int target = sw.view;
-        connect(action, &QAction::triggered, this, [this, target] { SwitchMainView(target); });
-        addAction(action);
-        AddAccelerator(action);
-    }
+    AddViewSwitches(kViewRead);
     m_attachmentPopup = new QMenu(tr("Actions - Attachment Popup"), this);
-    AddCommand(m_attachmentPopup, tr("Open Selected"), kReadOpenSelected, {},
+    AddViewCommand(m_attachmentPopup, tr("Open Selected"), kReadOpenSelected, {},
                &QelReadView::OnOpenSelected);
-    AddCommand(m_attachmentPopup, tr("Save Selected"), kReadSaveSelected, {},
+    AddViewCommand(m_attachmentPopup, tr("Save Selected"), kReadSaveSelected, {},
                &QelReadView::OnSaveSelected);
     m_attachmentPopup->addSeparator();
-    AddCommand(m_attachmentPopup, tr("Save All"), kReadSaveAll, {}, &QelReadView::OnSaveAll);
+    AddViewCommand(m_attachmentPopup, tr("Save All"), kReadSaveAll, {}, &QelReadView::OnSaveAll);
 }
 
 QAction* QelReadView::Action(int commandId) const {
-    QList<QMenu*> menus = Menus();
-    menus.push_back(m_attachmentPopup);
-    for (QMenu* menu : menus) {
-        for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == commandId) return action;
-        }
+    if (QAction* action = FindCommand(commandId)) return action;
+    for (QAction* action : m_attachmentPopup->actions()) {
+        if (action->data().toInt() == commandId) return action;
     }
     return nullptr;
 }
@@ -348,9 +312,9 @@ LResult QelReadView::OnWindowMessage(uint32_t message, WParam, LParam lParam) {
         OnAutoAddTick();
         return 1;
     }
-    if (message == WM_BODY_NOTIFY && lParam != 0) {
-        const auto* note = reinterpret_cast<const BodyNotification*>(lParam);
-        if (note->code == kBodyAddressCode && !note->address.isEmpty()) {
+    if (message == WM_BODY_NOTIFY) {
+        const std::optional<BodyNotification> note = TakeBodyNotification(lParam);
+        if (note && note->code == kBodyAddressCode && !note->address.isEmpty()) {
             auto record = std::make_unique<CMessageRecord>();
             record->m_to = note->address.toStdString();
             record->m_resolved = false;
@@ -359,20 +323,6 @@ LResult QelReadView::OnWindowMessage(uint32_t message, WParam, LParam lParam) {
         return 0;
     }
     return 0;
-}
-
-void QelReadView::RunBusy(const std::function<void()>& work) {
-    if (ShellDocument* document = GetShellDocument()) {
-        document->RunBusy(work);
-    } else {
-        work();
-    }
-}
-
-void QelReadView::SwitchMainView(int viewId) {
-    if (auto* main = qobject_cast<QelMainView*>(parentWidget())) {
-        main->SwitchView(viewId);
-    }
 }
 
 void QelReadView::OnUpdate(int hint, void* object) {

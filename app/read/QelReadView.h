@@ -129,11 +129,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    QAction* AddCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
-                        void (QelReadView::*handler)());
     void UpdateControls();
     void LayoutHeader();
-    void RunBusy(const std::function<void()>& work);
     void ReplyOrForward(int kind);
     void HandToCompose(std::unique_ptr<CMessageRecord> record);
     void DropRecord();
@@ -141,7 +138,6 @@ private:
     std::string SelectedEntry() const;
     void ShowSaveError(const std::string& path);
     void ShowExtractionFailure();
-    void SwitchMainView(int viewId);
 
     std::unique_ptr<CMessageRecord> m_record;
     std::unique_ptr<CMessageRecord> m_composeRecord;

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/seams/ShellDocument.h"
+#include "app/shell/QelMainView.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "foundation/settings/ConfigItems.h"
@@ -122,6 +123,63 @@ void VantrelFormView::AddHelpCommands(QMenu* menu) {
     addAction(context);
     connect(context, &QAction::triggered, this, [this] { OnHelpContext(); });
     AddAccelerator(context);
+}
+
+QAction* VantrelFormView::AddViewCommand(QMenu* menu, const QString& text, int id,
+                                        const QKeySequence& keys) {
+    QAction* action = menu != nullptr ? menu->addAction(text) : new QAction(text, this);
+    action->setData(id);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        AddAccelerator(action);
+    }
+    return action;
+}
+
+void VantrelFormView::AddViewSwitches(int ownViewId) {
+    constexpr int kFirstSwitchCommand = 32783;
+    const int views[] = {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts};
+    for (int i = 0; i < 4; ++i) {
+        if (views[i] == ownViewId) {
+            continue;
+        }
+        auto* action = new QAction(this);
+        action->setData(kFirstSwitchCommand + i);
+        action->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int target = views[i];
+        connect(action, &QAction::triggered, this, [this, target] { SwitchMainView(target); });
+        addAction(action);
+        AddAccelerator(action);
+    }
+}
+
+QAction* VantrelFormView::FindCommand(int commandId) const {
+    for (QMenu* menu : Menus()) {
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == commandId) return action;
+        }
+    }
+    for (QAction* action : actions()) {
+        if (action->data().toInt() == commandId) return action;
+    }
+    return nullptr;
+}
+
+void VantrelFormView::RunBusy(const std::function<void()>& work) {
+    if (ShellDocument* document = GetShellDocument()) {
+        document->RunBusy(work);
+    } else {
+        work();
+    }
+}
+
+void VantrelFormView::SwitchMainView(int viewId) {
+    if (auto* main = qobject_cast<QelMainView*>(parentWidget())) {
+        main->SwitchView(viewId);
+    }
 }
 
 }  // namespace vantrel

@@ -3,7 +3,10 @@
 // links, the auto-add switch) and the message-body control printing reads.
 #pragma once
 
+#include <QAction>
+#include <QKeySequence>
 #include <QString>
+#include <functional>
 
 #include "foundation/ui/formview/QelFormView.h"
 
@@ -66,6 +69,31 @@ protected:
     void AddSharedCommands(QMenu* menu, bool withAutoAdd, bool longSmtpText);
     // Adds the two help entries (Help Index, and F1 for the context help).
     void AddHelpCommands(QMenu* menu);
+
+    // A command of the view: an entry of `menu` (a bare action of the view
+    // when null) with the command id as its data; with `keys`, a shortcut
+    // while the focus is in the view.
+    QAction* AddViewCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys);
+    template <class View>
+    QAction* AddViewCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
+                            void (View::*handler)()) {
+        QAction* action = AddViewCommand(menu, text, id, keys);
+        if (handler != nullptr) {
+            connect(action, &QAction::triggered, static_cast<View*>(this), handler);
+        }
+        return action;
+    }
+    // Alt+1 to Alt+4 (commands 32783 to 32786) switch to the other mail
+    // views than `ownViewId`.
+    void AddViewSwitches(int ownViewId);
+    // The action of `commandId` in the view's menus or among its own
+    // actions; null for none.
+    QAction* FindCommand(int commandId) const;
+    // Runs `work` under the document's busy guard (at once without a
+    // document).
+    void RunBusy(const std::function<void()>& work);
+    // Shows mail view `viewId` of the main view the view lives in.
+    void SwitchMainView(int viewId);
 };
 
 }  // namespace vantrel

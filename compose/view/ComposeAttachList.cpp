@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 #include <memory>
 
@@ -123,13 +124,23 @@ void CComposeAttachList::RemoveAll() {
 QStringList CComposeAttachList::AddFiles(const QStringList& paths, bool skipListed) {
     QStringList refused;
     bool added = false;
+    // The listed texts, once: a long answer is not compared row by row.
+    QSet<QString> listed;
+    if (skipListed) {
+        for (int row = 0; row < count(); ++row) {
+            listed.insert(item(row)->text());
+        }
+    }
     for (const QString& path : paths) {
         if (!IsAttachable(path.toStdString())) {
             refused << path;
             continue;
         }
-        if (skipListed && ContainsPath(path)) {
+        if (skipListed && listed.contains(path)) {
             continue;
+        }
+        if (skipListed) {
+            listed.insert(path);
         }
         const std::string p = path.toStdString();
         AddRow(new CAttachmentEntry(p.c_str(), p.c_str(), p.c_str()), path);

@@ -1,5 +1,6 @@
 #include "compose/view/ComposeBody.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
@@ -38,6 +39,19 @@ void CComposeBody::insertFromMimeData(const QMimeData* source) {
     int room = PasteRoom(length, selected, static_cast<int>(text.size()), m_limit);
     if (room > 0 && room < text.size() && text.at(room - 1).isHighSurrogate()) --room;
     ReplaceSelection(text.left(room), true);
+}
+
+void CComposeBody::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool adds = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
+                                          event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
+    const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
+    if (adds && !shortcut && !isReadOnly() && !textCursor().hasSelection() && TextLength() >= m_limit &&
+        !overwriteMode()) {
+        event->accept();
+        return;
+    }
+    CUndoRichEdit::keyPressEvent(event);
 }
 
 QMenu* CComposeBody::CreateContextMenu(const QPoint& at) {

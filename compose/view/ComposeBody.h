@@ -41,6 +41,8 @@ public:
 protected:
     // A paste takes the room left under the limit and cuts only itself.
     void insertFromMimeData(const QMimeData* source) override;
+    // At the limit a key that would add a character adds nothing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_limit = kComposeBodyLimit;

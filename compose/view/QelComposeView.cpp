@@ -136,23 +136,6 @@ QelComposeView::SendWizard& SendWizardSlot() {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Text(uint32_t id, std::string_view fallback = {}) {
-    const std::string_view text = LoadStringText(id);
-    return std::string(text.empty() ? fallback : text);
-}
-
-unsigned ShowBox(QWidget* owner, const std::string& caption, const std::string& text,
-                 unsigned buttons, uint32_t icon = kMessageIcon) {
-    Notice notice;
-    notice.owner = owner;
-    notice.caption = caption;
-    notice.text = text;
-    notice.buttons = buttons;
-    notice.iconBitmap = icon;
-    notice.fallback = (buttons & kMessageButtonNo) != 0 ? kMessageButtonNo : kMessageButtonOk;
-    return GetNotifier().Show(notice);
-}
-
 // Copies `source` beside `target` and renames it over `target`: until the
 // rename the old copy is whole.
 bool RefreshCopy(const std::string& source, const std::string& target) {
@@ -333,32 +316,18 @@ void QelComposeView::BuildControls() {
     m_body->installEventFilter(this);
 }
 
-QAction* QelComposeView::AddCommand(QMenu* menu, const QString& text, int id,
-                                    const QKeySequence& keys, void (QelComposeView::*handler)()) {
-    QAction* action = menu->addAction(text);
-    action->setData(id);
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        AddAccelerator(action);
-    }
-    if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
-    return action;
-}
-
 void QelComposeView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
-    AddCommand(file, tr("&Open...\tCtrl+O"), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
+    AddViewCommand(file, tr("&Open...\tCtrl+O"), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
                &QelComposeView::OnFileOpen);
-    AddCommand(file, tr("&Clear Form"), ID_COMPOSE_CLEAR, {}, &QelComposeView::OnClearForm);
-    AddCommand(file, tr("&Save as Draft...\tCtrl+S"), ID_COMPOSE_SAVE_DRAFT,
+    AddViewCommand(file, tr("&Clear Form"), ID_COMPOSE_CLEAR, {}, &QelComposeView::OnClearForm);
+    AddViewCommand(file, tr("&Save as Draft...\tCtrl+S"), ID_COMPOSE_SAVE_DRAFT,
                QKeySequence(tr("Ctrl+S")), &QelComposeView::OnSaveAsDraft);
-    QAction* send = AddCommand(file, tr("S&end\tCtrl+Enter"), ID_COMPOSE_SEND,
+    QAction* send = AddViewCommand(file, tr("S&end\tCtrl+Enter"), ID_COMPOSE_SEND,
                                QKeySequence(Qt::CTRL | Qt::Key_Return), &QelComposeView::OnSend);
     send->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     file->addSeparator();
-    AddCommand(file, tr("&Print...\tCtrl+P"), ID_COMPOSE_PRINT, QKeySequence(tr("Ctrl+P")),
+    AddViewCommand(file, tr("&Print...\tCtrl+P"), ID_COMPOSE_PRINT, QKeySequence(tr("Ctrl+P")),
                &QelComposeView::OnPrint);
     file->addSeparator();
     QAction* exit = file->addAction(tr("E&xit"));
@@ -369,41 +338,41 @@ void QelComposeView::BuildMenus() {
     AddMenu(file);
 
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddCommand(edit, tr("&Undo\tCtrl+Z"), ID_COMPOSE_UNDO, {}, &QelComposeView::OnUndo);
+    AddViewCommand(edit, tr("&Undo\tCtrl+Z"), ID_COMPOSE_UNDO, {}, &QelComposeView::OnUndo);
     edit->addSeparator();
     // The editing keys stay with the focused edit; the menu runs the same
     // commands by the view's rules.
-    AddCommand(edit, tr("Cu&t\tCtrl+X"), ID_COMPOSE_CUT, {}, &QelComposeView::OnCut);
-    AddCommand(edit, tr("&Copy\tCtrl+C"), ID_COMPOSE_COPY, {}, &QelComposeView::OnCopy);
-    AddCommand(edit, tr("&Paste\tCtrl+V"), ID_COMPOSE_PASTE, {}, &QelComposeView::OnPaste);
-    AddCommand(edit, tr("Delete\tDEL"), ID_COMPOSE_DELETE, {}, &QelComposeView::OnDelete);
+    AddViewCommand(edit, tr("Cu&t\tCtrl+X"), ID_COMPOSE_CUT, {}, &QelComposeView::OnCut);
+    AddViewCommand(edit, tr("&Copy\tCtrl+C"), ID_COMPOSE_COPY, {}, &QelComposeView::OnCopy);
+    AddViewCommand(edit, tr("&Paste\tCtrl+V"), ID_COMPOSE_PASTE, {}, &QelComposeView::OnPaste);
+    AddViewCommand(edit, tr("Delete\tDEL"), ID_COMPOSE_DELETE, {}, &QelComposeView::OnDelete);
     edit->addSeparator();
-    AddCommand(edit, tr("Select &All\tCtrl+A"), ID_COMPOSE_SELECT_ALL, {},
+    AddViewCommand(edit, tr("Select &All\tCtrl+A"), ID_COMPOSE_SELECT_ALL, {},
                &QelComposeView::OnSelectAll);
     edit->addSeparator();
-    AddCommand(edit, tr("&Font..."), ID_COMPOSE_FONT, {}, &QelComposeView::OnFont);
+    AddViewCommand(edit, tr("&Font..."), ID_COMPOSE_FONT, {}, &QelComposeView::OnFont);
     AddMenu(edit);
 
     auto* message = new QMenu(tr("&Message"), this);
-    AddCommand(message, tr("Look Up &Address Book..."), ID_COMPOSE_LOOKUP,
+    AddViewCommand(message, tr("Look Up &Address Book..."), ID_COMPOSE_LOOKUP,
                QKeySequence(Qt::ALT | Qt::Key_O), &QelComposeView::OnLookup);
-    AddCommand(message, tr("&Edit Email ID..."), ID_COMPOSE_EMAIL_ID,
+    AddViewCommand(message, tr("&Edit Email ID..."), ID_COMPOSE_EMAIL_ID,
                QKeySequence(Qt::ALT | Qt::Key_I), &QelComposeView::OnEmailId);
     message->addSeparator();
-    AddCommand(message, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES,
+    AddViewCommand(message, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES,
                QKeySequence(Qt::ALT | Qt::Key_T), &QelComposeView::OnAttachFiles);
-    AddCommand(message, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST,
+    AddViewCommand(message, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST,
                QKeySequence(Qt::ALT | Qt::Key_L), &QelComposeView::OnAttachFileList);
-    AddCommand(message, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
+    AddViewCommand(message, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
                &QelComposeView::OnRemoveAttachments);
-    AddCommand(message, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
+    AddViewCommand(message, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
                &QelComposeView::OnOpenAttachment);
     AddMenu(message);
 
     auto* tools = new QMenu(tr("&Tools"), this);
-    AddCommand(tools, tr("C&heck Spelling..."), ID_COMPOSE_CHECK_SPELLING,
+    AddViewCommand(tools, tr("C&heck Spelling..."), ID_COMPOSE_CHECK_SPELLING,
                QKeySequence(Qt::ALT | Qt::Key_K), &QelComposeView::OnCheckSpelling);
-    QAction* checker = AddCommand(tools, tr("Spell Chec&ker"), ID_COMPOSE_SPELL_CHECKER, {},
+    QAction* checker = AddViewCommand(tools, tr("Spell Chec&ker"), ID_COMPOSE_SPELL_CHECKER, {},
                                   &QelComposeView::OnToggleSpellChecker);
     checker->setCheckable(true);
     QAction* options = tools->addAction(tr("Spellin&g Preferences..."));
@@ -463,10 +432,6 @@ void QelComposeView::BuildMenus() {
         QKeySequence keys;
         std::function<void()> run;
     } keys[] = {
-        {32783, QKeySequence(Qt::ALT | Qt::Key_1), [this] { SwitchMainView(kViewCompose); }},
-        {32784, QKeySequence(Qt::ALT | Qt::Key_2), [this] { SwitchMainView(kViewRead); }},
-        {32785, QKeySequence(Qt::ALT | Qt::Key_3), [this] { SwitchMainView(kViewAddressBook); }},
-        {32786, QKeySequence(Qt::ALT | Qt::Key_4), [this] { SwitchMainView(kViewDrafts); }},
         {ID_SIG_MANAGER, QKeySequence(Qt::ALT | Qt::Key_Z), [this] { (void)OnSigManager(); }},
         {ID_COMPOSE_OVERWRITE, QKeySequence(Qt::Key_Insert), [this] { OnToggleOverwrite(); }},
         {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M), [this] {
@@ -484,14 +449,16 @@ void QelComposeView::BuildMenus() {
         AddAccelerator(action);
     }
 
+    AddViewSwitches(kViewCompose);
+
     m_attachmentMenu = new QMenu(tr("Attachments"), this);
-    AddCommand(m_attachmentMenu, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES, {},
+    AddViewCommand(m_attachmentMenu, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES, {},
                &QelComposeView::OnAttachFiles);
-    AddCommand(m_attachmentMenu, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST, {},
+    AddViewCommand(m_attachmentMenu, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST, {},
                &QelComposeView::OnAttachFileList);
-    AddCommand(m_attachmentMenu, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
+    AddViewCommand(m_attachmentMenu, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
                &QelComposeView::OnRemoveAttachments);
-    AddCommand(m_attachmentMenu, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
+    AddViewCommand(m_attachmentMenu, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
                &QelComposeView::OnOpenAttachment);
 }
 
@@ -515,9 +482,9 @@ bool QelComposeView::event(QEvent* event) {
 }
 
 LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam) {
-    if (message == WM_BODY_NOTIFY && lParam != 0) {
-        const auto* note = reinterpret_cast<const BodyNotification*>(lParam);
-        if (note->code == kBodyAddressCode && !note->address.isEmpty()) {
+    if (message == WM_BODY_NOTIFY) {
+        const std::optional<BodyNotification> note = TakeBodyNotification(lParam);
+        if (note && note->code == kBodyAddressCode && !note->address.isEmpty()) {
             AddAddressFromBody(note->address);
         }
         return 0;
@@ -533,20 +500,6 @@ LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam)
         return 0;
     }
     return 0;
-}
-
-void QelComposeView::RunBusy(const std::function<void()>& work) {
-    if (ShellDocument* document = GetShellDocument()) {
-        document->RunBusy(work);
-    } else if (QelEmailDoc* doc = GetEmailDocument()) {
-        doc->RunBusy(work);
-    } else {
-        work();
-    }
-}
-
-void QelComposeView::SwitchMainView(int viewId) {
-    if (auto* main = qobject_cast<QelMainView*>(parentWidget())) main->SwitchView(viewId);
 }
 
 // ---------------------------------------------------------------- fields
@@ -714,8 +667,9 @@ void QelComposeView::StoreFields(CMessageRecord& record) {
     record.m_resolved = false;
     // The picture is kept as its position; its one character is not text.
     record.m_emailIdPicturePosition = GetEmailIdPosition();
-    record.m_bodyText = S(m_picture->Count() > 0 ? BodyTextWithoutObjects(*m_body->document())
-                                                 : m_body->toPlainText());
+    record.m_bodyText = S(m_picture->Mode() == kEmailIdPicturePresent
+                              ? BodyTextWithoutObjects(*m_body->document())
+                              : m_body->toPlainText());
     record.m_bodyRichText = m_body->StreamOut(false);
     record.RemoveAllAttachments(false);
     for (const CAttachmentEntry* entry : m_attachments->Entries()) {
@@ -880,14 +834,12 @@ void QelComposeView::AskOutOfSync(int index, int count, const std::string& store
     question.fallback = kNoticeNo;
     if (GetNotifier().Show(question) != kNoticeYes) return;
     if (!RefreshCopy(sourceFile, storedCopy)) {
-        ShowSaveError(FormatText(Text(kStrAttachmentSaveError,
-                                      "<C>QC_ERROR_TITLE</C>Attachment Save Error \n\n<C>QC_NORMAL_TEXT</C>Unable to save attachment to: \n<B>%s</B>"),
-                                 {EscapeMarkup(storedCopy)}));
+        ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {EscapeMarkup(storedCopy)}));
     }
 }
 
 void QelComposeView::ShowSaveError(const std::string& text) {
-    ShowBox(this, Text(kStrReadErrorCaption, "Vantrel Error"), text, kMessageButtonOk);
+    ShowIconBoxText(this, kStrReadErrorCaption, text, kMessageButtonOk, kMessageIcon);
 }
 
 // ---------------------------------------------------------------- commands
@@ -1006,9 +958,7 @@ void QelComposeView::OnSaveAsDraft() {
         if (result == 0) {
             UpdateButtons();
         } else if (result != 1) {
-            ShowSaveError(FormatText(Text(kStrAttachmentSaveError,
-                                          "<C>QC_ERROR_TITLE</C>Attachment Save Error \n\n<C>QC_NORMAL_TEXT</C>Unable to save attachment to: \n<B>%s</B>"),
-                                     {"Cannot Save Draft"}));
+            ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {"Cannot Save Draft"}));
         }
     });
 }

@@ -185,10 +185,7 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    QAction* AddCommand(QMenu* menu, const QString& text, int id, const QKeySequence& keys,
-                        void (QelComposeView::*handler)());
     void Layout();
-    void RunBusy(const std::function<void()>& work);
     void ResetFields();
     void FillControls(const CMessageRecord& record);
     void BuildReplyBody(const CMessageRecord& parts);
@@ -200,7 +197,6 @@ private:
     void OnFromChanged();
     void OnBodyChanged();
     void MarkModified();
-    void SwitchMainView(int viewId);
     void RunLookup(bool toFirst);
     void OfferToAddressBook(const std::vector<std::string>& addresses, const std::string& from);
     void ShowSaveError(const std::string& text);

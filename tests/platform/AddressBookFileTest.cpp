@@ -169,6 +169,48 @@ TEST(AddressBookFile, AFullDiskFailsTheSaveAndWritesNothing) {
     EXPECT_EQ(DisplayNames(*file), std::vector<std::string>{"Ann"});
 }
 
+TEST(AddressBookFile, SaveAllWritesEveryObjectOrNone) {
+    auto file = OpenStore();
+    std::vector<uint32_t> numbers;
+    for (const char* name : {"Ann", "Bob", "Cy"}) {
+        numbers.push_back(AddContact(*file, name, std::string(name) + "@example.org"));
+    }
+    auto renameAll = [&](const std::string& suffix,
+                         std::vector<std::unique_ptr<AddressBookObject>>& objects) {
+        std::vector<AddressBookObject*> pointers;
+        objects.clear();
+        for (uint32_t n : numbers) {
+            std::unique_ptr<AddressBookObject> object;
+            EXPECT_EQ(file->OpenEntry(MakeEntryId(n), MAPI_MODIFY, object), S_OK);
+            PropRow name;
+            const uint32_t tag[] = {PR_DISPLAY_NAME_A};
+            EXPECT_EQ(object->GetProps(tag, name), S_OK);
+            const PropValue change[] = {PropValue::String(PR_DISPLAY_NAME_A, name[0].str + suffix)};
+            EXPECT_EQ(object->SetProps(change), S_OK);
+            pointers.push_back(object.get());
+            objects.push_back(std::move(object));
+        }
+        return pointers;
+    };
+    // The third write fails: the first two are not kept either.
+    std::vector<std::unique_ptr<AddressBookObject>> objects;
+    std::vector<AddressBookObject*> batch = renameAll("-1", objects);
+    AddressBookFile::FailPropertyWriteForTesting(3);
+    EXPECT_EQ(file->SaveAll(batch, KEEP_OPEN_READWRITE), MAPI_E_NOT_ENOUGH_DISK);
+    AddressBookFile::FailPropertyWriteForTesting(0);
+    EXPECT_EQ(DisplayNames(*OpenStore()), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    // The objects keep their changes, and a second try saves them all.
+    EXPECT_EQ(file->SaveAll(batch, KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(DisplayNames(*OpenStore()), (std::vector<std::string>{"Ann-1", "Bob-1", "Cy-1"}));
+    // A read-only object refuses the batch before anything is written.
+    std::unique_ptr<AddressBookObject> readOnly;
+    ASSERT_EQ(file->OpenEntry(MakeEntryId(numbers[0]), 0, readOnly), S_OK);
+    batch = renameAll("-2", objects);
+    batch.push_back(readOnly.get());
+    EXPECT_EQ(file->SaveAll(batch, KEEP_OPEN_READWRITE), MAPI_E_NO_ACCESS);
+    EXPECT_EQ(DisplayNames(*OpenStore()), (std::vector<std::string>{"Ann-1", "Bob-1", "Cy-1"}));
+}
+
 TEST(AddressBookFile, AValueOfTheWrongTypeReadsAsMissingAndTheRestLoads) {
     auto file = OpenStore();
     const uint32_t ann = AddContact(*file, "Ann", "ann@example.org");

@@ -273,7 +273,57 @@ QImage Padlock(const BitmapEntry& e, bool shut) {
     return image;
 }
 
+// A drafts-list row or legend image. The caption names what it shows:
+// "shut" or "open" (a padlock: an encrypted or an unencrypted draft), "clip"
+// (a paper clip: the draft has attachments) and "selected" (drawn on the
+// selection colour of the list rows, else on white).
+QImage DraftIcon(const BitmapEntry& e) {
+    const QStringList parts = e.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool selected = parts.contains(QLatin1String("selected"));
+    QImage image = Blank(e, selected ? QColor(0x66, 0x66, 0xCC) : QColor(Qt::white));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = e.height;
+    qreal left = 1;
+    if (parts.contains(QLatin1String("shut")) || parts.contains(QLatin1String("open"))) {
+        const bool shut = parts.contains(QLatin1String("shut"));
+        const qreal w = h;  // the padlock in a square at the left
+        QPainterPath shackle;
+        const qreal lift = shut ? 0 : h * 0.12;
+        shackle.moveTo(left + w * 0.3, h * 0.46 - lift);
+        shackle.lineTo(left + w * 0.3, h * 0.3 - lift);
+        shackle.arcTo(QRectF(left + w * 0.3, h * 0.1 - lift, w * 0.4, h * 0.4), 180, -180);
+        shackle.lineTo(left + w * 0.7, shut ? h * 0.46 : h * 0.3 - lift);
+        const QColor line = shut ? kDarkBlue : (selected ? QColor(Qt::white) : kGrey);
+        p.setPen(QPen(line, std::max(1.5, w / 9), Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shackle);
+        p.setPen(QPen(line, 1));
+        p.setBrush(shut ? kOrange : QColor(0xDD, 0xDD, 0xDD));
+        p.drawRoundedRect(QRectF(left + w * 0.18, h * 0.45, w * 0.64, h * 0.48), 1.5, 1.5);
+        left += w + 1;
+    }
+    if (parts.contains(QLatin1String("clip"))) {
+        // A paper clip: two nested loops of one wire.
+        const qreal w = h * 0.5;
+        QPainterPath clip;
+        clip.moveTo(left + w * 0.7, h * 0.35);
+        clip.lineTo(left + w * 0.7, h * 0.8);
+        clip.arcTo(QRectF(left + w * 0.3, h * 0.65, w * 0.4, h * 0.3), 0, -180);
+        clip.lineTo(left + w * 0.3, h * 0.2);
+        clip.arcTo(QRectF(left + w * 0.3, h * 0.05, w * 0.6, h * 0.3), 180, -180);
+        clip.lineTo(left + w * 0.9, h * 0.85);
+        p.setPen(QPen(selected ? QColor(Qt::white) : kDarkBlue, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(clip);
+    }
+    return image;
+}
+
 QImage Icon(const BitmapEntry& e) {
+    if (e.kind == QLatin1String("icon-draft")) {
+        return DraftIcon(e);
+    }
     if (e.kind == QLatin1String("icon-group") || e.kind == QLatin1String("icon-invited")) {
         return RowIcon(e);
     }
@@ -349,7 +399,7 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "label",           "palette",          "icon-info",          "icon-wait",
         "grip",
         "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited",
-        "icon-lock-shut",  "icon-lock-open",   "splash"};
+        "icon-lock-shut",  "icon-lock-open",   "splash",             "icon-draft"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

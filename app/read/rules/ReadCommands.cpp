@@ -83,15 +83,11 @@ void RemoveStaging(const std::string& staging) {
     fs::remove(staging, ec);
 }
 
-// Extracts `entry` into a staging folder beside `target` and installs it
-// there: over an existing file only with `replace`.
-Result ExtractBeside(CPackageService& package, const std::string& entry, const std::string& target,
-                     bool replace) {
-    const std::string folder = fs::path(target).parent_path().string();
-    const std::string staging = MakeStagingFolder(folder.empty() ? "." : folder);
-    if (staging.empty()) {
-        return E_FAIL;
-    }
+// Extracts `entry` into `staging` (a private folder in the target's folder)
+// and installs it as `target`: over an existing file only with `replace`.
+// What was extracted and not installed is wiped at once.
+Result ExtractInto(CPackageService& package, const std::string& staging, const std::string& entry,
+                   const std::string& target, bool replace) {
     std::string written;
     Result rc = package.ExtractFile(entry, staging, &written);
     if (rc == S_OK) {
@@ -99,6 +95,21 @@ Result ExtractBeside(CPackageService& package, const std::string& entry, const s
                                    : RenameNoReplace(written, target);
         rc = moved ? S_OK : E_FAIL;
     }
+    if (rc != S_OK && !written.empty()) {
+        (void)WipeFile(written);
+    }
+    return rc;
+}
+
+// The same with a staging folder of its own beside `target`.
+Result ExtractBeside(CPackageService& package, const std::string& entry, const std::string& target,
+                     bool replace) {
+    const std::string folder = fs::path(target).parent_path().string();
+    const std::string staging = MakeStagingFolder(folder.empty() ? "." : folder);
+    if (staging.empty()) {
+        return E_FAIL;
+    }
+    const Result rc = ExtractInto(package, staging, entry, target, replace);
     RemoveStaging(staging);
     return rc;
 }
@@ -350,6 +361,15 @@ Result SaveAllAttachments(const std::string& package, const std::vector<std::str
     if (service.OpenPackage(package) != S_OK) {
         return E_FAIL;
     }
+    // One private folder for the whole run, wiped and removed at the end:
+    // every target is in `folder`, so each rename stays on its file system.
+    std::string staging;
+    struct Wipe {
+        std::string& folder;
+        ~Wipe() {
+            if (!folder.empty()) RemoveStaging(folder);
+        }
+    } wipe{staging};
     for (const std::string& entry : entries) {
         const std::string target = SaveAllTarget(folder, entry);
         if (target.empty()) {
@@ -369,7 +389,10 @@ Result SaveAllAttachments(const std::string& package, const std::vector<std::str
                 continue;
             }
         }
-        if (ExtractBeside(service, entry, target, replace) != S_OK) {
+        if (staging.empty()) {
+            staging = MakeStagingFolder(folder.empty() ? "." : folder);
+        }
+        if (staging.empty() || ExtractInto(service, staging, entry, target, replace) != S_OK) {
             if (prompts.failed) prompts.failed(target);
             continue;
         }

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <limits>
 #include <QSplitter>
 
 #include "foundation/ui/dialogs/HelpCommand.h"
@@ -134,6 +136,11 @@ CQelFileDialog::CQelFileDialog(QWidget* owner, bool openDialog, const char* defa
     }
     if (auto* edit = qobject_cast<QLineEdit*>(FileNameEdit())) {
         connect(edit, &QLineEdit::textChanged, this, [this] { EnableOkWhenSelected(); });
+        if (m_multiSelect) {
+            // The field holds every chosen name, however many: an edit's
+            // usual 32,767 characters would cut a long choice short.
+            edit->setMaxLength(std::numeric_limits<int>::max());
+        }
     }
 }
 
@@ -147,6 +154,9 @@ int CQelFileDialog::DoModal() {
             LayoutControls();
         }
         if (auto* edit = qobject_cast<QLineEdit*>(FileNameEdit())) {
+            // The name goes straight to the rules: the list does not look up
+            // and select every name of a long answer as it would while typed.
+            const QSignalBlocker quiet(edit);
             edit->setText(*name);
         }
         return ValidateSelection(false) == 0 ? IDOK : IDCANCEL;

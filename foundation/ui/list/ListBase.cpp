@@ -458,10 +458,16 @@ int CompareSortTexts(std::string_view a, std::string_view b) {
 
 int ListBase::CompareItems(const CListItem* item1, const CListItem* item2,
                            const CColumnRecord& record) {
-    const std::string a = item1->GetSortText(record.column, record.list);
-    const std::string b = item2->GetSortText(record.column, record.list);
+    const std::string a = record.list != nullptr ? record.list->GetRowSortText(*item1, record.column)
+                                                 : item1->GetSortText(record.column, nullptr);
+    const std::string b = record.list != nullptr ? record.list->GetRowSortText(*item2, record.column)
+                                                 : item2->GetSortText(record.column, nullptr);
     const int order = CompareSortTexts(a, b);
     return record.direction == 1 ? order : -order;
+}
+
+std::string ListBase::GetRowSortText(const CListItem& item, int column) const {
+    return item.GetSortText(column, this);
 }
 
 void ListBase::OnColumnClick(int column) {

@@ -99,9 +99,13 @@ public:
     int GetStretchColumn() const { return stretchColumn_; }
     virtual bool IsImageColumn(int column) const;
     virtual int GetMinStretchWidth() const { return 65; }
+    // The key a row is sorted by in `column`: the row's own sort text,
+    // unless the list knows a better order for that column.
+    virtual std::string GetRowSortText(const CListItem& item, int column) const;
 
-    // With direction 1 CompareSortTexts of the two rows' sort texts for the
-    // record's column; with direction 0 the reverse.
+    // With direction 1 CompareSortTexts of the two rows' sort keys for the
+    // record's column (GetRowSortText of the record's list); with direction
+    // 0 the reverse.
     static int CompareItems(const CListItem* item1, const CListItem* item2,
                             const CColumnRecord& record);
 

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <algorithm>
 
 #include "foundation/ui/theme/Theme.h"
 
@@ -77,6 +78,27 @@ std::vector<int> BodyObjectPositions(const QTextDocument& document) {
         }
     }
     return positions;
+}
+
+bool BodyRangeHasObject(const QTextDocument& document, int from, int to) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            if (end <= from || start >= to || !fragment.charFormat().isImageFormat()) {
+                continue;
+            }
+            const QString text = fragment.text();
+            for (int i = std::max(from, start); i < std::min(to, end); ++i) {
+                if (text.at(i - start) == QChar::ObjectReplacementCharacter) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 uint32_t BodyPictureAt(const QTextDocument& document, int position) {

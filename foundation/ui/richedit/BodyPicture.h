@@ -28,6 +28,8 @@ bool InsertBodyPicture(QTextCursor& cursor, uint32_t bitmapId);
 
 // The positions of the document's object characters, in order.
 std::vector<int> BodyObjectPositions(const QTextDocument& document);
+// Whether [from, to) holds an object character.
+bool BodyRangeHasObject(const QTextDocument& document, int from, int to);
 // The bitmap id of the picture at `position`; 0 when there is none.
 uint32_t BodyPictureAt(const QTextDocument& document, int position);
 

@@ -12,9 +12,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/richedit/BodyPicture.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
@@ -108,6 +111,54 @@ std::u16string CMessageTextCtrl::TextRange(const QTextBlock& first, int from, in
     return text;
 }
 
+// --- notifications to the parent -----------------------------------------------
+
+namespace {
+
+constexpr size_t kKeptNotifications = 256;
+
+struct PostedNotifications {
+    std::mutex mutex;
+    LParam next = 1;
+    std::deque<std::pair<LParam, BodyNotification>> notes;
+};
+
+PostedNotifications& Posted() {
+    static PostedNotifications posted;
+    return posted;
+}
+
+}  // namespace
+
+bool PostBodyNotification(QObject* target, const BodyNotification& note) {
+    PostedNotifications& posted = Posted();
+    LParam serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(posted.mutex);
+        serial = posted.next++;
+        posted.notes.emplace_back(serial, note);
+        if (posted.notes.size() > kKeptNotifications) posted.notes.pop_front();
+    }
+    if (PostWindowMessage(target, WM_BODY_NOTIFY, static_cast<WParam>(note.controlId), serial)) {
+        return true;
+    }
+    (void)TakeBodyNotification(serial);
+    return false;
+}
+
+std::optional<BodyNotification> TakeBodyNotification(LParam serial) {
+    PostedNotifications& posted = Posted();
+    std::lock_guard<std::mutex> lock(posted.mutex);
+    for (auto it = posted.notes.begin(); it != posted.notes.end(); ++it) {
+        if (it->first == serial) {
+            BodyNotification note = std::move(it->second);
+            posted.notes.erase(it);
+            return note;
+        }
+    }
+    return std::nullopt;
+}
+
 // --- text in and out ---------------------------------------------------------
 
 void CMessageTextCtrl::SetText(const QString& text) {
@@ -194,10 +245,8 @@ void CMessageTextCtrl::OnTextChange(const TextChange& change) {
     if (m_linkReady) HandleLinkChange(change);
     CSpellCheckEdit::OnTextChange(change);
     if (!m_displayOnly && m_textSet) {
-        m_changeNotification = {this, ControlIdForNotifications(), kBodyChangeCode, QString()};
-        PostWindowMessage(parentWidget(), WM_BODY_NOTIFY,
-                          static_cast<WParam>(m_changeNotification.controlId),
-                          reinterpret_cast<LParam>(&m_changeNotification));
+        (void)PostBodyNotification(
+            parentWidget(), {this, ControlIdForNotifications(), kBodyChangeCode, QString()});
     }
 }
 
@@ -205,6 +254,7 @@ void CMessageTextCtrl::HandleLinkChange(const TextChange& change) {
     if (change.newLength == 0) {
         m_links.Clear();
         setCurrentCharFormat(m_bodyFormat);
+        NotifyDeletion(change);
         return;
     }
     m_links.ApplyEdit(change.position, change.removed, change.added);
@@ -226,8 +276,18 @@ void CMessageTextCtrl::HandleLinkChange(const TextChange& change) {
     // hears of the change after us).
     (void)scannedFrom;
     (void)scannedTo;
-    // Text went (a format change reports as many removed as added).
-    if (change.removed > 0 && change.removed != change.added) {
+    NotifyDeletion(change);
+}
+
+void CMessageTextCtrl::NotifyDeletion(const TextChange& change) {
+    // Text went (a format change reports as many removed as added), or an
+    // embedded picture came in again (an undo of its deletion): the parent
+    // keeps count of the pictures.
+    const bool shorter = change.removed > 0 && change.removed != change.added;
+    const bool pictureIn = change.added > 0 && change.removed != change.added &&
+                           BodyRangeHasObject(*document(), change.position,
+                                              change.position + change.added);
+    if (shorter || pictureIn) {
         BodyDeletion deletion{change.position, change.newLength - change.oldLength};
         SendWindowMessage(parentWidget(), WM_BODY_NOTIFY2,
                           static_cast<WParam>(ControlIdForNotifications()),
@@ -331,9 +391,7 @@ void CMessageTextCtrl::ActivateLink(const CLinkRange& link) {
     }
     m_addressNotification = {this, ControlIdForNotifications(), kBodyAddressCode,
                              QString::fromStdString(EmailLinkAddress(linkText))};
-    PostWindowMessage(parentWidget(), WM_BODY_NOTIFY,
-                      static_cast<WParam>(m_addressNotification.controlId),
-                      reinterpret_cast<LParam>(&m_addressNotification));
+    (void)PostBodyNotification(parentWidget(), m_addressNotification);
 }
 
 // --- mouse, keys, cursors ------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QString>
 #include <QTextCharFormat>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,22 +28,31 @@ class QTextBlock;
 
 namespace vantrel {
 
-// Posted to the parent: wParam the control's id, lParam a BodyNotification*
+// Posted to the parent: wParam the control's id, lParam the serial of a
+// BodyNotification, which the parent takes once with TakeBodyNotification
 // (an e-mail link was clicked: code 1176; the text changed: code 768).
 inline constexpr uint32_t WM_BODY_NOTIFY = WM_USER + 251;   // 0x4FB
-// Sent to the parent after a deletion: lParam a BodyDeletion*.
+// Sent to the parent after a deletion, and after an insertion that brought
+// an embedded picture back: lParam a BodyDeletion*.
 inline constexpr uint32_t WM_BODY_NOTIFY2 = WM_USER + 252;  // 0x4FC
 inline constexpr int kBodyAddressCode = 1176;
 inline constexpr int kBodyChangeCode = 768;  // EN_CHANGE
 
-// The notifications are members of the control: a posted one stays valid as
-// long as the control lives.
+// A notification as the parent takes it: the values the control posted,
+// whatever became of the control since (`from` is for comparing only).
 struct BodyNotification {
     QObject* from = nullptr;
     int controlId = 0;
     int code = 0;
     QString address;  // code 1176: the address, without a "mailto:" or other scheme
 };
+
+// Posts `note` to `target` as WM_BODY_NOTIFY. Each posted notification is
+// kept until taken; false, with nothing kept, when the target is gone.
+bool PostBodyNotification(QObject* target, const BodyNotification& note);
+// The notification of a WM_BODY_NOTIFY's lParam, once: none for a serial
+// already taken, unknown, or dropped (only the newest 256 are kept).
+std::optional<BodyNotification> TakeBodyNotification(LParam serial);
 
 struct BodyDeletion {
     int position = 0;    // first changed position
@@ -129,6 +139,7 @@ protected:
 
 private:
     void HandleLinkChange(const TextChange& change);
+    void NotifyDeletion(const TextChange& change);
     void ActivateLink(const CLinkRange& link);
     void UpdateCursor(const QPoint& at);
     int ControlIdForNotifications() const;
@@ -139,7 +150,6 @@ private:
 
     LinkList m_links;
     BodyNotification m_addressNotification;
-    BodyNotification m_changeNotification;
     QString m_webAddress;
     QTextCharFormat m_bodyFormat;
     bool m_displayOnly = false;

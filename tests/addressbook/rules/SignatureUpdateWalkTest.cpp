@@ -7,6 +7,7 @@
 #include "addressbook/rules/EntryEdit.h"
 #include "addressbook/rules/SignatureUpdateWalk.h"
 #include "foundation/MessageButtons.h"
+#include "platform/AddressBookFile.h"
 #include "tests/addressbook/rules/ScriptedBatches.h"
 #include "tests/app/model/ModelTestSupport.h"
 
@@ -131,6 +132,58 @@ TEST_F(UpdateWalk, AFailedBatchIsReportedOnceAndChangesNothing) {
     EXPECT_EQ(notifier_.shown.size(), 1u);
     EXPECT_EQ(ActiveOnDisk(), 1);
     EXPECT_EQ(fx_.list.GetEntry(0)->SignatureInfo().updated, before);
+}
+
+TEST_F(UpdateWalk, AFailedBatchWriteLeavesThatBatchAsItWas) {
+    MakeBook(120);
+    const SystemTime before = fx_.list.GetEntry(0)->SignatureInfo().updated;
+    fx_.clock.Set(SystemTime{2026, 12, 7, 19, 5, 30, 15, 250});
+    SignatureUpdateWalk walk(120, kUpdateModeAddressBook, "me@example.org");
+    walk.SetMainList(&fx_.list);
+    walk.SetBatchLookup(&batches_);
+    // The 60th stamp written is the 10th of the second batch.
+    platform::AddressBookFile::FailPropertyWriteForTesting(60);
+    Run(walk);
+    platform::AddressBookFile::FailPropertyWriteForTesting(0);
+    EXPECT_EQ(walk.WritesFailed(), 1);
+    EXPECT_EQ(notifier_.shown.size(), 1u);
+    // In memory the second batch is as it was ...
+    for (int row = 50; row < 100; ++row) {
+        EXPECT_FALSE(fx_.list.GetEntry(row)->IsActive()) << row;
+        EXPECT_EQ(fx_.list.GetEntry(row)->SignatureInfo().updated, before) << row;
+    }
+    // ... and on disk none of its 50 stamps is kept; the other batches are.
+    EXPECT_EQ(ActiveOnDisk(), 70);
+    for (int row = 0; row < fx_.list.GetItemCount(); ++row) {
+        const CAddressEntry* entry = fx_.list.GetEntry(row);
+        const int number = std::stoi(entry->GetEmail().substr(1));
+        const bool secondBatch = number > 50 && number <= 100;
+        EXPECT_EQ(entry->IsActive(), !secondBatch) << entry->GetEmail();
+        EXPECT_EQ(entry->SignatureInfo().updated == before, secondBatch) << entry->GetEmail();
+    }
+}
+
+TEST_F(UpdateWalk, EachBatchIsSavedInOneWrite) {
+    MakeBook(120);
+    SignatureUpdateWalk walk(120, kUpdateModeAddressBook, "me@example.org");
+    walk.SetMainList(&fx_.list);
+    walk.SetBatchLookup(&batches_);
+    // Up to the 50th contact nothing is on disk; after it the whole batch.
+    for (int step = 1; step < 50; ++step) ASSERT_TRUE(walk.Step());
+    auto activeOnDisk = [this] {
+        platform::AddressBookFile* file = fx_.store().File();
+        auto store = std::make_unique<CAddressBookStore>(file->Path());
+        CEntryList rows;
+        store->ImportAll(&rows, kFilterContacts);
+        int active = 0;
+        for (int row = 0; row < rows.GetItemCount(); ++row) active += rows.GetEntry(row)->IsActive();
+        return active;
+    };
+    EXPECT_EQ(activeOnDisk(), 0);
+    ASSERT_TRUE(walk.Step());
+    EXPECT_EQ(activeOnDisk(), 50);
+    Run(walk);
+    EXPECT_EQ(activeOnDisk(), 120);
 }
 
 TEST_F(UpdateWalk, ATotalOfZeroEndsAtOnce) {

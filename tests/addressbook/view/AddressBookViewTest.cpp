@@ -101,6 +101,8 @@ class AddressBookViewTest : public QObject {
     Hub hub_;
     ViewHub* previousHub_ = nullptr;
     std::unique_ptr<QelAddressBookView> view_;
+    // The view's own wizards, put back after each test.
+    QelAddressBookView::WizardRunner realAdd_, realImport_, realNotify_;
 
     // A book of `people` (and a group of the first two when `group`).
     void MakeBook(std::initializer_list<Person> people, bool group) {
@@ -163,6 +165,9 @@ private slots:
         QVERIFY(LoadTheme());
         previousHub_ = SetViewHub(&hub_);
         SetShellDocument(&document_);
+        realAdd_ = QelAddressBookView::SetAddContactRunner({});
+        realImport_ = QelAddressBookView::SetImportRunner({});
+        realNotify_ = QelAddressBookView::SetNotifyRunner({});
     }
     void cleanupTestCase() {
         SetShellDocument(nullptr);
@@ -178,9 +183,9 @@ private slots:
         hub_.view = nullptr;
         view_.reset();
         SetAddressBookStore(nullptr);
-        QelAddressBookView::SetAddContactRunner({});
-        QelAddressBookView::SetImportRunner({});
-        QelAddressBookView::SetNotifyRunner({});
+        QelAddressBookView::SetAddContactRunner(realAdd_);
+        QelAddressBookView::SetImportRunner(realImport_);
+        QelAddressBookView::SetNotifyRunner(realNotify_);
         notifier_.reset();
         test::LeaveEnvironment();
     }
@@ -444,6 +449,8 @@ private slots:
     // off.
     void theWizardsRunUnderTheBusyGuard() {
         MakeBook({{"ann", "ann@example.org", false}}, false);
+        QelAddressBookView::SetAddContactRunner({});
+        QelAddressBookView::SetImportRunner({});
         QelAddressBookView::SetNotifyRunner({});
         MakeView();
         QVERIFY(!Control(view_.get(), kBookAddNew)->isEnabled());
@@ -462,6 +469,37 @@ private slots:
         List()->setFocus();
         QTest::keyClick(view_.get(), Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(depths, (std::vector<int>{1, 1, 1, 1}));
+    }
+
+    // Add New, Import and Notify Contact(s) open the address book's own
+    // wizards over the view.
+    void theButtonsOpenTheWizards_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("wizard");
+        QTest::newRow("Add New") << kBookAddNew << "vantrel::CAddContactFrame";
+        QTest::newRow("Import") << kBookImport << "vantrel::CQelImportAddressBookFrame";
+        QTest::newRow("Notify") << kBookNotify << "vantrel::CQelNotifyContactsFrame";
+    }
+    void theButtonsOpenTheWizards() {
+        QFETCH(int, button);
+        QFETCH(QString, wizard);
+        QelAddressBookView::SetNotifyRunner(realNotify_);
+        MakeBook({{"ann", "ann@example.org", false}}, false);
+        MakeView();
+        QString shown;
+        int busy = 0;
+        QTimer::singleShot(0, [&shown, &busy, this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            busy = document_.depth;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+        });
+        QVERIFY(Control(view_.get(), button)->isEnabled());
+        QTest::mouseClick(Control(view_.get(), button), Qt::LeftButton);
+        QCOMPARE(shown, wizard);
+        QCOMPARE(busy, 1);
+        QCOMPARE(List()->GetItemCount(), 1);
     }
 
     // The view going early leaves the book open: later writes still work

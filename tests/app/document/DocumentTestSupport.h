@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/document/OpenIdentification.h"
 #include "app/seams/AskRelayPort.h"
+#include "app/seams/OpenWizardPort.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/exchange/KeyLookupTransaction.h"
+#include "security/keystore/PassPhraseSource.h"
 
 namespace vantrel::test {
 
@@ -67,6 +70,27 @@ public:
 private:
     RelayAnswer m_answer;
     AskRelayPort* m_previous = nullptr;
+};
+
+// The pass-phrase prompt with the test pass phrase typed.
+class TypedPhrase : public IPassPhrasePrompt {
+public:
+    std::string PassPhraseText() const override { return kTestPassPhrase; }
+};
+
+// The open wizard without its windows: the received file identified and
+// opened with the own key.
+class LogicWizard : public OpenWizardPort {
+public:
+    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
+    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
+        COpenIdentification id;
+        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
+        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
+        answer->ownAddress = id.Address();
+        answer->kind = id.AnsweredType(true);
+        return true;
+    }
 };
 
 }  // namespace vantrel::test

@@ -125,7 +125,6 @@ protected:
     void SetUp() override {
         test::Services().InstallClientSettings();
         SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
-        previousNotifier = SetNotifier(&boxes);
         sender = FreshAddress("ann");
         bob = FreshAddress("bob");
         cy = FreshAddress("cy");
@@ -146,7 +145,6 @@ protected:
     void TearDown() override {
         SetPassPhrasePrompt(nullptr);
         ForgetPassPhrase();
-        SetNotifier(previousNotifier);
         SetRevocationListPath("");
     }
 
@@ -222,8 +220,8 @@ protected:
     TypedPhrase prompt;
     LogicWizard wizard;
     Hub hub;
+    // Installed for the life of the test.
     vantrel::test::ScriptedNotifier boxes;
-    Notifier* previousNotifier = nullptr;
     QelEmailDoc doc;
     std::string sender, bob, cy;
     CMessageRecord sent;

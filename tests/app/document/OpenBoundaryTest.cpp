@@ -48,15 +48,13 @@ public:
 class OpenBoundary : public testing::Test {
 protected:
     void SetUp() override {
-        previous = SetNotifier(&boxes);
         doc.SetOpenWizardPort(&wizard);
         doc.OpenPendingMessage();
         message = (test::TestRoot() / "message.qel").string();
         test::WriteFileBytes(message, {'q', 'e', 'l'});
     }
-    void TearDown() override { SetNotifier(previous); }
+    // Installed for the life of the test.
     vantrel::test::ScriptedNotifier boxes;
-    Notifier* previous = nullptr;
     FaultingWizard wizard;
     QelEmailDoc doc;
     std::string message;

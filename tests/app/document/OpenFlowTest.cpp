@@ -23,7 +23,7 @@
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/Md5.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/minter/TrustMinter.h"
 #include "tests/support/ScriptedNotifier.h"
@@ -76,12 +76,10 @@ protected:
         server = TestKey("server");
         sender = TestKey("sender");
         ASSERT_TRUE(minter::InstallTrustRoots(roots, server.PublicKey()));
-        previous = SetNotifier(&boxes);
         doc.SetViewHub(&hub);
         doc.OpenPendingMessage();
     }
     void TearDown() override {
-        SetNotifier(previous);
         SetRevocationListPath("");
     }
 
@@ -176,8 +174,8 @@ protected:
     std::array<CPrivateKeyInfo, 4> roots;
     CPrivateKeyInfo server, sender;
     std::vector<uint8_t> lastEmbedded;
+    // Installed for the life of the test.
     vantrel::test::ScriptedNotifier boxes;
-    Notifier* previous = nullptr;
     Hub hub;
     QelEmailDoc doc;
 };

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTextEdit>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,25 +49,6 @@ using namespace vantrel;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TypedPhrase : public IPassPhrasePrompt {
-public:
-    std::string PassPhraseText() const override { return test::kTestPassPhrase; }
-};
-
-// The open wizard without its windows.
-class LogicWizard : public OpenWizardPort {
-public:
-    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
-    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
-        COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
-        answer->ownAddress = id.Address();
-        answer->kind = id.AnsweredType(true);
-        return true;
-    }
-};
 
 // The document's hub reaching the main view and its views, as the program's
 // document does.
@@ -131,8 +113,8 @@ class ReadRoadTest : public QObject {
     Q_OBJECT
 
     test::UseLoopbackPoster poster;
-    TypedPhrase prompt;
-    LogicWizard wizard;
+    test::TypedPhrase prompt;
+    test::LogicWizard wizard;
     ViewsHub hub;
     Boxes boxes;
     std::unique_ptr<QelEmailDoc> doc;
@@ -144,6 +126,31 @@ class ReadRoadTest : public QObject {
     fs::path in;
     std::map<std::string, std::string> receivedFor;
     std::vector<QUrl> opened;
+    // Entry names put into the package before it is signed, as a hostile
+    // sender's own program may write them (ours writes plain names only).
+    std::map<std::string, std::string> entryNames;
+
+    // Rewrites the package with its attachment entries renamed, the header
+    // entry first as before, by Python's zipfile.
+    void RenameEntries(const std::string& package) {
+        std::string renames;
+        for (const auto& [from, to] : entryNames) {
+            std::string quoted;
+            for (char c : to) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            renames += "'" + from + "': '" + quoted + "', ";
+        }
+        const fs::path script = test::TestRoot() / "rename.py";
+        std::ofstream(script) << "import sys, zipfile\n"
+                                 "names = {" << renames << "}\n"
+                                 "src = zipfile.ZipFile(sys.argv[1])\n"
+                                 "items = [(names.get(i.filename, i.filename), src.read(i)) for i in src.infolist()]\n"
+                                 "src.close()\n"
+                                 "out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                 "for name, data in items: out.writestr(name, data)\n"
+                                 "out.close()\n";
+        const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + package + "'";
+        QCOMPARE(std::system(command.c_str()), 0);
+    }
 
     // The first test carries a 5 MiB attachment; the others a small one, so
     // that they stay quick.
@@ -165,6 +172,7 @@ class ReadRoadTest : public QObject {
         }
         std::string package;
         QCOMPARE(sent().BuildPackage(&package), S_OK);
+        if (!entryNames.empty()) RenameEntries(package);
         CKeyLookupTransaction lookup;
         QCOMPARE(test::RunLookup(lookup, sender, {bob, cy}, package), S_OK);
         QCOMPARE(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
@@ -233,6 +241,13 @@ private slots:
         doc->SetViewHub(&hub);
         doc->OpenPendingMessage();
         sentRecord = std::make_unique<CMessageRecord>();
+        entryNames.clear();
+        if (QTest::currentTestFunction() == QByteArray("aSignedPackageWithHostileNamesStaysInTheFolder")) {
+            // Hostile names, then signed and authorised as usual.
+            entryNames = {{"notes.txt", "sub/notes.txt"},
+                          {"figures.xls", "..\\..\\figures.xls"},
+                          {"summary.pdf", "../../summary.pdf"}};
+        }
         Send(QTest::currentTestFunction() == QByteArray("theRecipientSeesEveryFieldAndAGoodSignature")
                  ? 5 * 1024 * 1024
                  : 64 * 1024);
@@ -313,6 +328,38 @@ private slots:
         QCOMPARE(boxes.shown.size(), size_t(4));  // one question, then three
         // The package itself never changes.
         QVERIFY(fs::exists(view->Record()->m_packagePath));
+    }
+
+    void aSignedPackageWithHostileNamesStaysInTheFolder() {
+        OpenAsBob();
+        // The signature and the authorisation held: the message is shown.
+        QCOMPARE(view->StatusText(), QStringLiteral("Orvek Signature was valid when sent."));
+        // The entries carry the names as the sender gave them.
+        std::vector<std::string> listed = view->ListedAttachments();
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, (std::vector<std::string>{"../../summary.pdf", "..\\..\\figures.xls",
+                                                   "sub/notes.txt"}));
+        const fs::path root = test::TestRoot() / "victim";
+        const fs::path into = root / "a" / "b";
+        fs::create_directories(into);
+        test::WriteFileBytes(into / "notes.txt", Bytes("keep my notes"));
+        test::WriteFileBytes(root / "figures.xls", Bytes("keep the figures"));
+        test::WriteFileBytes(root / "summary.pdf", Bytes("keep the summary"));
+        const auto before = Hashes(root);
+        ModalAnswers::SetNextFileName(QString::fromStdString(into.string()));
+        boxes.answers = {kNoticeNo};
+        QTest::mouseClick(Control(view, kReadSaveAll), Qt::LeftButton);
+        const auto after = Hashes(root);
+        // Everything outside a/b and the file not to be replaced are as they
+        // were; the two others land in a/b under their plain names.
+        for (const auto& [name, hash] : before) QCOMPARE(after.at(name), hash);
+        QCOMPARE(after.size(), before.size() + 2);
+        QCOMPARE(test::ReadFileBytes(into / "figures.xls"), test::ReadFileBytes(in / "figures.xls"));
+        QCOMPARE(test::ReadFileBytes(into / "summary.pdf"), test::ReadFileBytes(in / "summary.pdf"));
+        QCOMPARE(test::FolderNames(into),
+                 (std::vector<std::string>{"figures.xls", "notes.txt", "summary.pdf"}));
+        QVERIFY(!fs::exists(test::TestRoot() / "summary.pdf"));
+        QVERIFY(!fs::exists(test::TestRoot() / "figures.xls"));
     }
 
     void openSelectedHandsTheDocumentToTheDesktop() {

@@ -328,7 +328,7 @@ private slots:
     void anAddressLinkInTheBodyStartsAMessageToIt() {
         Show();
         BodyNotification note{view->Body(), kReadBody, kBodyAddressCode, QStringLiteral("dee@example.org")};
-        PostWindowMessage(view, WM_BODY_NOTIFY, kReadBody, reinterpret_cast<LParam>(&note));
+        QVERIFY(PostBodyNotification(view, note));
         QTRY_VERIFY(view->LastComposeRecord() != nullptr);
         QCOMPARE(view->LastComposeRecord()->m_to, std::string("dee@example.org"));
         QCOMPARE(hub.hints.back().first, kHintComposeRecord);

@@ -139,6 +139,25 @@ private slots:
                                         m_dir + "/report.pdf"}));
     }
 
+    // A double click on a file chooses it, as OK would.
+    void doubleClickOnAFileChoosesIt() {
+        CAddAttachDlg dialog(nullptr, kAttachFilesFilter, true, nullptr, nullptr,
+                             OFN_ALLOWMULTISELECT);
+        dialog.setDirectory(m_dir);
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto* list = qobject_cast<QAbstractItemView*>(dialog.FileList());
+            auto* model = qobject_cast<QFileSystemModel*>(list->model());
+            const QModelIndex notes = model->index(m_dir + "/notes.txt");
+            QTRY_VERIFY(list->visualRect(notes).isValid());
+            const QPoint at = list->visualRect(notes).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        QCOMPARE(dialog.DoModalChecked(), IDOK);
+        QCOMPARE(dialog.AcceptedPaths(), QStringList{m_dir + "/notes.txt"});
+    }
+
     // Typing into the file-name field enables OK; emptying it disables it.
     void okFollowsTheFileNameField() {
         CAddAttachDlg dialog(nullptr, kAttachFilesFilter, true, nullptr, nullptr,

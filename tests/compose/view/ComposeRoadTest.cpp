@@ -51,6 +51,7 @@
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
@@ -58,25 +59,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TypedPhrase : public IPassPhrasePrompt {
-public:
-    std::string PassPhraseText() const override { return test::kTestPassPhrase; }
-};
-
-// The open wizard without its windows.
-class LogicWizard : public OpenWizardPort {
-public:
-    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
-    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
-        COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
-        answer->ownAddress = id.Address();
-        answer->kind = id.AnsweredType(true);
-        return true;
-    }
-};
-
+// The document's hub reaching the main view and its views.
 class ViewsHub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
@@ -89,14 +72,6 @@ public:
     QelMainView* main = nullptr;
 };
 
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        shown.push_back(notice);
-        return notice.fallback;
-    }
-    std::vector<Notice> shown;
-};
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -191,10 +166,10 @@ class ComposeRoadTest : public QObject {
     Q_OBJECT
 
     test::UseLoopbackPoster poster;
-    TypedPhrase prompt;
-    LogicWizard openWizard;
+    test::TypedPhrase prompt;
+    test::LogicWizard openWizard;
     ViewsHub hub;
-    Boxes boxes;
+    test::ScriptedNotifier boxes;
     std::unique_ptr<QelEmailDoc> doc;
     std::unique_ptr<QelMainView> main;
     QelComposeView* compose = nullptr;
@@ -244,7 +219,6 @@ private slots:
         tzset();
         test::Services().InstallClientSettings();
         SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
-        SetNotifier(&boxes);
         VantrelFormView::SetAutoAddAddresses(false);
         ann = test::FreshAddress("ann");
         bob = test::FreshAddress("bob");
@@ -284,11 +258,10 @@ private slots:
         SetEmailDocument(nullptr);
         SetViewHub(nullptr);
         doc.reset();
-        boxes.shown.clear();
+        boxes.Clear();
         ModalAnswers::Clear();
         SetPassPhrasePrompt(nullptr);
         ForgetPassPhrase();
-        SetNotifier(nullptr);
         SetRevocationListPath("");
         test::LeaveEnvironment();
     }

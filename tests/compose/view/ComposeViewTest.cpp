@@ -48,6 +48,7 @@
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/qelsignature/SignatureManager.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -72,20 +73,6 @@ public:
     std::vector<int> hints;
 };
 
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        shown.push_back(notice);
-        if (!answers.empty()) {
-            const unsigned a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        }
-        return notice.fallback;
-    }
-    std::vector<Notice> shown;
-    std::vector<unsigned> answers;
-};
 
 class DraftWizard : public SaveDraftWizardPort {
 public:
@@ -141,7 +128,7 @@ class ComposeViewTest : public QObject {
     QelComposeView* view = nullptr;
     std::unique_ptr<QelEmailDoc> doc;
     Hub hub;
-    Boxes boxes;
+    test::ScriptedNotifier boxes;
     DraftWizard wizard;
     fs::path files;
 
@@ -180,7 +167,6 @@ private slots:
         tzset();
         files = test::TestRoot() / "files";
         fs::create_directories(files);
-        SetNotifier(&boxes);
         doc = std::make_unique<QelEmailDoc>();
         doc->SetViewHub(&hub);
         doc->SetSaveDraftWizardPort(&wizard);
@@ -206,11 +192,9 @@ private slots:
         SetEmailDocument(nullptr);
         SetViewHub(nullptr);
         doc.reset();
-        boxes.shown.clear();
-        boxes.answers.clear();
+        boxes.Clear();
         wizard = DraftWizard();
         ModalAnswers::Clear();
-        SetNotifier(nullptr);
         SetPrinterPort(nullptr);
         SetAddressBookStore(nullptr);
         test::LeaveEnvironment();
@@ -421,6 +405,25 @@ private slots:
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draft body"));
     }
 
+    // A refresh that cannot be made says so with the copy's path; the old
+    // copy stays whole.
+    void draftOutOfSyncRefreshFails() {
+        auto [copy, source] = StoredAttachment("report.txt", "old bytes");
+        test::WriteFileBytes(source, Bytes("new bytes, longer"));
+        Age(copy, 3600);
+        CMessageRecord draft;
+        draft.AddAttachment("report.txt", copy.c_str(), source.c_str());
+        boxes.answers = {kNoticeYes};
+        // The source goes while the question is up.
+        boxes.fault = [path = source] { fs::remove(path); };
+        Load(draft);
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QCOMPARE(boxes.shown[1].caption, std::string("Vantrel Error"));
+        QVERIFY(boxes.shown[1].text.find("Unable to save attachment to: \n<B>" + copy + "</B>") !=
+                std::string::npos);
+        QCOMPARE(ReadText(copy), std::string("old bytes"));
+    }
+
     // Clear: Save keeps the draft whole (the copies are wiped only after
     // it was written), Don't Save wipes the program's copies but never a
     // source, Cancel keeps the form and every file.
@@ -571,6 +574,47 @@ private slots:
         QCOMPARE(rich.size(), kComposeBodyLimit);
         QVERIFY2(rich.startsWith(QStringLiteral("bold a")), qPrintable(rich.left(20)));
         QVERIFY(rich.endsWith(QString(95, QLatin1Char('a'))));
+        // A full body takes no typed character, but one over a selection.
+        view->Body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view->Body(), QStringLiteral("zz"));
+        QTest::keyClick(view->Body(), Qt::Key_Return);
+        QCOMPARE(view->Body()->TextLength(), kComposeBodyLimit);
+        QVERIFY(!view->Body()->toPlainText().endsWith(QLatin1Char('z')));
+        view->Body()->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        QTest::keyClicks(view->Body(), QStringLiteral("z"));
+        QVERIFY(view->Body()->toPlainText().endsWith(QLatin1Char('z')));
+        QCOMPARE(view->Body()->TextLength(), kComposeBodyLimit);
+    }
+
+    // With settings item 20 on, a new view puts the picture in once it runs,
+    // and the message is not modified by it.
+    void thePictureComesBackAtStart() {
+        QCOMPARE(WriteConfigFlag(kConfigAttachEmailId, true), 0);
+        QelMainView other;
+        other.resize(820, 640);
+        other.OnInitialUpdate();
+        auto* fresh = qobject_cast<QelComposeView*>(other.View(kViewCompose));
+        QVERIFY(fresh != nullptr);
+        QCOMPARE(fresh->PictureMode(), kEmailIdPictureNone);
+        QTRY_COMPARE(fresh->PictureMode(), kEmailIdPicturePresent);
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(fresh->Picture().Count(), 1);
+    }
+
+    // Copy in the body offers its rich text as "text/rtf" beside the text.
+    void copyFromTheBodyOffersRichText() {
+        view->Body()->StreamIn("{\\rtf1\\ansi plain {\\b bold} end}");
+        view->Body()->setFocus();
+        view->Body()->selectAll();
+        view->Action(ID_COMPOSE_COPY)->trigger();
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        QVERIFY(mime->hasFormat("text/rtf"));
+        QVERIFY(mime->data("text/rtf").contains("\\b"));
+        QCOMPARE(mime->text(), QStringLiteral("plain bold end"));
+        // Cut takes it away as well.
+        view->Action(ID_COMPOSE_CUT)->trigger();
+        QCOMPARE(view->Body()->TextLength(), 0);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
     }
 
     // Save as Draft, Clear, and the draft back in the form.
@@ -646,8 +690,8 @@ private slots:
         view->ToEdit()->setText(QStringLiteral("ann@example.org  "));
         BodyNotification note{view->Body(), kComposeBody, kBodyAddressCode,
                               QStringLiteral("cy@example.org")};
-        SendWindowMessage(view, WM_BODY_NOTIFY, kComposeBody, reinterpret_cast<LParam>(&note));
-        QCOMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org; cy@example.org"));
+        QVERIFY(PostBodyNotification(view, note));
+        QTRY_COMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org; cy@example.org"));
         QVERIFY(Control(view, kComposeSend)->isEnabled());
     }
 

@@ -14,6 +14,7 @@
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/richedit/UndoRichEdit.h"
 #include "foundation/ui/theme/Theme.h"
+#include "platform/qt/WindowMessages.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
@@ -30,6 +31,20 @@ int SettingAttach() {
     int flag = -1;
     return ReadConfigFlag(kConfigAttachEmailId, flag) == 0 ? flag : -1;
 }
+
+// The view's part: the body's notices reach the picture.
+class ViewStandIn : public WindowMessageTarget<QWidget> {
+public:
+    CEmailIdPicture* picture = nullptr;
+    int notices = 0;
+    LResult OnWindowMessage(uint32_t message, WParam, LParam) override {
+        if (message == WM_BODY_NOTIFY2 && picture != nullptr) {
+            ++notices;
+            picture->FollowBody();
+        }
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -97,32 +112,40 @@ private slots:
         QCOMPARE(Text(body), QString("\n\n") + kObject + "one two");
     }
 
-    // The user deletes the picture with the keyboard: the mode follows, the
-    // setting stays as the toggle wrote it; the undo brings it back and the
-    // mode follows again.
+    // The user deletes the picture with the keyboard: the body's notice
+    // makes the mode follow, the setting stays as the toggle wrote it; the
+    // undo brings it back and the notice makes the mode follow again. A
+    // whole body deleted takes the picture with it.
     void keyboardDeleteAndUndoAreFollowed() {
-        CUndoRichEdit body;
-        body.SetText(QStringLiteral("Hello"));
-        body.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&body));
-        CEmailIdPicture picture(&body);
+        ViewStandIn view;
+        auto* body = new CUndoRichEdit(&view);
+        body->SetText(QStringLiteral("Hello"));
+        CEmailIdPicture picture(body);
+        view.picture = &picture;
+        view.resize(300, 200);
+        body->resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         picture.Toggle(-1);
-        QTextCursor cursor = body.textCursor();
+        QTextCursor cursor = body->textCursor();
         cursor.movePosition(QTextCursor::End);
-        body.setTextCursor(cursor);
-        QTest::keyClick(&body, Qt::Key_Backspace);
+        body->setTextCursor(cursor);
+        QTest::keyClick(body, Qt::Key_Backspace);
         QCOMPARE(picture.Count(), 0);
-        QVERIFY(picture.FollowBody());
         QCOMPARE(picture.Mode(), kEmailIdPictureNone);
         QCOMPARE(picture.Position(), -1);
         QCOMPARE(SettingAttach(), 1);
-        QVERIFY(!picture.FollowBody());
 
-        QTest::keyClick(&body, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(picture.Count(), 1);
-        QVERIFY(picture.FollowBody());
         QCOMPARE(picture.Mode(), kEmailIdPicturePresent);
         QCOMPARE(picture.Position(), 7);
+
+        QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(body, Qt::Key_Delete);
+        QCOMPARE(body->toPlainText(), QString());
+        QCOMPARE(picture.Mode(), kEmailIdPictureNone);
+        QVERIFY(view.notices >= 3);
     }
 
     // Storing keeps the text and RTF without the picture and its position;

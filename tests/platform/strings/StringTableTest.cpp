@@ -44,8 +44,8 @@ TEST(StringTable, TextsAsTheProgramShowsThem) {
 TEST(StringTable, MissingIdIsEmpty) {
     EXPECT_FALSE(HasString(1));
     EXPECT_TRUE(LoadStringText(1).empty());
-    // Kept free for the address book's "send on your behalf" label.
-    EXPECT_FALSE(HasString(49259));
+    // The notify wizard's "send on your behalf" label has an id of its own.
+    EXPECT_EQ(LoadStringText(49259), "We will send this message on your behalf:");
 }
 
 TEST(StringTable, ParsesEscapesCommentsAndBlanks) {

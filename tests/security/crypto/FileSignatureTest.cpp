@@ -12,7 +12,7 @@
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/RabinWilliams.h"
-#include "tests/security/crypto/KeyFixtures.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -43,7 +43,7 @@ using test::FileSizeLimit;
 class FileSignature : public testing::Test {
 protected:
     void SetUp() override {
-        key_ = test::LoadKeyFixture("key_a");
+        key_ = test::TestKey("key_a");
         dates_[0] = key_.creation;
         dates_[1] = key_.expiry;
         folder_ = test::TestRoot() / "files";
@@ -142,7 +142,7 @@ TEST_F(FileSignature, VerificationFailures) {
     uint32_t signingTime = 0;
     const uint32_t swapped[2] = {key_.expiry, key_.creation};
     EXPECT_EQ(VerifyFileSignature(key_.n, swapped, path_, &signingTime), E_FILE_SIGNATURE_BAD);
-    EXPECT_EQ(VerifyFileSignature(test::LoadKeyFixture("key_b").n, dates_, path_, &signingTime),
+    EXPECT_EQ(VerifyFileSignature(test::TestKey("key_b").n, dates_, path_, &signingTime),
               E_FILE_SIGNATURE_BAD);
 
     std::vector<uint8_t> changed = file;

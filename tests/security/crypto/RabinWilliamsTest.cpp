@@ -11,12 +11,12 @@
 #include "security/crypto/Iso9796.h"
 #include "security/crypto/Md5.h"
 #include "security/crypto/RabinWilliams.h"
-#include "tests/security/crypto/KeyFixtures.h"
+#include "tests/support/TestKeys.h"
 
 namespace vantrel {
 namespace {
 
-using test::LoadKeyFixture;
+using test::TestKey;
 
 const std::vector<uint8_t> kData = [] {
     std::vector<uint8_t> data(300);
@@ -35,7 +35,7 @@ uint32_t SquareMod8(const CBigNumber1024& n, const CBigNumber1024& s) {
 TEST(RabinWilliamsKeys, FixturesHaveTheShapeSigningNeeds) {
     for (const char* name : {"key_a", "key_b", "key_low_modulus"}) {
         SCOPED_TRACE(name);
-        CPrivateKeyInfo key = LoadKeyFixture(name);
+        CPrivateKeyInfo key = TestKey(name);
         EXPECT_EQ(key.p.Words()[0] & 7, 3u);
         EXPECT_EQ(key.q.Words()[0] & 7, 7u);
         EXPECT_EQ(key.n.Words()[0] & 7, 5u);
@@ -46,8 +46,8 @@ TEST(RabinWilliamsKeys, FixturesHaveTheShapeSigningNeeds) {
         ASSERT_EQ(sum.SetSumMod(key.n, key.c1, key.c2), 0);
         EXPECT_EQ(sum.Compare(one), 0);
     }
-    EXPECT_EQ(LoadKeyFixture("key_a").n.BitLength(), 1024u);
-    EXPECT_EQ(LoadKeyFixture("key_low_modulus").n.BitLength(), 1023u);
+    EXPECT_EQ(TestKey("key_a").n.BitLength(), 1024u);
+    EXPECT_EQ(TestKey("key_low_modulus").n.BitLength(), 1023u);
 }
 
 // Each of the four forms of v = s^2 mod n (6: x a residue, 7: a non-residue
@@ -63,7 +63,7 @@ TEST(RabinWilliamsKeys, JacobiSymbolModuloEachPrimeIsEulersCriterion) {
         return state ^ (state >> 15);
     };
     for (const char* name : {"key_a", "key_b"}) {
-        const CPrivateKeyInfo key = test::LoadKeyFixture(name);
+        const CPrivateKeyInfo key = test::TestKey(name);
         for (const CBigNumber512* prime : {&key.p, &key.q}) {
             CBigNumber1024 one, exponent(*prime);
             one.SetUint32(1);
@@ -91,7 +91,7 @@ TEST(RabinWilliamsKeys, JacobiSymbolModuloEachPrimeIsEulersCriterion) {
 }
 
 TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo key = TestKey("key_a");
     const uint32_t dates[2] = {key.creation, key.expiry};
     std::set<uint32_t> forms;
     for (uint32_t time = 1000; time < 1100 && forms.size() < 4; ++time) {
@@ -110,7 +110,7 @@ TEST(RabinWilliams, SignaturesOfAllFourSquareFormsVerify) {
 }
 
 TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo key = TestKey("key_a");
     const uint32_t length = static_cast<uint32_t>(kData.size());
     CBigNumber1024 signature;
     ASSERT_EQ(SignBlock(&key, kData.data(), length, 5000, &signature), 0);
@@ -125,7 +125,7 @@ TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
     EXPECT_EQ(VerifyBlockSignature(key.n, swapped, signature, kData.data(), length, &signingTime),
               kVerifyKeyDatesDiffer);
     // Another key's modulus recovers nothing.
-    EXPECT_EQ(VerifyBlockSignature(LoadKeyFixture("key_b").n, dates, signature, kData.data(),
+    EXPECT_EQ(VerifyBlockSignature(TestKey("key_b").n, dates, signature, kData.data(),
                                    length, &signingTime),
               kVerifyRecoveryFailed);
 
@@ -149,7 +149,7 @@ TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
 }
 
 TEST(RabinWilliams, TamperedSignaturesNeverVerify) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo key = TestKey("key_b");
     const uint32_t dates[2] = {key.creation, key.expiry};
     const uint32_t length = static_cast<uint32_t>(kData.size());
     CBigNumber1024 signature;
@@ -172,7 +172,7 @@ TEST(RabinWilliams, TamperedSignaturesNeverVerify) {
 }
 
 TEST(RabinWilliams, VerifyBufferSignatureFoldsEveryFailure) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo key = TestKey("key_a");
     CPublicKeyInfo pub = key.PublicKey();
     const uint32_t length = static_cast<uint32_t>(kData.size());
     CBigNumber1024 signature;
@@ -196,7 +196,7 @@ TEST(RabinWilliams, VerifyBufferSignatureFoldsEveryFailure) {
 // A fault in the CRT step (here a wrong coefficient) gives a root whose
 // difference from a true root shares a factor with n; it must never leave.
 TEST(RabinWilliams, FaultySignatureIsNotReleased) {
-    CPrivateKeyInfo key = LoadKeyFixture("key_a");
+    CPrivateKeyInfo key = TestKey("key_a");
     CBigNumber1024 one;
     one.SetUint32(1);
     ASSERT_EQ(key.c1.Add(one), 0);
@@ -210,7 +210,7 @@ TEST(RabinWilliams, FaultySignatureIsNotReleased) {
 // With n below 2^1023 a representative (bit 1022 set) can reach n; signing
 // such an x would give a signature that never verifies, so it is refused.
 TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_low_modulus");
+    const CPrivateKeyInfo key = TestKey("key_low_modulus");
     const uint32_t dates[2] = {key.creation, key.expiry};
     int signedCount = 0, refused = 0;
     for (uint32_t time = 0; time < 40; ++time) {
@@ -234,7 +234,7 @@ TEST(RabinWilliams, RepresentativeNotBelowTheModulusIsRefused) {
 }
 
 TEST(Rabin, DecryptFindsTheRootWithEqualHalves) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo key = TestKey("key_b");
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         CBigNumber1024 m;
         for (uint32_t i = 0; i < 16; ++i) {
@@ -253,7 +253,7 @@ TEST(Rabin, DecryptFindsTheRootWithEqualHalves) {
 }
 
 TEST(Rabin, DecryptWithoutEqualHalvesLeavesNoRoot) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo key = TestKey("key_b");
     CBigNumber1024 m;
     for (uint32_t i = 0; i < 31; ++i) {
         m.Words()[i] = i * 0x01010101u + 5;
@@ -284,7 +284,7 @@ TEST(Rabin, DecryptWithoutEqualHalvesLeavesNoRoot) {
 }
 
 TEST(RabinWilliams, KeyIdSlot) {
-    const CPrivateKeyInfo key = LoadKeyFixture("key_a");
+    const CPrivateKeyInfo key = TestKey("key_a");
     CPublicKeyInfo pub = key.PublicKey();
     CBigNumber1024 signature;
 
@@ -315,7 +315,7 @@ TEST(RabinWilliams, KeyIdSlot) {
 }
 
 TEST(RabinWilliams, KeyIdCoversModulusAndBothDates) {
-    CPublicKeyInfo key = LoadKeyFixture("key_a").PublicKey();
+    CPublicKeyInfo key = TestKey("key_a").PublicKey();
     CBigNumber128 id;
     ASSERT_EQ(GetKeyId(&key, &id), 0);
     EXPECT_EQ(id.Compare(key.keyId), 0);
@@ -374,7 +374,7 @@ TEST(RabinWilliams, SignaturesStayByteForByteWhatTheyWere) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.key);
-        const CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        const CPrivateKeyInfo key = TestKey(c.key);
         std::vector<uint8_t> made;
         int halved = 0, unfit = 0;
         for (uint32_t i = 0; i < 400; ++i) {
@@ -428,7 +428,7 @@ TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        CPrivateKeyInfo key = LoadKeyFixture(c.key);
+        CPrivateKeyInfo key = TestKey(c.key);
         CBigNumber512 four;
         four.SetUint32(4);
         if (c.damage == 1) {
@@ -474,8 +474,8 @@ TEST(RabinWilliams, SigningMatchesTheChoiceByJacobiSymbols) {
 // starts without them, a key that signed once has not made them, and wiping
 // the key clears them.
 TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
-    const CPrivateKeyInfo a = LoadKeyFixture("key_a");
-    const CPrivateKeyInfo b = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo a = TestKey("key_a");
+    const CPrivateKeyInfo b = TestKey("key_b");
     auto signatures = [](const CPrivateKeyInfo& key) {
         std::vector<uint8_t> out;
         for (uint32_t time = 0; time < 12; ++time) {
@@ -518,7 +518,7 @@ TEST(RabinWilliams, SigningValuesFollowTheKeysPrimes) {
 // One key signing from several threads at once: the first of them makes the
 // key's values, and every signature is the one a key of its own gives.
 TEST(RabinWilliams, OneKeySignsFromSeveralThreadsAtOnce) {
-    const CPrivateKeyInfo alone = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo alone = TestKey("key_b");
     auto sign = [](const CPrivateKeyInfo& key, uint32_t time) {
         CBigNumber1024 signature;
         EXPECT_EQ(
@@ -526,7 +526,7 @@ TEST(RabinWilliams, OneKeySignsFromSeveralThreadsAtOnce) {
             0);
         return signature;
     };
-    const CPrivateKeyInfo shared = LoadKeyFixture("key_b");
+    const CPrivateKeyInfo shared = TestKey("key_b");
     sign(shared, 0);  // so that the threads make the values
     std::vector<CBigNumber1024> made(4 * 16);
     std::vector<std::thread> threads;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "security/crypto/RabinWilliams.h"
-#include "tests/security/crypto/KeyFixtures.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/keygen/KeyGenerator.h"
 #include "tools/keygen/KeyText.h"
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
-    const CPrivateKeyInfo key = test::LoadKeyFixture("key_a");
+    const CPrivateKeyInfo key = test::TestKey("key_a");
     // Several times, so that the reference meets every square form.
     for (uint32_t time = 1600000000; time < 1600000008; ++time) {
         CBigNumber1024 signature;
@@ -90,7 +90,7 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
         uint8_t bytes[128];
         signature.WriteBytes(bytes);
         Output out = RunReference(
-            {"verify", test::KeyFixturePath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))});
+            {"verify", test::TestKeyPath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))});
         EXPECT_EQ(out.exitCode, 0) << out.text;
         EXPECT_EQ(out.text, "ok " + std::to_string(time));
     }
@@ -103,18 +103,18 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     uint8_t bytes[128];
     signature.WriteBytes(bytes);
     EXPECT_EQ(RunReference(
-                  {"verify", test::KeyFixturePath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))})
+                  {"verify", test::TestKeyPath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))})
                   .exitCode,
               1);
 }
 
 TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
     for (const char* name : {"key_a", "key_b"}) {
-        const CPrivateKeyInfo key = test::LoadKeyFixture(name);
+        const CPrivateKeyInfo key = test::TestKey(name);
         const uint32_t dates[2] = {key.creation, key.expiry};
         for (uint32_t time : {7u, 1700000123u, 4000000000u}) {
             Output out =
-                RunReference({"sign", test::KeyFixturePath(name), dataPath_, std::to_string(time)});
+                RunReference({"sign", test::TestKeyPath(name), dataPath_, std::to_string(time)});
             ASSERT_EQ(out.exitCode, 0) << out.text;
             ASSERT_EQ(out.text.size(), 256u) << out.text;
             std::vector<uint8_t> bytes(128);
@@ -136,10 +136,10 @@ TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
 
 TEST_F(RwCrossCheck, KeyIdAndAddressHashMatchTheReference) {
     for (const char* name : {"key_a", "key_b"}) {
-        CPublicKeyInfo key = test::LoadKeyFixture(name).PublicKey();
+        CPublicKeyInfo key = test::TestKey(name).PublicKey();
         uint8_t id[16];
         key.keyId.WriteBytes(id);
-        Output out = RunReference({"keyid", test::KeyFixturePath(name)});
+        Output out = RunReference({"keyid", test::TestKeyPath(name)});
         EXPECT_EQ(out.text, Hex(id, 16)) << name;
     }
     for (const char* address :
@@ -154,7 +154,7 @@ TEST_F(RwCrossCheck, KeyIdAndAddressHashMatchTheReference) {
 
 TEST_F(RwCrossCheck, GeneratedKeysHaveTheShapeTheReferenceExpects) {
     for (const char* name : {"key_a", "key_b"}) {
-        Output out = RunReference({"checkkey", test::KeyFixturePath(name)});
+        Output out = RunReference({"checkkey", test::TestKeyPath(name)});
         EXPECT_EQ(out.text, "ok") << name;
     }
     CPrivateKeyInfo fresh;
@@ -165,7 +165,7 @@ TEST_F(RwCrossCheck, GeneratedKeysHaveTheShapeTheReferenceExpects) {
     Output out = RunReference({"checkkey", path});
     EXPECT_EQ(out.text, "ok");
     // The reference notices a key that lacks the shape.
-    out = RunReference({"checkkey", test::KeyFixturePath("key_low_modulus")});
+    out = RunReference({"checkkey", test::TestKeyPath("key_low_modulus")});
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_NE(out.text.find("top bits"), std::string::npos) << out.text;
 }

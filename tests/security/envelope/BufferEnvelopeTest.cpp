@@ -29,9 +29,9 @@ protected:
         return out;
     }
 
-    const CPrivateKeyInfo privateA_ = test::TestPrivateKey("A");
-    const CPrivateKeyInfo privateB_ = test::TestPrivateKey("B");
-    const CPublicKeyInfo publicA_ = test::TestPublicKey("A");
+    const CPrivateKeyInfo privateA_ = test::TestKey("envelope_a");
+    const CPrivateKeyInfo privateB_ = test::TestKey("envelope_b");
+    const CPublicKeyInfo publicA_ = test::TestPublicKey("envelope_a");
 };
 
 class BufferSizes : public BufferEnvelope, public testing::WithParamInterface<uint32_t> {};

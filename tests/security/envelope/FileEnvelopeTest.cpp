@@ -33,9 +33,9 @@ protected:
                                    static_cast<uint32_t>(block.size()), cancel);
     }
 
-    const CPrivateKeyInfo privateA_ = test::TestPrivateKey("A");
-    const CPrivateKeyInfo privateB_ = test::TestPrivateKey("B");
-    const CPublicKeyInfo publicA_ = test::TestPublicKey("A");
+    const CPrivateKeyInfo privateA_ = test::TestKey("envelope_a");
+    const CPrivateKeyInfo privateB_ = test::TestKey("envelope_b");
+    const CPublicKeyInfo publicA_ = test::TestPublicKey("envelope_a");
 };
 
 // Envelope sizes: 172 bytes of header and Rabin block, then the stream.

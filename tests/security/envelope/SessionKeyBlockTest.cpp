@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Bits, KeyBlockDamage,
                          testing::Values(0, 400, 751, 752, 815, 816, 1007, 1008, 1023));
 
 TEST(SessionKeyBlock, OpensWithTheRightKeyOnly) {
-    const CPrivateKeyInfo a = test::TestPrivateKey("A");
-    const CPrivateKeyInfo b = test::TestPrivateKey("B");
+    const CPrivateKeyInfo a = test::TestKey("envelope_a");
+    const CPrivateKeyInfo b = test::TestKey("envelope_b");
     uint8_t key[kTripleDesKeySize];
     MakeSessionKey(key);
     uint8_t block[kRabinBlockSize], again[kRabinBlockSize];
@@ -93,7 +93,7 @@ TEST(SessionKeyBlock, RefusesModuliThatCannotCarryTheBlock) {
     uint8_t block[kRabinBlockSize];
     CBigNumber1024 zero;
     EXPECT_EQ(SealSessionKey(zero, key, block), E_SIG_VERIFY_FAILED);
-    CBigNumber1024 even = test::TestPrivateKey("A").n;
+    CBigNumber1024 even = test::TestKey("envelope_a").n;
     even.Words()[0] &= ~1u;
     EXPECT_EQ(SealSessionKey(even, key, block), E_SIG_VERIFY_FAILED);
     CBigNumber1024 small;

@@ -14,7 +14,7 @@
 #include "security/keystore/TransportKey.h"
 #include "security/messages/NumberFields.h"
 #include "tests/security/messages/HexFixture.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -12,60 +12,12 @@
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 
 namespace vantrel::test {
-namespace {
-
-// Loads a big-endian hexadecimal number into a number of `bits` bits.
-void LoadHex(const std::string& hex, CBigNumber& out) {
-    std::vector<uint8_t> littleEndian(out.Width() / 8, 0);
-    size_t byte = 0;
-    for (size_t end = hex.size(); end > 0 && byte < littleEndian.size(); ++byte) {
-        size_t start = end >= 2 ? end - 2 : 0;
-        littleEndian[byte] =
-            static_cast<uint8_t>(std::stoul(hex.substr(start, end - start), nullptr, 16));
-        end = start;
-    }
-    out.LoadWords(littleEndian.data());
-}
-
-using KeyTable = std::vector<std::map<std::string, std::string>>;
-
-const KeyTable& Keys() {
-    static const KeyTable table = [] {
-        KeyTable keys;
-        std::ifstream in(SourceDir() / "tests/security/keystore/data/test_keys.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::istringstream fields(line);
-            std::string name, value;
-            fields >> name >> value;
-            if (name == "key") {
-                keys.emplace_back();
-            } else if (!keys.empty()) {
-                keys.back()[name] = value;
-            }
-        }
-        return keys;
-    }();
-    return table;
-}
-
-}  // namespace
 
 CPrivateKeyInfo TestKey(int index, uint32_t creation, uint32_t expiry) {
-    const KeyTable& keys = Keys();
-    EXPECT_LT(static_cast<size_t>(index), keys.size());
-    CPrivateKeyInfo key;
-    const auto& fields = keys.at(static_cast<size_t>(index));
-    LoadHex(fields.at("p"), key.p);
-    LoadHex(fields.at("q"), key.q);
-    LoadHex(fields.at("c1"), key.c1);
-    LoadHex(fields.at("c2"), key.c2);
-    LoadHex(fields.at("n"), key.n);
+    CPrivateKeyInfo key = TestKey("store_" + std::to_string(index));
     key.creation = creation;
     key.expiry = expiry;
     return key;

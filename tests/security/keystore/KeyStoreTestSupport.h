@@ -12,7 +12,8 @@
 
 namespace vantrel::test {
 
-// Key pair `index` (0 to 2) of data/test_keys.txt with the given times.
+// Test key pair "store_<index>" (0 to 2, tests/support/TestKeys.h) with the
+// given times.
 CPrivateKeyInfo TestKey(int index, uint32_t creation, uint32_t expiry);
 
 // Times of a key that is valid now: made a day ago, expiring in a year.

@@ -14,7 +14,7 @@
 #include "security/crypto/RabinWilliams.h"
 #include "security/messages/AuthorizedFile.h"
 #include "security/messages/ElementCursor.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/minter/TrustMinter.h"
 

@@ -11,7 +11,7 @@
 #include "security/messages/RevocationList.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/messages/ServerCertificateElement.h"
-#include "tests/security/messages/TestKeys.h"
+#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/minter/TrustMinter.h"
 

@@ -1,9 +1,9 @@
-"""Rabin-Williams key pairs for the scripts that make test fixtures.
+"""Rabin-Williams primes for the scripts that make test fixtures (the fixed
+test key pairs themselves are tests/support/keys, made by the key generator).
 
-Primes of 512 bits with the two top bits set, p = 3 (mod 8) and q = 7
-(mod 8), found with 64 Miller-Rabin rounds; c1 = q (q^-1 mod p) and
-c2 = p (p^-1 mod q). Standard library only. Pass a seeded random.Random to
-make the same keys on every run.
+Primes of 512 bits with the two top bits set, p = 3 (mod 8) or q = 7
+(mod 8), found with 64 Miller-Rabin rounds. Standard library only. Pass a
+seeded random.Random to make the same primes on every run.
 """
 import random
 
@@ -41,14 +41,3 @@ def random_prime(residue, rng=None, bits=512):
         candidate = candidate - candidate % 8 + residue
         if candidate.bit_length() == bits and is_probable_prime(candidate, rng):
             return candidate
-
-
-def key_pair(rng=None):
-    """(p, q, c1, c2, n) with c1 + c2 = 1 (mod n)."""
-    p = random_prime(3, rng)
-    q = random_prime(7, rng)
-    n = p * q
-    c1 = q * pow(q, -1, p)
-    c2 = p * pow(p, -1, q)
-    assert (c1 + c2) % n == 1 and n.bit_length() == 1024
-    return p, q, c1, c2, n

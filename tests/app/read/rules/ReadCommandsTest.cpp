@@ -273,6 +273,37 @@ TEST_F(SaveRules, SaveAllReplacesOnlyWhatTheUserAllowed) {
     EXPECT_EQ(SaveAllAttachments((source / "gone.zip").string(), {"notes.txt"}, out.string(), yes), E_FAIL);
 }
 
+TEST_F(SaveRules, SaveAllStagesEveryFileInOnePrivateFolderGoneAtTheEnd) {
+    // Existing targets make Save All ask before each of them: the moment to
+    // look at what the run keeps in the folder.
+    const std::vector<std::string> entries = {"Report.pdf", "notes.txt"};
+    test::WriteFileBytes(out / "notes.txt", Bytes("mine"));
+    std::vector<std::vector<std::string>> seen;
+    SaveAllPrompts prompts{[&](const std::string&) {
+                               std::vector<std::string> hidden;
+                               for (const auto& item : fs::directory_iterator(out)) {
+                                   const std::string name = item.path().filename().string();
+                                   if (name[0] != '.') continue;
+                                   EXPECT_TRUE(fs::is_directory(item.path()));
+                                   EXPECT_TRUE(fs::is_empty(item.path())) << name;
+                                   EXPECT_EQ(fs::status(item.path()).permissions() & fs::perms::all,
+                                             fs::perms::owner_all);
+                                   hidden.push_back(name);
+                               }
+                               seen.push_back(hidden);
+                               return true;
+                           },
+                           {}};
+    int written = 0;
+    ASSERT_EQ(SaveAllAttachments(packagePath, entries, out.string(), prompts, &written), S_OK);
+    EXPECT_EQ(written, 2);
+    // Asked once, after the first file went through the run's one folder.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].size(), 1u);
+    EXPECT_EQ(test::FolderNames(out), (std::vector<std::string>{"Report.pdf", "notes.txt"}));
+    EXPECT_EQ(test::ReadFileBytes(out / "notes.txt"), Bytes("notes"));
+}
+
 TEST_F(SaveRules, AHostilePackageWritesNothingOutsideAndReplacesNothingUnasked) {
     const fs::path hostile = MakeZip(test::TestRoot() / "hostile.zip",
                                      {{"header", "h"}, {"sub/x.txt", "planted"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "app/message/MessageRecord.h"
 #include "compose/send/rules/SendStatusItem.h"
@@ -43,25 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FreshAddress;
 
-class Rows : public IListRows {
-public:
-    const char* GetListName() const override { return "SendCompletionStatusList"; }
-    int GetColumnCount() const override { return 3; }
-    int GetItemCount() const override { return static_cast<int>(rows.size()); }
-    CListItem* GetItem(int row) const override {
-        return row >= 0 && row < GetItemCount() ? rows[static_cast<size_t>(row)].get() : nullptr;
-    }
-    int InsertItem(std::unique_ptr<CListItem> item) override {
-        rows.push_back(std::move(item));
-        return GetItemCount() - 1;
-    }
-    const CSendStatusItem& Row(int i) const {
-        return static_cast<const CSendStatusItem&>(*rows[static_cast<size_t>(i)]);
-    }
-    std::string Status(int i) const { return Row(i).GetColumnText(0, nullptr); }
-    std::string Method(int i) const { return Row(i).GetColumnText(1, nullptr); }
-    std::vector<std::unique_ptr<CListItem>> rows;
-};
+using Rows = test::CompletionRows;
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -228,6 +211,33 @@ TEST_F(StageRunner, MailsLeaveInRecipientOrderAndEachOpensWithItsKey) {
     EXPECT_EQ(rows.GetItemCount(), 6);
     // The record carries the digest its look-up named.
     EXPECT_FALSE(record.m_approvalNumber.IsZero());
+    EXPECT_EQ(EnvelopesInTemp(), 0u);
+}
+
+// Two batches: the second copies the unsigned package back once the first
+// batch's seals have ended, signs it again, and its mail opens as well.
+TEST_F(StageRunner, TheSecondBatchSignsTheUnsignedPackageAgain) {
+    AddRecipients(1);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    const std::string bob = to[0];
+    // Fifty-one mails to one recipient: a full batch and one more.
+    record.m_addresses.assign(kLookupBatchSize + 1, bob);
+    const size_t before = test::Smtp().MailsFor(bob).size();
+    CSendStageRunner runner(loop.Poster(), 4);
+    ASSERT_NO_FATAL_FAILURE(Run(runner));
+    ASSERT_EQ(view.batchLines.size(), 2u);
+    EXPECT_NE(view.batchLines[1].find("( 51 - 51 of 51)"), std::string::npos) << view.batchLines[1];
+    ASSERT_EQ(rows.GetItemCount(), 1);  // one row per address
+    EXPECT_EQ(rows.Status(0), "sent encrypted");
+    const auto mails = test::Smtp().MailsFor(bob);
+    ASSERT_EQ(mails.size(), before + kLookupBatchSize + 1);
+    for (size_t i = 0; i < mails.size(); ++i) {
+        const Taken taken = Parse(mails[i]);
+        const fs::path opened = test::TestRoot() / ("opened-" + std::to_string(i));
+        ASSERT_EQ(OpenSealedFile(&keys[bob], taken.attachment, opened.string()), S_OK) << i;
+        const fs::path payload = test::TestRoot() / ("payload-" + std::to_string(i));
+        ASSERT_EQ(VerifySignedFile(opened.c_str(), payload.c_str()), S_OK) << i;
+    }
     EXPECT_EQ(EnvelopesInTemp(), 0u);
 }
 
@@ -407,6 +417,39 @@ TEST_F(StageRunner, CancelAtAnyStageLeavesNoSealedFile) {
             EXPECT_EQ(rows.Status(5), "Send Canceled");
         }
     }
+}
+
+// A cancel while the key directory is still asked: the fetch stage answers
+// at once, once; the look-up, when it ends, posts nothing more.
+TEST_F(StageRunner, CancelDuringTheLookupEndsThePassAtOnceAndOnlyOnce) {
+    AddRecipients(2);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    // The key directory does not answer until the test lets it.
+    std::atomic<bool> asked{false}, released{false};
+    test::UseLoopbackPoster hanging([&](test::LoopbackPoster& poster) {
+        poster.editBody = [&](std::string&) {
+            asked = true;
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    });
+    {
+        CSendStageRunner runner(loop.Poster(), 2);
+        CSendEncryptPass pass(&runner, &view);
+        pass.SetCompletionList(&rows);
+        pass.Start(job);
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pass.Cancel();
+        ASSERT_TRUE(loop.Run(pass, view.Holding(), nullptr, std::chrono::seconds(20)));
+        EXPECT_FALSE(released) << "the pass ended while the look-up still hung";
+        EXPECT_EQ(view.done[0], (std::pair<uint32_t, Result>{kPassAborted, E_CANCELLED}));
+        released = true;
+    }
+    // The runner is gone, so its look-up has ended.
+    EXPECT_EQ(loop.delivered.size(), 1u);
+    EXPECT_EQ(loop.Pending(), 0u);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(rows.GetItemCount(), 0);
+    for (const std::string& address : to) EXPECT_TRUE(test::Smtp().MailsFor(address).empty());
 }
 
 // The runner goes while its pool still seals: it waits for the workers and

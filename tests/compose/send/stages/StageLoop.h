@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compose/send/rules/SendEncryptPass.h"
+#include "compose/send/rules/SendStatusItem.h"
 #include "compose/send/stages/SendStageRunner.h"
 
 namespace vantrel::test {
@@ -78,12 +79,39 @@ public:
         }
     }
 
+    // Posted and not yet delivered.
+    size_t Pending() {
+        std::lock_guard guard(m_lock);
+        return m_queue.size();
+    }
+
     std::vector<StageMessage> delivered;
 
 private:
     std::mutex m_lock;
     std::condition_variable m_ready;
     std::deque<StageMessage> m_queue;
+};
+
+// The completion step's list: the rows the pass writes.
+class CompletionRows : public IListRows {
+public:
+    const char* GetListName() const override { return "SendCompletionStatusList"; }
+    int GetColumnCount() const override { return 3; }
+    int GetItemCount() const override { return static_cast<int>(rows.size()); }
+    CListItem* GetItem(int row) const override {
+        return row >= 0 && row < GetItemCount() ? rows[static_cast<size_t>(row)].get() : nullptr;
+    }
+    int InsertItem(std::unique_ptr<CListItem> item) override {
+        rows.push_back(std::move(item));
+        return GetItemCount() - 1;
+    }
+    const CSendStatusItem& Row(int i) const {
+        return static_cast<const CSendStatusItem&>(*rows[static_cast<size_t>(i)]);
+    }
+    std::string Status(int i) const { return Row(i).GetColumnText(0, nullptr); }
+    std::string Method(int i) const { return Row(i).GetColumnText(1, nullptr); }
+    std::vector<std::unique_ptr<CListItem>> rows;
 };
 
 // What the step shows, kept for the checks.

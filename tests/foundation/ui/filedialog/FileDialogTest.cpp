@@ -112,6 +112,22 @@ private slots:
         QCOMPARE(dialog.GetPathName(), m_dir + "/existing.doc");
     }
 
+    // A long choice is not cut short: 800 names of 60 characters and more
+    // (past a line edit's usual 32,767) all reach the check.
+    void multiSelectTakesALongChoiceWhole() {
+        CQelFileDialog dialog(nullptr, true, nullptr, nullptr, OFN_ALLOWMULTISELECT, nullptr);
+        QStringList names;
+        QStringList quoted;
+        for (int i = 0; i < 800; ++i) {
+            names << m_dir + QStringLiteral("/a-rather-long-attachment-name-number-%1.pdf").arg(i);
+            quoted << '"' + names.back() + '"';
+        }
+        QVERIFY(quoted.join(' ').size() > 50000);
+        ModalAnswers::SetNextFileName(quoted.join(' '));
+        QCOMPARE(dialog.DoModal(), IDOK);
+        QCOMPARE(dialog.GetPathNames(), names);
+    }
+
     void openDialogAsksNoReplaceQuestion() {
         CQelFileDialog dialog(nullptr, true, nullptr, "report.doc", OFN_OVERWRITEPROMPT, nullptr);
         dialog.setDirectory(m_dir);

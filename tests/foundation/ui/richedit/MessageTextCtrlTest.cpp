@@ -34,7 +34,8 @@ public:
 
     LResult OnWindowMessage(uint32_t message, WParam, LParam lParam) override {
         if (message == WM_BODY_NOTIFY) {
-            const auto* n = reinterpret_cast<const BodyNotification*>(lParam);
+            const std::optional<BodyNotification> n = TakeBodyNotification(lParam);
+            if (!n) return 0;
             if (n->code == kBodyAddressCode) addresses << n->address;
             if (n->code == kBodyChangeCode) ++changes;
         } else if (message == WM_BODY_NOTIFY2) {
@@ -150,6 +151,20 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m_parent->addresses, QStringList{"ann@example.org"});
         QVERIFY(m_opened.empty());
+    }
+
+    // Each click's address travels with its own notice: two clicks before
+    // the parent runs bring both, in order, even when the body is gone by
+    // then.
+    void everyClickedAddressReachesTheParent() {
+        auto* edit = NewEdit();
+        edit->SetText("mailto:ann@example.org or mailto:bob@example.org");
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 12));
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, PointOf(*edit, 38));
+        delete edit;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_parent->addresses, (QStringList{"ann@example.org", "bob@example.org"}));
+        QVERIFY(!TakeBodyNotification(1 << 30).has_value());
     }
 
     void linksThatAreNotWebAddressesAreShownAndNotOpened_data() {

@@ -289,6 +289,17 @@ private slots:
         QVERIFY(!step->OnCommand(7502));
     }
 
+    // A step shown on its own, outside a frame, closes on Esc as a dialog
+    // does, rather than staying open or going round its Cancel again.
+    void aStepWithoutAFrameClosesOnEscape() {
+        TextStep step(QStringLiteral("Enter"), QStringLiteral("pass phrase"), {7501, 2});
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        QTest::keyClick(&step, Qt::Key_Escape);
+        QVERIFY(!step.isVisible());
+        QCOMPARE(step.result(), int(QDialog::Rejected));
+    }
+
     void sharedValueReachesEveryStep() {
         TwoSteps w;
         w.frame.show();

@@ -17,6 +17,7 @@ sys.dont_write_bytecode = True
 
 HERE = pathlib.Path(__file__).resolve().parent
 MESSAGES = HERE.parents[1] / "messages" / "data"
+KEYS = HERE.parents[2] / "support" / "keys"
 sys.path.insert(0, str(MESSAGES))
 import make_fixtures  # noqa: E402
 from make_fixtures import (container, i32, leaf, number, public_key_record,  # noqa: E402
@@ -24,12 +25,13 @@ from make_fixtures import (container, i32, leaf, number, public_key_record,  # n
 
 
 def test_key(name):
-    """(creation, expiry, n) of a committed test key pair."""
-    for line in (MESSAGES / "test_keys.txt").read_text().splitlines():
-        fields = line.split()
-        if fields and fields[0] == name:
-            return int(fields[1]), int(fields[2]), int(fields[7], 16)
-    raise KeyError(name)
+    """(creation, expiry, n) of a committed test key pair (tests/support/keys)."""
+    fields = {}
+    for line in (KEYS / (name + ".txt")).read_text().splitlines():
+        parts = line.split()
+        if len(parts) == 2 and not parts[0].startswith("#"):
+            fields[parts[0]] = parts[1]
+    return int(fields["creation"]), int(fields["expiry"]), int(fields["n"], 16)
 
 
 def byte_form(value, width):

@@ -1,0 +1,57 @@
+// The notify wizard's fourth step (dialog 199): one notice per picked
+// contact, one per tick, with a counter and a progress bar. A notice answered
+// "the sender's signature is not active" stops the sending after its box.
+#pragma once
+
+#include <memory>
+
+#include "addressbook/wizards/rules/NotifyRuns.h"
+#include "foundation/ui/thread/QelThread.h"
+#include "addressbook/wizards/AddressBookStep.h"
+
+class QLabel;
+
+namespace vantrel {
+
+class CQelProgressCtrl;
+
+inline constexpr int kNotifySendTemplate = 199;
+inline constexpr int kNotifySendCounterId = 4052;
+
+class CQelNotifySend : public CAddressBookStep {
+    Q_OBJECT
+
+public:
+    explicit CQelNotifySend(QWidget* frame, int width = 500, int height = 340);
+    ~CQelNotifySend() override;
+
+    bool OnInitDialog() override;
+    void SetState(int state) override;
+    void OnOK() override;
+    void OnCancel() override;
+    LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
+
+    // The notice for the row being sent: SendServiceNotice's result.
+    virtual int SendOne();
+
+    QString CounterText() const;
+    const CNotifySendRun* Run() const { return m_run.get(); }
+    bool TickerRunning() const { return m_ticker != nullptr; }
+    // Stops the ticks and shows the step at `current` of `total` (pictures).
+    void ShowStill(int current, int total);
+
+protected:
+    void CreateControls() override;
+
+private:
+    void Layout();
+    void OnTick();
+
+    std::unique_ptr<CNotifySendRun> m_run;
+    std::unique_ptr<CNotifySendTicker> m_ticker;
+    QLabel* m_counter = nullptr;
+    CQelProgressCtrl* m_progress = nullptr;
+    bool m_ended = false;
+};
+
+}  // namespace vantrel
