@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/PlaceholderView.h"
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/seams/ShellDocument.h"
 #include "app/shell/VantrelFormView.h"
@@ -52,7 +51,10 @@ QelMainView::QelMainView(QWidget* parent, MainViewHost* host) : QWidget(parent),
         const MailViewFactory factory = Factories().value(kViewIds[i]);
         VantrelFormView* view = factory ? factory(this) : nullptr;
         if (view == nullptr) {
-            view = new PlaceholderView(this, kViewIds[i]);
+            // Only where the program's views are not linked in (the shell's
+            // own tests): the themed page without controls.
+            view = new VantrelFormView(this, kViewIds[i], -1);
+            view->m_laidOut = true;
         }
         view->setParent(this);
         SetControlId(view, kChildIds[i]);

@@ -3,8 +3,8 @@
 // shown. A switch hands the frame the shown view's menu and shortcuts.
 //
 // The mail views come from factories their folders register
-// (RegisterMailView) before the main view is made; a view without one is a
-// plain themed page that says so.
+// (RegisterMailView) before the main view is made; the program registers
+// all four, and a view without one is an empty themed page.
 #pragma once
 
 #include <QList>
@@ -52,7 +52,7 @@ public:
 
 using MailViewFactory = std::function<VantrelFormView*(QWidget* parent)>;
 // Registers the maker of a mail view (kViewCompose to kViewDrafts); a null
-// factory brings back the placeholder page.
+// factory takes it back.
 void RegisterMailView(int viewId, MailViewFactory factory);
 
 class QelMainView : public QWidget {

@@ -8,6 +8,7 @@
 #include "app/shell/SplashWnd.h"
 #include "app/shell/rules/StartupPlan.h"
 #include "platform/qt/QtStrings.h"
+#include "tests/screenshots/ProgramViews.h"
 #include "tests/screenshots/Screenshots.h"
 #include "tools/qelsignature/SignatureWindow.h"
 
@@ -16,6 +17,7 @@ using namespace vantrel;
 namespace {
 
 std::unique_ptr<QWidget> MainWindow() {
+    screenshots::RegisterProgramViews();
     auto frame = std::make_unique<QelMainFrame>(nullptr);
     frame->LoadFrame();
     frame->CreateMainView();

@@ -28,7 +28,9 @@ namespace {
 
 // The pixels of `area` that stand out from its commonest colour: the ink of
 // a caption (or an image) as opposed to a face, a gradient or a fill.
-int InkIn(const QImage& image, const QRect& area) {
+// Pixels of `area` that stand out from its most common colour by `contrast`
+// grey levels or more.
+int InkIn(const QImage& image, const QRect& area, int contrast = 96) {
     QHash<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -45,7 +47,7 @@ int InkIn(const QImage& image, const QRect& area) {
     }
     int ink = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        ink += std::abs(qGray(it.key()) - qGray(common)) >= 96 ? it.value() : 0;
+        ink += std::abs(qGray(it.key()) - qGray(common)) >= contrast ? it.value() : 0;
     }
     return ink;
 }
@@ -81,7 +83,9 @@ QString ButtonProblem(const QWidget* window, const QImage& image) {
         const QRect inner = r.adjusted(4, 4, -4, -4);
         const QRect pixels(QPoint(qRound(inner.x() * ratio), qRound(inner.y() * ratio)),
                            QSize(qRound(inner.width() * ratio), qRound(inner.height() * ratio)));
-        if (InkIn(image, pixels) < 15) {
+        // A disabled button's caption is greyed, as everywhere on the
+        // desktop: it still has to be there, with less contrast.
+        if (InkIn(image, pixels, button->isEnabled() ? 96 : 48) < 15) {
             return QStringLiteral("button \"%1\" shows no caption").arg(name);
         }
     }

@@ -17,6 +17,7 @@
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/PassPhrasePrompt.h"
+#include "tests/screenshots/ProgramViews.h"
 #include "tests/screenshots/Screenshots.h"
 #include "tools/qelsignature/SignatureManager.h"
 
@@ -28,6 +29,7 @@ class ShotFrame : public QMainWindow, public MainViewHost {
 public:
     explicit ShotFrame(int view) {
         setWindowTitle(QStringLiteral("Vantrel"));
+        screenshots::RegisterProgramViews();
         auto* main = new QelMainView(this, this);
         setCentralWidget(main);
         resize(760, 520);

@@ -546,11 +546,12 @@ private slots:
         view->List()->setFocus();
         QTest::keyClick(view->List(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(view->List()->GetSelectedRows().size(), size_t(2));
-        // Alt+1 goes to Compose, Alt+3 back.
+        // Alt+1 goes to Compose, the bar's button back.
         QTest::keyClick(view->List(), Qt::Key_1, Qt::AltModifier);
         QCOMPARE(main->CurrentViewId(), kViewCompose);
-        QTest::keyClick(&frame, Qt::Key_3, Qt::AltModifier);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->ItemRect(2).center());
         QCOMPARE(main->CurrentViewId(), kViewAddressBook);
+        QVERIFY(view->List()->isVisible());
         RegisterMailView(kViewAddressBook, nullptr);
     }
 };

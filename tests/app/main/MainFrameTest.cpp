@@ -26,6 +26,7 @@
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
+#include "tests/app/shell/StandInView.h"
 #include "app/shell/rules/WindowPlacement.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
@@ -97,7 +98,10 @@ class MainFrameTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(LoadTheme()); }
+    void initTestCase() {
+        QVERIFY(LoadTheme());
+        test::RegisterStandInViews();
+    }
     void init() {
         test::EnterFreshEnvironment();
         SetNotifier(&m_notifier);

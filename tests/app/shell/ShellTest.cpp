@@ -11,6 +11,7 @@
 
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainView.h"
+#include "tests/app/shell/StandInView.h"
 #include "app/seams/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/VantrelFormView.h"
@@ -88,7 +89,10 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(LoadTheme()); }
+    void initTestCase() {
+        QVERIFY(LoadTheme());
+        test::RegisterStandInViews();
+    }
     void init() {
         test::EnterFreshEnvironment();
         SetSignatureManagerPathForTesting({}, true);
@@ -371,7 +375,7 @@ private slots:
         QCOMPARE(document.busyRuns, 1);
     }
 
-    void registeredViewsReplaceThePlaceholders() {
+    void registeredViewsAreTheMainViewsViews() {
         VantrelFormView* made = nullptr;
         RegisterMailView(kViewDrafts, [&made](QWidget* parent) {
             made = new VantrelFormView(parent, 104, -1);
@@ -382,6 +386,11 @@ private slots:
         QCOMPARE(main.View(kViewDrafts), made);
         QCOMPARE(made->parentWidget(), &main);
         QVERIFY(main.View(kViewRead) != nullptr);
+        // Without a maker the page is an empty themed view.
+        QelMainView bare;
+        QVERIFY(bare.View(kViewDrafts) != nullptr);
+        QVERIFY(bare.View(kViewDrafts)->Menus().isEmpty());
+        test::RegisterStandInViews();
     }
 };
 

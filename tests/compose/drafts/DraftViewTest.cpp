@@ -19,6 +19,8 @@
 #include "app/shell/QelMainView.h"
 #include "compose/drafts/DraftMgrList.h"
 #include "compose/drafts/QelDraftView.h"
+#include "compose/view/QelComposeView.h"
+#include "compose/view/RecipientEdit.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/ui/layout/ControlId.h"
@@ -261,6 +263,25 @@ private slots:
         QCOMPARE(loaded->GetAttachmentCount(), 2);
         QCOMPARE(main->CurrentViewId(), kViewCompose);
         QVERIFY(!PhraseKeyCached());
+    }
+
+    void anOpenedDraftFillsTheComposeView() {
+        Store("Plain with files", false, 2);
+        SetEmailDocument(document.get());
+        QelComposeView::Register();
+        ShowView();
+        auto* compose = qobject_cast<QelComposeView*>(main->View(kViewCompose));
+        QVERIFY(compose != nullptr);
+        ClickRow(0);
+        QTest::mouseClick(Button(kDraftsOpen), Qt::LeftButton);
+        QCOMPARE(main->CurrentViewId(), kViewCompose);
+        QCOMPARE(compose->SubjectEdit()->text(), QStringLiteral("Plain with files"));
+        QVERIFY(compose->ToEdit()->text().contains(QStringLiteral("bob@example.org")));
+        // The document's current message is the draft, under its id.
+        QCOMPARE(document->CurrentRecord().m_draftId, list->RecordAt(0)->m_draftId);
+        QCOMPARE(document->CurrentRecord().GetAttachmentCount(), 2);
+        RegisterMailView(kViewCompose, nullptr);
+        SetEmailDocument(nullptr);
     }
 
     void anEncryptedDraftAsksThePhraseEveryTime() {

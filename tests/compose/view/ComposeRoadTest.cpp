@@ -53,6 +53,7 @@
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/compose/send/DirectSendStages.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -84,81 +85,7 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 }
 
 
-// The send stages done at once with the sender operations, each answered
-// with its stage message as the workers answer.
-class DirectRunner : public ISendStageRunner {
-public:
-    DirectRunner(QObject* step, const CSendJob& job) : m_step(step), m_job(job) {}
-    void StartFetch(const SendFetchRequest& request) override {
-        m_lookup = std::make_unique<CKeyLookupTransaction>();
-        const Result r = test::RunLookup(*m_lookup, m_job.record->m_from, request.addresses,
-                                         m_job.packagePath);
-        Answer(WM_SEND_STAGE_FETCHED, r == S_OK ? kStageSucceeded : kStageFailed,
-               r == S_OK ? request.reportedCount : 5);
-    }
-    void StartSign() override {
-        const Result r = CMessageSender::SignPackage(m_lookup.get(), m_job.record->m_from,
-                                                     m_job.packagePath, nullptr, nullptr, 0);
-        Answer(WM_SEND_STAGE_SIGNED, r == S_OK ? kStageSucceeded : kStageSignFailed, r);
-    }
-    void StartEncrypt(const SendEncryptRequest& request) override {
-        m_sealed.clear();
-        const Result r = CMessageSender::EncryptForRecipient(m_lookup.get(), request.recipient,
-                                                             m_job.packagePath, &m_sealed, 0, 0x102,
-                                                             0x101, nullptr, nullptr, 0);
-        Answer(WM_SEND_STAGE_ENCRYPTED, r == S_OK ? kStageSucceeded : kStageFailed, r);
-    }
-    void StartSend(const SendTransmitRequest& request) override {
-        int relay = 0;
-        const Result r = CMessageSender::TransmitPackage(m_lookup.get(), m_sealed, request.recipient,
-                                                         m_job.record->m_from, request.subject,
-                                                         &relay, nullptr);
-        Answer(WM_SEND_STAGE_SENT, r == S_OK ? kStageSucceeded : kStageFailed, r);
-    }
-    void Cancel() override {}
-    void ResetCancel() override {}
-    bool RelayUsed() const override { return false; }
-    void FetchFailure(std::string* text, uint32_t* caption) const override {
-        text->clear();
-        *caption = 0;
-    }
-    void DropEncrypted() override {}
-    void EndPass() override { m_lookup.reset(); }
-
-private:
-    void Answer(uint32_t message, uint32_t type, Result code) {
-        PostWindowMessage(m_step, message, type, static_cast<LParam>(code));
-    }
-    QObject* m_step;
-    CSendJob m_job;
-    std::unique_ptr<CKeyLookupTransaction> m_lookup;
-    std::string m_sealed;
-};
-
 QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
-
-// Drives the send wizard once it is up: the pass phrase typed, Continue,
-// and OK on the completion list. `answered` is set when it got that far.
-void DriveSendWizard(bool* answered) {
-    auto* wizard = qobject_cast<QelMSFSend*>(QApplication::activeModalWidget());
-    if (wizard == nullptr || PassPhraseEdit() == nullptr || !PassPhraseEdit()->isVisible()) {
-        QTimer::singleShot(20, [answered] { DriveSendWizard(answered); });
-        return;
-    }
-    QTest::keyClicks(PassPhraseEdit(), QString::fromLatin1(test::kTestPassPhrase));
-    QTest::mouseClick(wizard->OptionsStep()->Button(1), Qt::LeftButton);
-    std::function<void()> finish;
-    auto wait = std::make_shared<std::function<void()>>();
-    *wait = [wizard, answered, wait] {
-        if (wizard->CurrentStep() != static_cast<QMSElement*>(wizard->CompletionStep())) {
-            QTimer::singleShot(20, *wait);
-            return;
-        }
-        *answered = true;
-        QTest::mouseClick(wizard->CompletionStep()->Button(1), Qt::LeftButton);
-    };
-    QTimer::singleShot(20, *wait);
-}
 
 }  // namespace
 
@@ -192,7 +119,7 @@ class ComposeRoadTest : public QObject {
 
     void SendFromCompose() {
         bool answered = false;
-        QTimer::singleShot(20, [&answered] { DriveSendWizard(&answered); });
+        QTimer::singleShot(20, [&answered] { test::DriveSendWizard(&answered); });
         QTest::mouseClick(Control(compose, kComposeSend), Qt::LeftButton);
         QVERIFY2(answered, boxes.shown.empty() ? "" : boxes.shown.back().text.c_str());
     }
@@ -209,7 +136,7 @@ private slots:
         QelComposeView::Register();
         previousFactory = QelMSESendEncrypt::SetRunnerFactory(
             [](QelMSESendEncrypt& step, const CSendJob& job) {
-                return std::make_unique<DirectRunner>(&step, job);
+                return std::make_unique<test::DirectRunner>(&step, job);
             });
     }
     void cleanupTestCase() { QelMSESendEncrypt::SetRunnerFactory(previousFactory); }

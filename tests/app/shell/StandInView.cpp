@@ -1,4 +1,4 @@
-#include "app/shell/PlaceholderView.h"
+#include "tests/app/shell/StandInView.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -10,7 +10,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"
 
-namespace vantrel {
+namespace vantrel::test {
 
 namespace {
 // The commands of Compose, Read, Address Book and Drafts (Alt+1 to Alt+4).
@@ -35,14 +35,20 @@ QString SettingText(int item) {
 }
 }  // namespace
 
-PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
+void RegisterStandInViews() {
+    for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
+        RegisterMailView(id, [id](QWidget* parent) { return new StandInView(parent, id); });
+    }
+}
+
+StandInView::StandInView(QWidget* parent, int viewId)
     : VantrelFormView(parent, viewId, -1), m_viewId(viewId) {
     m_contextHelpFile = SettingText(HelpItemOf(viewId));
     m_indexHelpFile = SettingText(kConfigHelpIndex);
 
     auto* title = new QLabel(QelMainView::ViewTitle(viewId), this);
     title->setFont(ThemeFont(1));
-    auto* text = new QLabel(tr("This version of Vantrel does not have this view yet."), this);
+    auto* text = new QLabel(tr("A stand-in of this view for the shell's tests."), this);
     text->setFont(ThemeFont(0));
     text->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +63,7 @@ PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
         QAction* open = file->addAction(viewId == kViewRead ? tr("&Open Mail...") : tr("&Open..."));
         open->setShortcut(QKeySequence::Open);
         open->setData(ID_FILE_OPEN);
-        connect(open, &QAction::triggered, this, &PlaceholderView::OnFileOpen);
+        connect(open, &QAction::triggered, this, &StandInView::OnFileOpen);
         AddMenu(file);
         AddAccelerator(open);
     }
@@ -86,7 +92,7 @@ PlaceholderView::PlaceholderView(QWidget* parent, int viewId)
     m_laidOut = true;
 }
 
-void PlaceholderView::OnUpdate(int hint, void*) {
+void StandInView::OnUpdate(int hint, void*) {
     if (hint == kHintMessageShown && m_viewId == kViewRead) {
         if (auto* mainView = qobject_cast<QelMainView*>(parentWidget())) {
             mainView->SwitchView(kViewRead);
@@ -94,7 +100,7 @@ void PlaceholderView::OnUpdate(int hint, void*) {
     }
 }
 
-void PlaceholderView::OnFileOpen() {
+void StandInView::OnFileOpen() {
     ShellDocument* document = GetShellDocument();
     if (document == nullptr) {
         return;
@@ -105,4 +111,4 @@ void PlaceholderView::OnFileOpen() {
     document->OpenMessageCommand(this);
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::test
