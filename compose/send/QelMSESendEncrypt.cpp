@@ -186,7 +186,9 @@ void QelMSESendEncrypt::CreateControls() {
     m_lines[kEncrypting]->SetText(Text(kStrSendEncryptingLine));
     m_lines[kSending]->SetText(Text(kStrSendSendingLine));
     AddStepButton(kSendCancelButtonId, QStringLiteral("Cancel"));
-    ShowStage(kStageFetching);
+    // The first look until a pass starts; the tickers start with it.
+    m_shownStage = kStageFetching;
+    PaintLines();
     Layout();
 }
 
