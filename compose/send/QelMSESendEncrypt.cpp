@@ -178,6 +178,13 @@ void QelMSESendEncrypt::CreateControls() {
         SetControlId(m_icons[i], iconIds[i]);
         m_icons[i]->LoadBitmap(i < 3 ? kBitmapLinePending : kBitmapSubLinePending);
     }
+    // The texts stand past the widest icon any line can show, so that they
+    // keep their place as the icons change.
+    for (uint32_t id : {kBitmapLinePending, kBitmapSubLinePending, kBitmapLineDone}) {
+        m_icons[0]->LoadBitmap(id);
+        m_iconColumn = std::max(m_iconColumn, m_icons[0]->sizeHint().width());
+    }
+    m_icons[0]->LoadBitmap(kBitmapLinePending);
     m_fetchBar = new CQelProgressCtrl(this, kEncryptFetchBarId);
     m_recipientBar = new CQelProgressCtrl(this, kEncryptRecipientBarId);
     m_lines[kBatch]->SetText(Text(kStrSendFetchLine));
@@ -186,7 +193,9 @@ void QelMSESendEncrypt::CreateControls() {
     m_lines[kEncrypting]->SetText(Text(kStrSendEncryptingLine));
     m_lines[kSending]->SetText(Text(kStrSendSendingLine));
     AddStepButton(kSendCancelButtonId, QStringLiteral("Cancel"));
-    ShowStage(kStageFetching);
+    // The first look until a pass starts; the tickers start with it.
+    m_shownStage = kStageFetching;
+    PaintLines();
     Layout();
 }
 
@@ -194,11 +203,7 @@ void QelMSESendEncrypt::Layout() {
     if (m_fetchBar == nullptr) {
         return;
     }
-    int iconWidth = 0;
-    for (CBitmapStatic* icon : m_icons) {
-        iconWidth = std::max(iconWidth, icon->sizeHint().width());
-    }
-    const int textLeft = kMargin + iconWidth + 8;
+    const int textLeft = kMargin + m_iconColumn + 8;
     const int right = width() - kMargin;
     const int barHeight = m_fetchBar->sizeHint().height();
     int y = kMargin;

@@ -129,6 +129,7 @@ private:
     QString m_recipientText;
     QString m_errorText;
     int m_shownStage = -1;
+    int m_iconColumn = 0;
     int m_barUnderEncrypting = 0;
     int m_barUnderSending = 0;
     bool m_asking = false;

@@ -187,5 +187,6 @@ VANTREL_SCREENSHOT("address-book-view-selection", [] {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     frame->view->UpdateCommands();
+    list->setFocus();  // the rows as the user working in the list sees them
     return std::unique_ptr<QWidget>(std::move(frame));
 });

@@ -30,6 +30,7 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
@@ -40,24 +41,6 @@ constexpr char kAnn[] = "ann@example.org";
 constexpr char kBob[] = "bob@example.org";
 constexpr char kCy[] = "cy@example.org";
 constexpr char kPhrase[] = "the right phrase";
-
-// Boxes answered from a queue (the fallback once it is empty); each box
-// seen is kept, with whether the wizard's window was still responsive.
-class Boxes : public Notifier {
-public:
-    unsigned Show(const Notice& notice) override {
-        captions.push_back(notice.caption);
-        texts.push_back(notice.text);
-        if (onShow) onShow();
-        if (answers.empty()) return notice.fallback;
-        const unsigned answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<std::string> captions, texts;
-    std::deque<unsigned> answers;
-    std::function<void()> onShow;
-};
 
 // What the scripted workers do: every stage answers at once unless it is
 // the held one, which answers when released (or, once cancelled, as the
@@ -190,9 +173,8 @@ QString LineText(QWidget* step, int id) {
 class SendWizardTest : public QObject {
     Q_OBJECT
 
-    Boxes boxes;
+    std::unique_ptr<test::ScriptedNotifier> boxes;
     Script script;
-    Notifier* previous = nullptr;
     SendStageRunnerFactory previousFactory;
     std::unique_ptr<CMessageRecord> record;
     std::unique_ptr<QelMSFSend> wizard;
@@ -255,15 +237,14 @@ private slots:
         test::EnterFreshEnvironment();
         QVERIFY(WriteSafeHandoffMenuMode(1) == 0);
         test::WriteOwnKeyFile(kAnn, {test::TestKey(0, test::DayAgo(), test::InAYear())}, kPhrase);
-        previous = SetNotifier(&boxes);
-        boxes = Boxes();
+        boxes = std::make_unique<test::ScriptedNotifier>();
         script = Script();
     }
     void cleanup() {
         wizard.reset();
         record.reset();
         ForgetPassPhrase();
-        SetNotifier(previous);
+        boxes.reset();
         test::LeaveEnvironment();
     }
 
@@ -288,7 +269,7 @@ private slots:
                                            "cy@example.org | sent encrypted | SMTP"}));
         QVERIFY(!wizard->CompletionStep()->DraftChoicesShown());
         QCOMPARE(wizard->Controller().State(2), int(kStepCompleted));
-        QVERIFY(boxes.texts.empty());
+        QVERIFY(boxes->texts.empty());
         ClickOkOnCompletion();
         QTRY_VERIFY(!wizard->isVisible());
         QCOMPARE(wizard->Answer(), IDOK);
@@ -331,11 +312,11 @@ private slots:
         QCOMPARE(wizard->CurrentStep(), static_cast<QMSElement*>(encrypt));
         QCOMPARE(encrypt->Stage(), int(kStageEncrypting));
         QVERIFY(LineText(encrypt, kEncryptRecipientLineId).contains("bob@example.org"));
-        boxes.answers = {kMessageButtonNo};
+        boxes->answers = {kMessageButtonNo};
         if (byEsc) QTest::keyClick(encrypt, Qt::Key_Escape);
         else QTest::mouseClick(encrypt->Button(7009), Qt::LeftButton);
-        QCOMPARE(boxes.captions, std::vector<std::string>{"Cancel Send"});
-        QCOMPARE(boxes.texts, std::vector<std::string>{"Do you really want to cancel send?"});
+        QCOMPARE(boxes->captions, std::vector<std::string>{"Cancel Send"});
+        QCOMPARE(boxes->texts, std::vector<std::string>{"Do you really want to cancel send?"});
         QCOMPARE(script.cancels, 0);
         QVERIFY(wizard->isVisible());
         script.release();
@@ -355,10 +336,10 @@ private slots:
         QelMSESendEncrypt* encrypt = wizard->EncryptStep();
         QTRY_VERIFY(script.release != nullptr);
         // The window's close button while the pass runs is the same question.
-        boxes.answers = {kMessageButtonYes};
+        boxes->answers = {kMessageButtonYes};
         wizard->close();
         QVERIFY(wizard->isVisible());
-        QCOMPARE(boxes.captions, std::vector<std::string>{"Cancel Send"});
+        QCOMPARE(boxes->captions, std::vector<std::string>{"Cancel Send"});
         QCOMPARE(script.cancels, 1);
         QVERIFY(!encrypt->Button(7009)->isEnabled());
         WaitForCompletion();
@@ -386,9 +367,9 @@ private slots:
         QVERIFY(!FindControl(encrypt, kEncryptEncryptingLineId)->isVisible());
         QVERIFY(!encrypt->RecipientBar()->isVisible());
         // While the error is up, the window answers: a click on Cancel asks.
-        boxes.answers = {kMessageButtonNo};
+        boxes->answers = {kMessageButtonNo};
         QTest::mouseClick(encrypt->Button(7009), Qt::LeftButton);
-        QCOMPARE(boxes.captions, std::vector<std::string>{"Cancel Send"});
+        QCOMPARE(boxes->captions, std::vector<std::string>{"Cancel Send"});
         QVERIFY(encrypt->ErrorHoldActive());
         // The pass then goes on by itself with the next recipient.
         WaitForCompletion();
@@ -407,7 +388,7 @@ private slots:
         QelMSESendEncrypt* encrypt = wizard->EncryptStep();
         QTRY_VERIFY(encrypt->ErrorHoldActive());
         QCOMPARE(LineText(encrypt, kEncryptErrorLineId), QStringLiteral("Orvek Signature not found"));
-        boxes.answers = {kMessageButtonYes};
+        boxes->answers = {kMessageButtonYes};
         QTest::keyClick(encrypt, Qt::Key_Escape);
         WaitForCompletion();
         QCOMPARE(RowTexts(wizard->CompletionStep()),
@@ -488,7 +469,7 @@ private slots:
         TypePhraseAndContinue();
         QTRY_VERIFY(!wizard->isVisible());
         QCOMPARE(wizard->Answer(), IDCANCEL);
-        QCOMPARE(boxes.captions, std::vector<std::string>{"Server Connection Error"});
+        QCOMPARE(boxes->captions, std::vector<std::string>{"Server Connection Error"});
         QCOMPARE(wizard->Controller().State(3), int(kStepPending));
         ExpectRecordAsItCame(kBob);
     }
@@ -496,7 +477,7 @@ private slots:
     void noRecipientIsSaidAndNoStepShows() {
         MakeRecord("");
         QCOMPARE(RunSendWizard(nullptr, record.get()), IDCANCEL);
-        QCOMPARE(boxes.captions, std::vector<std::string>{"Send Mail Recipients"});
+        QCOMPARE(boxes->captions, std::vector<std::string>{"Send Mail Recipients"});
         QVERIFY(script.log.empty());
     }
 
@@ -504,7 +485,7 @@ private slots:
         MakeRecord(kBob);
         ModalAnswers::SetNextAnswer(IDOK);
         QCOMPARE(RunSendWizard(nullptr, record.get()), IDOK);
-        QVERIFY(boxes.captions.empty());
+        QVERIFY(boxes->captions.empty());
     }
 
     void runSendWizardRunsTheWizardModally() {
@@ -516,7 +497,6 @@ private slots:
             QTest::keyClicks(PassPhraseEdit(), QString::fromLatin1(kPhrase));
             QTest::keyClick(PassPhraseEdit(), Qt::Key_Return);
         });
-        boxes.onShow = nullptr;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
