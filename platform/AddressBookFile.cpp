@@ -453,18 +453,20 @@ Result AddressBookFile::OpenEntry(std::span<const uint8_t> id, uint32_t flags,
     if (number == 0 || number == kContainerNumber) {
         return MAPI_E_NOT_FOUND;
     }
+    const bool modify = (flags & MAPI_MODIFY) != 0;
     uint32_t type = 0;
     PropRow props;
-    if (const Result read = ReadEntry(number, type, props); read != S_OK) {
+    const Result read = modify && (flags & OPEN_WRITE_ONLY) != 0 ? ReadEntryType(number, type)
+                                                                 : ReadEntry(number, type, props);
+    if (read != S_OK) {
         return read;
     }
-    out.reset(new AddressBookObject(*this, number, type, (flags & MAPI_MODIFY) != 0, 0));
+    out.reset(new AddressBookObject(*this, number, type, modify, 0));
     out->props_ = std::move(props);
     return S_OK;
 }
 
-Result AddressBookFile::ReadEntry(uint32_t number, uint32_t& type, PropRow& props) {
-    props.clear();
+Result AddressBookFile::ReadEntryType(uint32_t number, uint32_t& type) {
     sqlite3_stmt* entry = readEntry_.get();
     sqlite3_reset(entry);
     sqlite3_bind_int64(entry, 1, number);
@@ -479,10 +481,18 @@ Result AddressBookFile::ReadEntry(uint32_t number, uint32_t& type, PropRow& prop
     }
     type = static_cast<uint32_t>(sqlite3_column_int64(entry, 0));
     sqlite3_reset(entry);
+    return S_OK;
+}
 
+Result AddressBookFile::ReadEntry(uint32_t number, uint32_t& type, PropRow& props) {
+    props.clear();
+    if (const Result found = ReadEntryType(number, type); found != S_OK) {
+        return found;
+    }
     sqlite3_stmt* read = readProps_.get();
     sqlite3_reset(read);
     sqlite3_bind_int64(read, 1, number);
+    int rc;
     while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
         const auto tag = static_cast<uint32_t>(sqlite3_column_int64(read, 0));
         PropValue v;

@@ -73,6 +73,9 @@ inline constexpr Result MAPI_E_COLLISION = MakeResult(0x80040604u);
 
 // Flags.
 inline constexpr uint32_t MAPI_MODIFY = 0x1;              // OpenEntry: for changing
+// OpenEntry with MAPI_MODIFY: the stored values are not read, so the object
+// holds only the values then set (for a batch that rewrites known values).
+inline constexpr uint32_t OPEN_WRITE_ONLY = 0x80000000;
 inline constexpr uint32_t KEEP_OPEN_READWRITE = 0x2;      // SaveChanges: stays open
 inline constexpr uint32_t FORCE_SAVE = 0x4;               // SaveChanges: even on a collision
 inline constexpr uint32_t CREATE_CHECK_DUP_STRICT = 0x1;  // same display name and e-mail
@@ -184,7 +187,8 @@ public:
     // Deletes every listed entry in one transaction; MAPI_E_NOT_FOUND when
     // one of them is not there (the others are still deleted).
     Result DeleteEntries(std::span<const EntryId> ids);
-    // Opens an entry for reading, or with MAPI_MODIFY for changing.
+    // Opens an entry for reading, or with MAPI_MODIFY for changing (with
+    // OPEN_WRITE_ONLY too, without reading its values).
     // MAPI_E_INVALID_ENTRYID for an id that is not 4 bytes, MAPI_E_NOT_FOUND
     // for one that names no entry.
     Result OpenEntry(std::span<const uint8_t> id, uint32_t flags,
@@ -210,6 +214,7 @@ private:
     AddressBookFile() = default;
 
     Result ReadEntry(uint32_t number, uint32_t& type, PropRow& props);
+    Result ReadEntryType(uint32_t number, uint32_t& type);
     Result Save(AddressBookObject& object, uint32_t flags);
     // Save's writes inside a transaction the caller holds; the new entry's
     // number into `number`.

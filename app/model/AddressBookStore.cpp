@@ -279,14 +279,18 @@ Result CAddressBookStore::SetPropertiesBatch(std::span<CAddressEntry* const> ent
     if (!file_) {
         return E_FAIL;
     }
+    // Values that take part in the name check are written over the stored
+    // ones; any other values need not be read first.
+    const bool checked = (mask & (kEntryPropDisplayName | kEntryPropEmail)) != 0;
+    const uint32_t open =
+        checked ? platform::MAPI_MODIFY : platform::MAPI_MODIFY | platform::OPEN_WRITE_ONLY;
     std::vector<std::unique_ptr<AddressBookObject>> objects;
     std::vector<AddressBookObject*> saved;
     objects.reserve(entries.size());
     saved.reserve(entries.size());
     for (CAddressEntry* entry : entries) {
         std::unique_ptr<AddressBookObject> object;
-        if (entry == nullptr ||
-            file_->OpenEntry(entry->GetEntryId(), platform::MAPI_MODIFY, object) != S_OK ||
+        if (entry == nullptr || file_->OpenEntry(entry->GetEntryId(), open, object) != S_OK ||
             !object || object->SetProps(PropertiesOf(*entry, mask)) != S_OK) {
             return E_FAIL;
         }

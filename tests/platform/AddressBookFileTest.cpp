@@ -211,6 +211,41 @@ TEST(AddressBookFile, SaveAllWritesEveryObjectOrNone) {
     EXPECT_EQ(DisplayNames(*OpenStore()), (std::vector<std::string>{"Ann-1", "Bob-1", "Cy-1"}));
 }
 
+TEST(AddressBookFile, AWriteOnlyOpenChangesOneValueAndKeepsTheRest) {
+    auto file = OpenStore();
+    const uint32_t ann = AddContact(*file, "Ann", "ann@example.org");
+    std::unique_ptr<AddressBookObject> object;
+    ASSERT_EQ(file->OpenEntry(MakeEntryId(ann), MAPI_MODIFY | OPEN_WRITE_ONLY, object), S_OK);
+    const PropValue stamp[] = {PropValue::Binary(0x18390102, std::vector<uint8_t>(172, 0x11))};
+    ASSERT_EQ(object->SetProps(stamp), S_OK);
+    AddressBookObject* batch[] = {object.get()};
+    ASSERT_EQ(file->SaveAll(batch, KEEP_OPEN_READWRITE), S_OK);
+    // Read back whole: the name and address are still there beside the value.
+    std::unique_ptr<AddressBookObject> back;
+    ASSERT_EQ(OpenStore()->OpenEntry(MakeEntryId(ann), 0, back), S_OK);
+    PropRow all;
+    auto find = [&all](uint32_t tag) -> const PropValue* {
+        for (const PropValue& v : all) {
+            if (v.tag == tag) return &v;
+        }
+        return nullptr;
+    };
+    back->GetAllProps(all);
+    const PropValue* name = find(PR_DISPLAY_NAME_A);
+    const PropValue* email = find(PR_EMAIL_ADDRESS_A);
+    const PropValue* value = find(0x18390102);
+    ASSERT_TRUE(name && email && value);
+    EXPECT_EQ(name->str, "Ann");
+    EXPECT_EQ(email->str, "ann@example.org");
+    EXPECT_EQ(value->bin, std::vector<uint8_t>(172, 0x11));
+    // A missing entry is not found, and without MAPI_MODIFY the values are read.
+    EXPECT_EQ(file->OpenEntry(MakeEntryId(ann + 100), MAPI_MODIFY | OPEN_WRITE_ONLY, object),
+              MAPI_E_NOT_FOUND);
+    ASSERT_EQ(file->OpenEntry(MakeEntryId(ann), OPEN_WRITE_ONLY, back), S_OK);
+    back->GetAllProps(all);
+    EXPECT_NE(find(PR_DISPLAY_NAME_A), nullptr);
+}
+
 TEST(AddressBookFile, AValueOfTheWrongTypeReadsAsMissingAndTheRestLoads) {
     auto file = OpenStore();
     const uint32_t ann = AddContact(*file, "Ann", "ann@example.org");
