@@ -37,6 +37,7 @@
 #include "compose/view/EmailIdPicture.h"
 #include "compose/view/QelComposeView.h"
 #include "compose/view/RecipientEdit.h"
+#include "foundation/BitmapIds.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -891,6 +892,40 @@ private slots:
         QTest::keyClick(view->SubjectEdit(), Qt::Key_Backspace, Qt::AltModifier);
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draf"));
         QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("Hi"));
+    }
+
+    // The picture toggle shows the theme's face for the picture's state and
+    // the focus: Alt+M puts the picture in and takes it out again.
+    void pictureToggleShowsItsFaces() {
+        QWidget* toggle = Control(view, kComposePictureToggle);
+        QVERIFY(toggle != nullptr);
+        auto face = [](uint32_t id) {
+            return LoadThemeImage(id).convertToFormat(QImage::Format_RGB32);
+        };
+        auto shown = [toggle] { return toggle->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(toggle->size(), LoadThemeImage(kBitmapPictureToggleOff).size());
+        const struct {
+            bool picture;
+            bool focus;
+            uint32_t id;
+        } cases[] = {{false, false, kBitmapPictureToggleOff},
+                     {false, true, kBitmapPictureToggleOffFocused},
+                     {true, false, kBitmapPictureToggleOn},
+                     {true, true, kBitmapPictureToggleOnFocused}};
+        for (const auto& c : cases) {
+            if ((view->PictureMode() == kEmailIdPicturePresent) != c.picture) {
+                view->Body()->setFocus();
+                QTest::keyClick(view->Body(), Qt::Key_M, Qt::AltModifier);
+            }
+            QCOMPARE(view->PictureMode() == kEmailIdPicturePresent, c.picture);
+            (c.focus ? toggle : static_cast<QWidget*>(view->SubjectEdit()))->setFocus();
+            QCOMPARE(toggle->hasFocus(), c.focus);
+            QVERIFY2(shown() == face(c.id), qPrintable(QString::number(c.id)));
+        }
+        // The four faces differ, so a wrong one would show.
+        QVERIFY(face(kBitmapPictureToggleOff) != face(kBitmapPictureToggleOn));
+        QVERIFY(face(kBitmapPictureToggleOff) != face(kBitmapPictureToggleOffFocused));
+        QVERIFY(face(kBitmapPictureToggleOn) != face(kBitmapPictureToggleOnFocused));
     }
 
     // Insert switches the body's overwrite mode; typing then replaces.
