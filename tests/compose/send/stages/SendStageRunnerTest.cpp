@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/message/MessageRecord.h"
+#include "app/send/MessageSender.h"
 #include "compose/send/rules/SendStatusItem.h"
 #include "compose/send/rules/SendWizardMessages.h"
 #include "compose/send/stages/SendStageRunner.h"
@@ -62,7 +63,9 @@ size_t EnvelopesInTemp() {
     GetTempFolder(folder);
     size_t n = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        n += entry.is_regular_file() && entry.path().extension() == ".qel" ? 1 : 0;
+        // Sealed files and the mail bodies made of them.
+        const auto extension = entry.path().extension();
+        n += entry.is_regular_file() && (extension == ".qel" || extension == kMailBodyExtension) ? 1 : 0;
     }
     return n;
 }
