@@ -1,5 +1,6 @@
 #include "app/main/ProgramPorts.h"
 
+#include "app/model/SignatureLookupRequest.h"
 #include "app/ports/WidgetRelayPort.h"
 #include "app/ports/WidgetWaitBox.h"
 #include "app/seams/AskRelayPort.h"
@@ -17,7 +18,8 @@ CProgramPorts::CProgramPorts()
     : m_notifier(std::make_unique<CWidgetNotifier>()),
       m_relay(std::make_unique<CWidgetRelayPort>()),
       m_waitBox(std::make_unique<CWidgetWaitBox>()),
-      m_proxy(std::make_unique<CProxyLoginPromptUi>()) {
+      m_proxy(std::make_unique<CProxyLoginPromptUi>()),
+      m_signatures(std::make_unique<CExchangeSignatureService>()) {
     // Before any certificate is checked: the list of revoked server keys
     // the data folder keeps.
     const std::filesystem::path data =
@@ -28,9 +30,11 @@ CProgramPorts::CProgramPorts()
     m_previousRelay = SetAskRelayPort(m_relay.get());
     m_previousWaitBox = SetWaitBoxPort(m_waitBox.get());
     SetProxyLoginPrompt(m_proxy.get());
+    m_previousSignatures = SetSignatureService(m_signatures.get());
 }
 
 CProgramPorts::~CProgramPorts() {
+    SetSignatureService(m_previousSignatures);
     SetProxyLoginPrompt(nullptr);
     SetWaitBoxPort(m_previousWaitBox);
     SetAskRelayPort(m_previousRelay);
