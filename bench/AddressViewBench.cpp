@@ -1,7 +1,9 @@
 // The Address Book view with 10,000 contacts and 500 groups: its first
 // update and first paint against ImportAll of the same book into a plain
-// row vector in the same run (wall clock); and one entry handed over to the
-// view's 10,000-row list against the same hand-over to a 100-row list.
+// row vector in the same run (wall clock); one entry handed over to the
+// view's 10,000-row list against the same hand-over to a 100-row list; and
+// the import of a 10,000-row CSV file into a new other book against the
+// same entries written into a new book in one transaction.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "addressbook/lists/MainAddressList.h"
+#include "addressbook/rules/import/ImportReaders.h"
+#include "addressbook/rules/import/WabDllImporter.h"
 #include "addressbook/view/QelAddressBookView.h"
 #include "app/model/AddressBookStore.h"
 #include "bench/AddressBookFixture.h"
@@ -101,6 +105,52 @@ void BM_HandOver(benchmark::State& state) { HandOver(state, "handover-large.wab"
 BENCHMARK(BM_HandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_HandOver_Reference(benchmark::State& state) { HandOver(state, "handover-small.wab", 100); }
 BENCHMARK(BM_HandOver_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 10,000 rows as a mail program exports them.
+const std::vector<uint8_t>& CsvFile() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::string text = "Nickname,E-mail Address\r\n";
+        for (int i = 0; i < kContacts; ++i) {
+            text += "Contact " + std::to_string(i) + "," + bench::Email(i) + "\r\n";
+        }
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }();
+    return bytes;
+}
+
+std::string FreshName(const char* stem) {
+    static int n = 0;
+    return std::string(stem) + std::to_string(++n) + ".wab";
+}
+
+void BM_CsvImport(benchmark::State& state) {
+    size_t contacts = 0;
+    for (auto _ : state) {
+        ImportedBook book;
+        ImportFailure failure;
+        if (!ReadCsvBook(CsvFile(), book, failure)) {
+            state.SkipWithError(failure.reason.c_str());
+            break;
+        }
+        const std::string name = FreshName("import-");
+        CAddressBookStore other(bench::MakeStore(name.c_str(), 0, 0));
+        if (WriteImportedBook(book, other) != S_OK) {
+            state.SkipWithError("the import's write failed");
+            break;
+        }
+        contacts = book.contacts.size();
+    }
+    state.counters["rows"] = static_cast<double>(contacts);
+}
+BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CsvImport_Reference(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string name = FreshName("written-");
+        benchmark::DoNotOptimize(bench::MakeStore(name.c_str(), kContacts, 0));
+    }
+}
+BENCHMARK(BM_CsvImport_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

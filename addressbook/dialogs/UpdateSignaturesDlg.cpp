@@ -99,6 +99,14 @@ bool CUpdateSignaturesDlg::OnInitDialog() {
     return true;
 }
 
+void CUpdateSignaturesDlg::OnCancel() {
+    if (m_walk && !m_walk->Finished()) {
+        m_walk->Stop();
+        m_ended = true;
+    }
+    CQelDialog::OnCancel();
+}
+
 LResult CUpdateSignaturesDlg::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_TICK_LOOKUP) {
         OnTick();

@@ -40,6 +40,9 @@ public:
     void SetBatchLookup(BatchLookupPort* port) { m_batchPort = port; }
 
     bool OnInitDialog() override;
+    // Cancel stops the walk; the signature information refreshed so far is
+    // kept.
+    void OnCancel() override;
 
     QString TitleText() const;
     QString CounterText() const;

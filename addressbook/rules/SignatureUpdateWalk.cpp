@@ -56,6 +56,10 @@ Result CExchangeBatchLookup::LookUpBatch(const std::string& identity,
 SignatureUpdateWalk::SignatureUpdateWalk(int total, int mode, std::string identity)
     : total_(total), mode_(mode), identity_(std::move(identity)) {}
 
+std::chrono::steady_clock::time_point SignatureUpdateWalk::Now() const {
+    return now_ ? now_() : std::chrono::steady_clock::now();
+}
+
 bool SignatureUpdateWalk::Step() {
     if (finished_) {
         return false;
@@ -64,6 +68,10 @@ bool SignatureUpdateWalk::Step() {
         finished_ = true;
         progress_ = 100;
         return false;
+    }
+    if (!started_) {
+        started_ = true;
+        lastCommit_ = Now();
     }
     shown_ = current_;
     progress_ = static_cast<int>(static_cast<int64_t>(current_) * 100 / total_);
@@ -75,16 +83,27 @@ bool SignatureUpdateWalk::Step() {
         ++current_;
     }
     if (progress_ >= 100 || current_ > total_) {
-        finished_ = true;
-        progress_ = 100;
-        batch_.reset();
-        SaveBatch();
+        Finish();
+    } else if (!stamped_.empty() && Now() - lastCommit_ >= kStampCommitInterval) {
+        CommitStamps();
     }
     return !finished_;
 }
 
+void SignatureUpdateWalk::Stop() {
+    if (!finished_) {
+        Finish();
+    }
+}
+
+void SignatureUpdateWalk::Finish() {
+    finished_ = true;
+    progress_ = 100;
+    batch_.reset();
+    CommitStamps();
+}
+
 void SignatureUpdateWalk::StartBatch(int firstRow) {
-    SaveBatch();
     batch_.reset();
     batchStart_ = firstRow;
     const int rows = mainList_ != nullptr ? mainList_->GetItemCount() : 0;
@@ -109,6 +128,7 @@ void SignatureUpdateWalk::StartBatch(int firstRow) {
     ++batchesFailed_;
     if (!failureReported_) {
         failureReported_ = true;
+        CommitStamps();  // nothing refreshed waits on the user's answer
         Notice notice;
         notice.owner = owner_;
         notice.iconBitmap = kMessageIcon;
@@ -136,16 +156,15 @@ int SignatureUpdateWalk::CheckContact() {
     stamped_.push_back({entry, entry->SignatureInfo()});
     const int result = entry->LookUpSignature(owner_, batch_.get());
     entry->SignatureInfo().StampUpdated();
-    if (row == batchStart_ + batchSize_ - 1) {
-        SaveBatch();
-    }
     return result;
 }
 
-void SignatureUpdateWalk::SaveBatch() {
+void SignatureUpdateWalk::CommitStamps() {
+    lastCommit_ = Now();
     if (stamped_.empty()) {
         return;
     }
+    ++commits_;
     std::vector<CAddressEntry*> entries;
     entries.reserve(stamped_.size());
     for (const Stamped& s : stamped_) entries.push_back(s.entry);
@@ -155,19 +174,20 @@ void SignatureUpdateWalk::SaveBatch() {
     if (rc != S_OK) {
         ++writesFailed_;
         for (const Stamped& s : stamped_) s.entry->SignatureInfo() = s.before;
-        if (!writeFailureReported_) {
-            writeFailureReported_ = true;
-            Notice notice;
-            notice.owner = owner_;
-            notice.iconBitmap = kMessageIcon;
-            notice.caption = kWalkCaption;
-            notice.text = kWriteFailedText;
-            notice.buttons = kMessageButtonOk;
-            notice.fallback = kMessageButtonOk;
-            GetNotifier().Show(notice);
-        }
     }
     stamped_.clear();
+    if (rc == S_OK || writeFailureReported_) {
+        return;
+    }
+    writeFailureReported_ = true;
+    Notice notice;
+    notice.owner = owner_;
+    notice.iconBitmap = kMessageIcon;
+    notice.caption = kWalkCaption;
+    notice.text = kWriteFailedText;
+    notice.buttons = kMessageButtonOk;
+    notice.fallback = kMessageButtonOk;
+    GetNotifier().Show(notice);
 }
 
 int SignatureUpdateWalk::CheckDraft() {

@@ -5,15 +5,20 @@
 // exchanges of up to 50 addresses (a new exchange at rows 1, 51, 101, ...);
 // groups are counted but never looked up. Mode 0 walks the drafts list and
 // looks up each draft's recipients one exchange each. Every contact looked up
-// is stamped; in mode 1 the stamps of a batch are saved together in one
-// write when its last contact is done (or the walk ends), in mode 0 each
-// contact is saved at once. A batch exchange that fails, and a batch write
-// that fails, are each reported once per run and leave the contacts of that
-// batch as they were; a look-up answered with stop ends the walk after that
-// entry.
+// is stamped. In mode 1 the stamps are held in memory and written together
+// in one commit: at most once per second of walking (checked after each
+// contact), at the end, on Stop and before a failure box is shown, so a
+// crash loses at most the last second of refreshed stamps and never
+// anything else. In mode 0 each contact is saved at once (each has its own
+// exchange, which may ask the user). A batch exchange that fails, and a
+// write that fails, are each reported once per run and leave the contacts
+// of that exchange or that write as they were; a look-up answered with stop
+// ends the walk after that entry.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +32,8 @@ namespace vantrel {
 inline constexpr int kUpdateBatchCapacity = 50;
 inline constexpr int kUpdateModeDrafts = 0;
 inline constexpr int kUpdateModeAddressBook = 1;
+// The longest time refreshed stamps are held before they are committed.
+inline constexpr std::chrono::milliseconds kStampCommitInterval{1000};
 
 // One key look-up exchange for up to 50 addresses.
 class BatchLookupPort {
@@ -64,10 +71,17 @@ public:
     void SetDrafts(DraftRecipientSource* drafts) { drafts_ = drafts; }
     // Where failure boxes are shown.
     void SetOwner(NoticeOwner owner) { owner_ = owner; }
+    // The monotonic time the commit interval is measured on (steady_clock
+    // unless set).
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+    void SetSteadyClock(SteadyNow now) { now_ = std::move(now); }
 
     // Processes the next entry; false once the walk is over (at once for a
     // total of 0).
     bool Step();
+    // Ends the walk where it is (the user stopped it): the stamps held are
+    // committed first.
+    void Stop();
 
     bool Finished() const { return finished_; }
     // The number (from 1) of the entry the last step processed.
@@ -79,16 +93,20 @@ public:
     // Batch exchanges run, and how many of them failed.
     int BatchesRun() const { return batchesRun_; }
     int BatchesFailed() const { return batchesFailed_; }
-    // Batch writes that failed (their contacts were put back as they were).
+    // Commits of held stamps, and those that failed (their contacts were
+    // put back as they were).
+    int Commits() const { return commits_; }
     int WritesFailed() const { return writesFailed_; }
 
 private:
     int CheckContact();
     int CheckDraft();
     void StartBatch(int firstRow);
-    // Saves the stamps of the batch's contacts in one write; when it fails
-    // the contacts get their signature information back.
-    void SaveBatch();
+    void Finish();
+    // Commits the held stamps in one write; when it fails their contacts get
+    // their signature information back.
+    void CommitStamps();
+    std::chrono::steady_clock::time_point Now() const;
 
     int total_;
     int mode_;
@@ -113,6 +131,10 @@ private:
         CSignatureInfo before;
     };
     std::vector<Stamped> stamped_;
+    SteadyNow now_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point lastCommit_{};
+    int commits_ = 0;
     int writesFailed_ = 0;
     bool writeFailureReported_ = false;
 };

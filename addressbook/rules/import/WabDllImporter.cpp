@@ -63,14 +63,25 @@ constexpr ImportSource kSources[] = {
     {"Windows Address Book", nullptr},
 };
 
-Result Create(platform::AddressBookFile& file, const std::vector<uint8_t>& templ,
-              const platform::PropRow& props, platform::EntryId& id) {
+// A new entry of `templ` with `props`, not yet saved, appended to `out`.
+Result Prepared(platform::AddressBookFile& file, const std::vector<uint8_t>& templ,
+                const platform::PropRow& props,
+                std::vector<std::unique_ptr<platform::AddressBookObject>>& out) {
     std::unique_ptr<platform::AddressBookObject> created;
     Result rc = file.CreateEntry(templ, 0, created);
     if (rc == S_OK) rc = created->SetProps(props);
-    if (rc == S_OK) rc = created->SaveChanges(0);
-    if (rc == S_OK) id = platform::MakeEntryId(created->Number());
+    if (rc == S_OK) out.push_back(std::move(created));
     return rc;
+}
+
+// Saves every object of `objects` in one transaction.
+Result SaveAllOf(platform::AddressBookFile& file,
+                 const std::vector<std::unique_ptr<platform::AddressBookObject>>& objects) {
+    if (objects.empty()) return S_OK;
+    std::vector<platform::AddressBookObject*> raw;
+    raw.reserve(objects.size());
+    for (const auto& object : objects) raw.push_back(object.get());
+    return file.SaveAll(raw, 0);
 }
 
 }  // namespace
@@ -97,17 +108,28 @@ Result WriteImportedBook(const ImportedBook& book, CAddressBookStore& target) {
     if (templates.size() != 2 || templates[0].tag != tags[0] || templates[1].tag != tags[1]) {
         return E_FAIL;
     }
-    std::unordered_map<std::string, platform::EntryId> byKey;
+    // Every contact in one transaction, then every group (which names the
+    // contacts by their new ids) in another: a book of thousands is written
+    // in two commits, not one per entry.
+    std::vector<std::unique_ptr<platform::AddressBookObject>> contacts;
+    contacts.reserve(book.contacts.size());
     for (const auto& c : book.contacts) {
         const std::string name = c.nickname.empty() ? kBlankUserName : c.nickname;
         platform::PropRow props = {PropValue::String(platform::PR_EMAIL_ADDRESS_A, c.email),
                                    PropValue::String(platform::PR_DISPLAY_NAME_A, name),
                                    PropValue::String(platform::PR_ADDRTYPE_A, "SMTP")};
-        platform::EntryId id;
-        rc = Create(*file, templates[0].bin, props, id);
+        rc = Prepared(*file, templates[0].bin, props, contacts);
         if (rc != S_OK) return rc;
-        if (!c.key.empty()) byKey.emplace(c.key, id);
     }
+    rc = SaveAllOf(*file, contacts);
+    if (rc != S_OK) return rc;
+    std::unordered_map<std::string, platform::EntryId> byKey;
+    for (size_t i = 0; i < book.contacts.size(); ++i) {
+        if (!book.contacts[i].key.empty()) {
+            byKey.emplace(book.contacts[i].key, platform::MakeEntryId(contacts[i]->Number()));
+        }
+    }
+    std::vector<std::unique_ptr<platform::AddressBookObject>> groups;
     for (const auto& g : book.groups) {
         std::vector<uint8_t> members;
         for (const auto& key : g.memberKeys) {
@@ -117,10 +139,11 @@ Result WriteImportedBook(const ImportedBook& book, CAddressBookStore& target) {
         platform::PropRow props = {PropValue::String(platform::PR_DISPLAY_NAME_A, g.name),
                                    PropValue::String(platform::PR_EMAIL_ADDRESS_A, ""),
                                    PropValue::Binary(PR_MEMBER_IDS, std::move(members))};
-        platform::EntryId id;
-        rc = Create(*file, templates[1].bin, props, id);
+        rc = Prepared(*file, templates[1].bin, props, groups);
         if (rc != S_OK) return rc;
     }
+    rc = SaveAllOf(*file, groups);
+    if (rc != S_OK) return rc;
     return S_OK;
 }
 

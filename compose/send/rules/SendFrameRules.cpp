@@ -72,6 +72,7 @@ bool CSendFrameRules::PrepareRecord(SendFrameNotice* notice) {
     }
     m_savedTo = r.m_to;
     m_savedBody = r.m_bodyText;
+    m_bodyPending = r.m_storedDraft != 0;
     std::string joined;
     for (int i = 0; i < r.GetAddressCount(); ++i) {
         const std::string address = r.GetAddress(i);
@@ -95,6 +96,7 @@ SendFrameAction CSendFrameRules::OnOptionsDone(uint32_t type, uint32_t flags) {
         return SendFrameAction::EndCancel;
     }
     if (type != kSendStepContinue) return SendFrameAction::None;
+    TakeLoadedBody();
     CMessageRecord& r = *m_record;
     r.m_deliveryFlags |= flags & 0xFF;
     if (flags & kDeliveryCopyToSender) {
@@ -189,8 +191,15 @@ int CSendFrameRules::Finish(bool encryptFailed) {
     return m_succeeded && !encryptFailed ? kSendFrameOk : kSendFrameCancel;
 }
 
+void CSendFrameRules::TakeLoadedBody() {
+    if (!m_bodyPending || m_record->m_storedDraft != 0) return;
+    m_savedBody = m_record->m_bodyText;
+    m_bodyPending = false;
+}
+
 void CSendFrameRules::Restore() {
     m_record->m_selfCopy = 0;
+    TakeLoadedBody();
     if (!m_saved) return;
     m_record->m_to = m_savedTo;
     m_record->m_resolved = false;

@@ -69,6 +69,9 @@ public:
 
 private:
     void WipePackageFiles();
+    // A stored draft comes with its public part only; the options step
+    // loads the rest. Its body is taken as the saved body once it is there.
+    void TakeLoadedBody();
 
     CMessageRecord* m_record;
     std::unique_ptr<CMessageRecord> m_package;
@@ -77,6 +80,7 @@ private:
     std::string m_savedTo;
     std::string m_savedBody;
     bool m_saved = false;
+    bool m_bodyPending = false;
     bool m_succeeded = true;
 };
 

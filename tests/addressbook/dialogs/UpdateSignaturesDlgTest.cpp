@@ -1,6 +1,7 @@
 // Updating Signatures driven by its own posted ticks: three batches for 120
 // contacts, the counter, closing by itself, the flags on disk; a failed
-// exchange changes nothing; zero and no identity end at once; Cancel stops.
+// exchange changes nothing; zero and no identity end at once; Cancel stops
+// and keeps what was refreshed.
 #include <QTest>
 #include <QTimer>
 
@@ -85,17 +86,28 @@ private slots:
         QCOMPARE(none.exec(), int(QDialog::Rejected));
     }
 
-    void cancelStopsTheWalk() {
+    void cancelStopsTheWalkAndKeepsWhatItRefreshed() {
         MakeBook(120);
         test::ScriptedBatches batches;
         CUpdateSignaturesDlg dlg(nullptr, 120, kUpdateModeAddressBook, {"me@example.org"});
         dlg.SetMainList(book_->main->Rows());
         dlg.SetBatchLookup(&batches);
-        // The walk takes a tick per entry; Cancel comes within the first few.
-        QTimer::singleShot(0, &dlg, [&] { test::ClickButton(&dlg, 2); });
+        // Cancel is clicked once the walk is past its 30th entry, well
+        // within the first second, so nothing has been committed yet.
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, &dlg, [&] {
+            if (dlg.Walk() != nullptr && dlg.Walk()->Shown() >= 30) {
+                watcher.stop();
+                test::ClickButton(&dlg, 2);
+            }
+        });
+        watcher.start(0);
         QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         QVERIFY(dlg.Walk() != nullptr);
-        QVERIFY(!dlg.Walk()->Finished());
+        QVERIFY(dlg.Walk()->Finished());
+        const int walked = dlg.Walk()->Shown();
+        QVERIFY(walked >= 30 && walked < 120);
+        QCOMPARE(ActiveOnDisk(), walked);
     }
 };
 

@@ -1,6 +1,7 @@
 // A batch exchange for the tests of the Updating Signatures walk: records
 // the addresses of each exchange and answers every address with a usable
-// key, or fails while `fail` is set.
+// key, or fails while `fail` is set or from exchange `failFrom` (1 the
+// first) on.
 #pragma once
 
 #include <string>
@@ -31,11 +32,12 @@ public:
                        std::unique_ptr<KeyLookupAnswer>& answer) override {
         identities.push_back(identity);
         sizes.push_back(static_cast<int>(addresses.size()));
-        if (fail) return E_FAIL;
+        if (fail || (failFrom > 0 && static_cast<int>(sizes.size()) >= failFrom)) return E_FAIL;
         answer = std::make_unique<AllUsable>(addresses);
         return S_OK;
     }
     bool fail = false;
+    int failFrom = 0;
     std::vector<int> sizes;
     std::vector<std::string> identities;
 };

@@ -1,5 +1,7 @@
 // The walk of Updating Signatures: batches of 50 addresses, groups counted
-// but never looked up, a failed batch that changes nothing, stop and zero.
+// but never looked up, stamps committed at most once a second (and at the
+// end, on Stop and before a failure box), a failed exchange or commit that
+// changes nothing, stop and zero.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,9 +50,29 @@ protected:
         return active;
     }
 
+    // The contacts active in the file, read by a second store.
+    int ActiveInFile() {
+        CAddressBookStore reader(fx_.store().Path());
+        CEntryList rows;
+        reader.ImportAll(&rows, kFilterContacts);
+        int active = 0;
+        for (int row = 0; row < rows.GetItemCount(); ++row) active += rows.GetEntry(row)->IsActive();
+        return active;
+    }
+    // A walk of the address book on the fixture's list, timed by `now_`.
+    std::unique_ptr<SignatureUpdateWalk> AddressBookWalk(int total) {
+        auto walk = std::make_unique<SignatureUpdateWalk>(total, kUpdateModeAddressBook,
+                                                          "me@example.org");
+        walk->SetMainList(&fx_.list);
+        walk->SetBatchLookup(&batches_);
+        walk->SetSteadyClock([this] { return now_; });
+        return walk;
+    }
+
     test::ScriptedNotifier notifier_;
     test::StoreFixture fx_;
     test::ScriptedBatches batches_;
+    std::chrono::steady_clock::time_point now_{};
 };
 
 TEST_F(UpdateWalk, OneHundredTwentyContactsRunThreeBatchesAndEndByThemselves) {
@@ -134,56 +156,112 @@ TEST_F(UpdateWalk, AFailedBatchIsReportedOnceAndChangesNothing) {
     EXPECT_EQ(fx_.list.GetEntry(0)->SignatureInfo().updated, before);
 }
 
-TEST_F(UpdateWalk, AFailedBatchWriteLeavesThatBatchAsItWas) {
+TEST_F(UpdateWalk, StampsOfSeveralBatchesAreCommittedAtMostOnceASecond) {
+    MakeBook(120);
+    auto walk = AddressBookWalk(120);
+    // Two batches walked within the first second: nothing is written yet.
+    for (int step = 1; step <= 69; ++step) ASSERT_TRUE(walk->Step());
+    EXPECT_EQ(ActiveInFile(), 0);
+    now_ += kStampCommitInterval - std::chrono::milliseconds(1);
+    ASSERT_TRUE(walk->Step());
+    EXPECT_EQ(ActiveInFile(), 0);
+    EXPECT_EQ(walk->Commits(), 0);
+    // A second after the start, everything walked is committed at once.
+    now_ += std::chrono::milliseconds(1);
+    ASSERT_TRUE(walk->Step());
+    EXPECT_EQ(ActiveInFile(), 71);
+    EXPECT_EQ(walk->Commits(), 1);
+    // The second is counted again from that commit; the end commits the rest.
+    now_ += kStampCommitInterval / 2;
+    while (walk->Step()) {
+    }
+    EXPECT_EQ(walk->Commits(), 2);
+    EXPECT_EQ(ActiveInFile(), 120);
+    EXPECT_EQ(batches_.sizes, (std::vector<int>{50, 50, 20}));
+    EXPECT_TRUE(notifier_.shown.empty());
+}
+
+TEST_F(UpdateWalk, StopCommitsTheStampsHeldAndEndsTheWalk) {
+    MakeBook(120);
+    auto walk = AddressBookWalk(120);
+    for (int step = 1; step <= 30; ++step) ASSERT_TRUE(walk->Step());
+    EXPECT_EQ(ActiveInFile(), 0);
+    walk->Stop();
+    EXPECT_TRUE(walk->Finished());
+    EXPECT_FALSE(walk->Step());
+    EXPECT_EQ(walk->Shown(), 30);
+    EXPECT_EQ(ActiveInFile(), 30);
+    EXPECT_EQ(batches_.sizes, (std::vector<int>{50}));
+    walk->Stop();  // a second stop writes nothing more
+    EXPECT_EQ(walk->Commits(), 1);
+}
+
+TEST_F(UpdateWalk, HeldStampsAreCommittedBeforeAFailureBoxComesUp) {
+    MakeBook(120);
+    auto walk = AddressBookWalk(120);
+    batches_.failFrom = 2;  // the first exchange answers, the next ones fail
+    int activeWhenBoxShown = -1;
+    notifier_.fault = [&] { activeWhenBoxShown = ActiveInFile(); };
+    while (walk->Step()) {
+    }
+    ASSERT_EQ(notifier_.shown.size(), 1u);
+    EXPECT_EQ(activeWhenBoxShown, 50);
+    EXPECT_EQ(walk->BatchesFailed(), 2);
+    EXPECT_EQ(ActiveOnDisk(), 50);
+}
+
+TEST_F(UpdateWalk, AFailedCommitLeavesItsContactsAsTheyWereAndIsReportedOnce) {
     MakeBook(120);
     const SystemTime before = fx_.list.GetEntry(0)->SignatureInfo().updated;
     fx_.clock.Set(SystemTime{2026, 12, 7, 19, 5, 30, 15, 250});
-    SignatureUpdateWalk walk(120, kUpdateModeAddressBook, "me@example.org");
-    walk.SetMainList(&fx_.list);
-    walk.SetBatchLookup(&batches_);
-    // The 60th stamp written is the 10th of the second batch.
+    auto walk = AddressBookWalk(120);
+    // The first commit holds rows 1 to 70 (two exchanges); its 60th
+    // property write fails. The second commit (rows 71 to 120) fails too.
+    for (int step = 1; step < 70; ++step) ASSERT_TRUE(walk->Step());
+    now_ += kStampCommitInterval;
     platform::AddressBookFile::FailPropertyWriteForTesting(60);
-    Run(walk);
-    platform::AddressBookFile::FailPropertyWriteForTesting(0);
-    EXPECT_EQ(walk.WritesFailed(), 1);
+    ASSERT_TRUE(walk->Step());
+    EXPECT_EQ(walk->WritesFailed(), 1);
     EXPECT_EQ(notifier_.shown.size(), 1u);
-    // In memory the second batch is as it was ...
-    for (int row = 50; row < 100; ++row) {
+    for (int step = 71; step < 120; ++step) ASSERT_TRUE(walk->Step());
+    platform::AddressBookFile::FailPropertyWriteForTesting(1);
+    EXPECT_FALSE(walk->Step());
+    platform::AddressBookFile::FailPropertyWriteForTesting(0);
+    EXPECT_EQ(walk->WritesFailed(), 2);
+    EXPECT_EQ(notifier_.shown.size(), 1u);  // reported once for the run
+    // In memory and on disk every contact is as it was.
+    for (int row = 0; row < 120; ++row) {
         EXPECT_FALSE(fx_.list.GetEntry(row)->IsActive()) << row;
         EXPECT_EQ(fx_.list.GetEntry(row)->SignatureInfo().updated, before) << row;
     }
-    // ... and on disk none of its 50 stamps is kept; the other batches are.
-    EXPECT_EQ(ActiveOnDisk(), 70);
+    EXPECT_EQ(ActiveOnDisk(), 0);
     for (int row = 0; row < fx_.list.GetItemCount(); ++row) {
-        const CAddressEntry* entry = fx_.list.GetEntry(row);
-        const int number = std::stoi(entry->GetEmail().substr(1));
-        const bool secondBatch = number > 50 && number <= 100;
-        EXPECT_EQ(entry->IsActive(), !secondBatch) << entry->GetEmail();
-        EXPECT_EQ(entry->SignatureInfo().updated == before, secondBatch) << entry->GetEmail();
+        EXPECT_EQ(fx_.list.GetEntry(row)->SignatureInfo().updated, before) << row;
     }
 }
 
-TEST_F(UpdateWalk, EachBatchIsSavedInOneWrite) {
+TEST_F(UpdateWalk, AFailedCommitKeepsWhatEarlierCommitsWrote) {
     MakeBook(120);
-    SignatureUpdateWalk walk(120, kUpdateModeAddressBook, "me@example.org");
-    walk.SetMainList(&fx_.list);
-    walk.SetBatchLookup(&batches_);
-    // Up to the 50th contact nothing is on disk; after it the whole batch.
-    for (int step = 1; step < 50; ++step) ASSERT_TRUE(walk.Step());
-    auto activeOnDisk = [this] {
-        platform::AddressBookFile* file = fx_.store().File();
-        auto store = std::make_unique<CAddressBookStore>(file->Path());
-        CEntryList rows;
-        store->ImportAll(&rows, kFilterContacts);
-        int active = 0;
-        for (int row = 0; row < rows.GetItemCount(); ++row) active += rows.GetEntry(row)->IsActive();
-        return active;
-    };
-    EXPECT_EQ(activeOnDisk(), 0);
-    ASSERT_TRUE(walk.Step());
-    EXPECT_EQ(activeOnDisk(), 50);
-    Run(walk);
-    EXPECT_EQ(activeOnDisk(), 120);
+    const SystemTime before = fx_.list.GetEntry(0)->SignatureInfo().updated;
+    fx_.clock.Set(SystemTime{2026, 12, 7, 19, 5, 30, 15, 250});
+    auto walk = AddressBookWalk(120);
+    for (int step = 1; step < 70; ++step) ASSERT_TRUE(walk->Step());
+    now_ += kStampCommitInterval;
+    ASSERT_TRUE(walk->Step());  // rows 1 to 70 committed
+    platform::AddressBookFile::FailPropertyWriteForTesting(25);
+    while (walk->Step()) {
+    }
+    platform::AddressBookFile::FailPropertyWriteForTesting(0);
+    EXPECT_EQ(walk->Commits(), 2);
+    EXPECT_EQ(walk->WritesFailed(), 1);
+    EXPECT_EQ(notifier_.shown.size(), 1u);
+    EXPECT_EQ(ActiveOnDisk(), 70);
+    for (int row = 0; row < fx_.list.GetItemCount(); ++row) {
+        const CAddressEntry* entry = fx_.list.GetEntry(row);
+        const bool firstCommit = std::stoi(entry->GetEmail().substr(1)) <= 70;
+        EXPECT_EQ(entry->IsActive(), firstCommit) << entry->GetEmail();
+        EXPECT_EQ(entry->SignatureInfo().updated == before, !firstCommit) << entry->GetEmail();
+    }
 }
 
 TEST_F(UpdateWalk, ATotalOfZeroEndsAtOnce) {

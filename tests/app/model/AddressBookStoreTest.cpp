@@ -169,6 +169,37 @@ TEST(AddressBookStore, SetPropertiesOnACollisionAsksAndNoWritesNothing) {
     EXPECT_EQ(f.store().SetProperties(&gone, kEntryPropSignatureInfo), E_FAIL);
 }
 
+// The signature update commits the stamps of several look-up batches at
+// once: one write of many entries is all or nothing, on disk and in the
+// entries' ids and properties.
+TEST(AddressBookStore, SetPropertiesBatchWritesEveryEntryOrNone) {
+    StoreFixture f;
+    std::vector<CAddressEntry*> entries;
+    for (int i = 0; i < 120; ++i) {
+        entries.push_back(f.Add("n" + std::to_string(i), "n" + std::to_string(i) + "@x.org"));
+        entries.back()->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+    }
+    auto activeOnDisk = [&] {
+        CAddressBookStore reopened(f.store().Path());
+        int active = 0;
+        for (CAddressEntry* e : entries) active += reopened.OpenEntry(e->GetEntryId())->IsActive();
+        return active;
+    };
+    platform::AddressBookFile::FailPropertyWriteForTesting(100);  // deep in the third fifty
+    EXPECT_EQ(f.store().SetPropertiesBatch(entries, kEntryPropSignatureInfo), E_FAIL);
+    platform::AddressBookFile::FailPropertyWriteForTesting(0);
+    EXPECT_EQ(activeOnDisk(), 0);
+    EXPECT_EQ(f.store().SetPropertiesBatch(entries, kEntryPropSignatureInfo), S_OK);
+    EXPECT_EQ(activeOnDisk(), 120);
+    // An entry that was never stored fails the whole write.
+    CAddressEntry gone("Gone", "gone@x.org", kEntryTypeContact);
+    for (CAddressEntry* e : entries) e->SignatureInfo().flags &= ~ENTRY_FLAG_ACTIVE;
+    entries.push_back(&gone);
+    EXPECT_EQ(f.store().SetPropertiesBatch(entries, kEntryPropSignatureInfo), E_FAIL);
+    entries.pop_back();
+    EXPECT_EQ(activeOnDisk(), 120);
+}
+
 TEST(AddressBookStore, AGroupsMemberIdsNeverPointAtANewerContact) {
     StoreFixture f;
     CAddressEntry* ann = f.Add("Ann", "ann@x.org");

@@ -123,7 +123,15 @@ private slots:
         test::LeaveEnvironment();
     }
 
+    void aStoredDraftIsSentFromTheList_data() {
+        QTest::addColumn<QString>("richText");
+        QTest::newRow("rich text") << QStringLiteral(
+            "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures}.\\par Ann}");
+        // A body typed where no formatting is kept travels as plain text only.
+        QTest::newRow("plain text only") << QString();
+    }
     void aStoredDraftIsSentFromTheList() {
+        QFETCH(QString, richText);
         const fs::path file = test::MakeFile(test::TestRoot() / "in" / "figures.xls",
                                              std::vector<uint8_t>(5000, 0x5A));
         CMessageRecord draft;
@@ -131,7 +139,7 @@ private slots:
         draft.m_to = bob;
         draft.m_publicSubject = "Quarterly figures";
         draft.m_bodyText = "Dear Bob,\r\nthe figures.\r\nAnn";
-        draft.m_bodyRichText = "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures}.\\par Ann}";
+        draft.m_bodyRichText = richText.toStdString();
         draft.AddAttachment("figures.xls", nullptr, file.c_str());
         QCOMPARE(doc->WriteDraft(draft, false, true), S_OK);
         DraftMgrList* list = view->List();

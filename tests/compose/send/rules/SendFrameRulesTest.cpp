@@ -105,6 +105,35 @@ TEST_F(SendFrame, ASecondRoundOfTheOptionsAddsTheHeaderAndTheSenderOnce) {
     EXPECT_EQ(record.GetAddressCount(), 3);
 }
 
+TEST_F(SendFrame, AStoredDraftSendsTheBodyTheOptionsStepLoaded) {
+    // The drafts list hands over the public part; the options step loads
+    // the body after the start-up checks.
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "sent");
+        CMessageRecord r;
+        r.m_to = "bob@x.com";
+        r.m_cc = "carol@x.com";
+        r.m_from = "al@x.com";
+        r.m_storedDraft = 1;
+        CSendFrameRules rules(&r);
+        SendFrameNotice notice;
+        ASSERT_TRUE(rules.PrepareRecord(&notice));
+        r.m_bodyText = "The figures.";
+        r.m_storedDraft = 0;
+        if (cancelled) {
+            EXPECT_EQ(rules.OnOptionsDone(kSendStepCancelled, 0), SendFrameAction::EndCancel);
+        } else {
+            ASSERT_EQ(rules.OnOptionsDone(kSendStepContinue, 0), SendFrameAction::StartPass);
+            EXPECT_EQ(r.m_bodyText, "To: bob@x.com\r\nCC: carol@x.com\r\n\r\nThe figures.");
+            rules.OnEncryptDone(kPassFinished);
+            rules.OnOptionsDone(kSendStepContinue, 0);
+            EXPECT_EQ(r.m_bodyText, "To: bob@x.com\r\nCC: carol@x.com\r\n\r\nThe figures.");
+        }
+        rules.Finish(cancelled);
+        EXPECT_EQ(r.m_bodyText, "The figures.");
+    }
+}
+
 TEST_F(SendFrame, StartUpEndsWithoutRecipientsOrWithABadOneAndGivesTheRecordBack) {
     struct Case {
         const char* to;
