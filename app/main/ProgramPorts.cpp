@@ -1,11 +1,12 @@
 #include "app/main/ProgramPorts.h"
 
-#include "app/model/SignatureLookupRequest.h"
 #include "app/ports/WidgetRelayPort.h"
 #include "app/ports/WidgetWaitBox.h"
 #include "app/seams/AskRelayPort.h"
 #include "app/seams/WaitBoxPort.h"
 #include "app/ports/WidgetNotifier.h"
+#include "app/model/SignatureLookupRequest.h"
+#include "app/seams/SignatureService.h"
 #include "foundation/files/TempFiles.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"

@@ -1,8 +1,8 @@
 // What the running program installs for the pieces below the widgets before
 // start-up: the notifier, the relay question, the wait box and the proxy
-// login prompt on the user-interface thread, the signature server's look-ups
-// and contact notices, the revocation list the certificate checks read, and
-// the sweep of private temporary folders that
+// login prompt on the user-interface thread, the signature server's key
+// look-ups and contact notices for the address book, the revocation list the
+// certificate checks read, and the sweep of private temporary folders that
 // ended runs left behind. Each is taken back when this object ends.
 #pragma once
 
@@ -11,7 +11,6 @@
 namespace vantrel {
 
 class AskRelayPort;
-class CExchangeSignatureService;
 class CProxyLoginPromptUi;
 class CWidgetNotifier;
 class CWidgetRelayPort;
@@ -35,7 +34,7 @@ private:
     std::unique_ptr<CWidgetRelayPort> m_relay;
     std::unique_ptr<CWidgetWaitBox> m_waitBox;
     std::unique_ptr<CProxyLoginPromptUi> m_proxy;
-    std::unique_ptr<CExchangeSignatureService> m_signatures;
+    std::unique_ptr<SignatureService> m_signatures;
     Notifier* m_previousNotifier = nullptr;
     AskRelayPort* m_previousRelay = nullptr;
     WaitBoxPort* m_previousWaitBox = nullptr;

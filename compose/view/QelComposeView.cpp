@@ -338,7 +338,10 @@ void QelComposeView::BuildMenus() {
     AddMenu(file);
 
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddViewCommand(edit, tr("&Undo\tCtrl+Z"), ID_COMPOSE_UNDO, {}, &QelComposeView::OnUndo);
+    // Ctrl+Z stays with the focused edit; Alt+Backspace always takes back
+    // the body's last change.
+    AddViewCommand(edit, tr("&Undo\tCtrl+Z"), ID_COMPOSE_UNDO,
+                   QKeySequence(Qt::ALT | Qt::Key_Backspace), &QelComposeView::OnUndo);
     edit->addSeparator();
     // The editing keys stay with the focused edit; the menu runs the same
     // commands by the view's rules.
@@ -434,6 +437,8 @@ void QelComposeView::BuildMenus() {
     } keys[] = {
         {ID_SIG_MANAGER, QKeySequence(Qt::ALT | Qt::Key_Z), [this] { (void)OnSigManager(); }},
         {ID_COMPOSE_OVERWRITE, QKeySequence(Qt::Key_Insert), [this] { OnToggleOverwrite(); }},
+        {ID_COMPOSE_NEXT_PANE, QKeySequence(Qt::Key_F6), [this] { MovePane(1); }},
+        {ID_COMPOSE_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { MovePane(-1); }},
         {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M), [this] {
              const QelEmailDoc* doc = GetEmailDocument();
              ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
@@ -1082,6 +1087,25 @@ void QelComposeView::OnSelectAll() {
 
 void QelComposeView::OnUndo() { m_body->Undo(); }
 
+void QelComposeView::MovePane(int step) {
+    // The form's three panes: the header fields, the body and the
+    // attachment list; the header is entered at To.
+    QWidget* const panes[] = {m_to, m_body, m_attachments};
+    QWidget* focus = FocusedControl();
+    int current = 0;
+    if (focus == m_body) {
+        current = 1;
+    } else if (focus == m_attachments) {
+        current = 2;
+    } else if (focus != m_to && focus != m_cc && focus != m_from && focus != m_subject) {
+        // From outside the fields, F6 enters the header and Shift+F6 the
+        // attachment list.
+        current = step > 0 ? 2 : 0;
+    }
+    QWidget* target = panes[(current + step + 3) % 3];
+    target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 void QelComposeView::OnLookup() { RunLookup(m_lookupTarget == 1); }
 
 void QelComposeView::RunLookup(bool toFirst) {
@@ -1191,6 +1215,16 @@ bool QelComposeView::HandleEnter(QObject* watched) {
 
 bool QelComposeView::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        // Alt+Backspace is the view's Undo of the body, even where the
+        // platform's keys make it an edit's own undo.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            event->ignore();
+            return true;
+        }
+    }
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

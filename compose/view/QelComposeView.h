@@ -85,6 +85,8 @@ inline constexpr int ID_COMPOSE_SPELL_CHECKER = 32841;
 inline constexpr int ID_COMPOSE_SPELL_OPTIONS = 40009;
 inline constexpr int ID_COMPOSE_DICTIONARIES = 40010;
 inline constexpr int ID_COMPOSE_OVERWRITE = 32833;
+inline constexpr int ID_COMPOSE_NEXT_PANE = 57680;
+inline constexpr int ID_COMPOSE_PREV_PANE = 57681;
 
 // The hints the view answers.
 inline constexpr int kHintComposeLoad = 8;
@@ -134,6 +136,8 @@ public:
     void OnDelete();
     void OnSelectAll();
     void OnUndo();
+    // F6 and Shift+F6: the focus to the next or previous pane of the form.
+    void MovePane(int step);
     void OnLookup();
     void OnEmailId();
     void OnFont();

@@ -1,9 +1,12 @@
 // The Compose view empty, with a filled message and with a reply; its
 // dialogs Edit Email ID and Attach File List.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTextCursor>
 
 #include "app/message/MessageRecord.h"
 #include "app/read/rules/ReadCommands.h"
@@ -76,6 +79,34 @@ VANTREL_SCREENSHOT("compose-view-reply", [] {
     shown.m_authorizationTime = 1772600767;
     auto reply = CreateReply(shown, ReplyKind::Reply, {"figures.xls", "notes.txt"}, false, {});
     frame->view->LoadRecord(reply.get());
+    return std::unique_ptr<QWidget>(std::move(frame));
+});
+
+// The body's context menu after a right click on a misspelt word: the
+// engine's suggestions first. The menu is drawn inside the window, where
+// the click put it, so that one picture holds both.
+VANTREL_SCREENSHOT("compose-body-context-menu", [] {
+    auto frame = std::make_unique<ComposeFrame>();
+    CMessageRecord record;
+    record.m_to = "bob@example.org";
+    record.m_publicSubject = "Quarterly figures";
+    record.m_bodyText = "Dear Bob,\r\n\r\nI hope you recieve the figures before Friday.\r\n\r\nAnn";
+    frame->view->LoadRecord(&record);
+    frame->show();
+    QCoreApplication::processEvents();
+    CComposeBody* body = frame->view->Body();
+    const int word = static_cast<int>(body->toPlainText().indexOf(QStringLiteral("recieve")));
+    QTextCursor at(body->document());
+    at.setPosition(word + 3);
+    const QPoint click = body->cursorRect(at).center();
+    QMenu* menu = body->CreateContextMenu(click);
+    menu->setParent(frame.get());
+    menu->setWindowFlags(Qt::Widget);
+    menu->adjustSize();
+    menu->move(body->viewport()->mapTo(frame.get(), click));
+    menu->show();
+    menu->raise();
+    frame->hide();
     return std::unique_ptr<QWidget>(std::move(frame));
 });
 

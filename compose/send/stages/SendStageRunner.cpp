@@ -515,7 +515,7 @@ void CSendStageRunner::StartSend(const SendTransmitRequest& request) {
         m_awaitingStage = kStageSending;
     }
     RunStage([this, batch, envelope, request] {
-        int relay = m_relay.load();
+        int relay = request.relayUsed ? 1 : m_relay.load();
         Result result = RunAtBoundary([&] {
             return CMessageSender::TransmitPackage(batch->client.get(), envelope, request.recipient,
                                                    batch->snapshot->from, request.subject, &relay,

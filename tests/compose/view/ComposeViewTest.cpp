@@ -868,6 +868,36 @@ private slots:
         QCOMPARE(body->toPlainText(), QString());
     }
 
+    // F6 and Shift+F6 walk the header, the body and the attachment list
+    // round; Alt+Backspace takes back the body's change wherever the focus is.
+    void paneKeysAndAltBackspace() {
+        QWidget* header = view->ToEdit();
+        QWidget* body = view->Body();
+        QWidget* list = view->AttachmentList();
+        const struct {
+            QWidget* from;
+            Qt::KeyboardModifiers mods;
+            QWidget* to;
+        } cases[] = {
+            {header, Qt::NoModifier, body},        {body, Qt::NoModifier, list},
+            {list, Qt::NoModifier, header},        {view->SubjectEdit(), Qt::NoModifier, body},
+            {view->CcEdit(), Qt::ShiftModifier, list}, {list, Qt::ShiftModifier, body},
+            {body, Qt::ShiftModifier, header},
+        };
+        for (const auto& c : cases) {
+            c.from->setFocus();
+            QTest::keyClick(c.from, Qt::Key_F6, c.mods);
+            QCOMPARE(QApplication::focusWidget(), c.to);
+        }
+        Type(body, QStringLiteral("draft"));
+        QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draft"));
+        Type(view->SubjectEdit(), QStringLiteral("Hi"));
+        // The body keeps one record: the last key typed.
+        QTest::keyClick(view->SubjectEdit(), Qt::Key_Backspace, Qt::AltModifier);
+        QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draf"));
+        QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("Hi"));
+    }
+
     // Insert switches the body's overwrite mode; typing then replaces.
     void insertTogglesOverwrite() {
         CComposeBody* body = view->Body();
