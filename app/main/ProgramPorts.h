@@ -1,6 +1,7 @@
 // What the running program installs for the pieces below the widgets before
 // start-up: the notifier, the relay question, the wait box and the proxy
-// login prompt on the user-interface thread, the revocation list the
+// login prompt on the user-interface thread, the signature server's key
+// look-ups and contact notices for the address book, the revocation list the
 // certificate checks read, and the sweep of private temporary folders that
 // ended runs left behind. Each is taken back when this object ends.
 #pragma once
@@ -15,6 +16,7 @@ class CWidgetNotifier;
 class CWidgetRelayPort;
 class CWidgetWaitBox;
 class Notifier;
+class SignatureService;
 class WaitBoxPort;
 
 class CProgramPorts {
@@ -32,9 +34,11 @@ private:
     std::unique_ptr<CWidgetRelayPort> m_relay;
     std::unique_ptr<CWidgetWaitBox> m_waitBox;
     std::unique_ptr<CProxyLoginPromptUi> m_proxy;
+    std::unique_ptr<SignatureService> m_signatures;
     Notifier* m_previousNotifier = nullptr;
     AskRelayPort* m_previousRelay = nullptr;
     WaitBoxPort* m_previousWaitBox = nullptr;
+    SignatureService* m_previousSignatures = nullptr;
 };
 
 }  // namespace vantrel

@@ -2,6 +2,9 @@
 // server: a draft stored through the document is chosen in the list and
 // sent with Send Selected; the send wizard, driven by keys and clicks,
 // delivers it and the recipient's document opens it with its body and file.
+// Update, clicked in the view, asks the server about each draft's
+// recipients and the statuses it answers are in the address book when it is
+// opened again.
 #include <QApplication>
 #include <QtTest>
 #include <filesystem>
@@ -9,6 +12,8 @@
 
 #include "app/document/QelEmailDoc.h"
 #include "app/message/MessageRecord.h"
+#include "app/model/AddressBookStore.h"
+#include "app/model/SignatureLookupRequest.h"
 #include "app/read/QelReadView.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
@@ -25,6 +30,7 @@
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/app/document/DocumentTestSupport.h"
+#include "tests/app/model/ModelTestSupport.h"
 #include "tests/compose/send/DirectSendStages.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ScriptedNotifier.h"
@@ -176,6 +182,67 @@ private slots:
         QCOMPARE(read->Record()->m_from, ann);
         QCOMPARE(read->Body()->toPlainText(), QStringLiteral("Dear Bob,\nthe figures.\nAnn"));
         QCOMPARE(read->ListedAttachments(), std::vector<std::string>{"figures.xls"});
+    }
+
+    void updateRefreshesTheDraftRecipientsSeenAfterAReopen() {
+        // Bob's key is usable (status 1); Carol's is held back (status 2)
+        // though her entry still says active; Dave has no key at all.
+        const std::string carol = test::FreshAddress("carol");
+        const std::string dave = test::FreshAddress("dave");
+        test::MakeIdentity(carol);
+        QVERIFY(test::Services().SetStatus(carol, 2));
+        CExchangeSignatureService service;
+        SignatureService* previousService = SetSignatureService(&service);
+        const fs::path bookPath = test::TestRoot() / "user.wab";
+        {
+            test::StoreFixture book;
+            QVERIFY(book.Add("Bob", bob) != nullptr);
+            CAddressEntry* carolEntry = book.Add("Carol", carol);
+            QVERIFY(carolEntry != nullptr);
+            carolEntry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+            QCOMPARE(book.store().SetProperties(carolEntry, kEntryPropSignatureInfo), S_OK);
+            QVERIFY(book.Add("Dave", dave) != nullptr);
+            book.Reload();
+            const SystemTime before = book.clock.NowUtc();
+
+            CMessageRecord toBob;
+            toBob.m_from = ann;
+            toBob.m_to = bob;
+            toBob.m_publicSubject = "For Bob";
+            QCOMPARE(doc->WriteDraft(toBob, false, true), S_OK);
+            CMessageRecord toBoth;
+            toBoth.m_from = ann;
+            toBoth.m_to = carol + "; " + dave;
+            toBoth.m_publicSubject = "For Carol and Dave";
+            QCOMPARE(doc->WriteDraft(toBoth, false, true), S_OK);
+            view->OnUpdate(kHintDraftStored, nullptr);
+            QCOMPARE(view->List()->GetItemCount(), 2);
+
+            const SystemTime later{2026, 12, 7, 19, 5, 31, 16, 500};
+            book.clock.Set(later);
+            QTest::mouseClick(FindControl(view, kDraftsUpdate), Qt::LeftButton);
+            QVERIFY2(boxes.shown.empty(), boxes.shown.empty() ? "" : boxes.shown.back().text.c_str());
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+            // The address book opened again from its file.
+            SetAddressBookStore(std::make_unique<CAddressBookStore>(bookPath));
+            book.store().SetAddressBookPort(&book.list);
+            book.Reload();
+            QCOMPARE(book.list.GetItemCount(), 3);
+            for (int row = 0; row < book.list.GetItemCount(); ++row) {
+                const CAddressEntry* entry = book.list.GetEntry(row);
+                QCOMPARE(entry->IsActive(), entry->GetEmail() == bob);
+                QVERIFY(entry->SignatureInfo().updated == later);
+                QVERIFY(!(entry->SignatureInfo().updated == before));
+            }
+            // The drafts' rows read the refreshed states: only Bob's draft
+            // has a signed recipient now.
+            for (int row = 0; row < view->List()->GetItemCount(); ++row) {
+                CMessageRecord* record = view->List()->RecordAt(row);
+                QCOMPARE(record->HasSignedRecipient(), record->m_publicSubject == "For Bob");
+            }
+        }
+        SetSignatureService(previousService);
     }
 };
 

@@ -4,6 +4,7 @@
 // to the save question, pastes at the body's limit, Save as Draft and back,
 // dropped files, the address from the body, Send through the wizard, and
 // printing.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -621,6 +622,10 @@ private slots:
     // Save as Draft, Clear, and the draft back in the form.
     void saveAsDraftAndReopen() {
         const fs::path report = test::MakeFile(files / "report.pdf", Bytes("%PDF report"));
+        // Last changed long before, at an odd second: the reopened copy is
+        // still in step with it.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000001, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, report.c_str(), times, 0), 0);
         Type(view->ToEdit(), QStringLiteral("bob@example.org"));
         Type(view->SubjectEdit(), QStringLiteral("Board pack"));
         Type(view->Body(), QStringLiteral("Draft of the board pack"));
