@@ -65,6 +65,11 @@ inline constexpr uint32_t kBitmapProgramNameLabel = 6037;
 
 // The e-mail ID picture in a message body being written.
 inline constexpr uint32_t kBitmapEmailIdPicture = 2073;
+// Its toggle button: without and with the picture, each plain and focused.
+inline constexpr uint32_t kBitmapPictureToggleOff = 2065;
+inline constexpr uint32_t kBitmapPictureToggleOn = 2066;
+inline constexpr uint32_t kBitmapPictureToggleOffFocused = 2067;
+inline constexpr uint32_t kBitmapPictureToggleOnFocused = 2068;
 
 // Icons of the message boxes.
 inline constexpr uint32_t kMessageIcon = 10060;

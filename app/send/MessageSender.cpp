@@ -1,6 +1,7 @@
 #include "app/send/MessageSender.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "security/keystore/KeyFileRewrite.h"
 #include "security/keystore/KeyStore.h"
 #include "security/delivery/MailDeliveryAgent.h"
+#include "security/delivery/MimeBuilder.h"
 
 namespace vantrel {
 namespace {
@@ -131,13 +133,27 @@ Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string&
 }
 
 Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& envelopePath,
-                           const std::string& recipient, const std::string& sender,
-                           const std::string& subject, int* relayFlag, const CancelFlag* cancel,
-                           DeliveryProgress progress, NoticeOwner parent) {
+                           const std::string* bodyPath, const std::string& recipient,
+                           const std::string& sender, const std::string& subject, int* relayFlag,
+                           const CancelFlag* cancel, DeliveryProgress progress,
+                           NoticeOwner parent) {
     if (Cancelled(cancel)) return E_CANCELLED;
     if (client == nullptr || relayFlag == nullptr) return E_INVALIDARG;
     platform::UniqueFd envelope(::open(envelopePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!envelope) return E_FAIL;
+    platform::UniqueFd body;
+    uint64_t bodyLength = 0;
+    if (bodyPath != nullptr) {
+        body.reset(::open(bodyPath->c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (!body || ::fstat(body.get(), &info) != 0) return E_FAIL;
+        bodyLength = static_cast<uint64_t>(info.st_size);
+    }
+    // One mail, made ahead or here.
+    auto deliver = [&](CMailDeliveryAgent& agent, const TransmitJob& job) {
+        return body ? agent.SendPrepared(&job, body.get(), bodyLength, cancel, progress)
+                    : agent.Send(&job, cancel, progress);
+    };
 
     TransmitJob job;
     job.envelopeFile = envelope.get();
@@ -169,7 +185,7 @@ Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& env
     std::string errorText;
     {
         CMailDeliveryAgent agent;
-        result = agent.Send(&job, cancel, progress);
+        result = deliver(agent, job);
         errorText = agent.LastReply();
     }
     if (result != S_OK && result != E_CANCELLED && !job.smtpServer.empty()) {
@@ -186,7 +202,7 @@ Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& env
                 job.mode = 0;
                 if (::lseek(job.envelopeFile, 0, SEEK_SET) != 0) return E_FAIL;
                 CMailDeliveryAgent relay;
-                result = relay.Send(&job, cancel, progress);
+                result = deliver(relay, job);
                 *relayFlag = 1;
                 break;
             }
@@ -231,8 +247,43 @@ Result CMessageSender::TransmitPackage(CKeyLookupTransaction* client,
                                        const CancelFlag* cancel, DeliveryProgress progress,
                                        NoticeOwner parent) {
     return RunAtBoundary([&] {
-        return TransmitPackageWork(client, envelopePath, recipient, sender, subject, relayFlag,
-                                   cancel, progress, parent);
+        return TransmitPackageWork(client, envelopePath, nullptr, recipient, sender, subject,
+                                   relayFlag, cancel, progress, parent);
+    });
+}
+
+Result CMessageSender::PrepareMail(const std::string& envelopePath, std::string* bodyPath,
+                                   const CancelFlag* cancel) {
+    return RunAtBoundary([&]() -> Result {
+        bodyPath->clear();
+        if (Cancelled(cancel)) return E_CANCELLED;
+        platform::UniqueFd envelope(::open(envelopePath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!envelope) return E_FAIL;
+        std::string folder;
+        std::string path;
+        platform::UniqueFd out;
+        if (CreateTempFile(folder, path, out, kMailBodyExtension) != 0) return kEncryptFailed;
+        uint64_t length = 0;
+        const Result r = CMimeBuilder::WriteEncodedBody(envelope.get(), out.get(), cancel, &length);
+        out.reset();
+        if (r != 0) {
+            (void)WipeFile(path);
+            return r;
+        }
+        *bodyPath = std::move(path);
+        return 0;
+    });
+}
+
+Result CMessageSender::TransmitPrepared(CKeyLookupTransaction* client,
+                                        const std::string& envelopePath,
+                                        const std::string& bodyPath, const std::string& recipient,
+                                        const std::string& sender, const std::string& subject,
+                                        int* relayFlag, const CancelFlag* cancel,
+                                        DeliveryProgress progress, NoticeOwner parent) {
+    return RunAtBoundary([&] {
+        return TransmitPackageWork(client, envelopePath, &bodyPath, recipient, sender, subject,
+                                   relayFlag, cancel, progress, parent);
     });
 }
 

@@ -35,6 +35,8 @@ inline constexpr uint16_t kReceiptEnvelopeVersion = 257;
 inline constexpr char kDefaultAttachmentName[] = "Vantrel.qel";
 // Characters of the subject that make the attachment name.
 inline constexpr size_t kAttachmentNameChars = 80;
+// The extension of a mail body made ahead (PrepareMail).
+inline constexpr char kMailBodyExtension[] = ".b64";
 // The relay's port and mode.
 inline constexpr uint16_t kRelayPort = 25;
 
@@ -81,6 +83,23 @@ public:
                                   const std::string& subject, int* relayFlag,
                                   const CancelFlag* cancel, DeliveryProgress progress = {},
                                   NoticeOwner parent = nullptr);
+
+    // The body of the envelope's mail, made ahead of TransmitPrepared (on
+    // any thread): its base64 text in a new recorded temporary file
+    // (`bodyPath`). 0; E_CANCELLED; E_FAIL (the envelope does not open);
+    // kEncryptFailed (no temporary file); the MIME builder's results. Nothing
+    // is left on failure.
+    static Result PrepareMail(const std::string& envelopePath, std::string* bodyPath,
+                              const CancelFlag* cancel);
+
+    // TransmitPackage with the body PrepareMail made of the same envelope:
+    // the same mail, the same relay question. The body file stays the
+    // caller's.
+    static Result TransmitPrepared(CKeyLookupTransaction* client, const std::string& envelopePath,
+                                   const std::string& bodyPath, const std::string& recipient,
+                                   const std::string& sender, const std::string& subject,
+                                   int* relayFlag, const CancelFlag* cancel,
+                                   DeliveryProgress progress = {}, NoticeOwner parent = nullptr);
 };
 
 }  // namespace vantrel

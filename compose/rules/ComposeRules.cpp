@@ -52,7 +52,10 @@ bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
         return false;
     }
     if (!stored.exists || !source.exists) return false;
-    return stored.modified != source.modified || stored.size != source.size;
+    // A stored copy comes out of a zip package, whose entry times are kept
+    // in steps of two seconds: a second either way is the same time.
+    const int64_t apart = stored.modified - source.modified;
+    return apart > 1 || apart < -1 || stored.size != source.size;
 }
 
 std::string FormatStampTime(int64_t seconds) {

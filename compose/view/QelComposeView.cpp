@@ -92,6 +92,36 @@ constexpr ControlTableEntry kControls[] = {
     {kComposeToButton, 0, 2082, 2083, 2084, 2085, 0, 0},
 };
 
+// The e-mail ID picture toggle: checked while the picture is in the body,
+// drawn by its theme faces (each state plain and focused); a plain checkable
+// button when the theme lacks them.
+class CPictureToggle : public QPushButton {
+public:
+    explicit CPictureToggle(QWidget* parent) : QPushButton(QStringLiteral("ID"), parent) {
+        setCheckable(true);
+        const uint32_t ids[] = {kBitmapPictureToggleOff, kBitmapPictureToggleOffFocused,
+                                kBitmapPictureToggleOn, kBitmapPictureToggleOnFocused};
+        for (int i = 0; i < 4; ++i) m_faces[i] = LoadThemeBitmap(ids[i]);
+        const QSize size = m_faces[0].isNull() ? QSize(32, 22)
+                                               : m_faces[0].deviceIndependentSize().toSize();
+        setFixedSize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QPixmap& face = m_faces[(isChecked() ? 2 : 0) + (hasFocus() ? 1 : 0)];
+        if (face.isNull()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(rect(), face);
+    }
+
+private:
+    QPixmap m_faces[4];
+};
+
 struct ToolTip {
     int id;
     const char* text;
@@ -247,10 +277,8 @@ void QelComposeView::BuildControls() {
             this, [this] { RunLookup(true); });
     connect(static_cast<QPushButton*>(FindControl(this, kComposeCcButton)), &QPushButton::clicked,
             this, [this] { RunLookup(false); });
-    auto* toggle = new QPushButton(QStringLiteral("ID"), this);
+    auto* toggle = new CPictureToggle(this);
     SetControlId(toggle, kComposePictureToggle);
-    toggle->setFixedSize(32, 22);
-    toggle->setCheckable(true);
     connect(toggle, &QPushButton::clicked, this, [this] {
         const QelEmailDoc* doc = GetEmailDocument();
         ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);

@@ -76,6 +76,20 @@ net::Clock::time_point CMailDeliveryAgent::Deadline() const {
 
 Result CMailDeliveryAgent::Send(const TransmitJob* job, const std::atomic<bool>* cancel,
                                 DeliveryProgress progress) {
+    return Deliver(job, -1, 0, cancel, progress);
+}
+
+Result CMailDeliveryAgent::SendPrepared(const TransmitJob* job, int bodyFile, uint64_t bodyLength,
+                                        const std::atomic<bool>* cancel, DeliveryProgress progress) {
+    if (bodyFile < 0) {
+        return E_DELIVERY_ARGUMENTS;
+    }
+    return Deliver(job, bodyFile, bodyLength, cancel, progress);
+}
+
+Result CMailDeliveryAgent::Deliver(const TransmitJob* job, int bodyFile, uint64_t bodyLength,
+                                   const std::atomic<bool>* cancel,
+                                   const DeliveryProgress& progress) {
     if (job == nullptr) {
         return E_DELIVERY_ARGUMENTS;
     }
@@ -95,14 +109,16 @@ Result CMailDeliveryAgent::Send(const TransmitJob* job, const std::atomic<bool>*
     try {
         std::string folder;
         platform::UniqueFd file;
-        r = CreateTempFile(folder, path, file);
+        CMimeBuilder builder;
+        if (bodyFile >= 0) {
+            r = builder.PrepareWithBody(job, bodyFile, bodyLength);
+        } else {
+            r = CreateTempFile(folder, path, file);
+            if (r == 0) r = builder.Prepare(job, file.get(), cancel, progress);
+        }
         if (r == 0) {
-            CMimeBuilder builder;
-            r = builder.Prepare(job, file.get(), cancel, progress);
-            if (r == 0) {
-                r = job->smtpServer.empty() ? SendByRelay(*job, builder, cancel, progress)
-                                            : SendBySmtp(*job, builder, cancel, progress);
-            }
+            r = job->smtpServer.empty() ? SendByRelay(*job, builder, cancel, progress)
+                                        : SendBySmtp(*job, builder, cancel, progress);
         }
     } catch (const std::bad_alloc&) {
         r = E_DELIVERY_OUT_OF_MEMORY;

@@ -63,6 +63,13 @@ public:
     Result Send(const TransmitJob* job, const std::atomic<bool>* cancel = nullptr,
                 DeliveryProgress progress = {});
 
+    // As Send, with the mail's body written ahead (CMimeBuilder::
+    // WriteEncodedBody of the job's envelope, `bodyLength` bytes in
+    // `bodyFile`): the peer gets the same mail, only the header and the
+    // trailer are made here. The body file is the caller's.
+    Result SendPrepared(const TransmitJob* job, int bodyFile, uint64_t bodyLength,
+                        const std::atomic<bool>* cancel = nullptr, DeliveryProgress progress = {});
+
     // The last SMTP reply line that was not the expected one.
     const std::string& LastReply() const { return lastReply_; }
 
@@ -72,6 +79,9 @@ public:
     void SetHttpStack(HttpStack stack) { stack_ = stack; }
 
 private:
+    // The body written ahead, or none (bodyFile -1): Prepare writes it.
+    Result Deliver(const TransmitJob* job, int bodyFile, uint64_t bodyLength,
+                   const std::atomic<bool>* cancel, const DeliveryProgress& progress);
     Result SendBySmtp(const TransmitJob& job, CMimeBuilder& builder,
                       const std::atomic<bool>* cancel, const DeliveryProgress& progress);
     Result SendByRelay(const TransmitJob& job, CMimeBuilder& builder,

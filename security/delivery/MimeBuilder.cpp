@@ -236,30 +236,91 @@ void CMimeBuilder::ReportStep(uint64_t done, uint64_t total, const DeliveryProgr
     }
 }
 
-Result CMimeBuilder::WriteBody(const std::atomic<bool>* cancel, const DeliveryProgress& progress) {
-    const int envelope = job_->envelopeFile;
+namespace {
+
+// The envelope's base64 lines into `output`; `step` after each round.
+Result EncodeEnvelope(int envelope, uint64_t size, int output, const std::atomic<bool>* cancel,
+                      uint64_t* written, const std::function<void(uint64_t)>& step) {
     std::vector<uint8_t> raw(kRoundBytes);
     std::vector<char> lines(CBase64Codec::LinesLength(kRoundBytes, kMimeLineChars));
     CBase64Codec codec;
     uint64_t offset = 0;
-    while (offset < envelopeLength_) {
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(kRoundBytes, envelopeLength_ - offset));
+    while (offset < size) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(kRoundBytes, size - offset));
         if (!platform::ReadExactAt(envelope, raw.data(), take, offset)) {
             return E_DELIVERY_FILE;
         }
-        const size_t written = codec.EncodeLines(raw.data(), take, kMimeLineChars, lines.data());
-        if (!platform::WriteExact(output_, lines.data(), written)) {
+        const size_t length = codec.EncodeLines(raw.data(), take, kMimeLineChars, lines.data());
+        if (!platform::WriteExact(output, lines.data(), length)) {
             return E_DELIVERY_FILE;
         }
-        bodyLength_ += written;
+        *written += length;
         offset += take;
-        ReportStep(offset, envelopeLength_, progress);
+        if (step) step(offset);
         if (cancel != nullptr && cancel->load()) {
             return E_CANCELLED;
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+Result CMimeBuilder::WriteBody(const std::atomic<bool>* cancel, const DeliveryProgress& progress) {
+    const Result r = EncodeEnvelope(job_->envelopeFile, envelopeLength_, output_, cancel, &bodyLength_,
+                                    [&](uint64_t done) { ReportStep(done, envelopeLength_, progress); });
+    if (r != 0) {
+        return r;
+    }
     ReportStep(1, 1, progress);
     return 0;
+}
+
+Result CMimeBuilder::WriteEncodedBody(int envelope, int output, const std::atomic<bool>* cancel,
+                                      uint64_t* length) {
+    if (envelope < 0 || output < 0 || length == nullptr) {
+        return E_DELIVERY_ARGUMENTS;
+    }
+    *length = 0;
+    struct stat info {};
+    if (::fstat(envelope, &info) != 0) {
+        return E_DELIVERY_FILE;
+    }
+    try {
+        return EncodeEnvelope(envelope, static_cast<uint64_t>(info.st_size), output, cancel, length,
+                              nullptr);
+    } catch (const std::bad_alloc&) {
+        return E_DELIVERY_OUT_OF_MEMORY;
+    }
+}
+
+Result CMimeBuilder::PrepareWithBody(const TransmitJob* job, int body, uint64_t length) {
+    if (job == nullptr || body < 0) {
+        return E_DELIVERY_ARGUMENTS;
+    }
+    job_ = job;
+    output_ = body;
+    header_.clear();
+    trailer_.clear();
+    bodyLength_ = 0;
+    try {
+        std::string header;
+        Result r = BuildHeader(&header);
+        if (r != 0) {
+            return r;
+        }
+        // A body made for another envelope would break Content-Length.
+        if (length != EncodedBodyLength(envelopeLength_)) {
+            return E_DELIVERY_FILE;
+        }
+        header_ = std::move(header);
+        bodyLength_ = length;
+        return BuildTrailer(&trailer_);
+    } catch (const std::bad_alloc&) {
+        return E_DELIVERY_OUT_OF_MEMORY;
+    } catch (...) {
+        return E_DELIVERY_EXCEPTION;
+    }
 }
 
 Result CMimeBuilder::Prepare(const TransmitJob* job, int output, const std::atomic<bool>* cancel,

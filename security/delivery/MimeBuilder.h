@@ -52,6 +52,18 @@ public:
     Result Prepare(const TransmitJob* job, int output, const std::atomic<bool>* cancel = nullptr,
                    DeliveryProgress progress = {});
 
+    // As Prepare, for a body written ahead by WriteEncodedBody (`length`
+    // bytes in `body`): only the header and the trailer are made, so the
+    // mail is the one Prepare would make of the same job.
+    Result PrepareWithBody(const TransmitJob* job, int body, uint64_t length);
+
+    // The body of a mail for `envelope`, written ahead of its job: the
+    // envelope's base64 lines, as Prepare writes them, into `output` at its
+    // position. 0; E_DELIVERY_ARGUMENTS; E_CANCELLED; E_DELIVERY_FILE;
+    // E_DELIVERY_OUT_OF_MEMORY.
+    static Result WriteEncodedBody(int envelope, int output, const std::atomic<bool>* cancel,
+                                   uint64_t* length);
+
     // Job and output set, header and trailer not empty.
     bool IsReady() const;
 

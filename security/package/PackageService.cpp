@@ -538,6 +538,12 @@ Result CPackageService::ExtractLocked(const std::string& entry, const std::strin
     if (inflated != 0) {
         return inflated;
     }
+    // The file keeps the time its entry carries, as unzip does: a draft's
+    // stored copy is later compared with its source file by that time.
+    if ((checked.st.valid & ZIP_STAT_MTIME) != 0 && checked.st.mtime > 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {checked.st.mtime, 0}};
+        (void)::futimens(out.fd(), times);
+    }
     if (!out.Commit()) {
         return E_PACKAGE_FAILED;
     }

@@ -55,7 +55,9 @@ QImage Button(const BitmapEntry& e) {
     QColor border = kBlue;
     QColor text = Qt::black;
     QPointF shift(0, 0);
-    if (e.kind == QLatin1String("button-pressed")) {
+    const bool pressed = e.kind == QLatin1String("button-pressed") ||
+                         e.kind == QLatin1String("button-pressed-focused");
+    if (pressed) {
         face.setColorAt(0, QColor(0xB8, 0xB8, 0xDC));
         face.setColorAt(1, QColor(0xE6, 0xE6, 0xF2));
         border = kDarkBlue;
@@ -72,7 +74,8 @@ QImage Button(const BitmapEntry& e) {
     p.setPen(QPen(border, 1));
     p.setBrush(face);
     p.drawRoundedRect(outer, 3, 3);
-    if (e.kind == QLatin1String("button-focused")) {
+    if (e.kind == QLatin1String("button-focused") ||
+        e.kind == QLatin1String("button-pressed-focused")) {
         p.setPen(QPen(kOrange, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 2, 2);
@@ -399,7 +402,8 @@ QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& er
         "label",           "palette",          "icon-info",          "icon-wait",
         "grip",
         "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited",
-        "icon-lock-shut",  "icon-lock-open",   "splash",             "icon-draft"};
+        "icon-lock-shut",  "icon-lock-open",   "splash",             "icon-draft",
+        "button-pressed-focused"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

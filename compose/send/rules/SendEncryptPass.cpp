@@ -260,7 +260,7 @@ void CSendEncryptPass::OnRecipientEncrypted(uint32_t type, Result code) {
 void CSendEncryptPass::StartSending() {
     m_stage = kStageSending;
     m_view->ShowStage(m_stage);
-    m_runner->StartSend({m_current, SubjectForRecipient(*m_record, m_current)});
+    m_runner->StartSend({m_current, SubjectForRecipient(*m_record, m_current), m_relayUsed});
 }
 
 void CSendEncryptPass::OnMessageSent(uint32_t type, Result code) {
@@ -268,6 +268,7 @@ void CSendEncryptPass::OnMessageSent(uint32_t type, Result code) {
         m_busy = true;
         m_view->SetBusy(true);
     }
+    m_relayUsed = m_relayUsed || m_runner->RelayUsed();
     m_runner->DropEncrypted();
     AddStatusRows(type, code);
     if (type == kStageFailed && code != E_CANCELLED) {
@@ -313,7 +314,7 @@ void CSendEncryptPass::AddRow(const std::string& address, uint32_t status, uint3
 }
 
 void CSendEncryptPass::AddStatusRows(uint32_t type, Result code) {
-    const bool relay = m_runner->RelayUsed();
+    const bool relay = m_relayUsed || m_runner->RelayUsed();
     uint32_t status = kStrSignatureFoundRow;
     uint32_t method = kStrNotSent;
     bool failed = true;

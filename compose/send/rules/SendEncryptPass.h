@@ -93,6 +93,9 @@ struct SendFetchRequest {
 struct SendTransmitRequest {
     std::string recipient;
     std::string subject;
+    // An earlier mail of the same send went by the relay (the user said so
+    // once): this one goes there too, without a question.
+    bool relayUsed = false;
 };
 
 // The workers. Each Start answers later, on the user-interface thread, with
@@ -213,6 +216,9 @@ private:
     bool m_failed = false;
     bool m_running = false;
     bool m_holding = false;
+    // Held for the whole send, every pass: once a mail went by the relay,
+    // the later ones do too.
+    bool m_relayUsed = false;
 };
 
 }  // namespace vantrel

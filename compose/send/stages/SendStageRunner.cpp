@@ -102,6 +102,7 @@ struct CSendStageRunner::Seal {
     State state = kPending;
     Result result = 0;
     std::string path;
+    std::string body;  // its mail's body, made ahead; empty: made when sent
 };
 
 // One key look-up and what hangs on it: the client, the digest, the inputs
@@ -141,8 +142,7 @@ CSendStageRunner::~CSendStageRunner() {
         std::lock_guard guard(m_lock);
         if (m_batch) RetireLocked(m_batch);
         m_batch.reset();
-        if (!m_current.empty()) QueueWipeLocked(std::move(m_current));
-        m_current.clear();
+        DropCurrentLocked();
         m_stop = true;
         m_stageTasks.clear();
     }
@@ -151,7 +151,10 @@ CSendStageRunner::~CSendStageRunner() {
     if (m_stageThread.joinable()) m_stageThread.join();
     for (std::thread& worker : m_pool) worker.join();
     // A fallback seal of the stage thread may have left one behind.
-    for (const std::string& path : m_wipes) (void)WipeFile(path);
+    for (const auto& [path, body] : m_wipes) {
+        (void)WipeFile(path);
+        if (!body.empty()) (void)WipeFile(body);
+    }
 }
 
 void CSendStageRunner::Post(uint32_t message, uint32_t type, Result code) {
@@ -189,11 +192,12 @@ void CSendStageRunner::PoolLoop() {
                    m_onDisk < m_sealLimit;
         });
         if (!m_wipes.empty()) {
-            const std::string path = std::move(m_wipes.front());
+            const auto [path, body] = std::move(m_wipes.front());
             m_wipes.pop_front();
             ++m_wiping;
             lock.unlock();
             (void)WipeFile(path);
+            if (!body.empty()) (void)WipeFile(body);
             lock.lock();
             --m_wiping;
             --m_onDisk;
@@ -212,6 +216,11 @@ void CSendStageRunner::PoolLoop() {
         lock.unlock();
         std::string path;
         const Result result = SealOne(*batch, request, &path);
+        std::string body;
+        if (result == 0 && !path.empty() && !batch->stop) {
+            // Without it the send stage builds the mail as it goes.
+            if (CMessageSender::PrepareMail(path, &body, &batch->stop) != 0) body.clear();
+        }
         lock.lock();
         --m_sealing;
         Seal& seal = batch->seals[index];
@@ -221,10 +230,11 @@ void CSendStageRunner::PoolLoop() {
             seal.result = result != 0 ? result : static_cast<Result>(kEncryptFailed);
         } else if (batch->stop) {
             // Left or cancelled while it sealed: nothing of it is sent.
-            QueueWipeLocked(std::move(path));
+            QueueWipeLocked(std::move(path), std::move(body));
             seal.result = E_CANCELLED;
         } else {
             seal.path = std::move(path);
+            seal.body = std::move(body);
         }
         if (batch == m_batch) AnswerAwaitedLocked();
         m_idle.notify_all();
@@ -232,18 +242,25 @@ void CSendStageRunner::PoolLoop() {
     }
 }
 
-void CSendStageRunner::QueueWipeLocked(std::string path) {
+void CSendStageRunner::QueueWipeLocked(std::string path, std::string body) {
     // It stays counted on disk until a worker has wiped it.
-    m_wipes.push_back(std::move(path));
+    m_wipes.emplace_back(std::move(path), std::move(body));
     m_wake.notify_all();
+}
+
+void CSendStageRunner::DropCurrentLocked() {
+    if (!m_current.empty()) QueueWipeLocked(std::move(m_current), std::move(m_currentBody));
+    m_current.clear();
+    m_currentBody.clear();
 }
 
 void CSendStageRunner::RetireLocked(const std::shared_ptr<Batch>& batch) {
     batch->stop = true;
     for (Seal& seal : batch->seals) {
         if (seal.state == Seal::kDone && !seal.path.empty()) {
-            QueueWipeLocked(std::move(seal.path));
+            QueueWipeLocked(std::move(seal.path), std::move(seal.body));
             seal.path.clear();
+            seal.body.clear();
         }
         if (seal.state != Seal::kSealing) seal.state = Seal::kTaken;
     }
@@ -260,7 +277,9 @@ void CSendStageRunner::AnswerAwaitedLocked() {
     m_awaitingStage = -1;
     if (seal.result == 0) {
         m_current = std::move(seal.path);
+        m_currentBody = std::move(seal.body);
         seal.path.clear();
+        seal.body.clear();
         Post(WM_SEND_STAGE_ENCRYPTED, kStageSucceeded, 0);
     } else {
         Post(WM_SEND_STAGE_ENCRYPTED, kStageFailed, seal.result);
@@ -327,8 +346,7 @@ void CSendStageRunner::StartFetch(const SendFetchRequest& request) {
         std::lock_guard guard(m_lock);
         if (!m_snapshot) return;
         if (m_batch) RetireLocked(m_batch);
-        if (!m_current.empty()) QueueWipeLocked(std::move(m_current));
-        m_current.clear();
+        DropCurrentLocked();
         batch = std::make_shared<Batch>();
         batch->snapshot = m_snapshot;
         for (const SendEncryptRequest& planned : request.seals) {
@@ -497,6 +515,7 @@ void CSendStageRunner::StartEncrypt(const SendEncryptRequest& request) {
         m_awaitingStage = -1;
         if (result == 0) {
             m_current = std::move(path);
+            m_currentBody.clear();
             Post(WM_SEND_STAGE_ENCRYPTED, kStageSucceeded, 0);
         } else {
             Post(WM_SEND_STAGE_ENCRYPTED, kStageFailed, result);
@@ -507,16 +526,23 @@ void CSendStageRunner::StartEncrypt(const SendEncryptRequest& request) {
 void CSendStageRunner::StartSend(const SendTransmitRequest& request) {
     std::shared_ptr<Batch> batch;
     std::string envelope;
+    std::string body;
     {
         std::lock_guard guard(m_lock);
         batch = m_batch;
         if (!batch) return;
         envelope = m_current;
+        body = m_currentBody;
         m_awaitingStage = kStageSending;
     }
-    RunStage([this, batch, envelope, request] {
-        int relay = m_relay.load();
+    RunStage([this, batch, envelope, body, request] {
+        int relay = request.relayUsed ? 1 : m_relay.load();
         Result result = RunAtBoundary([&] {
+            if (!body.empty())
+                return CMessageSender::TransmitPrepared(batch->client.get(), envelope, body,
+                                                        request.recipient, batch->snapshot->from,
+                                                        request.subject, &relay, &m_cancel,
+                                                        m_progress, m_owner);
             return CMessageSender::TransmitPackage(batch->client.get(), envelope, request.recipient,
                                                    batch->snapshot->from, request.subject, &relay,
                                                    &m_cancel, m_progress, m_owner);
@@ -542,8 +568,9 @@ void CSendStageRunner::Cancel() {
     // pass drops it.
     for (Seal& seal : batch.seals) {
         if (seal.state == Seal::kDone && !seal.path.empty()) {
-            QueueWipeLocked(std::move(seal.path));
+            QueueWipeLocked(std::move(seal.path), std::move(seal.body));
             seal.path.clear();
+            seal.body.clear();
             seal.result = E_CANCELLED;
         } else if (seal.state == Seal::kPending) {
             seal.state = Seal::kDone;
@@ -571,19 +598,14 @@ void CSendStageRunner::FetchFailure(std::string* text, uint32_t* captionId) cons
 
 void CSendStageRunner::DropEncrypted() {
     std::lock_guard guard(m_lock);
-    if (m_current.empty()) return;
-    QueueWipeLocked(std::move(m_current));
-    m_current.clear();
+    DropCurrentLocked();
 }
 
 void CSendStageRunner::EndPass() {
     std::lock_guard guard(m_lock);
     if (m_batch) RetireLocked(m_batch);
     m_batch.reset();
-    if (!m_current.empty()) {
-        QueueWipeLocked(std::move(m_current));
-        m_current.clear();
-    }
+    DropCurrentLocked();
     m_awaitingStage = -1;
 }
 

@@ -10,7 +10,10 @@
 // recipients are sealed ahead on a bounded pool: at most SealLimit() sealed
 // files are on disk at any time (the one being mailed included), sealed in
 // recipient order and handed to the pass in that order, so the send stage
-// mails one envelope while the next ones are being sealed.
+// mails one envelope while the next ones are being sealed. With each sealed
+// file the pool also writes its mail's body (the envelope's base64 text), so
+// the send stage only transmits; the two files of a recipient come and go
+// together and count as one.
 //
 // What the workers read of the package record is taken on the user-interface
 // thread when the pass begins; the per-batch inputs (the digest, the reply's
@@ -106,9 +109,11 @@ private:
     void Post(uint32_t message, uint32_t type, Result code);
     // With m_lock held.
     void RetireLocked(const std::shared_ptr<Batch>& batch);
-    void QueueWipeLocked(std::string path);
+    void QueueWipeLocked(std::string path, std::string body = {});
     void AnswerAwaitedLocked();
     Result SealOne(Batch& batch, const SendEncryptRequest& request, std::string* path);
+    // The current recipient's files go to the wipes.
+    void DropCurrentLocked();
 
     void FetchWork(std::shared_ptr<Batch> batch, SendFetchRequest request);
     void SignWork(std::shared_ptr<Batch> batch);
@@ -125,7 +130,8 @@ private:
     std::condition_variable m_idle;  // a seal or a wipe ended
     bool m_stop = false;
     std::deque<std::function<void()>> m_stageTasks;
-    std::deque<std::string> m_wipes;
+    // A recipient's sealed file and its mail's body (may be empty).
+    std::deque<std::pair<std::string, std::string>> m_wipes;
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<Batch> m_batch;
     // The stage whose message is still due (-1: none), and whether the
@@ -140,6 +146,7 @@ private:
     int m_wiping = 0;
     // The sealed file the pass holds (the current recipient's).
     std::string m_current;
+    std::string m_currentBody;
 
     std::thread m_stageThread;
     std::vector<std::thread> m_pool;

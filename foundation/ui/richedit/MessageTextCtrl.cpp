@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextDocument>
 #include <algorithm>
 #include <deque>
@@ -58,6 +60,7 @@ CMessageTextCtrl::CMessageTextCtrl(QWidget* parent, bool displayOnly) : CSpellCh
     m_bodyFormat.setFontStrikeOut(false);
     document()->setDefaultFont(ThemeFont(4));
     setCurrentCharFormat(m_bodyFormat);
+    ApplyParagraphIndent();
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     SetDisplayOnly(displayOnly);
@@ -168,6 +171,7 @@ void CMessageTextCtrl::SetText(const QString& text) {
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.insertText(text, m_bodyFormat);
     setCurrentCharFormat(m_bodyFormat);
+    ApplyParagraphIndent();
     QTextCursor start(document());
     setTextCursor(start);
 }
@@ -178,10 +182,28 @@ void CMessageTextCtrl::StreamIn(std::string_view rtf, bool selectionOnly) {
     if (!selectionOnly) cursor.select(QTextCursor::Document);
     InsertRtf(cursor, rtf);
     if (!selectionOnly) {
+        ApplyParagraphIndent();
         setTextCursor(QTextCursor(document()));
     } else {
         setTextCursor(cursor);
     }
+}
+
+void CMessageTextCtrl::ApplyParagraphIndent() {
+    // On the root frame: the RTF writer reads only the paragraphs' own
+    // formats, so what is stored or sent stays as the writer typed it.
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const qreal left = document()->documentMargin() + kParagraphIndent;
+    if (format.leftMargin() == left) return;
+    const bool modified = document()->isModified();
+    const QSignalBlocker quiet(document());
+    format.setLeftMargin(left);
+    root->setFrameFormat(format);
+    // The paragraphs already laid out move in too.
+    document()->markContentsDirty(0, document()->characterCount());
+    document()->setModified(modified);
+    viewport()->update();
 }
 
 std::string CMessageTextCtrl::StreamOut(bool selectionOnly) const {

@@ -85,6 +85,13 @@ public:
     std::string StreamOut(bool selectionOnly = false) const;
     bool TextSet() const { return m_textSet; }
 
+    // Every paragraph starts this many pixels in from the edit's own margin.
+    // The indent is the layout's, not the paragraphs': the text and RTF that
+    // come out of the body do not carry it.
+    static constexpr int kParagraphIndent = 3;
+    // Puts the indent back after the document was emptied from outside.
+    void ApplyParagraphIndent();
+
     // Record the links found in [start, start + length).
     void ScanLinks(int start, int length);
     void ScanEmailAddresses(int start, int length);

@@ -47,6 +47,10 @@ TEST(OutOfSync, AskedOnlyForTwoFilesThatDiffer) {
     const FileStamp longer{true, 1000, 11};
     const FileStamp missing{};
     EXPECT_TRUE(IsOutOfSync("/tmp/run/a", a, "/home/a", newer));
+    // The package keeps times in two-second steps: an odd second is the same time.
+    EXPECT_FALSE(IsOutOfSync("/tmp/run/a", a, "/home/a", FileStamp{true, 1001, 10}));
+    EXPECT_TRUE(IsOutOfSync("/tmp/run/a", a, "/home/a", FileStamp{true, 1002, 10}));
+    EXPECT_TRUE(IsOutOfSync("/tmp/run/a", a, "/home/a", FileStamp{true, 998, 10}));
     EXPECT_TRUE(IsOutOfSync("/tmp/run/a", a, "/home/a", longer));
     EXPECT_FALSE(IsOutOfSync("/tmp/run/a", a, "/home/a", a));
     EXPECT_FALSE(IsOutOfSync("/tmp/run/a", a, "/home/a", missing));

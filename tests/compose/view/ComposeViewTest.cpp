@@ -4,6 +4,7 @@
 // to the save question, pastes at the body's limit, Save as Draft and back,
 // dropped files, the address from the body, Send through the wizard, and
 // printing.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include "compose/view/EmailIdPicture.h"
 #include "compose/view/QelComposeView.h"
 #include "compose/view/RecipientEdit.h"
+#include "foundation/BitmapIds.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -620,6 +622,10 @@ private slots:
     // Save as Draft, Clear, and the draft back in the form.
     void saveAsDraftAndReopen() {
         const fs::path report = test::MakeFile(files / "report.pdf", Bytes("%PDF report"));
+        // Last changed long before, at an odd second: the reopened copy is
+        // still in step with it.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000001, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, report.c_str(), times, 0), 0);
         Type(view->ToEdit(), QStringLiteral("bob@example.org"));
         Type(view->SubjectEdit(), QStringLiteral("Board pack"));
         Type(view->Body(), QStringLiteral("Draft of the board pack"));
@@ -891,6 +897,40 @@ private slots:
         QTest::keyClick(view->SubjectEdit(), Qt::Key_Backspace, Qt::AltModifier);
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draf"));
         QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("Hi"));
+    }
+
+    // The picture toggle shows the theme's face for the picture's state and
+    // the focus: Alt+M puts the picture in and takes it out again.
+    void pictureToggleShowsItsFaces() {
+        QWidget* toggle = Control(view, kComposePictureToggle);
+        QVERIFY(toggle != nullptr);
+        auto face = [](uint32_t id) {
+            return LoadThemeImage(id).convertToFormat(QImage::Format_RGB32);
+        };
+        auto shown = [toggle] { return toggle->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(toggle->size(), LoadThemeImage(kBitmapPictureToggleOff).size());
+        const struct {
+            bool picture;
+            bool focus;
+            uint32_t id;
+        } cases[] = {{false, false, kBitmapPictureToggleOff},
+                     {false, true, kBitmapPictureToggleOffFocused},
+                     {true, false, kBitmapPictureToggleOn},
+                     {true, true, kBitmapPictureToggleOnFocused}};
+        for (const auto& c : cases) {
+            if ((view->PictureMode() == kEmailIdPicturePresent) != c.picture) {
+                view->Body()->setFocus();
+                QTest::keyClick(view->Body(), Qt::Key_M, Qt::AltModifier);
+            }
+            QCOMPARE(view->PictureMode() == kEmailIdPicturePresent, c.picture);
+            (c.focus ? toggle : static_cast<QWidget*>(view->SubjectEdit()))->setFocus();
+            QCOMPARE(toggle->hasFocus(), c.focus);
+            QVERIFY2(shown() == face(c.id), qPrintable(QString::number(c.id)));
+        }
+        // The four faces differ, so a wrong one would show.
+        QVERIFY(face(kBitmapPictureToggleOff) != face(kBitmapPictureToggleOn));
+        QVERIFY(face(kBitmapPictureToggleOff) != face(kBitmapPictureToggleOffFocused));
+        QVERIFY(face(kBitmapPictureToggleOn) != face(kBitmapPictureToggleOnFocused));
     }
 
     // Insert switches the body's overwrite mode; typing then replaces.

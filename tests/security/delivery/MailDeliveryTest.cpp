@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "foundation/files/TempFiles.h"
 #include "platform/UniqueFd.h"
 #include "security/delivery/MailDeliveryAgent.h"
+#include "security/delivery/MimeBuilder.h"
 #include "tests/security/delivery/DeliveryPeers.h"
 #include "tests/security/transport/ScriptedServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -83,6 +85,49 @@ TEST_F(SmtpDelivery, RealServerReceivesTheSealedFileByteForByte) {
     EXPECT_EQ(progress.back(), std::make_pair(kProgressSetPos, 100));
     // The mail file was wiped.
     EXPECT_TRUE(RecordedTempFiles().empty());
+}
+
+// The dialogue with the date and the boundary, which every mail makes anew,
+// put to one text.
+std::string WithoutDateAndBoundary(std::string text) {
+    text = std::regex_replace(text, std::regex("Date: [^\r]*\r\n"), "Date: -\r\n");
+    return std::regex_replace(text, std::regex("------------[0-9A-F]{12}"), "BOUNDARY");
+}
+
+TEST_F(SmtpDelivery, AMailWhoseBodyWasWrittenAheadIsTheSameMailByteForByte) {
+    // One short line, one full line, a body of several rounds.
+    for (const size_t size : {size_t{1}, size_t{54}, size_t{300001}}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::string> script = {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n",
+                                                 "250 ok\r\n", "354 go\r\n", "250 queued\r\n",
+                                                 "221 bye\r\n"};
+        test::RawSmtpPeer built, ahead;
+        built.SetScript(script);
+        ahead.SetScript(script);
+        Use(Envelope(size), built.Port());
+        {
+            CMailDeliveryAgent agent;
+            ASSERT_EQ(agent.Send(&job_), S_OK);
+        }
+        std::string folder, path;
+        platform::UniqueFd body;
+        ASSERT_EQ(CreateTempFile(folder, path, body), S_OK);
+        uint64_t length = 0;
+        ASSERT_EQ(CMimeBuilder::WriteEncodedBody(file_.get(), body.get(), nullptr, &length), S_OK);
+        EXPECT_EQ(length, CMimeBuilder::EncodedBodyLength(size));
+        job_.smtpPort = ahead.Port();
+        {
+            CMailDeliveryAgent agent;
+            // A body of another length is not this envelope's: nothing goes.
+            EXPECT_EQ(agent.SendPrepared(&job_, body.get(), length + 74), E_DELIVERY_FILE);
+            ASSERT_EQ(agent.SendPrepared(&job_, body.get(), length), S_OK);
+        }
+        const std::string sent = built.Received();
+        ASSERT_GT(sent.size(), length);
+        EXPECT_TRUE(WithoutDateAndBoundary(sent) == WithoutDateAndBoundary(ahead.Received()));
+        body.reset();
+        ASSERT_EQ(WipeFile(path), S_OK);
+    }
 }
 
 TEST_F(SmtpDelivery, SmallMessageSetsTheStepFirst) {

@@ -1,6 +1,7 @@
 // The package service against real zip files: ours checked by `unzip -t`,
 // Python's read by ours, and hostile packages laid out byte by byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,28 @@ TEST(PackageServiceTest, AddedFilesPassUnzipAndExtractToTheSameBytes) {
     EXPECT_EQ(fs::file_size(out / "empty.bin"), 0u);
     EXPECT_EQ(reader.ExtractFile("nothing.txt", out), E_PACKAGE_NOT_FOUND);
     EXPECT_EQ(FolderNames(out), (std::vector<std::string>{"empty.bin", "letter.txt"}));
+}
+
+TEST(PackageServiceTest, AnExtractedFileKeepsTheTimeOfTheFileThatWasAdded) {
+    const fs::path a = MakeFile(TestRoot() / "in/report.pdf", MixedBytes(1000, 2));
+    // A file last changed well before it was packed, at an odd second.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000001, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    const fs::path package = TestRoot() / "times.zip";
+    CPackageService service;
+    ASSERT_EQ(service.CreatePackage(package), 0);
+    ASSERT_EQ(service.AddFile(a), 0);
+    CPackageService reader;
+    ASSERT_EQ(reader.OpenPackage(package), 0);
+    const fs::path out = TestRoot() / "times";
+    fs::create_directories(out);
+    std::string written;
+    ASSERT_EQ(reader.ExtractFile("report.pdf", out, &written), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0);
+    // The zip keeps the time to two seconds.
+    EXPECT_LE(1700000001 - st.st_mtime, 1);
+    EXPECT_GE(1700000001 - st.st_mtime, 0);
 }
 
 TEST(PackageServiceTest, AddingAFileOfTheSameNameReplacesTheEntryAndRemoveTakesItOut) {

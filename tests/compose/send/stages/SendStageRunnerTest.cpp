@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/message/MessageRecord.h"
+#include "app/send/MessageSender.h"
 #include "compose/send/rules/SendStatusItem.h"
 #include "compose/send/rules/SendWizardMessages.h"
 #include "compose/send/stages/SendStageRunner.h"
@@ -62,7 +63,9 @@ size_t EnvelopesInTemp() {
     GetTempFolder(folder);
     size_t n = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        n += entry.is_regular_file() && entry.path().extension() == ".qel" ? 1 : 0;
+        // Sealed files and the mail bodies made of them.
+        const auto extension = entry.path().extension();
+        n += entry.is_regular_file() && (extension == ".qel" || extension == kMailBodyExtension) ? 1 : 0;
     }
     return n;
 }
@@ -95,6 +98,25 @@ int FreeClosedPort() {
     ::close(s);
     return ntohs(a.sin_port);
 }
+
+// Hands the pass's calls to the runner of the current pass, as the step does.
+class RunnerSlot : public ISendStageRunner {
+public:
+    void BeginPass(const CSendJob& job) override { inner->BeginPass(job); }
+    void StartFetch(const SendFetchRequest& r) override { inner->StartFetch(r); }
+    void StartSign() override { inner->StartSign(); }
+    void StartEncrypt(const SendEncryptRequest& r) override { inner->StartEncrypt(r); }
+    void StartSend(const SendTransmitRequest& r) override { inner->StartSend(r); }
+    void Cancel() override { inner->Cancel(); }
+    void ResetCancel() override { inner->ResetCancel(); }
+    bool RelayUsed() const override { return inner->RelayUsed(); }
+    void FetchFailure(std::string* text, uint32_t* caption) const override {
+        inner->FetchFailure(text, caption);
+    }
+    void DropEncrypted() override { inner->DropEncrypted(); }
+    void EndPass() override { inner->EndPass(); }
+    ISendStageRunner* inner = nullptr;
+};
 
 class StageRunner : public testing::Test {
 protected:
@@ -173,6 +195,7 @@ protected:
     CMessageRecord record;
     CSendJob job;
     CSendEncryptPass* passRef = nullptr;
+    RunnerSlot runnerSlot;
     std::string ann;
     CPrivateKeyInfo annKey;
     std::vector<std::string> to;
@@ -325,6 +348,44 @@ TEST_F(StageRunner, AFailedSendOrAMissingKeyShowsItsErrorAndThePassGoesOn) {
     EXPECT_EQ(relay.asked.size(), 1u);
     EXPECT_EQ(test::Smtp().MailsFor(to[3]).size(), 1u);
     EXPECT_EQ(EnvelopesInTemp(), 0u);
+}
+
+// The step keeps one pass for the whole send and gets fresh workers for
+// each of its passes: a "send by the relay" answered in the first holds for
+// the second, with no second question.
+TEST_F(StageRunner, TheRelayAnswerHoldsForTheWholeSendAcrossPasses) {
+    const std::string refused = FreshAddress("refused");
+    test::MakeIdentity(refused);
+    AddRecipients(1);
+    const std::string later = to[0];
+    to = {refused};
+    ASSERT_NO_FATAL_FAILURE(Build(0));
+    test::ScriptedRelayPort relay(RelayAnswer::kUseRelay);
+    CSendEncryptPass pass(&runnerSlot, &view);
+    pass.SetCompletionList(&rows);
+    for (const std::string& recipient : {refused, later}) {
+        SCOPED_TRACE(recipient);
+        if (recipient == later) {
+            // Each pass gets a package of its own.
+            to = {later};
+            record.m_addresses.clear();
+            ASSERT_NO_FATAL_FAILURE(Build(0));
+        }
+        CSendStageRunner runner(loop.Poster(), 2);
+        runnerSlot.inner = &runner;
+        pass.Start(job);
+        ASSERT_TRUE(loop.Run(pass, view.Holding(), nullptr)) << "a stage never answered";
+        runner.WaitForPool();
+        runnerSlot.inner = nullptr;
+        EXPECT_EQ(test::RelayMailCount(recipient), 1u);
+        EXPECT_TRUE(test::Smtp().MailsFor(recipient).empty());
+    }
+    EXPECT_EQ(relay.asked.size(), 1u);
+    ASSERT_EQ(rows.GetItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows.Status(i), "sent encrypted") << i;
+        EXPECT_EQ(rows.Method(i), "Orvek Mail Relay") << i;
+    }
 }
 
 TEST_F(StageRunner, AFailedLookupShowsItsMessageAndAbortsThePass) {

@@ -8,7 +8,9 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QtTest>
 #include <memory>
 
@@ -109,6 +111,47 @@ class MessageTextCtrlTest : public QObject {
     }
 
 private slots:
+    // Each paragraph is shown 3 pixels in, after a stream, a text set and
+    // an emptied document, yet the RTF and text that come out are those of
+    // the same body without the indent.
+    void paragraphIndentIsShownNotStored() {
+        const std::string rtf =
+            "{\\rtf1\\ansi Dear Bob,\\par\\par the {\\b figures} are in.\\par Ann}";
+        CMessageTextCtrl body;
+        CMessageTextCtrl bare;
+        body.resize(300, 120);
+        bare.resize(300, 120);
+        body.show();
+        bare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&body));
+        QVERIFY(QTest::qWaitForWindowExposed(&bare));
+        body.StreamIn(rtf);
+        bare.StreamIn(rtf);
+        // The bare body's layout without the indent.
+        QTextFrameFormat flat = bare.document()->rootFrame()->frameFormat();
+        flat.setLeftMargin(bare.document()->documentMargin());
+        bare.document()->rootFrame()->setFrameFormat(flat);
+        auto left = [](const CMessageTextCtrl& edit, const QTextBlock& block) {
+            QTextCursor at(block);
+            return static_cast<qreal>(edit.cursorRect(at).left());
+        };
+        for (QTextBlock b = body.document()->begin(), c = bare.document()->begin(); b.isValid();
+             b = b.next(), c = c.next()) {
+            QCOMPARE(left(body, b), left(bare, c) + CMessageTextCtrl::kParagraphIndent);
+        }
+        QCOMPARE(body.StreamOut(), bare.StreamOut());
+        QCOMPARE(body.toPlainText(), bare.toPlainText());
+        QVERIFY(body.StreamOut().find("\\li") == std::string::npos);
+        body.SetText(QStringLiteral("one\ntwo"));
+        QCOMPARE(left(body, body.document()->lastBlock()),
+                 left(bare, bare.document()->begin()) + CMessageTextCtrl::kParagraphIndent);
+        QVERIFY(!body.document()->lastBlock().blockFormat().hasProperty(QTextFormat::BlockLeftMargin));
+        body.clear();
+        body.ApplyParagraphIndent();
+        QCOMPARE(left(body, body.document()->begin()),
+                 left(bare, bare.document()->begin()) + CMessageTextCtrl::kParagraphIndent);
+    }
+
     void init() {
         test::EnterFreshEnvironment();
         m_engine = std::make_unique<HunspellEngine>(
