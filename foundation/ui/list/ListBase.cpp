@@ -263,6 +263,13 @@ LResult ListBase::OnWindowMessage(uint32_t message, WParam, LParam) {
     return 0;
 }
 
+void ListBase::resizeEvent(QResizeEvent* event) {
+    WindowMessageTarget<QTreeView>::resizeEvent(event);
+    if (columnCount_ > 0) {
+        FitStretchColumn();
+    }
+}
+
 void ListBase::FitStretchColumn() {
     if (stretchColumn_ < 0 || stretchColumn_ >= columnCount_) {
         return;

@@ -126,6 +126,9 @@ public:
 protected:
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
     void FitStretchColumn();
+    // A list laid out while its page was hidden gets its real width later:
+    // the stretch column takes what the other columns leave at every width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyWidths();

@@ -184,6 +184,14 @@ private slots:
         narrow.InitColumns(3, 2);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(narrow.GetCurrentColumnWidth(2), 65);
+
+        // Laid out on a hidden page, then shown at the window's width: the
+        // stretch column takes the rest of the real width.
+        narrow.resize(600, 100);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(narrow.GetCurrentColumnWidth(2), narrow.viewport()->width() -
+                                                      narrow.GetCurrentColumnWidth(0) -
+                                                      narrow.GetCurrentColumnWidth(1));
     }
 
     void titlesAreShortenedWithDots() {
