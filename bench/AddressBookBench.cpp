@@ -20,8 +20,8 @@
 #include "app/model/EntryList.h"
 #include "app/model/StatusString.h"
 #include "bench/AddressBookFixture.h"
-#include "platform/AsciiText.h"
 #include "platform/AddressBookFile.h"
+#include "platform/AsciiText.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ public:
 
 CAddressBookStore& LargeStore() {
     static CAddressBookStore* store = [] {
-        auto made = std::make_unique<CAddressBookStore>(bench::MakeStore("lists.wab", kContacts, kGroups));
+        auto made =
+            std::make_unique<CAddressBookStore>(bench::MakeStore("lists.wab", kContacts, kGroups));
         CAddressBookStore* raw = made.get();
         SetAddressBookStore(std::move(made));
         return raw;
@@ -81,7 +82,9 @@ void BM_MainListFill(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_MainListFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_MainListFill_Reference(benchmark::State& state) { ImportIntoVector(state); }
+void BM_MainListFill_Reference(benchmark::State& state) {
+    ImportIntoVector(state);
+}
 BENCHMARK(BM_MainListFill_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HeaderSort(benchmark::State& state) {
@@ -96,7 +99,9 @@ void BM_HeaderSort(benchmark::State& state) {
     state.counters["rows"] = list.GetItemCount();
 }
 BENCHMARK(BM_HeaderSort)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_HeaderSort_Reference(benchmark::State& state) { ImportIntoVector(state); }
+void BM_HeaderSort_Reference(benchmark::State& state) {
+    ImportIntoVector(state);
+}
 BENCHMARK(BM_HeaderSort_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The services stand-in and a store of 1,000 contacts for the walk.
@@ -147,8 +152,8 @@ void BM_UpdateSignatures_Reference(benchmark::State& state) {
         for (size_t first = 0; first < setup.addresses.size(); first += kUpdateBatchCapacity) {
             const std::vector<std::string> batch(
                 setup.addresses.begin() + static_cast<long>(first),
-                setup.addresses.begin() +
-                    static_cast<long>(std::min(first + kUpdateBatchCapacity, setup.addresses.size())));
+                setup.addresses.begin() + static_cast<long>(std::min(first + kUpdateBatchCapacity,
+                                                                     setup.addresses.size())));
             std::unique_ptr<KeyLookupAnswer> answer;
             CExchangeBatchLookup bare;
             failed += bare.LookUpBatch(kIdentity, batch, answer) == S_OK ? 0 : 1;
@@ -157,7 +162,10 @@ void BM_UpdateSignatures_Reference(benchmark::State& state) {
     }
     state.counters["failed_batches"] = failed;
 }
-BENCHMARK(BM_UpdateSignatures_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UpdateSignatures_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -101,9 +101,13 @@ void HandOver(benchmark::State& state, const char* book, int contacts) {
     state.counters["rows"] = list->GetItemCount();
     view.reset();
 }
-void BM_HandOver(benchmark::State& state) { HandOver(state, "handover-large.wab", kContacts); }
+void BM_HandOver(benchmark::State& state) {
+    HandOver(state, "handover-large.wab", kContacts);
+}
 BENCHMARK(BM_HandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
-void BM_HandOver_Reference(benchmark::State& state) { HandOver(state, "handover-small.wab", 100); }
+void BM_HandOver_Reference(benchmark::State& state) {
+    HandOver(state, "handover-small.wab", 100);
+}
 BENCHMARK(BM_HandOver_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 10,000 rows as a mail program exports them.

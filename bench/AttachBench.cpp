@@ -46,13 +46,18 @@ void Attach(benchmark::State& state, int files) {
         CComposeAttachList list;
         ModalAnswers::SetNextFileName(answer);
         list.OnAttachFiles();
-        if (list.count() != files) state.SkipWithError("not every file was attached");
+        if (list.count() != files)
+            state.SkipWithError("not every file was attached");
     }
 }
 
-void BM_AttachFiles(benchmark::State& state) { Attach(state, 1000); }
+void BM_AttachFiles(benchmark::State& state) {
+    Attach(state, 1000);
+}
 BENCHMARK(BM_AttachFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_AttachFiles_Reference(benchmark::State& state) { Attach(state, 100); }
+void BM_AttachFiles_Reference(benchmark::State& state) {
+    Attach(state, 100);
+}
 BENCHMARK(BM_AttachFiles_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -46,9 +46,11 @@ std::string MakeRtf(size_t bytes) {
         std::string line;
         while (line.size() < 68) {
             const bool bold = word % 5 == 4;
-            if (bold) line += "{\\b ";
+            if (bold)
+                line += "{\\b ";
             line += kWords[word++ % std::size(kWords)];
-            if (bold) line += "}";
+            if (bold)
+                line += "}";
             line += ' ';
         }
         rtf += line + "\\par\n";
@@ -61,7 +63,8 @@ QString MakeText(int characters) {
         "the documents received are signed and sealed for recipient before delivery pl\n");
     QString text;
     text.reserve(characters);
-    while (text.size() < characters) text += line;
+    while (text.size() < characters)
+        text += line;
     text.truncate(characters);
     return text;
 }
@@ -87,13 +90,15 @@ void BM_LoadReply(benchmark::State& state) {
     reply.m_publicSubject = "QRE: Quarterly report";
     reply.m_replyHeader =
         "\r\n\r\n--- Original Message ---\r\nSent to: bob@example.org\r\nSent and Signed by: "
-        "ann@example.org\r\nOn: March 04, 2026 at: 05:06:07 (UTC)\r\nSubject: Quarterly report\r\n\r\n";
+        "ann@example.org\r\nOn: March 04, 2026 at: 05:06:07 (UTC)\r\nSubject: Quarterly "
+        "report\r\n\r\n";
     reply.m_quotedRichText = QuotedRtf();
     reply.m_replyTrailer = "\r\n\r\n[figures.xls]";
     for (auto _ : state) {
         View().LoadRecord(&reply);
     }
-    if (View().Body()->TextLength() < 100000) state.SkipWithError("the reply did not load");
+    if (View().Body()->TextLength() < 100000)
+        state.SkipWithError("the reply did not load");
 }
 BENCHMARK(BM_LoadReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -111,7 +116,8 @@ void BM_StoreFields(benchmark::State& state) {
     for (auto _ : state) {
         View().StoreFields(record);
     }
-    if (record.m_bodyRichText.size() < 100000) state.SkipWithError("the body was not stored");
+    if (record.m_bodyRichText.size() < 100000)
+        state.SkipWithError("the body was not stored");
 }
 BENCHMARK(BM_StoreFields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -133,7 +139,8 @@ void BM_PasteText(benchmark::State& state) {
         state.ResumeTiming();
         View().Body()->paste();
     }
-    if (View().Body()->TextLength() != kComposeBodyLimit) state.SkipWithError("the paste was not whole");
+    if (View().Body()->TextLength() != kComposeBodyLimit)
+        state.SkipWithError("the paste was not whole");
 }
 BENCHMARK(BM_PasteText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -156,7 +163,8 @@ QStringList DroppedFiles(int count) {
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         const fs::path path = folder / ("file" + std::to_string(i) + ".txt");
-        if (!fs::exists(path)) std::ofstream(path) << "attached " << i << "\n";
+        if (!fs::exists(path))
+            std::ofstream(path) << "attached " << i << "\n";
         paths.push_back(QString::fromStdString(path.string()));
     }
     return paths;
@@ -170,14 +178,22 @@ void DropFiles(benchmark::State& state, int count) {
         state.ResumeTiming();
         View().AttachmentList()->AddDroppedFiles(paths);
     }
-    if (View().AttachmentList()->count() != count) state.SkipWithError("files were refused");
+    if (View().AttachmentList()->count() != count)
+        state.SkipWithError("files were refused");
 }
 
-void BM_DropFiles(benchmark::State& state) { DropFiles(state, 1000); }
+void BM_DropFiles(benchmark::State& state) {
+    DropFiles(state, 1000);
+}
 BENCHMARK(BM_DropFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_DropFiles_Reference_Hundred(benchmark::State& state) { DropFiles(state, 100); }
-BENCHMARK(BM_DropFiles_Reference_Hundred)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void BM_DropFiles_Reference_Hundred(benchmark::State& state) {
+    DropFiles(state, 100);
+}
+BENCHMARK(BM_DropFiles_Reference_Hundred)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 
@@ -187,5 +203,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     (void)LoadTheme();
     View();
-    return bench::RunWithRatios(argc, argv, true, {"BM_LoadReply", "BM_StoreFields", "BM_DropFiles"});
+    return bench::RunWithRatios(argc, argv, true,
+                                {"BM_LoadReply", "BM_StoreFields", "BM_DropFiles"});
 }

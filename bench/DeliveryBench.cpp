@@ -55,7 +55,8 @@ struct Envelope {
             x = x * 1103515245u + 12345u;
             b = static_cast<uint8_t>(x >> 24);
         }
-        path = std::filesystem::temp_directory_path() / ("vantrel-bench-envelope-" + std::to_string(::getpid()));
+        path = std::filesystem::temp_directory_path() /
+               ("vantrel-bench-envelope-" + std::to_string(::getpid()));
         platform::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         platform::WriteExact(out.get(), bytes.data(), bytes.size());
         file = platform::UniqueFd(::open(path.c_str(), O_RDONLY));
@@ -99,7 +100,8 @@ long StatusKiB(const char* field) {
             value = std::atol(line + std::strlen(field) + 1);
         }
     }
-    if (status != nullptr) std::fclose(status);
+    if (status != nullptr)
+        std::fclose(status);
     return value;
 }
 
@@ -153,13 +155,15 @@ void BM_BuildMime64MiB_Reference(benchmark::State& state) {
             break;
         }
         for (uint64_t offset = 0; offset < kEnvelopeBytes;) {
-            const size_t take = static_cast<size_t>(std::min<uint64_t>(kReferenceRound, kEnvelopeBytes - offset));
+            const size_t take =
+                static_cast<size_t>(std::min<uint64_t>(kReferenceRound, kEnvelopeBytes - offset));
             if (!platform::ReadExactAt(envelope, raw.data(), take, offset)) {
                 state.SkipWithError("read failed");
                 break;
             }
             EVP_EncodeBlock(encoded.data(), raw.data(), static_cast<int>(take));
-            if (!platform::WriteExact(file.get(), encoded.data(), CBase64Codec::LinesLength(take, kMimeLineChars))) {
+            if (!platform::WriteExact(file.get(), encoded.data(),
+                                      CBase64Codec::LinesLength(take, kMimeLineChars))) {
                 state.SkipWithError("write failed");
                 break;
             }
@@ -192,7 +196,8 @@ void BM_EncodeLines64MiB(benchmark::State& state) {
     CBase64Codec codec;
     std::vector<char> out(CBase64Codec::LinesLength(bytes.size(), kMimeLineChars));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(codec.EncodeLines(bytes.data(), bytes.size(), kMimeLineChars, out.data()));
+        benchmark::DoNotOptimize(
+            codec.EncodeLines(bytes.data(), bytes.size(), kMimeLineChars, out.data()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
@@ -229,7 +234,8 @@ void BM_SmtpSend64MiB_Reference(benchmark::State& state) {
             state.SkipWithError("build failed");
             break;
         }
-        const size_t total = builder.Header().size() + builder.BodyLength() + builder.Trailer().size();
+        const size_t total =
+            builder.Header().size() + builder.BodyLength() + builder.Trailer().size();
         TheSink().ExpectRaw(total);
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -240,8 +246,10 @@ void BM_SmtpSend64MiB_Reference(benchmark::State& state) {
         ::send(fd, builder.Header().data(), builder.Header().size(), MSG_NOSIGNAL);
         uint64_t offset = 0;
         while (offset < builder.BodyLength()) {
-            const ssize_t n = ::pread(file.get(), piece.data(), piece.size(), static_cast<off_t>(offset));
-            if (n <= 0) break;
+            const ssize_t n =
+                ::pread(file.get(), piece.data(), piece.size(), static_cast<off_t>(offset));
+            if (n <= 0)
+                break;
             ::send(fd, piece.data(), static_cast<size_t>(n), MSG_NOSIGNAL);
             offset += static_cast<uint64_t>(n);
         }
@@ -258,7 +266,10 @@ void BM_SmtpSend64MiB_Reference(benchmark::State& state) {
 BENCHMARK(BM_BuildMime64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildMime64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EncodeLines64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EncodeLines64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EncodeLines64MiB_Reference)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_SmtpSend64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SmtpSend64MiB_Reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

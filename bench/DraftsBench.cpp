@@ -10,13 +10,11 @@
 // Peak memory growth is reported for every write (peak_growth_MiB); the
 // 10-draft file is some 200 MiB.
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,7 +83,8 @@ struct World {
         record->m_to = "bob@example.org";
         record->m_publicSubject = "bench";
         record->m_bodyText = "body";
-        if (big) record->AddAttachment("big.bin", nullptr, attachment.c_str());
+        if (big)
+            record->AddAttachment("big.bin", nullptr, attachment.c_str());
         return record;
     }
 
@@ -106,7 +105,8 @@ struct World {
         const std::string package = Package();
         const auto bytes = test::ReadFileBytes(package);
         std::vector<uint8_t> stream(4);
-        for (int i = 0; i < 4; ++i) stream[i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            stream[i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
         stream.insert(stream.end(), bytes.begin(), bytes.end());
         auto* drafts = store.File()->Root().Child("DRAFTS");
         for (int id = 1; id <= count; ++id) {
@@ -115,7 +115,8 @@ struct World {
             store.File()->WriteStream(*draft, "PACKAGE", stream);
         }
         auto* header = store.File()->Root().Child("HEADER");
-        store.File()->WriteStream(*header, "DRAFTID", EncodeHeaderString(std::to_string(count + 1)));
+        store.File()->WriteStream(*header, "DRAFTID",
+                                  EncodeHeaderString(std::to_string(count + 1)));
         store.File()->Commit();
         WipeFile(package);
     }
@@ -136,8 +137,10 @@ bool CopyInto(GsfOutput* out, const std::string& file) {
     bool ok = gsf_output_write(out, 4, prefix);
     std::vector<uint8_t> block(64 * 1024);
     for (off_t left = size; ok && left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
-        ok = platform::ReadExact(in.get(), block.data(), n) && gsf_output_write(out, n, block.data());
+        const size_t n =
+            static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
+        ok = platform::ReadExact(in.get(), block.data(), n) &&
+             gsf_output_write(out, n, block.data());
         left -= static_cast<off_t>(n);
     }
     return ok;
@@ -164,7 +167,8 @@ void BareWrite(const std::string& path, int count, const std::string& package) {
     g_object_unref(header);
     GsfOutput* drafts = gsf_outfile_new_child(root, "DRAFTS", TRUE);
     for (int id = 1; id <= count; ++id) {
-        GsfOutput* draft = gsf_outfile_new_child(GSF_OUTFILE(drafts), std::to_string(id).c_str(), TRUE);
+        GsfOutput* draft =
+            gsf_outfile_new_child(GSF_OUTFILE(drafts), std::to_string(id).c_str(), TRUE);
         WriteStream(GSF_OUTFILE(draft), "PUBLIC", world.publicPart);
         GsfOutput* stream = gsf_outfile_new_child(GSF_OUTFILE(draft), "PACKAGE", FALSE);
         CopyInto(stream, package);
@@ -215,7 +219,8 @@ void Reference(benchmark::State& state, int existing, bool encrypted) {
             platform::UniqueFd made;
             CreateTempFile(folder, sealed, made);
             made.reset();
-            SealFileToPublicKey(package, sealed, 0, kAnn, &world.key, 258, 257, nullptr, 0, nullptr);
+            SealFileToPublicKey(package, sealed, 0, kAnn, &world.key, 258, 257, nullptr, 0,
+                                nullptr);
             WipeFile(package);
             written = sealed;
         }
@@ -225,7 +230,9 @@ void Reference(benchmark::State& state, int existing, bool encrypted) {
     bench::ReportPeak(state, before, static_cast<int64_t>(fs::file_size(path)));
 }
 
-void BM_WriteDraft(benchmark::State& state, int existing) { Write(state, existing, false, true); }
+void BM_WriteDraft(benchmark::State& state, int existing) {
+    Write(state, existing, false, true);
+}
 void BM_WriteDraft_Reference(benchmark::State& state, int existing) {
     Reference(state, existing, false);
 }
@@ -235,7 +242,9 @@ void BM_WriteEncryptedDraft(benchmark::State& state, int existing) {
 void BM_WriteEncryptedDraft_Reference(benchmark::State& state, int existing) {
     Reference(state, existing, true);
 }
-void BM_SmallSave(benchmark::State& state, int existing) { Write(state, existing, false, false); }
+void BM_SmallSave(benchmark::State& state, int existing) {
+    Write(state, existing, false, false);
+}
 
 void BM_LoadDraft(benchmark::State& state) {
     World& world = TheWorld();
@@ -252,7 +261,8 @@ void BM_LoadDraft(benchmark::State& state) {
             state.SkipWithError("LoadDraft failed");
             break;
         }
-        for (const auto& entry : record.Attachments()) WipeFile(entry->storedCopy);
+        for (const auto& entry : record.Attachments())
+            WipeFile(entry->storedCopy);
     }
     bench::ReportPeak(state, before, kAttachmentSize);
 }
@@ -295,10 +305,10 @@ void BM_LoadDraft_Reference(benchmark::State& state) {
     bench::ReportPeak(state, before, kAttachmentSize);
 }
 
-#define DRAFTS_BENCH(name, existing)                                                    \
-    BENCHMARK_CAPTURE(name, existing##_drafts, existing)                                \
-        ->Unit(benchmark::kMillisecond)                                                 \
-        ->Iterations(2)                                                                 \
+#define DRAFTS_BENCH(name, existing)                     \
+    BENCHMARK_CAPTURE(name, existing##_drafts, existing) \
+        ->Unit(benchmark::kMillisecond)                  \
+        ->Iterations(2)                                  \
         ->UseRealTime()
 #define DRAFTS_BENCH_SET(name) \
     DRAFTS_BENCH(name, 0);     \

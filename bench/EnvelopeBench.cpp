@@ -87,8 +87,8 @@ void BM_SealFile_64MiB(benchmark::State& state) {
 void BM_OpenSealedFile_64MiB(benchmark::State& state) {
     vantrel::CPublicKeyInfo key;
     key.modulus = PrivateKey().n;
-    vantrel::SealFileToPublicKey(In("plain"), In("sealed"), 0, "ann@example.com", &key, 258, 257, nullptr,
-                                 0, nullptr);
+    vantrel::SealFileToPublicKey(In("plain"), In("sealed"), 0, "ann@example.com", &key, 258, 257,
+                                 nullptr, 0, nullptr);
     const long before = vantrel::bench::ResetPeak();
     for (auto _ : state) {
         if (vantrel::OpenSealedFile(&PrivateKey(), In("sealed"), In("opened")) != 0) {

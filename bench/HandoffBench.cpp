@@ -40,21 +40,24 @@ std::string Base64Lines(const std::vector<uint8_t>& bytes) {
     text.reserve(bytes.size() / 3 * 4 + bytes.size() / 57 * 2 + 8);
     for (size_t i = 0; i < bytes.size(); i += 3) {
         uint32_t g = uint32_t{bytes[i]} << 16;
-        if (i + 1 < bytes.size()) g |= uint32_t{bytes[i + 1]} << 8;
-        if (i + 2 < bytes.size()) g |= bytes[i + 2];
+        if (i + 1 < bytes.size())
+            g |= uint32_t{bytes[i + 1]} << 8;
+        if (i + 2 < bytes.size())
+            g |= bytes[i + 2];
         text += kAlphabet[(g >> 18) & 63];
         text += kAlphabet[(g >> 12) & 63];
         text += i + 1 < bytes.size() ? kAlphabet[(g >> 6) & 63] : '=';
         text += i + 2 < bytes.size() ? kAlphabet[g & 63] : '=';
-        if ((i / 3 + 1) % 19 == 0) text += "\r\n";
+        if ((i / 3 + 1) % 19 == 0)
+            text += "\r\n";
     }
     return text;
 }
 
 struct Mail {
     fs::path root;
-    std::string text;       // the mail as it came
-    std::string sealedPath; // its attachment
+    std::string text;        // the mail as it came
+    std::string sealedPath;  // its attachment
     std::unique_ptr<services::CServiceState> state;
     std::unique_ptr<services::CMailboxes> mailboxes;
     std::unique_ptr<services::CHandoffService> handoff;
@@ -107,7 +110,8 @@ struct Mail {
                "filename=\"Quarterly.qel\"\r\n\r\n" +
                Base64Lines(test::ReadFileBytes(sealedPath)) + "\r\n------B--\r\n";
         state = std::make_unique<services::CServiceState>();
-        if (!state->Open(test::Services().StateFolder())) std::abort();
+        if (!state->Open(test::Services().StateFolder()))
+            std::abort();
         mailboxes = std::make_unique<services::CMailboxes>(test::Services().StateFolder());
         handoff = std::make_unique<services::CHandoffService>(
             *state, *mailboxes, test::Services().StateFolder(),

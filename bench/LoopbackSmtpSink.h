@@ -46,9 +46,11 @@ private:
     void Serve() {
         while (!stop_) {
             pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
             const int fd = ::accept(listen_, nullptr, nullptr);
-            if (fd < 0) continue;
+            if (fd < 0)
+                continue;
             const size_t raw = raw_.exchange(0);
             raw ? ServeRaw(fd) : ServeSmtp(fd);
             ::close(fd);
@@ -61,10 +63,13 @@ private:
         std::string pending = "\r\n";
         for (;;) {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             pending.append(buffer.data(), static_cast<size_t>(n));
-            if (pending.find("\r\n.\r\n") != std::string::npos) break;
-            if (pending.size() > 4) pending.erase(0, pending.size() - 4);
+            if (pending.find("\r\n.\r\n") != std::string::npos)
+                break;
+            if (pending.size() > 4)
+                pending.erase(0, pending.size() - 4);
         }
         Say(fd, "k");
     }
@@ -75,14 +80,16 @@ private:
         bool data = false;
         for (;;) {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             pending.append(buffer.data(), static_cast<size_t>(n));
             for (;;) {
                 if (data) {
                     const size_t end = pending.find("\r\n.\r\n");
                     if (end == std::string::npos) {
                         // Keep only what could start the end line.
-                        if (pending.size() > 4) pending.erase(0, pending.size() - 4);
+                        if (pending.size() > 4)
+                            pending.erase(0, pending.size() - 4);
                         break;
                     }
                     pending.erase(0, end + 5);
@@ -91,7 +98,8 @@ private:
                     continue;
                 }
                 const size_t end = pending.find("\r\n");
-                if (end == std::string::npos) break;
+                if (end == std::string::npos)
+                    break;
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 2);
                 if (line.rfind("DATA", 0) == 0) {

@@ -58,4 +58,6 @@ BENCHMARK(BM_Md5_Reference_1MiB);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantrel::bench::RunWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+    return vantrel::bench::RunWithRatios(argc, argv);
+}

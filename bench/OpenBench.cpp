@@ -22,8 +22,8 @@
 #include "security/messages/AuthorizedFile.h"
 #include "security/package/PackageService.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 #include "tools/minter/TrustMinter.h"
 
 namespace {
@@ -66,8 +66,9 @@ struct Message {
     Message() {
         test::EnterFreshEnvironment();
         SetRevocationListPath((platform::ProfileFolder(1) / "Revocation.lis").string());
-        const std::array<CPrivateKeyInfo, 4> roots = {test::TestKey("root1"), test::TestKey("root2"),
-                                                      test::TestKey("root3"), test::TestKey("root4")};
+        const std::array<CPrivateKeyInfo, 4> roots = {
+            test::TestKey("root1"), test::TestKey("root2"), test::TestKey("root3"),
+            test::TestKey("root4")};
         const CPrivateKeyInfo server = test::TestKey("server");
         const CPrivateKeyInfo sender = test::TestKey("sender");
         minter::InstallTrustRoots(roots, server.PublicKey());
@@ -94,7 +95,8 @@ struct Message {
         record.m_bodyText = "The figures.";
         record.AddAttachment("figures.bin", nullptr, (root / "figures.bin").c_str());
         std::string package;
-        if (record.BuildPackage(&package) != 0) std::abort();
+        if (record.BuildPackage(&package) != 0)
+            std::abort();
         std::vector<uint8_t> content = test::ReadFileBytes(package);
 
         minter::CertificateTerms certificate;
@@ -111,7 +113,8 @@ struct Message {
         a.senderKey = sender.PublicKey();
         a.recipients.push_back({kBob, bobKey.PublicKey(), 1});
         minter::MintedAuthorization minted;
-        if (minter::MintSendAuthorization(server, a, minted) != 0) std::abort();
+        if (minter::MintSendAuthorization(server, a, minted) != 0)
+            std::abort();
         const std::string signedPath = (root / "message.signed").string();
         if (minter::MintSignedPackage(signedPath, content, minted.EmbeddedData(), sender) != 0)
             std::abort();
@@ -119,7 +122,8 @@ struct Message {
         content.shrink_to_fit();
         sealed = (root / "message.qel").string();
         CPublicKeyInfo pub = bobKey.PublicKey();
-        if (SealFileToPublicKey(signedPath, sealed, 0, kBob, &pub, 259, 258, nullptr, 0, nullptr) != 0)
+        if (SealFileToPublicKey(signedPath, sealed, 0, kBob, &pub, 259, 258, nullptr, 0, nullptr) !=
+            0)
             std::abort();
         fs::remove(signedPath);
         fs::remove(root / "figures.bin");

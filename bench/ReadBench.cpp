@@ -1,5 +1,5 @@
-// The Read view's Save All (the program's main is the printing benchmark's): of 64 MiB in 20 files against the package
-// service's own ExtractFile of the same entries into an empty folder.
+// The Read view's Save All (the program's main is the printing benchmark's): of 64 MiB in 20 files
+// against the package service's own ExtractFile of the same entries into an empty folder.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -77,7 +77,8 @@ void BM_SaveAll(benchmark::State& state) {
         state.ResumeTiming();
         int written = 0;
         SaveAllAttachments(f.package, f.entries, out.string(), {}, &written);
-        if (written != kFiles) state.SkipWithError("not every file was written");
+        if (written != kFiles)
+            state.SkipWithError("not every file was written");
     }
     bench::ReportPeak(state, before, kTotal);
 }

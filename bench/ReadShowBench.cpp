@@ -43,7 +43,8 @@ std::string RichBody() {
     size_t start = 0;
     while (start < plain.size()) {
         size_t end = plain.find('\n', start);
-        if (end == std::string::npos) end = plain.size();
+        if (end == std::string::npos)
+            end = plain.size();
         const std::string text = plain.substr(start, end - start);
         rtf += line++ % 5 == 0 ? "{\\b " + text.substr(0, 8) + "}" + text.substr(8) : text;
         rtf += "\\par\n";
@@ -100,13 +101,24 @@ void LoadBareControl(benchmark::State& state, bool rich) {
     }
 }
 
-void BM_ShowRecordPlain(benchmark::State& state) { ShowRecord(state, false); }
-void BM_ShowRecordPlain_Reference(benchmark::State& state) { LoadBareControl(state, false); }
-void BM_ShowRecordRtf(benchmark::State& state) { ShowRecord(state, true); }
-void BM_ShowRecordRtf_Reference(benchmark::State& state) { LoadBareControl(state, true); }
+void BM_ShowRecordPlain(benchmark::State& state) {
+    ShowRecord(state, false);
+}
+void BM_ShowRecordPlain_Reference(benchmark::State& state) {
+    LoadBareControl(state, false);
+}
+void BM_ShowRecordRtf(benchmark::State& state) {
+    ShowRecord(state, true);
+}
+void BM_ShowRecordRtf_Reference(benchmark::State& state) {
+    LoadBareControl(state, true);
+}
 
 BENCHMARK(BM_ShowRecordPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ShowRecordPlain_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ShowRecordPlain_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_ShowRecordRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ShowRecordRtf_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -68,7 +68,8 @@ Database MakeDatabase(size_t count, const std::string& name) {
 const Database& Shared(size_t count) {
     static std::vector<std::pair<size_t, Database>> made;
     for (const auto& [n, db] : made) {
-        if (n == count) return db;
+        if (n == count)
+            return db;
     }
     made.emplace_back(count, MakeDatabase(count, "search-" + std::to_string(count)));
     return made.back().second;
@@ -103,7 +104,8 @@ void SearchNewest(benchmark::State& state) {
     const std::string path = (db.folder / kReturnReceiptFile).string();
     const int fd = ::open(path.c_str(), O_RDONLY);
     std::mt19937 random(2);
-    const size_t from = db.keys.size() > kReceiptChunkRecords ? db.keys.size() - kReceiptChunkRecords : 0;
+    const size_t from =
+        db.keys.size() > kReceiptChunkRecords ? db.keys.size() - kReceiptChunkRecords : 0;
     std::uniform_int_distribution<size_t> pick(from, db.keys.size() - 1);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -132,10 +134,11 @@ void Insert(benchmark::State& state, bool middle) {
     const size_t count = static_cast<size_t>(state.range(0));
     Database db = MakeDatabase(count, (middle ? "middle-" : "newest-") + std::to_string(count));
     CReceiptDatabase access(db.folder.string());
-    uint32_t time = middle ? static_cast<uint32_t>(count | 1) : static_cast<uint32_t>(2 * count + 1);
+    uint32_t time =
+        middle ? static_cast<uint32_t>(count | 1) : static_cast<uint32_t>(2 * count + 1);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(access.StoreReturnReceipt(time, Number(), "ann@example.org",
-                                                           "bob@example.org"));
+        benchmark::DoNotOptimize(
+            access.StoreReturnReceipt(time, Number(), "ann@example.org", "bob@example.org"));
         time += 2;
     }
     state.SetLabel(middle ? "tail: half the file" : "tail: empty");

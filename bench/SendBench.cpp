@@ -45,7 +45,9 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kAttachmentBytes = 20u << 20;
 constexpr int kRecipients = 50;
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 struct Setup {
     bench::LoopbackSmtpSink sink;
@@ -72,7 +74,8 @@ struct Setup {
             to += (to.empty() ? "" : "; ") + recipients.back();
         }
         test::UseOwnIdentity(sender);
-        if (WriteSmtpSetupFile(sender, "127.0.0.1", sink.Port(), 0) != S_OK) std::abort();
+        if (WriteSmtpSetupFile(sender, "127.0.0.1", sink.Port(), 0) != S_OK)
+            std::abort();
         // Random bytes, so the package is as large as the attachment.
         std::vector<uint8_t> bytes(kAttachmentBytes);
         uint64_t x = 88172645463325252ull;
@@ -89,10 +92,12 @@ struct Setup {
         record.m_publicSubject = "Quarterly figures";
         record.m_bodyText = "Dear all, the figures.";
         record.AddAttachment("figures.bin", nullptr, file.c_str());
-        if (record.BuildRecipientList() != S_OK || record.BuildOutgoingFile(&pristine, false) != S_OK)
+        if (record.BuildRecipientList() != S_OK ||
+            record.BuildOutgoingFile(&pristine, false) != S_OK)
             std::abort();
         CKeyLookupTransaction lookup;
-        if (test::RunLookup(lookup, sender, {recipients[0]}, pristine) != S_OK) std::abort();
+        if (test::RunLookup(lookup, sender, {recipients[0]}, pristine) != S_OK)
+            std::abort();
         firstKey = *lookup.FindRecipientKey(recipients[0])->key;
         // A sealed envelope of the package in Base64 lines of 76 and CR LF,
         // with a few hundred bytes of headers.
@@ -118,7 +123,8 @@ void BM_SendPass50(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         CSendJob job;
-        if (MakeTempFileName(job.packagePath) != S_OK || MakeTempFileName(job.packageCopyPath) != S_OK)
+        if (MakeTempFileName(job.packagePath) != S_OK ||
+            MakeTempFileName(job.packageCopyPath) != S_OK)
             std::abort();
         fs::copy_file(s.pristine, job.packagePath, fs::copy_options::overwrite_existing);
         fs::copy_file(s.pristine, job.packageCopyPath, fs::copy_options::overwrite_existing);
@@ -140,9 +146,12 @@ void BM_SendPass50(benchmark::State& state) {
             ok = loop.Run(pass, view.Holding(), [&](const test::StageMessage& m) {
                 const auto now = Clock::now();
                 const double span = std::chrono::duration<double>(now - last).count();
-                if (m.message == WM_SEND_STAGE_SENT) sending += span;
-                else if (m.message == WM_SEND_STAGE_ENCRYPTED) waitingForSeals += span;
-                else lookupAndSign += span;
+                if (m.message == WM_SEND_STAGE_SENT)
+                    sending += span;
+                else if (m.message == WM_SEND_STAGE_ENCRYPTED)
+                    waitingForSeals += span;
+                else
+                    lookupAndSign += span;
                 last = now;
             });
             runner.WaitForPool();
@@ -150,12 +159,13 @@ void BM_SendPass50(benchmark::State& state) {
         }
 
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth,
-                              static_cast<double>(bench::ReadStatusKiB("VmHWM:") - before) / 1024.0);
+        peakGrowth = std::max(
+            peakGrowth, static_cast<double>(bench::ReadStatusKiB("VmHWM:") - before) / 1024.0);
         (void)WipeFile(job.packagePath);
         (void)WipeFile(job.packageCopyPath);
         ok = ok && rows.GetItemCount() == kRecipients;
-        for (int i = 0; ok && i < rows.GetItemCount(); ++i) ok = !rows.Row(i).Failed();
+        for (int i = 0; ok && i < rows.GetItemCount(); ++i)
+            ok = !rows.Row(i).Failed();
         state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("the pass did not send to every recipient");
@@ -195,7 +205,8 @@ double SealSecondsOnOneCore() {
 double RawWriteSeconds() {
     Setup& s = TheSetup();
     std::string mail(s.mailBytes, 'A');
-    for (size_t at = 76; at + 2 < mail.size(); at += 78) mail.replace(at, 2, "\r\n");
+    for (size_t at = 76; at + 2 < mail.size(); at += 78)
+        mail.replace(at, 2, "\r\n");
     mail.replace(mail.size() - 5, 5, "\r\n.\r\n");
     const auto start = Clock::now();
     for (int i = 0; i < kRecipients; ++i) {
@@ -205,11 +216,13 @@ double RawWriteSeconds() {
         a.sin_family = AF_INET;
         a.sin_port = htons(s.sink.Port());
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            std::abort();
         size_t sent = 0;
         while (sent < mail.size()) {
             const ssize_t n = ::send(fd, mail.data() + sent, mail.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) std::abort();
+            if (n <= 0)
+                std::abort();
             sent += static_cast<size_t>(n);
         }
         char ack = 0;
@@ -236,7 +249,8 @@ void BM_SendPass50_Reference(benchmark::State& state) {
 void RegisterPairs() {
     std::vector<std::pair<std::string, int>> counts;
     for (int n : {1, 2, 4, 8}) {
-        if (n < Cores()) counts.emplace_back("_W" + std::to_string(n), n);
+        if (n < Cores())
+            counts.emplace_back("_W" + std::to_string(n), n);
     }
     counts.emplace_back("_All", Cores());
     for (const auto& [suffix, n] : counts) {

@@ -67,7 +67,8 @@ Setup& TheSetup() {
         services.InstallClientSettings();
         CNoKeyPublisher publisher;
         std::string path;
-        (void)CreateIdentity(kSender, "bench pass phrase", Now() - 60, 86400 * 365, publisher, path);
+        (void)CreateIdentity(kSender, "bench pass phrase", Now() - 60, 86400 * 365, publisher,
+                             path);
         CBigNumber128 keyId;
         (void)LoadOwnPrivateKeyWithPassPhrase(path, "bench pass phrase", s.senderKey, keyId);
         services::CServiceState state;
@@ -108,10 +109,7 @@ void BM_KeyLookup50(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_KeyLookup50)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_KeyLookup50)->Unit(benchmark::kMillisecond)->UseRealTime()->ReportAggregatesOnly();
 
 void BM_KeyLookup50_Reference(benchmark::State& state) {
     Setup& setup = TheSetup();
@@ -140,9 +138,9 @@ void BM_KeyLookup50_Reference(benchmark::State& state) {
         CKeyLookupResponse response;
         (void)ReadElement(response, plain);
         for (int i = 0; i < kRecipients + 1; ++i) {
-            benchmark::DoNotOptimize(VerifyBufferSignature(
-                signedPart.data(), static_cast<uint32_t>(signedPart.size()), &requestSignature,
-                &senderPublic));
+            benchmark::DoNotOptimize(VerifyBufferSignature(signedPart.data(),
+                                                           static_cast<uint32_t>(signedPart.size()),
+                                                           &requestSignature, &senderPublic));
         }
     }
 }

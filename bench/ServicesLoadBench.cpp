@@ -130,11 +130,13 @@ void RunClients(benchmark::State& state, int clients, int each) {
     }
     std::sort(times.begin(), times.end());
     auto percentile = [&times](double p) {
-        return times[std::min(times.size() - 1, static_cast<size_t>(p * static_cast<double>(times.size())))];
+        return times[std::min(times.size() - 1,
+                              static_cast<size_t>(p * static_cast<double>(times.size())))];
     };
     const double p50 = percentile(0.50);
     const double p99 = percentile(0.99);
-    state.counters["exchanges_per_s"] = static_cast<double>(times.size() + static_cast<size_t>(failed)) / wall;
+    state.counters["exchanges_per_s"] =
+        static_cast<double>(times.size() + static_cast<size_t>(failed)) / wall;
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
     state.counters["p99_over_p50"] = p99 / p50;

@@ -30,7 +30,8 @@ void BM_ReadConfigString(benchmark::State& state) {
     vantrel::WriteConfigString(vantrel::kConfigComposeFromAddress, "ann@example.com");
     std::string out;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vantrel::ReadConfigString(vantrel::kConfigComposeFromAddress, out));
+        benchmark::DoNotOptimize(
+            vantrel::ReadConfigString(vantrel::kConfigComposeFromAddress, out));
     }
 }
 BENCHMARK(BM_ReadConfigString);
@@ -39,8 +40,9 @@ void BM_ReadConfigString_Reference(benchmark::State& state) {
     UseScratchFolders();
     vantrel::WriteConfigString(vantrel::kConfigComposeFromAddress, "ann@example.com");
     sqlite3* db = nullptr;
-    sqlite3_open_v2(vantrel::platform::HivePath(vantrel::platform::RegistryRoot::CurrentUser).c_str(),
-                    &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(
+        vantrel::platform::HivePath(vantrel::platform::RegistryRoot::CurrentUser).c_str(), &db,
+        SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT v.data FROM reg_value v JOIN reg_key k ON k.id = v.key_id "

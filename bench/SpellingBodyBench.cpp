@@ -4,8 +4,6 @@
 //   Hunspell checking the same words (goal: at most 1.5 times its time);
 // - one key typed (and taken back) in a 1 MiB body, against the same in a
 //   10 KiB body (goal: within 1.5 times: only the changed line is checked).
-#include <hunspell.hxx>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -13,6 +11,7 @@
 #include <QTextDocument>
 #include <cctype>
 #include <filesystem>
+#include <hunspell.hxx>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +27,9 @@ namespace {
 // Lines of about 70 characters: ordinary words, a few misspelled ones, and
 // a web link and an e-mail address on every fourth line.
 std::string MakeBody(size_t bytes) {
-    static const char* const kWords[] = {"the", "documents", "recieve", "are", "signed", "and",
-                                         "sealed", "for", "teh", "recipient", "before", "delivery",
-                                         "please", "confirm", "receipt", "today"};
+    static const char* const kWords[] = {
+        "the", "documents", "recieve", "are",      "signed", "and",     "sealed",  "for",
+        "teh", "recipient", "before",  "delivery", "please", "confirm", "receipt", "today"};
     std::string body;
     size_t word = 0;
     int line = 0;
@@ -61,7 +60,8 @@ std::vector<std::string> Words(const std::string& text) {
             word.clear();
         }
     }
-    if (!word.empty()) words.push_back(word);
+    if (!word.empty())
+        words.push_back(word);
     return words;
 }
 
@@ -87,7 +87,8 @@ void BM_BodySetWithLinksAndMarks_Reference(benchmark::State& state) {
     const std::vector<std::string> words = Words(Body1MiB());
     for (auto _ : state) {
         size_t wrong = 0;
-        for (const std::string& word : words) wrong += hunspell.spell(word) ? 0 : 1;
+        for (const std::string& word : words)
+            wrong += hunspell.spell(word) ? 0 : 1;
         benchmark::DoNotOptimize(wrong);
     }
 }
@@ -110,10 +111,14 @@ void TypeInBody(benchmark::State& state, size_t bytes) {
     benchmark::DoNotOptimize(edit.TextLength());
 }
 
-void BM_KeyTypedInLargeBody(benchmark::State& state) { TypeInBody(state, 1 << 20); }
+void BM_KeyTypedInLargeBody(benchmark::State& state) {
+    TypeInBody(state, 1 << 20);
+}
 BENCHMARK(BM_KeyTypedInLargeBody)->Unit(benchmark::kMicrosecond);
 
-void BM_KeyTypedInLargeBody_Reference(benchmark::State& state) { TypeInBody(state, 10 << 10); }
+void BM_KeyTypedInLargeBody_Reference(benchmark::State& state) {
+    TypeInBody(state, 10 << 10);
+}
 BENCHMARK(BM_KeyTypedInLargeBody_Reference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -255,7 +255,6 @@ inline constexpr uint32_t kBitmapLookupCcButtonPressed = 303;
 inline constexpr uint32_t kBitmapLookupCcButtonFocused = 300;
 inline constexpr uint32_t kBitmapLookupCcButtonDisabled = 301;
 
-
 // The save-as-draft wizard's option step.
 inline constexpr uint32_t kBitmapDraftEncrypted = 6205;
 inline constexpr uint32_t kBitmapDraftPlain = 6206;

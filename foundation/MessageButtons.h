@@ -34,20 +34,20 @@ struct MessageButtonRow {
 
 // In the order buttons are created (and take the tab order).
 inline constexpr std::array<MessageButtonRow, 7> kMessageButtons = {{
-    {kMessageButtonOk, kBitmapOkButton, kBitmapOkButtonPressed,
-     kBitmapOkButtonFocused, kBitmapOkButtonDisabled, "OK", "OK"},
+    {kMessageButtonOk, kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
+     kBitmapOkButtonDisabled, "OK", "OK"},
     {kMessageButtonRetry, kBitmapTryAgainButton, kBitmapTryAgainButtonPressed,
      kBitmapTryAgainButtonFocused, kBitmapTryAgainButtonDisabled, nullptr, "Try Again"},
-    {kMessageButtonYes, kBitmapYesButton, kBitmapYesButtonPressed,
-     kBitmapYesButtonFocused, kBitmapYesButtonDisabled, "&Yes", "Yes"},
-    {kMessageButtonNo, kBitmapNoButton, kBitmapNoButtonPressed,
-     kBitmapNoButtonFocused, kBitmapNoButtonDisabled, "&No", "No"},
+    {kMessageButtonYes, kBitmapYesButton, kBitmapYesButtonPressed, kBitmapYesButtonFocused,
+     kBitmapYesButtonDisabled, "&Yes", "Yes"},
+    {kMessageButtonNo, kBitmapNoButton, kBitmapNoButtonPressed, kBitmapNoButtonFocused,
+     kBitmapNoButtonDisabled, "&No", "No"},
     {kMessageButtonCancel, kBitmapCancelButton, kBitmapCancelButtonPressed,
      kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled, nullptr, "Cancel"},
-    {kMessageButtonChoiceA, kBitmapSkipButton, kBitmapSkipButtonPressed,
-     kBitmapSkipButtonFocused, kBitmapSkipButtonDisabled, nullptr, "Skip"},
-    {kMessageButtonChoiceB, kBitmapStopButton, kBitmapStopButtonPressed,
-     kBitmapStopButtonFocused, kBitmapStopButtonDisabled, nullptr, "Stop"},
+    {kMessageButtonChoiceA, kBitmapSkipButton, kBitmapSkipButtonPressed, kBitmapSkipButtonFocused,
+     kBitmapSkipButtonDisabled, nullptr, "Skip"},
+    {kMessageButtonChoiceB, kBitmapStopButton, kBitmapStopButtonPressed, kBitmapStopButtonFocused,
+     kBitmapStopButtonDisabled, nullptr, "Stop"},
 }};
 
 }  // namespace vantrel

@@ -14,10 +14,16 @@ namespace vantrel {
 
 using Result = int32_t;
 
-constexpr Result MakeResult(uint32_t code) { return static_cast<Result>(code); }
+constexpr Result MakeResult(uint32_t code) {
+    return static_cast<Result>(code);
+}
 
-constexpr bool Succeeded(Result r) { return r >= 0; }
-constexpr bool Failed(Result r) { return r < 0; }
+constexpr bool Succeeded(Result r) {
+    return r >= 0;
+}
+constexpr bool Failed(Result r) {
+    return r < 0;
+}
 
 // Win32 and COM codes that pass through.
 inline constexpr Result S_OK = 0;

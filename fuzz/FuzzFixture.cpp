@@ -82,8 +82,7 @@ bool PrepareFixture(const std::filesystem::path& root) {
         return false;
     }
     SetRevocationListPath((data / "Revocation.lis").string());
-    return minter::InstallTrustRoots(TheKeys().roots, ServerKey().PublicKey()) &&
-           WriteOwnKeyFile();
+    return minter::InstallTrustRoots(TheKeys().roots, ServerKey().PublicKey()) && WriteOwnKeyFile();
 }
 
 const std::filesystem::path& FixtureRoot() {

@@ -603,8 +603,8 @@ Result AddressBookFile::WriteObject(const AddressBookObject& object, uint32_t fl
         number = static_cast<uint32_t>(rowid);
     }
     if (!putProp_) {
-        putProp_ = Prepare(db_.get(),
-                           "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
+        putProp_ = Prepare(
+            db_.get(), "INSERT OR REPLACE INTO wab_prop(entry, tag, value) VALUES(?1, ?2, ?3);");
     }
     if (!putProp_) {
         return E_FAIL;

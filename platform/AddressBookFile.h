@@ -72,7 +72,7 @@ inline constexpr Result MAPI_E_CORRUPT_DATA = MakeResult(0x8004011Bu);
 inline constexpr Result MAPI_E_COLLISION = MakeResult(0x80040604u);
 
 // Flags.
-inline constexpr uint32_t MAPI_MODIFY = 0x1;              // OpenEntry: for changing
+inline constexpr uint32_t MAPI_MODIFY = 0x1;  // OpenEntry: for changing
 // OpenEntry with MAPI_MODIFY: the stored values are not read, so the object
 // holds only the values then set (for a batch that rewrites known values).
 inline constexpr uint32_t OPEN_WRITE_ONLY = 0x80000000;

@@ -27,7 +27,7 @@ inline constexpr std::array<uint8_t, 16> kInvertedVersionMarker = {
     0xA9, 0xBE, 0xB1, 0xAB, 0xAD, 0xBA, 0xB3, 0xA0, 0xA9, 0xBA, 0xAD, 0xB6, 0xB1, 0xB9, 0xB0, 0xFF};
 
 constexpr std::array<char, 16> PlainVersionMarker() {
-    std::array<char, 16> plain {};
+    std::array<char, 16> plain{};
     for (size_t i = 0; i < plain.size(); ++i) {
         plain[i] = static_cast<char>(static_cast<uint8_t>(~kInvertedVersionMarker[i]));
     }

@@ -88,8 +88,8 @@ std::filesystem::path FirstUnsafeBelow(const std::filesystem::path& folder, int 
 
 std::filesystem::path FindUnsafeFolder() {
     for (const char* base : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const std::filesystem::path root =
-            EnvFolder(base, std::string_view(base) == "XDG_CONFIG_HOME" ? ".config" : ".local/share");
+        const std::filesystem::path root = EnvFolder(
+            base, std::string_view(base) == "XDG_CONFIG_HOME" ? ".config" : ".local/share");
         if (root.empty()) {
             continue;
         }

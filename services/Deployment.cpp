@@ -7,9 +7,9 @@
 #include "foundation/settings/Deployment.h"
 #include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
-#include "services/Handoff.h"
 #include "security/keystore/TransportKey.h"
 #include "security/messages/TrustAnchors.h"
+#include "services/Handoff.h"
 #include "tools/keygen/KeyGenerator.h"
 #include "tools/keygen/KeyText.h"
 #include "tools/minter/TrustMinter.h"
@@ -74,8 +74,10 @@ Result ProvisionDeployment(CServiceState& state, int port) {
     Result r = minter::MintRootKeys(from, now + 20 * kYear, roots);
     CPrivateKeyInfo serverKey;
     CPrivateKeyInfo certifiedMailKey;
-    if (r == S_OK) r = GenerateKeyPair(from, now + 10 * kYear, &serverKey);
-    if (r == S_OK) r = GenerateKeyPair(from, now + 10 * kYear, &certifiedMailKey);
+    if (r == S_OK)
+        r = GenerateKeyPair(from, now + 10 * kYear, &serverKey);
+    if (r == S_OK)
+        r = GenerateKeyPair(from, now + 10 * kYear, &certifiedMailKey);
     std::vector<uint8_t> certificate;
     if (r == S_OK) {
         minter::CertificateTerms terms;
@@ -132,8 +134,8 @@ Result LoadDeployment(CServiceState& state, ServiceDeployment& out) {
     return S_OK;
 }
 
-bool WriteClientSettings(const ServiceDeployment& deployment, const std::filesystem::path& configHome,
-                         int port) {
+bool WriteClientSettings(const ServiceDeployment& deployment,
+                         const std::filesystem::path& configHome, int port) {
     ScopedEnv env("XDG_CONFIG_HOME", configHome.string());
     TrustAnchors anchors;
     for (size_t k = 0; k < 4; ++k) {

@@ -37,7 +37,7 @@ Result LoadDeployment(CServiceState& state, ServiceDeployment& out);
 // Writes the client's deployment settings (HKLM
 // "SOFTWARE\Orvek\Vantrel\1.0\Deployment") into the configuration folder
 // `configHome` (what XDG_CONFIG_HOME names for the client). False on failure.
-bool WriteClientSettings(const ServiceDeployment& deployment, const std::filesystem::path& configHome,
-                         int port);
+bool WriteClientSettings(const ServiceDeployment& deployment,
+                         const std::filesystem::path& configHome, int port);
 
 }  // namespace vantrel::services

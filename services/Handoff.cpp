@@ -80,9 +80,9 @@ std::string RandomCode() {
 }
 
 bool ValidId(std::string_view id) {
-    return id.size() == 2 * kIdBytes &&
-           std::all_of(id.begin(), id.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return id.size() == 2 * kIdBytes && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 // A text for one line of a mail header: no line breaks or other controls.
@@ -115,8 +115,9 @@ std::string MailText(const std::string& from, const std::string& to, const std::
     text += "From: " + HeaderText(from) + "\r\n";
     text += "To: " + HeaderText(to) + "\r\n";
     text += "Subject: " + HeaderText(subject) + "\r\n";
-    text += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
-            "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    text +=
+        "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n\r\n";
     for (const char c : body) {
         if (c == '\n' && (text.empty() || text.back() != '\r')) {
             text += '\r';
@@ -128,7 +129,8 @@ std::string MailText(const std::string& from, const std::string& to, const std::
 
 bool WriteFile0600(const fs::path& path, std::string_view bytes) {
     const fs::path temp = path.string() + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
@@ -251,8 +253,8 @@ std::map<std::string, std::string> ParseRecord(std::string_view text) {
 }
 
 std::string HexOf(std::string_view text) {
-    return HexText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                            text.size()));
+    return HexText(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string TextOfHex(std::string_view hex) {
@@ -273,13 +275,13 @@ bool ReadPackage(const fs::path& path, CMessageRecord& record, std::vector<std::
 }
 
 std::string Page(std::string_view title, std::string_view content) {
-    std::string page =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+    std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
     page += EscapeHtml(title);
-    page += "</title><style>body{font-family:sans-serif;max-width:40em;margin:2em auto}"
-            "pre{white-space:pre-wrap;border:1px solid #ccc;padding:1em}"
-            "button.link{background:none;border:none;color:#00c;text-decoration:underline;"
-            "cursor:pointer;padding:0;font:inherit}</style></head><body><h1>Vantrel SafeHandoff</h1>";
+    page +=
+        "</title><style>body{font-family:sans-serif;max-width:40em;margin:2em auto}"
+        "pre{white-space:pre-wrap;border:1px solid #ccc;padding:1em}"
+        "button.link{background:none;border:none;color:#00c;text-decoration:underline;"
+        "cursor:pointer;padding:0;font:inherit}</style></head><body><h1>Vantrel SafeHandoff</h1>";
     page += content;
     page += "</body></html>";
     return page;
@@ -294,21 +296,22 @@ PickupAnswer Html(int status, std::string_view title, std::string_view content) 
 
 PickupAnswer AnswerFor(PickupResult result, int failures) {
     switch (result) {
-    case PickupResult::Unknown:
-        return Html(404, "Not found", "<p>No message is held under this link.</p>");
-    case PickupResult::WrongCode:
-        return Html(403, "Wrong code",
-                    "<p>That pick-up code is not right. " +
-                        std::to_string(std::max(0, kHandoffMaxFailures - failures)) +
-                        " tries are left.</p>");
-    case PickupResult::Locked:
-        return Html(403, "Locked",
-                    "<p>This message is locked after too many wrong pick-up codes.</p>");
-    case PickupResult::Gone:
-        return Html(410, "Gone", "<p>This message is no longer held: its hold time is over.</p>");
-    case PickupResult::Failed:
-    case PickupResult::Ok:
-        break;
+        case PickupResult::Unknown:
+            return Html(404, "Not found", "<p>No message is held under this link.</p>");
+        case PickupResult::WrongCode:
+            return Html(403, "Wrong code",
+                        "<p>That pick-up code is not right. " +
+                            std::to_string(std::max(0, kHandoffMaxFailures - failures)) +
+                            " tries are left.</p>");
+        case PickupResult::Locked:
+            return Html(403, "Locked",
+                        "<p>This message is locked after too many wrong pick-up codes.</p>");
+        case PickupResult::Gone:
+            return Html(410, "Gone",
+                        "<p>This message is no longer held: its hold time is over.</p>");
+        case PickupResult::Failed:
+        case PickupResult::Ok:
+            break;
     }
     return Html(500, "Error", "<p>The message could not be read.</p>");
 }
@@ -320,12 +323,23 @@ std::string EscapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -442,7 +456,8 @@ bool ExtractMailAttachment(std::string_view mail, const fs::path& out) {
             } else if (count == 1) {
                 ok = false;
             }
-            ok = ok && ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+            ok =
+                ok && ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
             ::close(fd);
             if (!ok) {
                 ::unlink(out.c_str());
@@ -454,8 +469,8 @@ bool ExtractMailAttachment(std::string_view mail, const fs::path& out) {
     return false;
 }
 
-CHandoffService::CHandoffService(CServiceState& state, CMailboxes& mailboxes,
-                                 fs::path stateFolder, Clock clock)
+CHandoffService::CHandoffService(CServiceState& state, CMailboxes& mailboxes, fs::path stateFolder,
+                                 Clock clock)
     : m_state(state),
       m_mailboxes(mailboxes),
       m_root(std::move(stateFolder) / "handoff"),
@@ -542,7 +557,8 @@ IngestOutcome CHandoffService::IngestEnvelope(const fs::path& sealed) {
         const int fd = ::open(payload.c_str(), O_RDONLY | O_CLOEXEC);
         const bool read = fd >= 0 && ::pread(fd, head.data(), head.size(), 0) ==
                                          static_cast<ssize_t>(head.size());
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         if (ec || !read || head.size() < 4) {
             return Refuse("the message is not a SafeHandoff file");
         }
@@ -571,8 +587,9 @@ IngestOutcome CHandoffService::IngestEnvelope(const fs::path& sealed) {
     for (int i = 0; i < list.GetCount(); ++i) {
         const CListItemElement* item = list.GetAt(i);
         if (item == nullptr || CheckEmailSyntax(item->GetText()) != 0) {
-            std::fprintf(stderr, "vantrel-services: SafeHandoff skipped a recipient that is not "
-                                 "an address\n");
+            std::fprintf(stderr,
+                         "vantrel-services: SafeHandoff skipped a recipient that is not "
+                         "an address\n");
             continue;
         }
         std::string id;
@@ -594,9 +611,9 @@ fs::path CHandoffService::Folder(std::string_view id) const {
     return m_root / std::string(id);
 }
 
-bool CHandoffService::Hold(const fs::path& package, const std::string& recipient,
-                           uint32_t seconds, int flags, const std::string& sender,
-                           const std::string& subject, bool take, std::string* id) {
+bool CHandoffService::Hold(const fs::path& package, const std::string& recipient, uint32_t seconds,
+                           int flags, const std::string& sender, const std::string& subject,
+                           bool take, std::string* id) {
     HeldMessage held;
     held.id = RandomHex(kIdBytes);
     const std::string code = RandomCode();
@@ -616,8 +633,7 @@ bool CHandoffService::Hold(const fs::path& package, const std::string& recipient
     }
     const bool stored = take ? ::rename(package.c_str(), (folder / "package").c_str()) == 0
                              : CopyRange(package, 0, fs::file_size(package), folder / "package");
-    if (!stored ||
-        !WriteHeld(held, salt, Sha256Hex(salt, code))) {
+    if (!stored || !WriteHeld(held, salt, Sha256Hex(salt, code))) {
         WipeTree(folder);
         return false;
     }
@@ -635,9 +651,9 @@ bool CHandoffService::Hold(const fs::path& package, const std::string& recipient
     body += "Open this link to pick it up:\n\n    " + base + "/pickup/" + held.id +
             "\n\nand type this pick-up code:\n\n    " + code +
             "\n\nThe message is held for you until " + UtcText(held.expires) + ".\n";
-    if (!m_mailboxes.Deliver(recipient, MailText(m_mailbox, recipient,
-                                                 "A secure message is waiting for you",
-                                                 held.stored, body))) {
+    if (!m_mailboxes.Deliver(recipient,
+                             MailText(m_mailbox, recipient, "A secure message is waiting for you",
+                                      held.stored, body))) {
         WipeTree(folder);
         return false;
     }
@@ -779,11 +795,14 @@ PickupResult CHandoffService::PickUp(std::string_view id, std::string_view code,
 }
 
 void CHandoffService::SendReceipt(const HeldMessage& held) {
-    const std::string body = "Your message \"" + held.subject + "\" held by Vantrel SafeHandoff for " +
-                             held.recipient + " was picked up on " + UtcText(m_clock()) + ".\n";
-    if (!m_mailboxes.Deliver(held.sender, MailText(m_mailbox, held.sender,
-                                                   "SafeHandoff pickup receipt", m_clock(), body))) {
-        std::fprintf(stderr, "vantrel-services: a SafeHandoff pickup receipt could not be stored\n");
+    const std::string body = "Your message \"" + held.subject +
+                             "\" held by Vantrel SafeHandoff for " + held.recipient +
+                             " was picked up on " + UtcText(m_clock()) + ".\n";
+    if (!m_mailboxes.Deliver(
+            held.sender,
+            MailText(m_mailbox, held.sender, "SafeHandoff pickup receipt", m_clock(), body))) {
+        std::fprintf(stderr,
+                     "vantrel-services: a SafeHandoff pickup receipt could not be stored\n");
     }
 }
 

@@ -55,8 +55,8 @@ struct HeldMessage {
 
 struct IngestOutcome {
     bool accepted = false;
-    std::string reason;             // why it was refused
-    std::vector<std::string> ids;   // the held messages made
+    std::string reason;            // why it was refused
+    std::vector<std::string> ids;  // the held messages made
 };
 
 // An answer of the pick-up pages.

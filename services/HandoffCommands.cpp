@@ -17,7 +17,8 @@ int Ingest(CHandoffService& handoff, const std::string& mailFile) {
     const int fd = ::open(mailFile.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size == 0) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         std::fprintf(stderr, "vantrel-services: %s cannot be read\n", mailFile.c_str());
         return 1;
     }
@@ -54,21 +55,32 @@ int Fetch(CHandoffService& handoff, const std::string& id, const std::string& co
           const fs::path& out) {
     CHandoffService::Picked picked;
     switch (handoff.PickUp(id, code, &picked)) {
-    case PickupResult::Ok: break;
-    case PickupResult::WrongCode: std::fprintf(stderr, "vantrel-services: wrong code\n"); return 3;
-    case PickupResult::Locked: std::fprintf(stderr, "vantrel-services: locked\n"); return 4;
-    case PickupResult::Gone: std::fprintf(stderr, "vantrel-services: no longer held\n"); return 5;
-    case PickupResult::Unknown: std::fprintf(stderr, "vantrel-services: no such message\n"); return 6;
-    case PickupResult::Failed: return 1;
+        case PickupResult::Ok:
+            break;
+        case PickupResult::WrongCode:
+            std::fprintf(stderr, "vantrel-services: wrong code\n");
+            return 3;
+        case PickupResult::Locked:
+            std::fprintf(stderr, "vantrel-services: locked\n");
+            return 4;
+        case PickupResult::Gone:
+            std::fprintf(stderr, "vantrel-services: no longer held\n");
+            return 5;
+        case PickupResult::Unknown:
+            std::fprintf(stderr, "vantrel-services: no such message\n");
+            return 6;
+        case PickupResult::Failed:
+            return 1;
     }
     std::error_code ec;
     fs::create_directories(out, ec);
     for (const auto& [name, bytes] : picked.files) {
         const fs::path path = out / name;
         std::FILE* file = std::fopen(path.c_str(), "wbx");
-        const bool ok = file != nullptr &&
-                        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr) std::fclose(file);
+        const bool ok =
+            file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file != nullptr)
+            std::fclose(file);
         if (!ok) {
             std::fprintf(stderr, "vantrel-services: %s cannot be written\n", path.c_str());
             return 1;
@@ -82,8 +94,9 @@ int Fetch(CHandoffService& handoff, const std::string& id, const std::string& co
 
 int RunHandoffCommand(CHandoffService& handoff, const std::vector<std::string>& args) {
     if (!handoff.IsReady()) {
-        std::fprintf(stderr, "vantrel-services: the state holds no SafeHandoff mailbox; run "
-                             "provision\n");
+        std::fprintf(stderr,
+                     "vantrel-services: the state holds no SafeHandoff mailbox; run "
+                     "provision\n");
         return 1;
     }
     if (args.size() == 2 && args[0] == "ingest") {

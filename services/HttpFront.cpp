@@ -87,7 +87,8 @@ public:
     void SendAndClose() {
         size_t sent = 0;
         while (sent < m_out.size()) {
-            const ssize_t n = ::send(m_sock, m_out.data() + sent, m_out.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(m_sock, m_out.data() + sent, m_out.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) {
                 break;
             }
@@ -121,7 +122,8 @@ private:
                 return false;
             }
             pollfd fd{m_sock, POLLIN, 0};
-            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), kWaitSliceMs)));
+            const int ready =
+                ::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), kWaitSliceMs)));
             if (ready > 0) {
                 return true;
             }
@@ -147,8 +149,8 @@ std::string DecodeFormText(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (std::vector<uint8_t> byte;
-                   text[i] == '%' && i + 2 < text.size() && ParseHexText(text.substr(i + 1, 2), byte)) {
+        } else if (std::vector<uint8_t> byte; text[i] == '%' && i + 2 < text.size() &&
+                                              ParseHexText(text.substr(i + 1, 2), byte)) {
             out += static_cast<char>(byte[0]);
             i += 2;
         } else {
@@ -199,8 +201,7 @@ void SetPickupAnswer(httplib::Response& res, const PickupAnswer& answer) {
     res.set_header("Cache-Control", "no-store");
     res.set_header("Referrer-Policy", "no-referrer");
     if (!answer.fileName.empty()) {
-        res.set_header("Content-Disposition",
-                       "attachment; filename=\"" + answer.fileName + "\"");
+        res.set_header("Content-Disposition", "attachment; filename=\"" + answer.fileName + "\"");
     }
     res.set_content(answer.body, answer.contentType);
 }
@@ -230,7 +231,8 @@ void AddPickupRoutes(httplib::Server& server, CHandoffService& handoff) {
 std::string PeerAddress(const sockaddr_storage& peer) {
     char text[INET6_ADDRSTRLEN] = "";
     if (peer.ss_family == AF_INET) {
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text,
+                    sizeof text);
     } else if (peer.ss_family == AF_INET6) {
         ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text,
                     sizeof text);
@@ -248,7 +250,8 @@ struct CHttpFront::Impl {
     }
     ~Impl() {
         for (int fd : wake) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
         }
     }
 
@@ -258,8 +261,8 @@ struct CHttpFront::Impl {
         for (;;) {
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            const int sock =
-                ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+            const int sock = ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                       SOCK_CLOEXEC);
             if (sock < 0) {
                 if (errno == EMFILE || errno == ENFILE) {
                     // Out of descriptors: give the workers a moment to free some.

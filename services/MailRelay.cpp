@@ -18,8 +18,8 @@ RelayAnswer Refuse(std::string text) {
 // The bytes of a base64 header value when there are exactly `size` of them.
 bool DecodeExact(const std::string& text, size_t size, std::vector<uint8_t>& out) {
     CBase64Codec codec;
-    return !text.empty() &&
-           codec.Decode(text.data(), static_cast<int>(text.size()), out) == 0 && out.size() == size;
+    return !text.empty() && codec.Decode(text.data(), static_cast<int>(text.size()), out) == 0 &&
+           out.size() == size;
 }
 
 uint64_t LittleEndian64(const std::vector<uint8_t>& bytes) {

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/crypto/RandomPool.h"
 #include "security/exchange/KeyRegistration.h"
-#include "platform/AsciiText.h"
 
 namespace vantrel::services {
 namespace {
@@ -29,13 +29,16 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
     std::string value;
     bool inside = false;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) break;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            break;
         if (inside && (line[0] == ' ' || line[0] == '\t')) {
             value += line;
             continue;
         }
-        if (inside) break;
+        if (inside)
+            break;
         if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name)) {
             inside = true;
             value = line.substr(name.size() + 1);
@@ -59,7 +62,8 @@ bool IsMessageId(std::string_view id) {
 
 }  // namespace
 
-CMailboxes::CMailboxes(std::filesystem::path stateFolder) : m_root(std::move(stateFolder) / "mail") {}
+CMailboxes::CMailboxes(std::filesystem::path stateFolder)
+    : m_root(std::move(stateFolder) / "mail") {}
 
 std::filesystem::path CMailboxes::Folder(std::string_view recipient) const {
     CBigNumber128 hash;
@@ -75,16 +79,19 @@ bool CMailboxes::Deliver(std::string_view recipient, std::string_view message) {
     // Private whatever the umask: the client refuses folders others can
     // change in its data folder, where a local deployment keeps its state.
     for (const char* sub : {"tmp", "new", "cur"}) {
-        if (!platform::EnsurePrivateFolder(folder / sub)) return false;
+        if (!platform::EnsurePrivateFolder(folder / sub))
+            return false;
     }
     std::error_code ec;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     char name[96];
-    std::snprintf(name, sizeof name, "%lld.%08X%04X.vantrel",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                  NextRandomWord(), counter.fetch_add(1) & 0xFFFF);
+    std::snprintf(
+        name, sizeof name, "%lld.%08X%04X.vantrel",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+        NextRandomWord(), counter.fetch_add(1) & 0xFFFF);
     const std::filesystem::path temporary = folder / "tmp" / name;
-    platform::UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    platform::UniqueFd file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
     if (!file || !platform::WriteExact(file.get(), message.data(), message.size()) ||
         ::fsync(file.get()) != 0 || !file.reset()) {
         std::filesystem::remove(temporary, ec);
@@ -100,7 +107,8 @@ std::vector<StoredMail> CMailboxes::List(std::string_view recipient) const {
     std::error_code ec;
     for (const char* sub : {"new", "cur"}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder / sub, ec)) {
-            if (!entry.is_regular_file()) continue;
+            if (!entry.is_regular_file())
+                continue;
             StoredMail mail;
             mail.id = entry.path().filename().string();
             mail.size = entry.file_size();
@@ -124,7 +132,8 @@ std::optional<std::string> CMailboxes::Read(std::string_view recipient, std::str
     }
     for (const char* sub : {"new", "cur"}) {
         const std::filesystem::path path = Folder(recipient) / sub / std::string(id);
-        platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        platform::UniqueFd file(
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             continue;

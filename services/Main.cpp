@@ -39,8 +39,8 @@
 #include "services/Handoff.h"
 #include "services/HandoffCommands.h"
 #include "services/HttpFront.h"
-#include "services/Mailboxes.h"
 #include "services/MailRelay.h"
+#include "services/Mailboxes.h"
 #include "services/ServiceHandlers.h"
 #include "services/ServiceState.h"
 
@@ -91,7 +91,8 @@ bool ParseOptions(int argc, char** argv, Options& out) {
              arg == "--out") &&
             i + 1 < argc) {
             const std::string value = argv[++i];
-            if (arg == "--state") out.state = value;
+            if (arg == "--state")
+                out.state = value;
             if (arg == "--out") {
                 out.rest.push_back("--out");
                 out.rest.push_back(value);
@@ -104,7 +105,8 @@ bool ParseOptions(int argc, char** argv, Options& out) {
                 }
                 out.now = now;
             }
-            if (arg == "--client-config") out.clientConfig = value;
+            if (arg == "--client-config")
+                out.clientConfig = value;
             if (arg == "--port") {
                 char* end = nullptr;
                 const long port = std::strtol(value.c_str(), &end, 10);
@@ -298,11 +300,16 @@ int main(int argc, char** argv) {
                      options.state.c_str());
         return 1;
     }
-    if (options.command == "provision") return Provision(options, state);
-    if (options.command == "serve") return Serve(options, state);
-    if (options.command == "register") return Register(options, state);
-    if (options.command == "set-status") return SetStatus(options, state);
-    if (options.command == "mail") return Mail(options);
+    if (options.command == "provision")
+        return Provision(options, state);
+    if (options.command == "serve")
+        return Serve(options, state);
+    if (options.command == "register")
+        return Register(options, state);
+    if (options.command == "set-status")
+        return SetStatus(options, state);
+    if (options.command == "mail")
+        return Mail(options);
     if (options.command == "handoff") {
         CMailboxes mailboxes(options.state);
         CHandoffService handoff(state, mailboxes, options.state, ClockOf(options));

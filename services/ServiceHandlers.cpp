@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 
 #include "foundation/files/EmailSyntax.h"
 #include "platform/PrivateTemp.h"
@@ -245,7 +245,7 @@ std::string CServiceHandlers::Notice(std::span<const uint8_t> plain) {
 }
 
 const char* CServiceHandlers::CheckReceiptAnswers(const std::string& packagePath,
-                                                 const CReceiptRequestElement& request) {
+                                                  const CReceiptRequestElement& request) {
     // The receipt's embedded data: its own authorisation (the recipient's
     // look-up for the receipt), then the answered message's.
     std::vector<uint8_t> embedded;
@@ -284,9 +284,9 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
         return ErrorReply(kErrorUnreadable, "The request could not be read.");
     }
     std::vector<uint8_t> plain(sealed.size());
-    const int opened = OpenSealedBuffer(&m_deployment.certifiedMailKey, sealed.data(), plain.data(),
-                                        static_cast<int>(sealed.size()),
-                                        static_cast<int>(plain.size()));
+    const int opened =
+        OpenSealedBuffer(&m_deployment.certifiedMailKey, sealed.data(), plain.data(),
+                         static_cast<int>(sealed.size()), static_cast<int>(plain.size()));
     if (opened < 0) {
         return ErrorReply(kErrorUnreadable, "The request was not sealed to this service.");
     }
@@ -306,7 +306,8 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     CReceiptRequestElement receiptRequest;
     if (requestLength < static_cast<int>(kRequestSignatureFieldSize) ||
         ReadElement(receiptRequest, std::span<const uint8_t>(requestBytes.data(),
-                                                             static_cast<size_t>(requestLength))) != S_OK ||
+                                                             static_cast<size_t>(requestLength))) !=
+            S_OK ||
         receiptRequest.GetSenderKey() == nullptr) {
         return ErrorReply(kErrorReceipt, "The receipt request could not be read.");
     }
@@ -339,10 +340,9 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
         return ErrorReply(kErrorReceipt, "The receipt names another message.");
     }
     // The receipt package: signed by the recipient, with its own authorisation.
-    const std::string stem =
-        (platform::PrivateTempFolder() / ("receipt-" + HexText(digest) + "-" +
-                                          std::to_string(NextRandomWord())))
-            .string();
+    const std::string stem = (platform::PrivateTempFolder() / ("receipt-" + HexText(digest) + "-" +
+                                                               std::to_string(NextRandomWord())))
+                                 .string();
     const std::string packagePath = stem + ".qel";
     const std::string payloadPath = stem + ".zip";
     struct RemoveAtEnd {
@@ -356,11 +356,11 @@ std::string CServiceHandlers::HandleCertifiedMail(std::string_view body) {
     bool signedByRecipient = false;
     {
         std::FILE* file = std::fopen(packagePath.c_str(), "wb");
-        const bool written = file != nullptr &&
-                             std::fwrite(request.receiptPackage.data(), 1,
-                                         request.receiptPackage.size(),
-                                         file) == request.receiptPackage.size();
-        if (file != nullptr) std::fclose(file);
+        const bool written = file != nullptr && std::fwrite(request.receiptPackage.data(), 1,
+                                                            request.receiptPackage.size(),
+                                                            file) == request.receiptPackage.size();
+        if (file != nullptr)
+            std::fclose(file);
         CPublicKeyInfo signer;
         if (written && VerifySignedFile(packagePath.c_str(), payloadPath.c_str()) == S_OK &&
             ReadSignerPublicKey(packagePath, &signer) == S_OK) {
@@ -401,11 +401,11 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string timeText = field("time");
     std::vector<uint8_t> keyBytes, proofBytes;
     CPublicKeyInfo key;
-    if (address.size() > 256 || CheckEmailSyntax(address) != S_OK || !ParseHexText(keyHex, keyBytes) ||
+    if (address.size() > 256 || CheckEmailSyntax(address) != S_OK ||
+        !ParseHexText(keyHex, keyBytes) ||
         !LoadStoredPublicKey(keyBytes.data(), keyBytes.size(), key) ||
-        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128 ||
-        timeText.empty() || timeText.size() > 10 ||
-        timeText.find_first_not_of("0123456789") != std::string::npos) {
+        !ParseHexText(field("proof"), proofBytes) || proofBytes.size() != 128 || timeText.empty() ||
+        timeText.size() > 10 || timeText.find_first_not_of("0123456789") != std::string::npos) {
         return "The registration could not be read.";
     }
     const int64_t time = std::stoll(timeText);
@@ -416,7 +416,8 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
     const std::string text = RegistrationText(address, keyHex, static_cast<uint32_t>(time));
     CBigNumber1024 proof;
     proof.FromBytes(proofBytes.data());
-    if (VerifyBufferSignature(text.data(), static_cast<uint32_t>(text.size()), &proof, &key) != S_OK) {
+    if (VerifyBufferSignature(text.data(), static_cast<uint32_t>(text.size()), &proof, &key) !=
+        S_OK) {
         return "The registration is not signed by its key.";
     }
     // The same form again (a captured one, sent within its time) changes nothing.
@@ -434,7 +435,7 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
         (void)ComputeAddressHash(holder->address, &holderHash);
         // A key held already keeps its status, whatever the registration says.
         return holderHash == hash ? std::string()
-                                      : std::string("The key is registered for another address.");
+                                  : std::string("The key is registered for another address.");
     }
     const std::vector<Identity> held = m_state.FindByAddressHash(hash);
     if (!held.empty()) {
@@ -453,9 +454,9 @@ std::string CServiceHandlers::HandleRegister(const std::map<std::string, std::st
                     continue;
                 }
                 signedByHeld = true;
-                signedByUsable = signedByUsable ||
-                                 (CSignatureStatus(identity.status).HasUsableKey() &&
-                                  KeyValidAt(identity.key, static_cast<uint32_t>(now)));
+                signedByUsable =
+                    signedByUsable || (CSignatureStatus(identity.status).HasUsableKey() &&
+                                       KeyValidAt(identity.key, static_cast<uint32_t>(now)));
             }
         }
         if (!signedByHeld) {

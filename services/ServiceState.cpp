@@ -49,11 +49,15 @@ public:
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return m_stmt != nullptr; }
     Statement& Text(int i, std::string_view text) {
-        if (m_stmt) sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (m_stmt)
+            sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     Statement& Blob(int i, const void* data, size_t size) {
-        if (m_stmt) sqlite3_bind_blob(m_stmt, i, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
+        if (m_stmt)
+            sqlite3_bind_blob(m_stmt, i, size ? data : "", static_cast<int>(size),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     Statement& Number(int i, const CBigNumber& number) {
@@ -62,7 +66,8 @@ public:
         return Blob(i, bytes.data(), bytes.size());
     }
     Statement& Int(int i, int64_t value) {
-        if (m_stmt) sqlite3_bind_int64(m_stmt, i, value);
+        if (m_stmt)
+            sqlite3_bind_int64(m_stmt, i, value);
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE or an error.
@@ -141,9 +146,9 @@ bool CServiceState::Open(const std::filesystem::path& folder) {
     ::chmod(folder.c_str(), 0700);
     const std::filesystem::path path = folder / "services.db";
     const mode_t old = ::umask(077);
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     ::umask(old);
     if (rc != SQLITE_OK) {
         return false;
@@ -177,8 +182,9 @@ std::string CServiceState::GetText(std::string_view name) {
 
 bool CServiceState::SetSetting(std::string_view name, const std::vector<uint8_t>& value) {
     std::lock_guard guard(m_lock);
-    Statement run(*this, "INSERT INTO setting(name, value) VALUES(?1, ?2)"
-                        " ON CONFLICT(name) DO UPDATE SET value = excluded.value;");
+    Statement run(*this,
+                  "INSERT INTO setting(name, value) VALUES(?1, ?2)"
+                  " ON CONFLICT(name) DO UPDATE SET value = excluded.value;");
     return run.Text(1, name).Blob(2, value.data(), value.size()).Run();
 }
 
@@ -254,8 +260,9 @@ std::vector<std::optional<Identity>> CServiceState::NewestByAddressHashes(
         return found;
     }
     // Placeholders only: the hashes are bound, never written into the text.
-    std::string sql = "SELECT address, modulus, creation, expiry, status, address_hash FROM identity"
-                      " WHERE address_hash IN (";
+    std::string sql =
+        "SELECT address, modulus, creation, expiry, status, address_hash FROM identity"
+        " WHERE address_hash IN (";
     for (size_t i = 0; i < hashes.size(); ++i) {
         sql += (i ? ",?" : "?") + std::to_string(i + 1);
     }
@@ -313,8 +320,9 @@ bool CServiceState::RecordApprovals(const std::vector<Approval>& approvals,
         approvals[i].number.WriteBytes(numbers.data() + 16 * i);
     }
     std::lock_guard guard(m_lock);
-    Statement run(*this, "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued,"
-                         " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
+    Statement run(*this,
+                  "INSERT INTO approval_batch(content_hash, address_hashes, numbers, issued,"
+                  " sender_hash) VALUES(?1, ?2, ?3, ?4, ?5);");
     return run.Number(1, contentHash)
         .Blob(2, hashes.data(), hashes.size())
         .Blob(3, numbers.data(), numbers.size())
@@ -328,8 +336,9 @@ std::optional<CServiceState::IssuedApproval> CServiceState::FindApproval(
     uint8_t wanted[16];
     number.WriteBytes(wanted);
     std::lock_guard guard(m_lock);
-    Statement row(*this, "SELECT address_hashes, numbers, sender_hash FROM approval_batch"
-                         " WHERE content_hash = ?1;");
+    Statement row(*this,
+                  "SELECT address_hashes, numbers, sender_hash FROM approval_batch"
+                  " WHERE content_hash = ?1;");
     row.Number(1, contentHash);
     while (row.Step() == SQLITE_ROW) {
         const std::vector<uint8_t> hashes = row.ColumnBlob(0);
@@ -381,8 +390,9 @@ int CServiceState::CountNotices(std::string_view sender) {
 bool CServiceState::RecordReceipt(const CBigNumber128& keyDigest, std::string_view sender,
                                   std::string_view recipient, std::string_view subject) {
     std::lock_guard guard(m_lock);
-    Statement run(*this, "INSERT INTO receipt(key_digest, sender, recipient, subject, received)"
-                        " VALUES(?1, ?2, ?3, ?4, ?5);");
+    Statement run(*this,
+                  "INSERT INTO receipt(key_digest, sender, recipient, subject, received)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5);");
     return run.Number(1, keyDigest)
         .Text(2, sender)
         .Text(3, recipient)

@@ -24,7 +24,9 @@ constexpr int kContactHeight = 150;
 
 CEditEntryDlg::CEditEntryDlg(QWidget* parent, CAddressEntry* entry, int dialogId,
                              IListRows* mainList)
-    : QelResizeDialog(parent, dialogId, 0), m_entry(entry), m_dialogId(dialogId),
+    : QelResizeDialog(parent, dialogId, 0),
+      m_entry(entry),
+      m_dialogId(dialogId),
       m_mainList(mainList) {
     std::string help;
     if (ReadConfigString(kConfigHelpAddress, help) == 0) {
@@ -144,8 +146,9 @@ void CEditEntryDlg::OnOK() {
             notice.owner = this;
             notice.iconBitmap = kMessageIcon;
             notice.caption = windowTitle().toStdString();
-            notice.text = "The change could not be saved in the Address Book. The entry is "
-                          "unchanged.";
+            notice.text =
+                "The change could not be saved in the Address Book. The entry is "
+                "unchanged.";
             notice.buttons = kMessageButtonOk;
             notice.fallback = kMessageButtonOk;
             GetNotifier().Show(notice);

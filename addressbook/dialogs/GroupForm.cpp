@@ -38,15 +38,15 @@ void GroupForm::Build(QWidget* owner, AddressListBase* sourceList, AddressListBa
     name = new QLineEdit(owner);
     SetControlId(name, kGroupNameEditId);
     nameLabel->setBuddy(name);
-    name->setToolTip(
-        "Type a name to represent this group of email addresses in the address book");
+    name->setToolTip("Type a name to represent this group of email addresses in the address book");
     source->setToolTip("Lists the address book contacts whom you can add to the email group");
     members->setToolTip("Lists the contacts you've selected to include in the new email group");
     add = MakeButton(owner, kGroupAddButtonId, "Add", kBitmapAddButton, kBitmapAddButtonPressed,
                      kBitmapAddButtonFocused, kBitmapAddButtonDisabled);
     add->setToolTip("Adds the selected contact to the email group");
     remove = MakeButton(owner, kGroupRemoveButtonId, "Remove", kBitmapRemoveButton,
-                        kBitmapRemoveButtonPressed, kBitmapRemoveButtonFocused, kBitmapRemoveButtonDisabled);
+                        kBitmapRemoveButtonPressed, kBitmapRemoveButtonFocused,
+                        kBitmapRemoveButtonDisabled);
     remove->setToolTip("Removes the selected contact from the email group");
     note = new QLabel(
         "Inactive contacts (indicated in a dimmed state), can be added to groups, but cannot "

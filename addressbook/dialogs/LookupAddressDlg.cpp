@@ -34,7 +34,9 @@ QelBitmapButton* MakeButton(QWidget* parent, int id, const char* caption,
     return button;
 }
 
-Rect ToRect(const QRect& r) { return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+Rect ToRect(const QRect& r) {
+    return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 }  // namespace
 
@@ -70,17 +72,21 @@ CLookupAddressDlg::CLookupAddressDlg(QWidget* parent, bool toFirst)
     SetControlId(m_list, kLookupListId);
     m_list->setToolTip(QString::fromUtf8(LoadStringText(kStrLookupListTip)));
     m_prompt->setBuddy(m_list);
-    m_to = MakeButton(this, kLookupToButtonId, "To >", {kBitmapLookupToButton, kBitmapLookupToButtonPressed, kBitmapLookupToButtonFocused, kBitmapLookupToButtonDisabled});
-    m_cc = MakeButton(this, kLookupCcButtonId, "Cc >", {kBitmapLookupCcButton, kBitmapLookupCcButtonPressed, kBitmapLookupCcButtonFocused, kBitmapLookupCcButtonDisabled});
+    m_to = MakeButton(this, kLookupToButtonId, "To >",
+                      {kBitmapLookupToButton, kBitmapLookupToButtonPressed,
+                       kBitmapLookupToButtonFocused, kBitmapLookupToButtonDisabled});
+    m_cc = MakeButton(this, kLookupCcButtonId, "Cc >",
+                      {kBitmapLookupCcButton, kBitmapLookupCcButtonPressed,
+                       kBitmapLookupCcButtonFocused, kBitmapLookupCcButtonDisabled});
     m_toLabel = new QLabel("To:", this);
     m_ccLabel = new QLabel("CC:", this);
     m_toEdit = new QPlainTextEdit(this);
     SetControlId(m_toEdit, kLookupToEditId);
     m_ccEdit = new QPlainTextEdit(this);
     SetControlId(m_ccEdit, kLookupCcEditId);
-    m_ok = MakeButton(this, kLookupOkId, "OK",
-                      {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
-                       kBitmapOkButtonDisabled});
+    m_ok = MakeButton(
+        this, kLookupOkId, "OK",
+        {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled});
     m_ok->setDefault(true);
     m_cancel = MakeButton(this, 2, "Cancel",
                           {kBitmapCancelButton, kBitmapCancelButtonPressed,
@@ -89,8 +95,7 @@ CLookupAddressDlg::CLookupAddressDlg(QWidget* parent, bool toFirst)
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_to, &QPushButton::clicked, this, [this] { AppendSelected(true); });
     connect(m_cc, &QPushButton::clicked, this, [this] { AppendSelected(false); });
-    connect(m_list, &QAbstractItemView::doubleClicked, this,
-            [this] { AppendSelected(m_toFirst); });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { AppendSelected(m_toFirst); });
     connect(m_toEdit, &QPlainTextEdit::textChanged, this, [this] { UpdateOk(); });
     connect(m_ccEdit, &QPlainTextEdit::textChanged, this, [this] { UpdateOk(); });
     m_list->Fill(2, kFilterContacts | kFilterGroups, 1);
@@ -113,9 +118,9 @@ bool CLookupAddressDlg::OnInitDialog() {
     const Rect available = screen != nullptr ? ToRect(screen->availableGeometry()) : Rect{};
     const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
     const Rect parentArea = owner != nullptr ? ToRect(QRect(owner->pos(), owner->size())) : Rect{};
-    const Rect place = LookupDialogPlacement(haveStored, stored, available, parentArea,
-                                             std::max(width(), kMinWidth),
-                                             std::max(height(), kMinHeight));
+    const Rect place =
+        LookupDialogPlacement(haveStored, stored, available, parentArea,
+                              std::max(width(), kMinWidth), std::max(height(), kMinHeight));
     move(place.left, place.top);
     resize(place.Width(), place.Height());
     Resize(width(), height());

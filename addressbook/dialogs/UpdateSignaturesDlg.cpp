@@ -45,9 +45,10 @@ CUpdateSignaturesDlg::CUpdateSignaturesDlg(QWidget* parent, int total, int mode,
     setFixedSize(kWidth, kHeight);
     m_title = new QLabel(this);
     SetControlId(m_title, kUpdateTitleId);
-    m_title->setText(QString("Updating Orvek Signatures %1")
-                         .arg(QString::fromUtf8(LoadStringText(
-                             mode == kUpdateModeAddressBook ? kStrUpdateInAddressBook : kStrUpdateForDrafts))));
+    m_title->setText(
+        QString("Updating Orvek Signatures %1")
+            .arg(QString::fromUtf8(LoadStringText(
+                mode == kUpdateModeAddressBook ? kStrUpdateInAddressBook : kStrUpdateForDrafts))));
     m_title->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, 20);
     m_counter = new QLabel(this);
     SetControlId(m_counter, kUpdateCounterId);
@@ -156,8 +157,14 @@ void CUpdateSignaturesDlg::ShowAsAt(int shown) {
     m_progress->SetPos(m_total > 0 ? shown * 100 / m_total : 0);
 }
 
-QString CUpdateSignaturesDlg::TitleText() const { return m_title->text(); }
-QString CUpdateSignaturesDlg::CounterText() const { return m_counter->text(); }
-int CUpdateSignaturesDlg::ProgressPosition() const { return m_progress->Position(); }
+QString CUpdateSignaturesDlg::TitleText() const {
+    return m_title->text();
+}
+QString CUpdateSignaturesDlg::CounterText() const {
+    return m_counter->text();
+}
+int CUpdateSignaturesDlg::ProgressPosition() const {
+    return m_progress->Position();
+}
 
 }  // namespace vantrel

@@ -30,8 +30,7 @@ class CUpdateSignaturesDlg : public CQelDialog {
 public:
     // The user's identities are read from the key store.
     CUpdateSignaturesDlg(QWidget* parent, int total, int mode);
-    CUpdateSignaturesDlg(QWidget* parent, int total, int mode,
-                         std::vector<std::string> identities);
+    CUpdateSignaturesDlg(QWidget* parent, int total, int mode, std::vector<std::string> identities);
 
     // Where the walk looks (not owned): the main list for mode 1, the
     // drafts for mode 0, and the batch exchange (the program's by default).

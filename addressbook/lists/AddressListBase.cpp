@@ -18,7 +18,9 @@ AddressListBase::AddressListBase(QWidget* parent) : ListBase(parent) {
     }
 }
 
-QSize AddressListBase::GetImageInfo(int) const { return groupImageSize_; }
+QSize AddressListBase::GetImageInfo(int) const {
+    return groupImageSize_;
+}
 
 int AddressListBase::GetColumnWidth(int column) const {
     return AddressListColumnWidth(GetColumnCount(), column);

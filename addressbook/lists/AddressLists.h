@@ -8,11 +8,11 @@
 
 namespace vantrel {
 
-#define VANTREL_NAMED_ADDRESS_LIST(ClassName)                                    \
-    class ClassName : public AddressListBase {                                   \
-    public:                                                                      \
-        using AddressListBase::AddressListBase;                                  \
-        const char* GetListName() const override { return #ClassName; }          \
+#define VANTREL_NAMED_ADDRESS_LIST(ClassName)                           \
+    class ClassName : public AddressListBase {                          \
+    public:                                                             \
+        using AddressListBase::AddressListBase;                         \
+        const char* GetListName() const override { return #ClassName; } \
     };
 
 // The New Group dialog: the address book side and the members side.

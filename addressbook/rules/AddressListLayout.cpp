@@ -10,7 +10,9 @@ constexpr int kStrStatus = 5505;
 constexpr int kStrNickname = 5506;
 constexpr int kStrEmailAddress = 5507;
 
-bool IsThreeColumn(int columnCount) { return (columnCount % 2) != 0; }
+bool IsThreeColumn(int columnCount) {
+    return (columnCount % 2) != 0;
+}
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 namespace vantrel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && IsBlank(text.back())) {

@@ -167,13 +167,15 @@ void SignatureUpdateWalk::CommitStamps() {
     ++commits_;
     std::vector<CAddressEntry*> entries;
     entries.reserve(stamped_.size());
-    for (const Stamped& s : stamped_) entries.push_back(s.entry);
+    for (const Stamped& s : stamped_)
+        entries.push_back(s.entry);
     CAddressBookStore* store = GetAddressBookStore();
     const Result rc =
         store != nullptr ? store->SetPropertiesBatch(entries, kEntryPropSignatureInfo) : E_FAIL;
     if (rc != S_OK) {
         ++writesFailed_;
-        for (const Stamped& s : stamped_) s.entry->SignatureInfo() = s.before;
+        for (const Stamped& s : stamped_)
+            s.entry->SignatureInfo() = s.before;
     }
     stamped_.clear();
     if (rc == S_OK || writeFailureReported_) {

@@ -49,7 +49,8 @@ struct ToolTip {
 };
 constexpr ToolTip kToolTips[] = {
     {kBookList, "Displays a list of nicknames and email groups in your Vantrel Address Book"},
-    {kBookImport, "Adds entries from your email program's address book to the Vantrel Address Book"},
+    {kBookImport,
+     "Adds entries from your email program's address book to the Vantrel Address Book"},
     {kBookAddNew, "Opens a window where you can add new contact to the Address Book"},
     {kBookAddGroup, "Opens a window where you select contacts to include in a new email group"},
     {kBookUpdate, "Checks for Orvek Signatures for all inactive entries in the Address Book"},
@@ -95,7 +96,8 @@ bool IsEnterKey(const QEvent* event) {
 }  // namespace
 
 void QelAddressBookView::Register() {
-    RegisterMailView(kViewAddressBook, [](QWidget* parent) { return new QelAddressBookView(parent); });
+    RegisterMailView(kViewAddressBook,
+                     [](QWidget* parent) { return new QelAddressBookView(parent); });
 }
 
 QelAddressBookView::WizardRunner QelAddressBookView::SetAddContactRunner(WizardRunner runner) {
@@ -115,8 +117,10 @@ QelAddressBookView::QelAddressBookView(QWidget* parent)
     : VantrelFormView(parent, kViewAddressBook, -1) {
     SetControlTable(kControls);
     std::string help;
-    if (ReadConfigString(kConfigHelpAddress, help) == 0) m_contextHelpFile = QString::fromStdString(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0) m_indexHelpFile = QString::fromStdString(help);
+    if (ReadConfigString(kConfigHelpAddress, help) == 0)
+        m_contextHelpFile = QString::fromStdString(help);
+    if (ReadConfigString(kConfigHelpIndex, help) == 0)
+        m_indexHelpFile = QString::fromStdString(help);
     BuildControls();
     BuildMenus();
     InitialUpdate();
@@ -178,36 +182,38 @@ void QelAddressBookView::BuildControls() {
 void QelAddressBookView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
     AddViewCommand(file, tr("&New Address..."), ID_BOOK_NEW_ADDRESS, QKeySequence(tr("Ctrl+N")),
-               &QelAddressBookView::OnNewAddress);
-    AddViewCommand(file, tr("New &Group..."), ID_BOOK_NEW_GROUP, {}, &QelAddressBookView::OnNewGroup);
+                   &QelAddressBookView::OnNewAddress);
+    AddViewCommand(file, tr("New &Group..."), ID_BOOK_NEW_GROUP, {},
+                   &QelAddressBookView::OnNewGroup);
     file->addSeparator();
     AddViewCommand(file, tr("&Import Address..."), ID_BOOK_IMPORT, {},
-               &QelAddressBookView::OnImportAddress);
+                   &QelAddressBookView::OnImportAddress);
     AddMenu(file);
 
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddViewCommand(edit, tr("&Edit Selection..."), ID_BOOK_EDIT, {}, &QelAddressBookView::OnEditSelection);
+    AddViewCommand(edit, tr("&Edit Selection..."), ID_BOOK_EDIT, {},
+                   &QelAddressBookView::OnEditSelection);
     AddViewCommand(edit, tr("&Delete Selection..."), ID_BOOK_DELETE, QKeySequence(Qt::Key_Delete),
-               &QelAddressBookView::OnDeleteSelection);
+                   &QelAddressBookView::OnDeleteSelection);
     edit->addSeparator();
     AddViewCommand(edit, tr("Select &All"), ID_BOOK_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
-               &QelAddressBookView::OnSelectAll);
+                   &QelAddressBookView::OnSelectAll);
     AddMenu(edit);
 
     auto* tools = new QMenu(tr("&Tools"), this);
     AddViewCommand(tools, tr("&Update Orvek Signatures..."), ID_BOOK_UPDATE, {},
-               &QelAddressBookView::OnUpdateSignatures);
+                   &QelAddressBookView::OnUpdateSignatures);
     AddViewCommand(tools, tr("&Notify Contact(s)..."), ID_BOOK_NOTIFY, {},
-               &QelAddressBookView::OnNotifyContacts);
+                   &QelAddressBookView::OnNotifyContacts);
     tools->addSeparator();
     AddSharedCommands(tools, true, true);
     AddViewCommand(tools, tr("&Proxy Settings ..."), ID_BOOK_PROXY_SETTINGS, {},
-               &QelAddressBookView::OnProxySettings);
+                   &QelAddressBookView::OnProxySettings);
     AddMenu(tools);
 
     auto* help = new QMenu(tr("&Help"), this);
     AddViewCommand(help, tr("&Get Latest Version"), ID_BOOK_GET_LATEST_VERSION, {},
-               &QelAddressBookView::OnGetLatestVersion);
+                   &QelAddressBookView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
@@ -216,7 +222,7 @@ void QelAddressBookView::BuildMenus() {
 
     // The standard Select All of the edit commands.
     AddViewCommand(nullptr, tr("Select All"), ID_BOOK_STANDARD_SELECT_ALL, {},
-               &QelAddressBookView::OnSelectAll);
+                   &QelAddressBookView::OnSelectAll);
 
     AddViewSwitches(kViewAddressBook);
 }
@@ -241,11 +247,12 @@ void QelAddressBookView::InitialUpdate() {
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
     QAbstractItemModel* rows = m_list->model();
     // New rows can only add candidates; removed rows may take the last one.
-    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        const int found = FirstCandidateFrom(first);
-        m_hasCandidate = m_hasCandidate || (found >= 0 && found <= last);
-        UpdateCommands();
-    });
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                const int found = FirstCandidateFrom(first);
+                m_hasCandidate = m_hasCandidate || (found >= 0 && found <= last);
+                UpdateCommands();
+            });
     connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { Refresh(); });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
     if (m_list->GetItemCount() > 0) {
@@ -256,8 +263,8 @@ void QelAddressBookView::InitialUpdate() {
     m_headerBitmap = LoadThemeBitmap(kBitmapAddressBookHeader);
     m_legendBitmap = LoadThemeBitmap(kBitmapNotifiedLegend);
     m_headerPicture->setPixmap(m_headerBitmap);
-    m_headerPicture->resize(m_headerBitmap.isNull() ? QSize(0, 0)
-                                                    : m_headerBitmap.deviceIndependentSize().toSize());
+    m_headerPicture->resize(
+        m_headerBitmap.isNull() ? QSize(0, 0) : m_headerBitmap.deviceIndependentSize().toSize());
     m_initialised = true;
     m_laidOut = true;
     Refresh();
@@ -339,9 +346,11 @@ void QelAddressBookView::UpdateCommands() {
         {ID_SIG_MANAGER, 0, IsSigManagerAvailable()},
     };
     for (const auto& s : states) {
-        if (QAction* action = Action(s.command)) action->setEnabled(s.on);
+        if (QAction* action = Action(s.command))
+            action->setEnabled(s.on);
         if (s.button != 0) {
-            if (QWidget* button = FindControl(this, s.button)) button->setEnabled(s.on);
+            if (QWidget* button = FindControl(this, s.button))
+                button->setEnabled(s.on);
         }
     }
 }
@@ -356,9 +365,13 @@ void QelAddressBookView::RunWizard(const WizardRunner& runner) {
     Refresh();
 }
 
-void QelAddressBookView::OnNewAddress() { RunWizard(AddContactRunner()); }
+void QelAddressBookView::OnNewAddress() {
+    RunWizard(AddContactRunner());
+}
 
-void QelAddressBookView::OnImportAddress() { RunWizard(ImportRunner()); }
+void QelAddressBookView::OnImportAddress() {
+    RunWizard(ImportRunner());
+}
 
 void QelAddressBookView::OnNotifyContacts() {
     RecountCandidates();
@@ -389,7 +402,8 @@ void QelAddressBookView::OnEditSelection() {
         return;
     }
     RunBusy([this, entry] {
-        CEditEntryDlg dialog(this, entry, entry->IsGroup() ? kEditGroupTemplate : kEditContactTemplate,
+        CEditEntryDlg dialog(this, entry,
+                             entry->IsGroup() ? kEditGroupTemplate : kEditContactTemplate,
                              m_list->Rows());
         dialog.exec();
     });
@@ -471,8 +485,8 @@ void QelAddressBookView::Layout() {
     // The legend at the bottom left, beside the buttons: its image, then its
     // text, on the buttons' middle line.
     const int middle = buttonTop + del->height() / 2;
-    const QSize legend = m_legendBitmap.isNull() ? QSize(0, 0)
-                                                 : m_legendBitmap.deviceIndependentSize().toSize();
+    const QSize legend =
+        m_legendBitmap.isNull() ? QSize(0, 0) : m_legendBitmap.deviceIndependentSize().toSize();
     m_legendAt = QPoint(listLeft, middle - legend.height() / 2);
     m_legendText->move(listLeft + legend.width() + 4, middle - m_legendText->height() / 2);
     // The header picture sits in the label column, beside the toolbar row.

@@ -52,8 +52,8 @@ bool CQelAddContactStep::OnInitDialog() {
 }
 
 void CQelAddContactStep::Layout() {
-    const int labelWidth = std::max(m_emailLabel->sizeHint().width(),
-                                    m_nicknameLabel->sizeHint().width());
+    const int labelWidth =
+        std::max(m_emailLabel->sizeHint().width(), m_nicknameLabel->sizeHint().width());
     const int editLeft = kLeft + labelWidth + 5;
     const int editWidth = std::max(40, width() - kEditRightMargin - editLeft);
     const int editHeight = m_email->sizeHint().height();
@@ -94,8 +94,8 @@ void CQelAddContactStep::OnOK() {
         return;
     }
     auto* frame = qobject_cast<CAddContactFrame*>(Frame());
-    CAddressEntry* entry = frame != nullptr ? frame->KeepStoredEntry(std::move(contact.entry))
-                                            : nullptr;
+    CAddressEntry* entry =
+        frame != nullptr ? frame->KeepStoredEntry(std::move(contact.entry)) : nullptr;
     m_email->clear();
     m_nickname->clear();
     SendWindowMessage(Frame(), WM_WIZARD_SET_ENTRY, 0, reinterpret_cast<LParam>(entry));

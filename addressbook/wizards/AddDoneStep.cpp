@@ -29,8 +29,8 @@ CQelAddDoneStep::CQelAddDoneStep(QWidget* frame, int width, int height)
 }
 
 void CQelAddDoneStep::CreateControls() {
-    m_heading = MakeStepLabel(this, kAddDoneHeadingId, StepText(kStrSignatureFoundRow),
-                              kStepBoldFont);
+    m_heading =
+        MakeStepLabel(this, kAddDoneHeadingId, StepText(kStrSignatureFoundRow), kStepBoldFont);
     m_for = MakeStepLabel(this, kAddDoneForId, QStringLiteral("for:"));
     m_address = MakeStepLabel(this, kAddDoneAddressId, QString(), kStepBoldFont);
     m_appearance = MakeStepLabel(this, kAddDoneAppearanceId, QString());
@@ -60,7 +60,8 @@ void CQelAddDoneStep::Layout() {
 }
 
 void CQelAddDoneStep::ShowResult() {
-    m_address->setText(m_entry != nullptr ? QString::fromStdString(m_entry->GetEmail()) : QString());
+    m_address->setText(m_entry != nullptr ? QString::fromStdString(m_entry->GetEmail())
+                                          : QString());
     const bool found = m_entry != nullptr && m_entry->IsActive();
     if (found) {
         m_entry->StampAndSave(kEntryPropSignatureInfo);
@@ -105,10 +106,15 @@ void CQelAddDoneStep::OnCancel() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
 }
 
-QString CQelAddDoneStep::HeadingText() const { return m_heading->text(); }
-QString CQelAddDoneStep::AppearanceText() const { return m_appearance->text(); }
-QString CQelAddDoneStep::AddressText() const { return m_address->text(); }
-
+QString CQelAddDoneStep::HeadingText() const {
+    return m_heading->text();
+}
+QString CQelAddDoneStep::AppearanceText() const {
+    return m_appearance->text();
+}
+QString CQelAddDoneStep::AddressText() const {
+    return m_address->text();
+}
 
 bool CQelAddDoneStep::OnStepCommand(int controlId) {
     if (controlId == kAddDoneMoreId) {

@@ -21,7 +21,8 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelImportCompleteStep::CQelImportCompleteStep(QWidget* frame, int width, int height)
-    : CAddressBookStep(frame, kImportCompleteTemplate, width, height, kStrCompleteTab, kStrBlankTab) {}
+    : CAddressBookStep(frame, kImportCompleteTemplate, width, height, kStrCompleteTab,
+                       kStrBlankTab) {}
 
 CQelImportCompleteStep::~CQelImportCompleteStep() = default;
 
@@ -66,7 +67,9 @@ void CQelImportCompleteStep::SetState(int state) {
     }
 }
 
-QString CQelImportCompleteStep::SummaryText() const { return m_text->text(); }
+QString CQelImportCompleteStep::SummaryText() const {
+    return m_text->text();
+}
 
 void CQelImportCompleteStep::OnOK() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);

@@ -22,14 +22,16 @@ void CQelImportLookForKeyStep::SetState(int state) {
     CQelLookForKeyStep::SetState(state);
     auto* frame = qobject_cast<CQelImportAddressBookFrame*>(Frame());
     if (state != kStepCurrent || frame == nullptr || !IsCreated()) {
-        if (m_run) m_run->End();
+        if (m_run)
+            m_run->End();
         return;
     }
     ImportSelectAddressList* source = frame->SelectStepPage()->List();
     m_run = std::make_unique<CImportRun>(ImportLookupProgress(), source, frame->MainList(),
                                          frame->CompleteStepPage()->List());
     m_run->SetOwner(StepOwner(this));
-    m_run->SetShowName([this](const std::string& name) { SetAddressText(QString::fromStdString(name)); });
+    m_run->SetShowName(
+        [this](const std::string& name) { SetAddressText(QString::fromStdString(name)); });
     m_moveOn = false;
     m_run->Begin(source->GetSelectedRows());
 }

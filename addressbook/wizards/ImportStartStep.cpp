@@ -14,10 +14,10 @@
 #include "foundation/StringIds.h"
 #include "foundation/ui/filedialog/QelFileDialog.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
-#include "foundation/ui/markup/rules/Markup.h"
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 
@@ -54,7 +54,8 @@ CQelImportStartStep::CQelImportStartStep(QWidget* frame, int width, int height)
 CQelImportStartStep::~CQelImportStartStep() = default;
 
 void CQelImportStartStep::CreateControls() {
-    m_label = MakeStepLabel(this, kImportSourceLabelId, QStringLiteral("Import address book from:"));
+    m_label =
+        MakeStepLabel(this, kImportSourceLabelId, QStringLiteral("Import address book from:"));
     m_edit = new QLineEdit(this);
     m_edit->setFont(ThemeFont(kStepTextFont));
     m_edit->setReadOnly(true);
@@ -125,7 +126,8 @@ void CQelImportStartStep::OnOK() {
     CWabDllImporter* importer = Importer(m_list->currentRow());
     auto* frame = qobject_cast<QMSFrame*>(Frame());
     if (importer == nullptr) {
-        if (frame != nullptr) frame->Cancel();
+        if (frame != nullptr)
+            frame->Cancel();
         return;
     }
     std::string path;
@@ -137,8 +139,8 @@ void CQelImportStartStep::OnOK() {
     }
     if (!importer->Open(path)) {
         // Say why, then end with the user's book as it was.
-        const unsigned icon = importer->Failure().unsupported ? kNoticeIconInformation
-                                                              : kNoticeIconError;
+        const unsigned icon =
+            importer->Failure().unsupported ? kNoticeIconInformation : kNoticeIconError;
         Notice notice;
         notice.owner = nullptr;
         notice.iconFlags = icon;
@@ -150,7 +152,8 @@ void CQelImportStartStep::OnOK() {
         notice.fallback = kMessageButtonOk;
         GetNotifier().Show(notice);
         importer->Finish();
-        if (frame != nullptr) frame->Cancel();
+        if (frame != nullptr)
+            frame->Cancel();
         return;
     }
     SendWindowMessage(Frame(), WM_WIZARD_SET_ENTRY, 0, reinterpret_cast<LParam>(importer));

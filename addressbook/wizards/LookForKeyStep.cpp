@@ -26,8 +26,8 @@ constexpr ControlTableEntry kToolTips[] = {
 CQelLookForKeyStep::CQelLookForKeyStep(QWidget* frame, CLookupProgress& progress, int width,
                                        int height, int captionId1, int captionId2)
     : CAddressBookStep(frame, kLookForKeyTemplate, width, height,
-                 captionId1 < 0 ? static_cast<int>(kStrCheckingTab) : captionId1,
-                 captionId2 < 0 ? static_cast<int>(kStrOrvekSignatureTab) : captionId2),
+                       captionId1 < 0 ? static_cast<int>(kStrCheckingTab) : captionId1,
+                       captionId2 < 0 ? static_cast<int>(kStrOrvekSignatureTab) : captionId2),
       m_progress(progress),
       m_lookup(progress) {
     SetToolTipTable(kToolTips);
@@ -36,8 +36,8 @@ CQelLookForKeyStep::CQelLookForKeyStep(QWidget* frame, CLookupProgress& progress
 CQelLookForKeyStep::~CQelLookForKeyStep() = default;
 
 void CQelLookForKeyStep::CreateControls() {
-    m_heading = MakeStepLabel(this, kLookupHeadingId,
-                              QStringLiteral("Checking Orvek Signature for:"));
+    m_heading =
+        MakeStepLabel(this, kLookupHeadingId, QStringLiteral("Checking Orvek Signature for:"));
     m_address = MakeStepLabel(this, kLookupAddressId, QString(), kStepBoldFont);
     m_progressCtrl = new CQelProgressCtrl(this, kLookupProgressId);
     m_progressCtrl->setToolTip(StepText(kStrLookupProgressTip));
@@ -101,7 +101,8 @@ void CQelLookForKeyStep::ShowStill(int progress) {
 LResult CQelLookForKeyStep::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_WIZARD_SET_ENTRY) {
         m_entry = reinterpret_cast<CAddressEntry*>(lParam);
-        SetAddressText(m_entry != nullptr ? QString::fromStdString(m_entry->GetEmail()) : QString());
+        SetAddressText(m_entry != nullptr ? QString::fromStdString(m_entry->GetEmail())
+                                          : QString());
         return 0;
     }
     if (message == WM_TICK_LOOKUP) {

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "addressbook/wizards/AddressBookStep.h"
 #include "addressbook/wizards/rules/AddContactRules.h"
 #include "foundation/ui/thread/QelThread.h"
-#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 
@@ -34,8 +34,8 @@ class CQelLookForKeyStep : public CAddressBookStep {
     Q_OBJECT
 
 public:
-    CQelLookForKeyStep(QWidget* frame, CLookupProgress& progress, int width = 450,
-                       int height = 209, int captionId1 = -1, int captionId2 = -1);
+    CQelLookForKeyStep(QWidget* frame, CLookupProgress& progress, int width = 450, int height = 209,
+                       int captionId1 = -1, int captionId2 = -1);
     ~CQelLookForKeyStep() override;
 
     bool OnInitDialog() override;

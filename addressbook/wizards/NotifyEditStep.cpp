@@ -43,7 +43,8 @@ void CQelNotifyEdit::CreateControls() {
                            QString::fromStdString(InvitationText(DeploymentDownloadSite())));
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_from = MakeStepLabel(this, kNotifyFromId, QStringLiteral("Your contacts will receive this from:"));
+    m_from =
+        MakeStepLabel(this, kNotifyFromId, QStringLiteral("Your contacts will receive this from:"));
     m_emailLabel = MakeStepLabel(this, kNotifyEmailLabelId, QStringLiteral("&Email Address:"));
     m_identities = new QComboBox(this);
     m_identities->setFont(ThemeFont(kStepTextFont));
@@ -83,7 +84,8 @@ void CQelNotifyEdit::Layout() {
     m_text->setGeometry(kLeft, m_behalf->geometry().bottom() + 1 + 10, textWidth,
                         m_text->heightForWidth(textWidth));
     m_from->move(kLeft, m_text->geometry().bottom() + 1 + 10);
-    const int labelWidth = std::max(m_emailLabel->sizeHint().width(), m_phraseLabel->sizeHint().width());
+    const int labelWidth =
+        std::max(m_emailLabel->sizeHint().width(), m_phraseLabel->sizeHint().width());
     const int fieldLeft = kLeft + labelWidth + 8;
     const int fieldWidth = std::max(60, right - fieldLeft);
     const int comboHeight = m_identities->sizeHint().height();
@@ -173,7 +175,11 @@ void CQelNotifyEdit::OnOK() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
 }
 
-QString CQelNotifyEdit::InvitationShown() const { return m_text->text(); }
-QString CQelNotifyEdit::BehalfMarkup() const { return m_behalf->Text(); }
+QString CQelNotifyEdit::InvitationShown() const {
+    return m_text->text();
+}
+QString CQelNotifyEdit::BehalfMarkup() const {
+    return m_behalf->Text();
+}
 
 }  // namespace vantrel

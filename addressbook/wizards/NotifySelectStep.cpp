@@ -24,7 +24,7 @@ constexpr int kTop = 22;
 
 CQelNotifySelect::CQelNotifySelect(QWidget* frame, int width, int height)
     : CAddressBookStep(frame, kNotifySelectTemplate, width, height, kStrNotifySelectTab,
-                 kStrNotifySelectContactsTab) {}
+                       kStrNotifySelectContactsTab) {}
 
 CQelNotifySelect::~CQelNotifySelect() = default;
 
@@ -96,7 +96,6 @@ void CQelNotifySelect::OnOK() {
         SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
     }
 }
-
 
 bool CQelNotifySelect::OnStepCommand(int controlId) {
     if (controlId != kNotifySelectAllId) {

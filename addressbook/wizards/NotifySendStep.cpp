@@ -25,7 +25,8 @@ constexpr int kRightMargin = 22;
 }  // namespace
 
 CQelNotifySend::CQelNotifySend(QWidget* frame, int width, int height)
-    : CAddressBookStep(frame, kNotifySendTemplate, width, height, kStrSendingTab, kStrSendingBlankTab) {
+    : CAddressBookStep(frame, kNotifySendTemplate, width, height, kStrSendingTab,
+                       kStrSendingBlankTab) {
     SetEnterRunsOk(false);  // it moves on by itself
 }
 
@@ -50,7 +51,8 @@ bool CQelNotifySend::OnInitDialog() {
 
 void CQelNotifySend::Layout() {
     const int right = width() - kRightMargin;
-    m_counter->setGeometry(kLeft, kTop, std::max(40, right - kLeft), m_counter->sizeHint().height());
+    m_counter->setGeometry(kLeft, kTop, std::max(40, right - kLeft),
+                           m_counter->sizeHint().height());
     m_progress->setGeometry(kLeft, m_counter->geometry().bottom() + 1 + 10,
                             std::max(40, right - kLeft), 18);
 }
@@ -60,7 +62,8 @@ void CQelNotifySend::SetState(int state) {
     auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
     if (state != kStepCurrent || !IsCreated() || frame == nullptr) {
         m_ticker.reset();
-        if (m_run) m_run->End();
+        if (m_run)
+            m_run->End();
         return;
     }
     NotifySelectAddressList* selection = frame->SelectStepPage()->List();
@@ -119,7 +122,9 @@ void CQelNotifySend::ShowStill(int current, int total) {
     }
 }
 
-QString CQelNotifySend::CounterText() const { return m_counter->text(); }
+QString CQelNotifySend::CounterText() const {
+    return m_counter->text();
+}
 
 void CQelNotifySend::OnOK() {
     if (m_ended) {
@@ -127,13 +132,15 @@ void CQelNotifySend::OnOK() {
     }
     m_ended = true;
     m_ticker.reset();
-    if (m_run) m_run->End();
+    if (m_run)
+        m_run->End();
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
 }
 
 void CQelNotifySend::OnCancel() {
     m_ticker.reset();
-    if (m_run) m_run->End();
+    if (m_run)
+        m_run->End();
     SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 

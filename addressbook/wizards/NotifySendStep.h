@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "addressbook/wizards/AddressBookStep.h"
 #include "addressbook/wizards/rules/NotifyRuns.h"
 #include "foundation/ui/thread/QelThread.h"
-#include "addressbook/wizards/AddressBookStep.h"
 
 class QLabel;
 

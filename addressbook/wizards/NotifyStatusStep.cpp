@@ -21,7 +21,7 @@ constexpr int kTop = 22;
 
 CNotifyStatusStep::CNotifyStatusStep(QWidget* frame, int width, int height)
     : CAddressBookStep(frame, kNotifyStatusTemplate, width, height, kStrNotifyCompletionTab,
-                 kStrNotifySummaryTab) {}
+                       kStrNotifySummaryTab) {}
 
 CNotifyStatusStep::~CNotifyStatusStep() = default;
 
@@ -41,7 +41,8 @@ bool CNotifyStatusStep::OnInitDialog() {
 }
 
 void CNotifyStatusStep::Layout() {
-    m_text->setGeometry(kLeft, kTop, std::max(40, width() - 27 - kLeft), m_text->sizeHint().height());
+    m_text->setGeometry(kLeft, kTop, std::max(40, width() - 27 - kLeft),
+                        m_text->sizeHint().height());
     const int top = std::max(44, m_text->geometry().bottom() + 1 + 8);
     int bottom = height() - 40;
     if (QelBitmapButton* next = Button(kStepContinueId)) {
@@ -62,7 +63,9 @@ void CNotifyStatusStep::SetState(int state) {
     }
 }
 
-QString CNotifyStatusStep::SummaryText() const { return m_text->text(); }
+QString CNotifyStatusStep::SummaryText() const {
+    return m_text->text();
+}
 
 void CNotifyStatusStep::OnOK() {
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);

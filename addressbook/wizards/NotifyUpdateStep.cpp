@@ -21,16 +21,16 @@ constexpr int kRightMargin = 22;
 
 CQelNotifyUpdate::CQelNotifyUpdate(QWidget* frame, int width, int height)
     : CAddressBookStep(frame, kNotifyUpdateTemplate, width, height, kStrUpdatingTab,
-                 kStrNotifyContactsTab) {
+                       kStrNotifyContactsTab) {
     SetEnterRunsOk(false);  // it moves on by itself
 }
 
 CQelNotifyUpdate::~CQelNotifyUpdate() = default;
 
 void CQelNotifyUpdate::CreateControls() {
-    m_title = MakeStepLabel(this, kNotifyUpdateTitleId,
-                            QStringLiteral("Updating Orvek Signatures in Address Book"),
-                            kStepBoldFont);
+    m_title =
+        MakeStepLabel(this, kNotifyUpdateTitleId,
+                      QStringLiteral("Updating Orvek Signatures in Address Book"), kStepBoldFont);
     m_progress = new CQelProgressCtrl(this, kNotifyProgressId);
     m_counter = MakeStepLabel(this, kNotifyUpdateCounterId, QString());
     AddStepButton(2, QStringLiteral("Cancel"));
@@ -56,7 +56,8 @@ void CQelNotifyUpdate::SetState(int state) {
     CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
         m_ticker.reset();
-        if (m_run) m_run->End();
+        if (m_run)
+            m_run->End();
         return;
     }
     auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
@@ -98,7 +99,9 @@ void CQelNotifyUpdate::ShowStill(int current, int total) {
     m_progress->SetPos(total > 0 ? current * 100 / total : 0);
 }
 
-QString CQelNotifyUpdate::CounterText() const { return m_counter->text(); }
+QString CQelNotifyUpdate::CounterText() const {
+    return m_counter->text();
+}
 
 void CQelNotifyUpdate::OnOK() {
     m_ticker.reset();
@@ -107,7 +110,8 @@ void CQelNotifyUpdate::OnOK() {
 
 void CQelNotifyUpdate::OnCancel() {
     m_ticker.reset();
-    if (m_run) m_run->End();
+    if (m_run)
+        m_run->End();
     SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 

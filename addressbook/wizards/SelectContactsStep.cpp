@@ -22,7 +22,8 @@ constexpr int kTop = 22;
 }  // namespace
 
 CQelSelectContactsStep::CQelSelectContactsStep(QWidget* frame, int width, int height)
-    : CAddressBookStep(frame, kSelectContactsTemplate, width, height, kStrSelectTab, kStrContactsTab) {}
+    : CAddressBookStep(frame, kSelectContactsTemplate, width, height, kStrSelectTab,
+                       kStrContactsTab) {}
 
 CQelSelectContactsStep::~CQelSelectContactsStep() = default;
 
@@ -102,7 +103,6 @@ void CQelSelectContactsStep::OnOK() {
         SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
     }
 }
-
 
 bool CQelSelectContactsStep::OnStepCommand(int controlId) {
     if (controlId != kImportAllId) {

@@ -20,7 +20,8 @@ inline constexpr int kStepTextFont = 4;
 inline constexpr int kStepBoldFont = 5;
 
 QString StepText(uint32_t stringId);
-QLabel* MakeStepLabel(QWidget* parent, int controlId, const QString& text, int font = kStepTextFont);
+QLabel* MakeStepLabel(QWidget* parent, int controlId, const QString& text,
+                      int font = kStepTextFont);
 CMarkupLabel* MakeStepMarkup(QWidget* parent, int controlId, const QString& markup);
 QLineEdit* MakeStepEdit(QWidget* parent, int controlId);
 // `step` as the owner of the boxes its logic shows.

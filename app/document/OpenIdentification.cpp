@@ -3,33 +3,40 @@
 #include <sys/stat.h>
 
 #include "app/message/MessageKinds.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
 #include "security/keystore/KeyStore.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr NoticeIds kUnreadable {kStrUnreadableFileCaption, kStrUnreadableFileText};
-constexpr NoticeIds kNotOurs {kStrNotAVantrelFileCaption, kStrNotAVantrelFileText};
-constexpr NoticeIds kNotOnMachine {kStrSignatureNotHereCaption, kStrSignatureNotHereText};
-constexpr NoticeIds kBeta {kStrUnreadableFileCaption, kStrBetaReleaseText};
-constexpr NoticeIds kWrongPhrase {kStrOrvekErrorCaption, kStrWrongPhraseText};
-constexpr NoticeIds kCodeNotFound {kStrIncorrectCodeCaption, kStrSignatureCodeNotFoundText};
-constexpr NoticeIds kNotActivated {kStrSignatureNotActivatedCaption, kStrSignatureNotActivatedText};
+constexpr NoticeIds kUnreadable{kStrUnreadableFileCaption, kStrUnreadableFileText};
+constexpr NoticeIds kNotOurs{kStrNotAVantrelFileCaption, kStrNotAVantrelFileText};
+constexpr NoticeIds kNotOnMachine{kStrSignatureNotHereCaption, kStrSignatureNotHereText};
+constexpr NoticeIds kBeta{kStrUnreadableFileCaption, kStrBetaReleaseText};
+constexpr NoticeIds kWrongPhrase{kStrOrvekErrorCaption, kStrWrongPhraseText};
+constexpr NoticeIds kCodeNotFound{kStrIncorrectCodeCaption, kStrSignatureCodeNotFoundText};
+constexpr NoticeIds kNotActivated{kStrSignatureNotActivatedCaption, kStrSignatureNotActivatedText};
 
 }  // namespace
 
 int ReceiptTypeForResult(Result identification) {
     switch (identification) {
-    case 0: return kArrivedPlain;
-    case I_SECUREFILE_RETURN_RECEIPT: return kArrivedReturnReceiptAsked;
-    case I_SECUREFILE_CERTIFIED: return kArrivedCertified;
-    case I_SECUREFILE_KIND3: return kArrivedReturnReceipt;
-    case I_SECUREFILE_KIND4: return kArrivedCertifiedReceipt;
-    case I_SECUREFILE_KIND5: return kArrivedCertifiedCopy;
-    default: return -1;
+        case 0:
+            return kArrivedPlain;
+        case I_SECUREFILE_RETURN_RECEIPT:
+            return kArrivedReturnReceiptAsked;
+        case I_SECUREFILE_CERTIFIED:
+            return kArrivedCertified;
+        case I_SECUREFILE_KIND3:
+            return kArrivedReturnReceipt;
+        case I_SECUREFILE_KIND4:
+            return kArrivedCertifiedReceipt;
+        case I_SECUREFILE_KIND5:
+            return kArrivedCertifiedCopy;
+        default:
+            return -1;
     }
 }
 
@@ -38,25 +45,36 @@ std::optional<NoticeIds> IdentificationNotice(Result identification) {
         return std::nullopt;
     }
     switch (identification) {
-    case I_SECUREFILE_BETA: return kBeta;
-    case E_KEY_NOT_OURS: return kNotOurs;
-    case E_KEY_NOT_ON_MACHINE: return kNotOnMachine;
-    default: return kUnreadable;
+        case I_SECUREFILE_BETA:
+            return kBeta;
+        case E_KEY_NOT_OURS:
+            return kNotOurs;
+        case E_KEY_NOT_ON_MACHINE:
+            return kNotOnMachine;
+        default:
+            return kUnreadable;
     }
 }
 
 std::optional<NoticeIds> PassPhraseNotice(Result open) {
     switch (open) {
-    case 0: return std::nullopt;
-    case E_SIG_VERIFY_FAILED: return kWrongPhrase;
-    case E_KEY_NOT_OURS: return kNotOurs;
-    case E_KEY_ID_MISMATCH:
-    case E_FILE_DIGEST_BAD: return kCodeNotFound;
-    case E_KEY_NOT_ON_MACHINE: return kNotOnMachine;
-    case E_KEY_NOT_ACTIVATED: return kNotActivated;
-    // A failure the user is not told of would leave the step looking as if
-    // nothing happened: every other failure says the file cannot be read.
-    default: return kUnreadable;
+        case 0:
+            return std::nullopt;
+        case E_SIG_VERIFY_FAILED:
+            return kWrongPhrase;
+        case E_KEY_NOT_OURS:
+            return kNotOurs;
+        case E_KEY_ID_MISMATCH:
+        case E_FILE_DIGEST_BAD:
+            return kCodeNotFound;
+        case E_KEY_NOT_ON_MACHINE:
+            return kNotOnMachine;
+        case E_KEY_NOT_ACTIVATED:
+            return kNotActivated;
+        // A failure the user is not told of would leave the step looking as if
+        // nothing happened: every other failure says the file cannot be read.
+        default:
+            return kUnreadable;
     }
 }
 

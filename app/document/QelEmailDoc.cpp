@@ -12,7 +12,11 @@
 
 #include "app/document/DocumentBusyGuard.h"
 #include "app/message/CertifiedFile.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/FileIo.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/FileSignature.h"
@@ -29,10 +33,6 @@
 #include "security/messages/ReceiptRequestElement.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/MessageButtons.h"
-#include "foundation/StringIds.h"
-#include "platform/AsciiText.h"
 
 namespace vantrel {
 
@@ -87,7 +87,8 @@ CDocumentBusyGuard::~CDocumentBusyGuard() {
 }
 
 QelEmailDoc::QelEmailDoc()
-    : m_record(std::make_unique<CMessageRecord>()), m_relayMailbox(::vantrel::RelayMailboxAddress()) {
+    : m_record(std::make_unique<CMessageRecord>()),
+      m_relayMailbox(::vantrel::RelayMailboxAddress()) {
     // Without a usable drafts file the program runs without drafts.
     OpenDraftsFile();
     m_modified = false;
@@ -99,7 +100,9 @@ namespace {
 QelEmailDoc* g_emailDocument = nullptr;
 }  // namespace
 
-QelEmailDoc* GetEmailDocument() { return g_emailDocument; }
+QelEmailDoc* GetEmailDocument() {
+    return g_emailDocument;
+}
 
 QelEmailDoc* SetEmailDocument(QelEmailDoc* document) {
     QelEmailDoc* previous = g_emailDocument;
@@ -107,7 +110,9 @@ QelEmailDoc* SetEmailDocument(QelEmailDoc* document) {
     return previous;
 }
 
-Result QelEmailDoc::OpenDraftsFile() { return m_drafts.Open(m_ownerWindow); }
+Result QelEmailDoc::OpenDraftsFile() {
+    return m_drafts.Open(m_ownerWindow);
+}
 
 DraftRows* QelEmailDoc::DraftList() const {
     DraftListRequest request;
@@ -142,7 +147,9 @@ Result QelEmailDoc::WriteDraft(CMessageRecord& record, bool encrypted, bool save
     return result;
 }
 
-Result QelEmailDoc::LoadDraft(CMessageRecord& record) { return LoadDraft(&record); }
+Result QelEmailDoc::LoadDraft(CMessageRecord& record) {
+    return LoadDraft(&record);
+}
 
 Result QelEmailDoc::LoadDraft(CMessageRecord* record) {
     return m_drafts.LoadDraft(record, this, m_ownerWindow);
@@ -156,7 +163,9 @@ Result QelEmailDoc::DeleteDraft(CMessageRecord& record) {
     return m_drafts.DeleteDraft(record, DraftList());
 }
 
-int QelEmailDoc::FillDraftList(DraftRows* rows) { return m_drafts.FillDraftList(rows, this); }
+int QelEmailDoc::FillDraftList(DraftRows* rows) {
+    return m_drafts.FillDraftList(rows, this);
+}
 
 bool QelEmailDoc::SaveModified() {
     if (!m_modified) {
@@ -200,7 +209,7 @@ bool QelEmailDoc::ReplaceCurrentRecord(const CMessageRecord* record) {
 
 Result QelEmailDoc::OpenMessage(NoticeOwner owner, const char* path) {
     if (IsBusy()) {
-        m_pending = PendingRequest {owner, path != nullptr ? path : ""};
+        m_pending = PendingRequest{owner, path != nullptr ? path : ""};
         return 0;
     }
     if (owner == nullptr) {
@@ -266,20 +275,24 @@ Result QelEmailDoc::OpenMessageFile(NoticeOwner owner, const std::string& path) 
             return 0;
         }
         switch (answer.kind) {
-        case kArrivedReturnReceiptAsked:
-            result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile, answer.ownAddress);
-            break;
-        case kArrivedCertified:
-            result = HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
-            break;
-        case kArrivedCertifiedCopy:
-            result = HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
-            break;
-        default:
-            break;
+            case kArrivedReturnReceiptAsked:
+                result = HandleReturnReceiptRequest(owner, path, answer.decryptedFile,
+                                                    answer.ownAddress);
+                break;
+            case kArrivedCertified:
+                result =
+                    HandleCertifiedMessage(owner, path, answer.decryptedFile, answer.ownAddress);
+                break;
+            case kArrivedCertifiedCopy:
+                result =
+                    HandleOwnCertifiedCopy(owner, path, answer.decryptedFile, answer.ownAddress);
+                break;
+            default:
+                break;
         }
         if (result == 0) {
-            result = OpenReceivedMessage(owner, answer.decryptedFile, answer.ownAddress, answer.kind);
+            result =
+                OpenReceivedMessage(owner, answer.decryptedFile, answer.ownAddress, answer.kind);
         }
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;
@@ -321,9 +334,10 @@ static bool ReadAuthorizationOf(const std::string& signedFile, std::vector<uint8
 // What the receipts are handed for a message.
 static ReceiptRequest RequestFor(NoticeOwner owner, const CMessageRecord& local,
                                  const CSendAuthorizationElement& element,
-                                 const CBigNumber1024& signature, const std::vector<uint8_t>& payload,
-                                 size_t consumed, const std::string& receivedFile,
-                                 const std::string& decryptedFile, const std::string& ownAddress) {
+                                 const CBigNumber1024& signature,
+                                 const std::vector<uint8_t>& payload, size_t consumed,
+                                 const std::string& receivedFile, const std::string& decryptedFile,
+                                 const std::string& ownAddress) {
     ReceiptRequest request;
     request.signedPayload.assign(payload.begin(), payload.begin() + static_cast<long>(consumed));
     request.owner = owner;
@@ -377,9 +391,9 @@ Result QelEmailDoc::HandleReturnReceiptRequest(NoticeOwner owner, const std::str
         Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
-    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
-                                        sender.payload, sender.consumed, receivedFile,
-                                        decryptedFile, ownAddress);
+    ReceiptRequest request =
+        RequestFor(owner, local, sender.element, sender.signature, sender.payload, sender.consumed,
+                   receivedFile, decryptedFile, ownAddress);
     return m_receipts->SendReturnReceipt(request);
 }
 
@@ -431,14 +445,13 @@ Result QelEmailDoc::HandleCertifiedMessage(NoticeOwner owner, const std::string&
         Show(owner, kStrVantrelErrorCaption, kStrTamperingText);
         return E_FAIL;
     }
-    ReceiptRequest request = RequestFor(owner, local, sender.element, sender.signature,
-                                        sender.payload, sender.consumed, receivedFile,
-                                        decryptedFile, ownAddress);
+    ReceiptRequest request =
+        RequestFor(owner, local, sender.element, sender.signature, sender.payload, sender.consumed,
+                   receivedFile, decryptedFile, ownAddress);
     request.keyDigest = digest;
     CBigNumber192 key;
     if (m_receipts == nullptr || ReadSecureFilePayload(receivedFile, request.receiptBlock) != 0 ||
-        m_receipts->SendCertifiedReceipt(request, &key) != 0 ||
-        CertifiedKeyDigest(key) != digest) {
+        m_receipts->SendCertifiedReceipt(request, &key) != 0 || CertifiedKeyDigest(key) != digest) {
         Show(owner, kReceiptSendErrorCaption, kReceiptSendErrorText);
         return kReceiptStepFailed;
     }
@@ -470,13 +483,13 @@ Result QelEmailDoc::HandleOwnCertifiedCopy(NoticeOwner owner, const std::string&
     std::vector<uint8_t> opened(kMaxOwnCopyBlock);
     int length = -1;
     if (ok) {
-        length = OpenSealedBuffer(&key, block.data(), opened.data(),
-                                  static_cast<int>(block.size()), kMaxOwnCopyBlock);
+        length = OpenSealedBuffer(&key, block.data(), opened.data(), static_cast<int>(block.size()),
+                                  kMaxOwnCopyBlock);
     }
     CReceiptRequestElement request;
     if (ok && length > 0) {
         ok = ReadElement(request, std::span<const uint8_t>(opened.data(),
-                                                       static_cast<size_t>(length))) == 0 &&
+                                                           static_cast<size_t>(length))) == 0 &&
              CertifiedKeyDigest(request.GetMessageKey()) == digest;
     } else {
         ok = false;
@@ -589,14 +602,12 @@ int QelEmailDoc::ReceivedStatusType(const SenderAuthorization& sender,
                                     const std::string& ownAddress, int kind,
                                     CMessageRecord& record) const {
     const bool certified = IsCertifiedKind(kind);
-    const Result check =
-        CheckAuthorization(sender.element, ownAddress, record, 1,
-                           certified || kind == kArrivedCertifiedReceipt);
+    const Result check = CheckAuthorization(sender.element, ownAddress, record, 1,
+                                            certified || kind == kArrivedCertifiedReceipt);
     // A certified message shows the From and subject its certified header
     // gave; differing ones inside the package mean tampering.
-    const bool certifiedDiffers =
-        certified && (m_certifiedSubject != record.m_publicSubject ||
-                      m_certifiedFrom != record.m_from);
+    const bool certifiedDiffers = certified && (m_certifiedSubject != record.m_publicSubject ||
+                                                m_certifiedFrom != record.m_from);
     if (certifiedDiffers) {
         record.m_from = m_certifiedFrom;
         record.m_publicSubject = m_certifiedSubject;
@@ -666,8 +677,8 @@ Result QelEmailDoc::CheckAuthorization(const CSendAuthorizationElement& authoriz
                                        int fullCheck, bool allowRelay) const {
     Result result = 0;
     // Addressed, or the sender opening its own copy.
-    const bool ownCopy = ListHoldsAddress(record.m_from, address) &&
-                         authorization.IsSender(address.c_str());
+    const bool ownCopy =
+        ListHoldsAddress(record.m_from, address) && authorization.IsSender(address.c_str());
     if (!ListHoldsAddress(record.m_to, address) && !ListHoldsAddress(record.m_cc, address) &&
         !ownCopy) {
         result = E_FAIL;
@@ -676,7 +687,8 @@ Result QelEmailDoc::CheckAuthorization(const CSendAuthorizationElement& authoriz
         !authorization.IsSender(address.c_str())) {
         result = E_FAIL;
     }
-    if (result == 0 && !authorization.MatchesSender(record.m_from.c_str(), &record.m_senderPublicKey)) {
+    if (result == 0 &&
+        !authorization.MatchesSender(record.m_from.c_str(), &record.m_senderPublicKey)) {
         result = E_FAIL;
     }
     if (result == 0 && fullCheck == 1) {
@@ -715,7 +727,8 @@ bool QelEmailDoc::CheckReceiptAuthorization(CSendAuthorizationElement& inner,
     if (!inner.IsRecipient(record.m_from.c_str())) {
         return false;
     }
-    if (certifiedReceipt && (m_relayMailbox.empty() || !inner.IsRecipient(m_relayMailbox.c_str()))) {
+    if (certifiedReceipt &&
+        (m_relayMailbox.empty() || !inner.IsRecipient(m_relayMailbox.c_str()))) {
         return false;
     }
     const std::vector<std::string> to = RecipientTokens(record.m_to);

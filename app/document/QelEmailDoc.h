@@ -7,18 +7,18 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/drafts/DraftsStore.h"
 #include "app/drafts/SaveDraftRules.h"
-#include "app/seams/OpenWizardPort.h"
-#include "app/seams/ReceiptPort.h"
 #include "app/message/MessageRecord.h"
 #include "app/seams/Notifier.h"
+#include "app/seams/OpenWizardPort.h"
+#include "app/seams/ReceiptPort.h"
 #include "app/seams/ViewHub.h"
 #include "foundation/ResultCodes.h"
 #include "security/crypto/BigNumber.h"
@@ -107,12 +107,10 @@ public:
                                       const std::string& ownAddress);
     // Kind 2: the certified receipt, which releases the message key.
     Result HandleCertifiedMessage(NoticeOwner owner, const std::string& receivedFile,
-                                  const std::string& decryptedFile,
-                                  const std::string& ownAddress);
+                                  const std::string& decryptedFile, const std::string& ownAddress);
     // Kind 5: the message key from the sender's own copy, with the own key.
     Result HandleOwnCertifiedCopy(NoticeOwner owner, const std::string& receivedFile,
-                                  const std::string& decryptedFile,
-                                  const std::string& ownAddress);
+                                  const std::string& decryptedFile, const std::string& ownAddress);
     // Verifies, unpacks and loads `file` into a new record, which replaces
     // the current one only when the message may be shown; a refused message
     // leaves the document as it was.

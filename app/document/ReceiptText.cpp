@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "app/document/QelEmailDoc.h"
+#include "foundation/StringIds.h"
 #include "platform/strings/StringTable.h"
 #include "security/keystore/KeyIds.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -19,7 +19,7 @@ constexpr const char* kRule = "\r\n---------------------------------------------
 
 std::string QelEmailDoc::FormatReceiptTime(uint32_t seconds, bool local) {
     const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     if (local) {
         ::tzset();
         ::localtime_r(&when, &parts);
@@ -54,19 +54,21 @@ std::string WithoutReceiptPrefix(const std::string& subject) {
 
 }  // namespace
 
-Result QelEmailDoc::FormatReceiptText(uint32_t sentTime, uint32_t openedTime,
-                                      uint16_t receiptKind, const CBigNumber128& messageId,
-                                      const CMessageRecord& record, std::string* text) {
+Result QelEmailDoc::FormatReceiptText(uint32_t sentTime, uint32_t openedTime, uint16_t receiptKind,
+                                      const CBigNumber128& messageId, const CMessageRecord& record,
+                                      std::string* text) {
     std::string out;
-    out += Text(receiptKind == kReceiptKindCertified ? kStrCertifiedReceiptTitle : kStrReturnReceiptTitle);
+    out += Text(receiptKind == kReceiptKindCertified ? kStrCertifiedReceiptTitle
+                                                     : kStrReturnReceiptTitle);
     out += kRule;
     out += Text(kStrReceiptTo) + "\t\t" + record.m_from + "\r\n";
     out += Text(kStrReceiptFrom) + "\t\t" + record.m_to + "\r\n";
-    out += Text(kStrReceiptPublicSubject) + "\t" + WithoutReceiptPrefix(record.m_publicSubject) + "\r\n";
-    out += Text(kStrReceiptSentOn) + "\t\t" + FormatTime(sentTime, false) + Text(kStrReceiptGmt) + "\r\n\t\t" +
-           FormatTime(sentTime, true) + Text(kStrReceiptLocal) + "\r\n";
-    out += Text(kStrReceiptOpenedOn) + "\t" + FormatTime(openedTime, false) + Text(kStrReceiptGmt) + "\r\n\t\t" +
-           FormatTime(openedTime, true) + Text(kStrReceiptLocal) + "\r\n";
+    out += Text(kStrReceiptPublicSubject) + "\t" + WithoutReceiptPrefix(record.m_publicSubject) +
+           "\r\n";
+    out += Text(kStrReceiptSentOn) + "\t\t" + FormatTime(sentTime, false) + Text(kStrReceiptGmt) +
+           "\r\n\t\t" + FormatTime(sentTime, true) + Text(kStrReceiptLocal) + "\r\n";
+    out += Text(kStrReceiptOpenedOn) + "\t" + FormatTime(openedTime, false) + Text(kStrReceiptGmt) +
+           "\r\n\t\t" + FormatTime(openedTime, true) + Text(kStrReceiptLocal) + "\r\n";
     std::string fingerprint;
     FormatKeyFingerprint(messageId, fingerprint);
     out += Text(kStrReceiptMessageId) + "\t" + fingerprint + "\r\n";

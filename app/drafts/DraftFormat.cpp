@@ -53,10 +53,12 @@ std::vector<uint8_t> Utf16(std::string_view text) {
 
 std::vector<uint8_t> EncodeHeaderString(std::string_view text) {
     std::vector<uint8_t> out(4, 0);
-    if (text.empty()) return out;
+    if (text.empty())
+        return out;
     std::vector<uint8_t> units = Utf16(text);
     const uint32_t n = static_cast<uint32_t>(units.size() + 2);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(n >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(n >> (8 * i));
     out.insert(out.end(), units.begin(), units.end());
     out.push_back(0);
     out.push_back(0);
@@ -64,23 +66,30 @@ std::vector<uint8_t> EncodeHeaderString(std::string_view text) {
 }
 
 std::optional<std::string> DecodeHeaderString(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 4) return std::nullopt;
+    if (bytes.size() < 4)
+        return std::nullopt;
     const uint32_t n = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
-    if (n == 0) return std::string();
-    if (n < 2 || n % 2 != 0 || n > bytes.size() - 4) return std::nullopt;
+    if (n == 0)
+        return std::string();
+    if (n < 2 || n % 2 != 0 || n > bytes.size() - 4)
+        return std::nullopt;
     auto unit = [&](size_t index) -> uint32_t {
         return bytes[4 + 2 * index] | (bytes[5 + 2 * index] << 8);
     };
     const size_t count = n / 2 - 1;
-    if (unit(count) != 0) return std::nullopt;
+    if (unit(count) != 0)
+        return std::nullopt;
     std::string text;
     for (size_t i = 0; i < count; ++i) {
         uint32_t code = unit(i);
-        if (code == 0) return std::nullopt;
+        if (code == 0)
+            return std::nullopt;
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (i + 1 >= count) return std::nullopt;
+            if (i + 1 >= count)
+                return std::nullopt;
             const uint32_t low = unit(i + 1);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return std::nullopt;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             ++i;
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
@@ -119,7 +128,8 @@ Result DecodeDraftPublic(std::span<const uint8_t> bytes, CMessageRecord& record)
     }
     const auto signedMarker = static_cast<int32_t>(marker);
     // Each pair takes at least its two length bytes.
-    if (signedMarker >= 1 && count > in.Remaining() / 2) return E_FAIL;
+    if (signedMarker >= 1 && count > in.Remaining() / 2)
+        return E_FAIL;
     record.m_savedTime = savedTime;
     record.m_savedTimeText.clear();
     record.m_to = std::move(to);
@@ -128,10 +138,12 @@ Result DecodeDraftPublic(std::span<const uint8_t> bytes, CMessageRecord& record)
     record.m_draftFlag = std::move(flag);
     record.m_storedAttachmentCount = static_cast<int32_t>(count);
     record.m_emailIdPicturePosition = static_cast<int32_t>(picture);
-    if (signedMarker < 1) return S_OK;
+    if (signedMarker < 1)
+        return S_OK;
     for (uint32_t i = 0; i < count; ++i) {
         std::string name, source;
-        if (!in.ReadString(name) || !in.ReadString(source)) return S_OK;
+        if (!in.ReadString(name) || !in.ReadString(source))
+            return S_OK;
         if (CAttachmentEntry* entry = record.FindAttachment(name)) {
             entry->sourceFile = source;
         } else {
@@ -139,7 +151,8 @@ Result DecodeDraftPublic(std::span<const uint8_t> bytes, CMessageRecord& record)
         }
     }
     std::string cc;
-    if (signedMarker >= 2 && in.ReadString(cc)) record.m_cc = std::move(cc);
+    if (signedMarker >= 2 && in.ReadString(cc))
+        record.m_cc = std::move(cc);
     return S_OK;
 }
 

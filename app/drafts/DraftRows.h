@@ -51,7 +51,8 @@ public:
         return GetItemCount() - 1;
     }
     bool DeleteItem(int row) override {
-        if (row < 0 || row >= GetItemCount()) return false;
+        if (row < 0 || row >= GetItemCount())
+            return false;
         m_rows.erase(m_rows.begin() + row);
         return true;
     }

@@ -15,11 +15,11 @@
 #include "app/main/ProgramDocument.h"
 #include "app/main/ProgramPorts.h"
 #include "app/read/QelReadView.h"
-#include "compose/view/QelComposeView.h"
-#include "compose/drafts/QelDraftView.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/rules/StartupPlan.h"
+#include "compose/drafts/QelDraftView.h"
+#include "compose/view/QelComposeView.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "app/document/QelEmailDoc.h"
 #include "app/savedraft/WizardSaveDraftPort.h"
-#include "app/seams/ViewHub.h"
 #include "app/seams/ShellDocument.h"
+#include "app/seams/ViewHub.h"
 
 namespace vantrel {
 

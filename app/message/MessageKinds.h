@@ -51,8 +51,8 @@ inline constexpr int kStatusTypeCount = 19;
 // The status types that say the signature was good when the message was
 // sent, or is good now.
 constexpr bool IsValidStatus(int type) {
-    return type == kStatusReturnReceipt || type == kStatusCertifiedReceipt ||
-           type == kStatusGood || type == kStatusValidAsOf;
+    return type == kStatusReturnReceipt || type == kStatusCertifiedReceipt || type == kStatusGood ||
+           type == kStatusValidAsOf;
 }
 
 }  // namespace vantrel

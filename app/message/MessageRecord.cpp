@@ -7,8 +7,9 @@
 #include "app/message/ContentType.h"
 #include "app/message/PackageHeader.h"
 #include "app/model/AddressBookStore.h"
-#include "app/seams/Notifier.h"
 #include "app/model/StatusStringArray.h"
+#include "app/seams/Notifier.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/ui/markup/rules/Markup.h"
@@ -18,14 +19,12 @@
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/package/PackageService.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr unsigned kBadAddressBoxFlags = 256;
-
 
 // Step 2 of the resolution: each token as an e-mail, a nickname or itself.
 void ResolveInto(CAddressBookStore& store, std::string_view text, std::vector<std::string>& out) {

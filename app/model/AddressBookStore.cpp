@@ -4,12 +4,12 @@
 
 #include "app/model/StatusString.h"
 #include "app/model/StatusStringArray.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/UtilLibrary.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -19,7 +19,6 @@ using platform::PropRow;
 using platform::PropValue;
 
 namespace {
-
 
 // The columns of the contents table when loading. The date list is loaded
 // too: an entry read without it would lose its records at its next AddDate,
@@ -480,14 +479,12 @@ int CAddressBookStore::FindEntryByEmail(CStatusString& item) const {
 
 int CAddressBookStore::FindEntryByNickname(CStatusString& item) const {
     const std::string_view text = item.text;
-    return FindEntry(MainList(), pendingHidden_, StoredHiddenEntries(), item,
-                     [&](const CAddressEntry& e) {
-                         return EqualsNoCase(e.GetDisplayNickname(), text);
-                     });
+    return FindEntry(
+        MainList(), pendingHidden_, StoredHiddenEntries(), item,
+        [&](const CAddressEntry& e) { return EqualsNoCase(e.GetDisplayNickname(), text); });
 }
 
-const std::vector<std::unique_ptr<CAddressEntry>>& CAddressBookStore::StoredHiddenEntries()
-    const {
+const std::vector<std::unique_ptr<CAddressEntry>>& CAddressBookStore::StoredHiddenEntries() const {
     if (storedHiddenRead_ || MainList() != nullptr || !file_) {
         return storedHidden_;
     }

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressEntry.h"
+#include "app/seams/AddressBookPort.h"
 #include "app/seams/Notifier.h"
 #include "foundation/ResultCodes.h"
 #include "platform/AddressBookFile.h"

@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressBookStore.h"
+#include "app/seams/AddressBookPort.h"
 #include "app/seams/SignatureService.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/EmailSyntax.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/MessageButtons.h"
 #include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -19,7 +19,6 @@ using platform::PropRow;
 using platform::PropValue;
 
 namespace {
-
 
 constexpr ListColour kInactiveSelectedText = 0xCCCCCC;
 constexpr ListColour kInactiveText = 0x999999;

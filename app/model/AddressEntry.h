@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/model/EntryLists.h"
-#include "app/seams/Notifier.h"
 #include "app/model/SignatureInfo.h"
+#include "app/seams/Notifier.h"
+#include "foundation/BitmapIds.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/list/ListItem.h"
 #include "platform/AddressBookFile.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/seams/AddressBookPort.h"
 #include "app/model/AddressEntry.h"
+#include "app/seams/AddressBookPort.h"
 
 namespace vantrel {
 

@@ -2,15 +2,15 @@
 
 #include "app/open/QelMSEReadPassPhrase.h"
 #include "app/seams/Notifier.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
+#include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
-#include "security/exchange/SmallTransactions.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/wizard/WizardMessages.h"
-#include "foundation/settings/ConfigItems.h"
 #include "platform/strings/StringTable.h"
+#include "security/exchange/SmallTransactions.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -42,8 +42,7 @@ void COpenMessageFrame::SetDownloadSiteFetcher(DownloadSiteFetcher fetcher) {
     Fetcher() = std::move(fetcher);
 }
 
-COpenMessageFrame::COpenMessageFrame(QWidget* owner, const std::string& path, int width,
-                                     int height)
+COpenMessageFrame::COpenMessageFrame(QWidget* owner, const std::string& path, int width, int height)
     : QMSFrame(owner, width + 100, height + 112, 25, 65, 7000, 3), m_path(path) {
     setWindowTitle(QString::fromStdString(std::string(LoadStringText(kStrOpenTitle))));
     m_helpFilePath = HelpFileOfSetting(kConfigHelpCompose);

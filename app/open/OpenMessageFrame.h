@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/open/VersionOutOfDateDlg.h"
 #include "app/document/OpenIdentification.h"
+#include "app/open/VersionOutOfDateDlg.h"
 #include "foundation/ui/wizard/QMSFrame.h"
 
 namespace vantrel {

@@ -55,7 +55,9 @@ void QelMSEPassPhraseBase::CreateControls() {
     LayoutPrompt();
 }
 
-int QelMSEPassPhraseBase::LayoutNotice(int) { return kMargin; }
+int QelMSEPassPhraseBase::LayoutNotice(int) {
+    return kMargin;
+}
 
 void QelMSEPassPhraseBase::LayoutPrompt() {
     if (m_heading == nullptr) {
@@ -103,8 +105,8 @@ void QelMSEPassPhraseBase::Activate() {
     prompt.owner = this;
     const QRect label = m_addressPlace->geometry();
     const QRect edit = m_editPlace->geometry();
-    prompt.labelRect = Rect {label.left(), label.top(), label.right() + 1, label.bottom() + 1};
-    prompt.editRect = Rect {edit.left(), edit.top(), edit.right() + 1, edit.bottom() + 1};
+    prompt.labelRect = Rect{label.left(), label.top(), label.right() + 1, label.bottom() + 1};
+    prompt.editRect = Rect{edit.left(), edit.top(), edit.right() + 1, edit.bottom() + 1};
     prompt.address = PromptAddress();
     prompt.secureFile = PromptSecureFile();
     m_promptCreated = CreatePassPhrasePrompt(&prompt) == 0;
@@ -130,6 +132,8 @@ void QelMSEPassPhraseBase::DrawBitmaps(QPainter& painter) {
     QMSElement::Draw(painter);
 }
 
-void QelMSEPassPhraseBase::Draw(QPainter& painter) { DrawBitmaps(painter); }
+void QelMSEPassPhraseBase::Draw(QPainter& painter) {
+    DrawBitmaps(painter);
+}
 
 }  // namespace vantrel

@@ -4,6 +4,8 @@
 
 #include "app/message/MessageKinds.h"
 #include "app/seams/Notifier.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/theme/Theme.h"
@@ -11,8 +13,6 @@
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 #include "security/ui/PassPhrasePrompt.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kTextFont = 4;
 constexpr int kBoldFont = 5;
-constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, kStrPassPhraseTip, 0, 0, 0, 0, 0, 0}};
+constexpr ControlTableEntry kToolTips[] = {
+    {kPassPhraseEditId, kStrPassPhraseTip, 0, 0, 0, 0, 0, 0}};
 
 QString Text(uint32_t id) {
     return QString::fromStdString(std::string(LoadStringText(id)));
@@ -70,8 +71,8 @@ int QelMSEReadPassPhrase::LayoutNotice(int right) {
     QWidget* below = m_sendReceipt != nullptr ? static_cast<QWidget*>(m_sendReceipt)
                                               : static_cast<QWidget*>(m_noticeText);
     const int w = right - kMargin;
-    const int h = m_noticeText != nullptr ? m_noticeText->heightForWidth(w)
-                                          : below->sizeHint().height();
+    const int h =
+        m_noticeText != nullptr ? m_noticeText->heightForWidth(w) : below->sizeHint().height();
     below->setGeometry(kMargin, y + 2, w, h);
     return below->geometry().bottom() + 1 + 10;
 }
@@ -88,7 +89,8 @@ void QelMSEReadPassPhrase::OnOK() {
     const Result result = m_identification->OpenWithOwnKey(&decrypted);
     if (result == 0) {
         m_decrypted = decrypted;
-        const bool send = m_identification->ReceiptType() == kArrivedReturnReceiptAsked && SendReceipt();
+        const bool send =
+            m_identification->ReceiptType() == kArrivedReturnReceiptAsked && SendReceipt();
         SendWindowMessage(Frame(), WM_PASSPHRASE_OK, send ? 1 : 0, 0);
         return;
     }
@@ -97,8 +99,8 @@ void QelMSEReadPassPhrase::OnOK() {
         notice.owner = this;
         notice.iconBitmap = kMessageIcon;
         notice.caption = std::string(LoadStringText(ids->caption));
-        notice.text = FormatText(LoadStringText(ids->text),
-                                 {EscapeMarkup(m_identification->Address())});
+        notice.text =
+            FormatText(LoadStringText(ids->text), {EscapeMarkup(m_identification->Address())});
         notice.buttons = 256;
         notice.fallback = 256;
         GetNotifier().Show(notice);

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <string>
 
-#include "app/open/QelMSEPassPhraseBase.h"
 #include "app/document/OpenIdentification.h"
+#include "app/open/QelMSEPassPhraseBase.h"
 
 namespace vantrel {
 

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/UtilLibrary.h"
-#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/wizard/QMSElement.h"
 #include "platform/strings/StringTable.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -25,8 +25,8 @@ QString Text(uint32_t id) {
 
 // String 5312 with "All Files", as pairs of a description and its pattern.
 QStringList OpenFilters() {
-    const QString filter =
-        QString::fromStdString(FormatText(LoadStringText(kStrOpenFileFilter), {LoadStringText(kStrAllFiles)}));
+    const QString filter = QString::fromStdString(
+        FormatText(LoadStringText(kStrOpenFileFilter), {LoadStringText(kStrAllFiles)}));
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -62,8 +62,8 @@ CReadOpen::CReadOpen(QWidget* owner, const char* fileName)
     }
     if (QelBitmapButton* ok = OkButton()) {
         ok->setText(QStringLiteral("Continue"));
-        ok->LoadBitmaps(kBitmapContinueButton, kBitmapContinueButtonPressed, kBitmapContinueButtonFocused,
-                        kBitmapContinueButtonDisabled);
+        ok->LoadBitmaps(kBitmapContinueButton, kBitmapContinueButtonPressed,
+                        kBitmapContinueButtonFocused, kBitmapContinueButtonDisabled);
         ok->SizeToContent();
     }
     // The step after this one shows only its tab.

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <memory>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
@@ -11,8 +13,6 @@
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
 #include "platform/strings/StringTable.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -79,22 +79,21 @@ CVersionOutOfDateDlg::CVersionOutOfDateDlg(QWidget* parent, uint16_t thisVersion
     m_fileValue = MakeLabel(this, kVersionFileId, FormatVersionWord(fileVersion), kBoldFont);
     m_download = MakeLabel(this, 1214, Text(kStrDownloadLabel), kTextFont);
     m_download->setWordWrap(true);
-    m_site = MakeLabel(this, kVersionSiteId,
-                       QString::fromStdString(DeploymentDownloadSite()),
+    m_site = MakeLabel(this, kVersionSiteId, QString::fromStdString(DeploymentDownloadSite()),
                        kBoldFont);
     m_site->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_go = new QelBitmapButton(this, kIdOk);
     SetControlId(m_go, kIdOk);
     m_go->setText(Text(kStrGoWebsite));
-    m_go->LoadBitmaps(kBitmapGoWebsiteButton, kBitmapGoWebsiteButtonPressed, kBitmapGoWebsiteButtonFocused,
-                      kBitmapGoWebsiteButtonDisabled);
+    m_go->LoadBitmaps(kBitmapGoWebsiteButton, kBitmapGoWebsiteButtonPressed,
+                      kBitmapGoWebsiteButtonFocused, kBitmapGoWebsiteButtonDisabled);
     m_go->SizeToContent();
     m_go->setDefault(true);
     m_cancel = new QelBitmapButton(this, kIdCancel);
     SetControlId(m_cancel, kIdCancel);
     m_cancel->setText(QStringLiteral("Cancel"));
-    m_cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
-                          kBitmapCancelButtonDisabled);
+    m_cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed,
+                          kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled);
     m_cancel->SizeToContent();
     connect(m_go, &QAbstractButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });

@@ -1,13 +1,13 @@
 #include "app/ports/SendErrorDlg.h"
 
-#include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/layout/DialogLayout.h"
-#include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/ui/markup/MarkupLabel.h"
-#include "platform/qt/QtStrings.h"
-#include "platform/strings/StringTable.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/StringIds.h"
+#include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
+#include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/markup/rules/Markup.h"
+#include "platform/qt/QtStrings.h"
+#include "platform/strings/StringTable.h"
 
 namespace vantrel {
 namespace {
@@ -22,7 +22,8 @@ constexpr int kButtonRoom = 14 + 23 + 18;
 
 QString Formatted(uint32_t id, std::initializer_list<std::string_view> args) {
     std::vector<std::string> escaped;
-    for (std::string_view a : args) escaped.push_back(EscapeMarkup(a));
+    for (std::string_view a : args)
+        escaped.push_back(EscapeMarkup(a));
     std::vector<std::string_view> views(escaped.begin(), escaped.end());
     return QString::fromStdString(FormatText(LoadStringText(id), views));
 }
@@ -49,16 +50,17 @@ CSendErrorDlg::CSendErrorDlg(QWidget* parent, const QString& signature, const QS
         SetControlId(m_labels[i], ids[i]);
         m_labels[i]->SetText(*texts[i]);
     }
-    AddOkCancelBitmapButtons({kBitmapUseRelayButton, kBitmapUseRelayButtonPressed, kBitmapUseRelayButtonFocused,
-                              kBitmapUseRelayButtonDisabled},
+    AddOkCancelBitmapButtons({kBitmapUseRelayButton, kBitmapUseRelayButtonPressed,
+                              kBitmapUseRelayButtonFocused, kBitmapUseRelayButtonDisabled},
                              "Use Relay",
-                             {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
-                              kBitmapCancelButtonDisabled});
+                             {kBitmapCancelButton, kBitmapCancelButtonPressed,
+                              kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled});
     Arrange();
 }
 
 void CSendErrorDlg::Arrange() {
-    for (CMarkupLabel* label : m_labels) label->SetWrapWidth(width() - 2 * kMargin);
+    for (CMarkupLabel* label : m_labels)
+        label->SetWrapWidth(width() - 2 * kMargin);
     MoveControlTo(this, kSendErrorSignatureLabel, kMargin, kMargin);
     PlaceControlBelowAligned(this, kSendErrorServerLabel, kSendErrorSignatureLabel, kGap);
     PlaceControlBelowAligned(this, kSendErrorRelayLabel, kSendErrorServerLabel, kGap);

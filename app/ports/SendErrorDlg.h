@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/StringIds.h"
+#include "foundation/ui/dialogs/QelDialog.h"
 
 namespace vantrel {
 

@@ -17,7 +17,7 @@ unsigned CWidgetNotifier::Show(const Notice& notice) {
                                  : notice.buttons;
     const uint32_t icon = notice.iconBitmap != 0 ? notice.iconBitmap : kMessageIcon;
     CIconMessageBox box(parent, icon);
-    const unsigned iconFlags = notice.iconFlags != 0 ? notice.iconFlags
+    const unsigned iconFlags = notice.iconFlags != 0                 ? notice.iconFlags
                                : notice.kind == NoticeKind::Question ? kNoticeIconQuestion
                                                                      : 0;
     if (iconFlags != 0) {

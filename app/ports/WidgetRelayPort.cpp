@@ -32,8 +32,10 @@ CWidgetRelayPort::CWidgetRelayPort(QWidget* dialogParent, QObject* parent)
     : QObject(parent), m_dialogParent(dialogParent) {}
 
 QWidget* CWidgetRelayPort::ParentFor(const RelayQuestion& question) const {
-    if (question.owner != nullptr) return static_cast<QWidget*>(question.owner);
-    if (m_dialogParent) return m_dialogParent.data();
+    if (question.owner != nullptr)
+        return static_cast<QWidget*>(question.owner);
+    if (m_dialogParent)
+        return m_dialogParent.data();
     return QApplication::activeWindow();
 }
 
@@ -55,31 +57,37 @@ RelayAnswer CWidgetRelayPort::AskRelay(const RelayQuestion& question,
     const bool queued = QMetaObject::invokeMethod(
         this,
         [this, pending, question] {
-            if (pending->settled) return;  // withdrawn before it was shown
+            if (pending->settled)
+                return;  // withdrawn before it was shown
             auto* dialog = new CSendErrorDlg(ParentFor(question), Text(question.signature),
                                              Text(question.server), Text(question.errorText));
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::ApplicationModal);
             pending->dialog = dialog;
             connect(dialog, &QDialog::finished, this, [pending](int result) {
-                if (pending->settled) return;
+                if (pending->settled)
+                    return;
                 pending->settled = true;
                 pending->answer.set_value(AnswerOf(result));
             });
             dialog->open();
-            if (dialogOpened) dialogOpened(*dialog);
+            if (dialogOpened)
+                dialogOpened(*dialog);
         },
         Qt::QueuedConnection);
-    if (!queued) return RelayAnswer::kKeepError;
+    if (!queued)
+        return RelayAnswer::kKeepError;
 
     const RelayAnswer result = WaitForAnswer(answer, cancel);
     if (result == RelayAnswer::kCancelled) {
         QMetaObject::invokeMethod(
             this,
             [pending] {
-                if (pending->settled) return;
+                if (pending->settled)
+                    return;
                 pending->settled = true;
-                if (pending->dialog) pending->dialog->reject();
+                if (pending->dialog)
+                    pending->dialog->reject();
             },
             Qt::QueuedConnection);
     }

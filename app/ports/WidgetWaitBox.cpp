@@ -12,10 +12,10 @@ CWidgetWaitBox::~CWidgetWaitBox() {
     Close();
 }
 
-void CWidgetWaitBox::Open(NoticeOwner owner, const std::string& caption,
-                          const std::string& text) {
+void CWidgetWaitBox::Open(NoticeOwner owner, const std::string& caption, const std::string& text) {
     Close();
-    QWidget* parent = owner != nullptr ? static_cast<QWidget*>(owner) : QApplication::activeWindow();
+    QWidget* parent =
+        owner != nullptr ? static_cast<QWidget*>(owner) : QApplication::activeWindow();
     m_box = new CWaitMessageBox(parent);
     m_box->Create(QString::fromStdString(text), QString::fromStdString(caption));
     // Painted before the step that it announces blocks the thread.
@@ -23,11 +23,12 @@ void CWidgetWaitBox::Open(NoticeOwner owner, const std::string& caption,
 }
 
 void CWidgetWaitBox::Close() {
-    if (m_box) delete m_box.data();
+    if (m_box)
+        delete m_box.data();
 }
 
-void CWidgetWaitBox::ShowFor(NoticeOwner owner, const std::string& caption,
-                             const std::string& text, int milliseconds) {
+void CWidgetWaitBox::ShowFor(NoticeOwner owner, const std::string& caption, const std::string& text,
+                             int milliseconds) {
     Open(owner, caption, text);
     QEventLoop wait;
     QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);

@@ -42,11 +42,13 @@ CAddToAddressBookDlg::CAddToAddressBookDlg(QWidget* parent, int showOption, bool
     SetControlId(m_nickname, kAddToBookNickname);
     nicknameLabel->setBuddy(m_nickname);
     m_readingCheck = new QCheckBox(
-        QStringLiteral("Always &prompt to add when reading Vantrel from \nsomeone not in my address book."),
+        QStringLiteral(
+            "Always &prompt to add when reading Vantrel from \nsomeone not in my address book."),
         this);
     SetControlId(m_readingCheck, kAddToBookReadingCheck);
     m_sendingCheck = new QCheckBox(
-        QStringLiteral("Always &prompt to add when sending Vantrel to\nsomeone not in my address book."),
+        QStringLiteral(
+            "Always &prompt to add when sending Vantrel to\nsomeone not in my address book."),
         this);
     SetControlId(m_sendingCheck, kAddToBookSendingCheck);
     for (QCheckBox* box : {m_readingCheck, m_sendingCheck}) {
@@ -107,8 +109,8 @@ bool CAddToAddressBookDlg::OnInitDialog() {
     PlaceControlBelowAligned(this, kAddToBookReadingCheck, kAddToBookNicknameLabel, 14);
     PlaceControlBelowAligned(this, kAddToBookSendingCheck, kAddToBookNicknameLabel, 14);
     const int buttonHeight = FindControl(this, kAddToBookAdd)->height();
-    const int bottom = m_showOption != 0 ? VisibleCheck()->geometry().bottom()
-                                         : m_nickname->geometry().bottom();
+    const int bottom =
+        m_showOption != 0 ? VisibleCheck()->geometry().bottom() : m_nickname->geometry().bottom();
     setFixedSize(width, bottom + 16 + buttonHeight + 12);
     const int ids[] = {kAddToBookAdd, kAddToBookCancel};
     AlignButtonsBottomRight(ids);

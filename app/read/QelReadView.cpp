@@ -19,16 +19,16 @@
 #include "app/read/AddToAddressBookDlg.h"
 #include "app/read/ReadSaveDialogs.h"
 #include "app/read/print/Printing.h"
-#include "app/read/update/QelUpdate.h"
 #include "app/read/rules/ReadCommands.h"
 #include "app/read/rules/ReadRules.h"
+#include "app/read/update/QelUpdate.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/ShellDocument.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
 #include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 #include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -41,11 +41,11 @@
 #include "foundation/ui/thread/QelThread.h"
 #include "foundation/ui/thread/qt/WindowTickReceiver.h"
 #include "platform/qt/Opener.h"
-#include "security/ui/ProxyAccessDlg.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/strings/StringTable.h"
 #include "security/package/PackageNames.h"
 #include "security/package/PackageService.h"
+#include "security/ui/ProxyAccessDlg.h"
 
 namespace vantrel {
 namespace {
@@ -74,7 +74,8 @@ struct ToolTip {
 constexpr ToolTip kToolTips[] = {
     {kReadOpen, "Opens a Vantrel message previously saved on your computer"},
     {kReadReply, "Opens the Compose window to write a response to the sender of this message"},
-    {kReadReplyAll, "Opens the Compose window to write a response to all recipients of this message"},
+    {kReadReplyAll,
+     "Opens the Compose window to write a response to all recipients of this message"},
     {kReadForward, "Forwards the current Vantrel message to another email address"},
     {kReadClear, "Clears the current Vantrel message from the Read Vantrel window"},
     {kReadPrint, "Prints the currently displayed Vantrel message"},
@@ -92,7 +93,9 @@ constexpr int kMarginRight = 7;
 constexpr int kListHeight = 80;
 constexpr int kMaxRecipientLines = 4;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string Text(uint32_t id, std::string_view fallback = {}) {
     const std::string_view text = LoadStringText(id);
@@ -135,8 +138,10 @@ QelReadView::QelReadView(QWidget* parent)
     : VantrelFormView(parent, kViewRead, -1), WindowMessageHandler(this) {
     SetControlTable(kControls);
     std::string help;
-    if (ReadConfigString(kConfigHelpRead, help) == 0) m_contextHelpFile = Q(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0) m_indexHelpFile = Q(help);
+    if (ReadConfigString(kConfigHelpRead, help) == 0)
+        m_contextHelpFile = Q(help);
+    if (ReadConfigString(kConfigHelpIndex, help) == 0)
+        m_indexHelpFile = Q(help);
     BuildControls();
     BuildMenus();
     QelFormView::OnInitialUpdate();
@@ -176,7 +181,8 @@ void QelReadView::BuildControls() {
         SetControlId(button, b.id);
         button->setText(QString::fromLatin1(b.text));
         for (const ToolTip& t : kToolTips) {
-            if (t.id == b.id) button->setToolTip(QString::fromLatin1(t.text));
+            if (t.id == b.id)
+                button->setToolTip(QString::fromLatin1(t.text));
         }
         if (b.handler != nullptr) {
             connect(button, &QPushButton::clicked, this, b.handler);
@@ -185,7 +191,7 @@ void QelReadView::BuildControls() {
     const struct {
         int id;
         const char* text;
-    } labels[] = {{1040, "to:"}, {1048, "cc:"}, {1041, "from:"}, {1044, "subject:"},
+    } labels[] = {{1040, "to:"},      {1048, "cc:"},      {1041, "from:"}, {1044, "subject:"},
                   {1047, "message:"}, {1055, "attached"}, {1056, "files:"}};
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromLatin1(l.text), this);
@@ -235,33 +241,34 @@ void QelReadView::BuildControls() {
 void QelReadView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
     AddViewCommand(file, tr("&Open Mail..."), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
-               &QelReadView::OnFileOpen);
+                   &QelReadView::OnFileOpen);
     AddViewCommand(file, tr("&Save as Text File..."), ID_READ_SAVE_TEXT, QKeySequence(tr("Ctrl+S")),
-               &QelReadView::OnSaveAsText);
+                   &QelReadView::OnSaveAsText);
     file->addSeparator();
     AddViewCommand(file, tr("&Print..."), ID_FILE_PRINT, QKeySequence(tr("Ctrl+P")),
-               &QelReadView::OnPrint);
+                   &QelReadView::OnPrint);
     AddMenu(file);
     auto* edit = new QMenu(tr("&Edit"), this);
-    AddViewCommand(edit, tr("&Copy"), ID_EDIT_COPY, QKeySequence(tr("Ctrl+C")), &QelReadView::OnCopy);
+    AddViewCommand(edit, tr("&Copy"), ID_EDIT_COPY, QKeySequence(tr("Ctrl+C")),
+                   &QelReadView::OnCopy);
     AddViewCommand(edit, tr("Select &All"), ID_EDIT_SELECT_ALL, QKeySequence(tr("Ctrl+A")),
-               &QelReadView::OnSelectAll);
+                   &QelReadView::OnSelectAll);
     AddMenu(edit);
     auto* message = new QMenu(tr("&Message"), this);
     AddViewCommand(message, tr("&Reply"), ID_READ_REPLY, QKeySequence(tr("Ctrl+R")),
-               &QelReadView::OnReply);
+                   &QelReadView::OnReply);
     AddViewCommand(message, tr("Repl&y All"), ID_READ_REPLY_ALL, QKeySequence(tr("Ctrl+Y")),
-               &QelReadView::OnReplyAll);
+                   &QelReadView::OnReplyAll);
     AddViewCommand(message, tr("&Forward"), ID_READ_FORWARD, QKeySequence(tr("Ctrl+F")),
-               &QelReadView::OnForward);
+                   &QelReadView::OnForward);
     AddViewCommand(message, tr("&Clear Vantrel"), ID_READ_CLEAR, {}, &QelReadView::OnClear);
     message->addSeparator();
     AddViewCommand(message, tr("Add to &Address Book"), ID_READ_ADD_TO_BOOK, {},
-               &QelReadView::OnAddToAddressBook);
+                   &QelReadView::OnAddToAddressBook);
     AddViewCommand(message, tr("&Verify Signature Status"), ID_READ_VERIFY, {},
-               &QelReadView::OnVerifySignature);
+                   &QelReadView::OnVerifySignature);
     AddViewCommand(message, tr("View Message &ID"), ID_READ_MESSAGE_ID, QKeySequence(tr("Ctrl+I")),
-               &QelReadView::OnViewMessageId);
+                   &QelReadView::OnViewMessageId);
     AddMenu(message);
     auto* tools = new QMenu(tr("&Tools"), this);
     AddSharedCommands(tools, true, true);
@@ -274,7 +281,7 @@ void QelReadView::BuildMenus() {
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
     AddViewCommand(help, tr("&Get Latest Version"), ID_GET_LATEST_VERSION, {},
-               &QelReadView::OnGetLatestVersion);
+                   &QelReadView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
@@ -283,22 +290,26 @@ void QelReadView::BuildMenus() {
     AddViewSwitches(kViewRead);
     m_attachmentPopup = new QMenu(tr("Actions - Attachment Popup"), this);
     AddViewCommand(m_attachmentPopup, tr("Open Selected"), kReadOpenSelected, {},
-               &QelReadView::OnOpenSelected);
+                   &QelReadView::OnOpenSelected);
     AddViewCommand(m_attachmentPopup, tr("Save Selected"), kReadSaveSelected, {},
-               &QelReadView::OnSaveSelected);
+                   &QelReadView::OnSaveSelected);
     m_attachmentPopup->addSeparator();
     AddViewCommand(m_attachmentPopup, tr("Save All"), kReadSaveAll, {}, &QelReadView::OnSaveAll);
 }
 
 QAction* QelReadView::Action(int commandId) const {
-    if (QAction* action = FindCommand(commandId)) return action;
+    if (QAction* action = FindCommand(commandId))
+        return action;
     for (QAction* action : m_attachmentPopup->actions()) {
-        if (action->data().toInt() == commandId) return action;
+        if (action->data().toInt() == commandId)
+            return action;
     }
     return nullptr;
 }
 
-QTextEdit* QelReadView::GetBodyControl() const { return m_body; }
+QTextEdit* QelReadView::GetBodyControl() const {
+    return m_body;
+}
 
 bool QelReadView::event(QEvent* event) {
     if (DispatchWindowEvent(event)) {
@@ -412,20 +423,24 @@ void QelReadView::UpdateCommands() {
         {ID_READ_FORWARD, shown},      {ID_READ_CLEAR, shown},
         {ID_READ_ADD_TO_BOOK, shown},  {ID_READ_SAVE_TEXT, shown},
         {ID_READ_VERIFY, shown},       {ID_READ_MESSAGE_ID, shown},
-        {ID_FILE_PRINT, shown},
-        {ID_EDIT_COPY, inText || focus == m_attachments},
+        {ID_FILE_PRINT, shown},        {ID_EDIT_COPY, inText || focus == m_attachments},
         {ID_EDIT_SELECT_ALL, inText},  {kReadSaveAll, items},
         {kReadOpenSelected, selected}, {kReadSaveSelected, selected},
     };
     for (const auto& s : states) {
-        if (QAction* action = Action(s.id)) action->setEnabled(s.on);
+        if (QAction* action = Action(s.id))
+            action->setEnabled(s.on);
     }
-    for (int id : {kReadReply, kReadReplyAll, kReadForward, kReadClear, kReadPrint, kReadAddToBook}) {
-        if (QWidget* w = FindControl(this, id)) w->setEnabled(shown);
+    for (int id :
+         {kReadReply, kReadReplyAll, kReadForward, kReadClear, kReadPrint, kReadAddToBook}) {
+        if (QWidget* w = FindControl(this, id))
+            w->setEnabled(shown);
     }
-    if (QWidget* w = FindControl(this, kReadSaveAll)) w->setEnabled(items);
+    if (QWidget* w = FindControl(this, kReadSaveAll))
+        w->setEnabled(items);
     for (int id : {kReadOpenSelected, kReadSaveSelected}) {
-        if (QWidget* w = FindControl(this, id)) w->setEnabled(selected);
+        if (QWidget* w = FindControl(this, id))
+            w->setEnabled(selected);
     }
 }
 
@@ -437,7 +452,8 @@ void QelReadView::UpdateControls() {
     }
     UpdateCommands();
     if (!shown) {
-        if (QWidget* open = FindControl(this, kReadOpen)) open->setFocus();
+        if (QWidget* open = FindControl(this, kReadOpen))
+            open->setFocus();
     }
     m_statusIcon->setPixmap(LoadThemeBitmap(StatusIconBitmap(m_iconClass)));
     m_statusIcon->adjustSize();
@@ -459,7 +475,8 @@ void QelReadView::UpdateControls() {
         return;
     }
     if (SignatureCollapsed()) {
-        for (CMarkupLabel* line : m_signatureLines) line->hide();
+        for (CMarkupLabel* line : m_signatureLines)
+            line->hide();
         m_collapsedStatus->SetText(m_statusText);
         m_collapsedStatus->show();
         return;
@@ -474,9 +491,12 @@ void QelReadView::UpdateControls() {
         FormatText(Text(kStrSignedTime, "<B>%s %s</B>"),
                    {EscapeMarkup(FormatTime(r.m_authorizationTime, "%B %d, %Y @ %H:%M ")),
                     Text(kStrSignedLocal, "<B>(Local)</B>")});
-    const std::string texts[6] = {
-        Text(kStrSignedByLabel, "<B>Signed By: </B>"), FormatText(bold, {EscapeMarkup(r.m_from)}),
-        Text(kStrSignedOnLabel, "<B>on: </B>"), gmt, local, FormatText(bold, {m_statusText.toStdString()})};
+    const std::string texts[6] = {Text(kStrSignedByLabel, "<B>Signed By: </B>"),
+                                  FormatText(bold, {EscapeMarkup(r.m_from)}),
+                                  Text(kStrSignedOnLabel, "<B>on: </B>"),
+                                  gmt,
+                                  local,
+                                  FormatText(bold, {m_statusText.toStdString()})};
     for (int i = 0; i < 6; ++i) {
         m_signatureLines[i]->SetText(Q(texts[i]));
         m_signatureLines[i]->show();
@@ -486,7 +506,8 @@ void QelReadView::UpdateControls() {
 
 void QelReadView::resizeEvent(QResizeEvent* event) {
     VantrelFormView::resizeEvent(event);
-    if (m_laidOut) LayoutHeader();
+    if (m_laidOut)
+        LayoutHeader();
 }
 
 void QelReadView::LayoutHeader() {
@@ -501,8 +522,8 @@ void QelReadView::LayoutHeader() {
     int y = top + 4;
     const int columnRight = m_statusIcon->geometry().right() + 6;
     m_signatureLines[0]->move(columnRight, y);
-    const int valueLeft = columnRight + std::max(m_signatureLines[0]->width(),
-                                                 m_signatureLines[2]->width()) + 4;
+    const int valueLeft =
+        columnRight + std::max(m_signatureLines[0]->width(), m_signatureLines[2]->width()) + 4;
     m_signatureLines[1]->move(valueLeft, y);
     y += std::max(m_signatureLines[0]->height(), 16) + 2;
     m_signatureLines[2]->move(columnRight, y);
@@ -535,30 +556,35 @@ void QelReadView::LayoutHeader() {
         int lines = std::max(1, (measured.height() + lineHeight - 1) / lineHeight);
         if (lines > kMaxRecipientLines) {
             // The scroll bar takes its width from the text.
-            const QRect narrower = metrics.boundingRect(
-                QRect(0, 0, editWidth - 4 - scrollWidth, 100000), Qt::TextWordWrap,
-                edit->toPlainText());
+            const QRect narrower =
+                metrics.boundingRect(QRect(0, 0, editWidth - 4 - scrollWidth, 100000),
+                                     Qt::TextWordWrap, edit->toPlainText());
             lines = std::max(lines, (narrower.height() + lineHeight - 1) / lineHeight);
         }
         const int shownLines = std::min(lines, kMaxRecipientLines);
         edit->setVerticalScrollBarPolicy(lines > kMaxRecipientLines ? Qt::ScrollBarAlwaysOn
-                                                                     : Qt::ScrollBarAlwaysOff);
+                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setFixedHeight(shownLines * lineHeight + 4);
         edit->setFixedWidth(editWidth);
         edit->move(editLeft, y);
     };
     const int toRight = addToBook != nullptr ? right - addToBook->width() - 6 : right;
     fit(m_to, toRight);
-    if (addToBook != nullptr) addToBook->move(right - addToBook->width(), y);
-    if (QWidget* label = FindControl(this, 1040)) label->setGeometry(0, y + 1, left, lineHeight);
+    if (addToBook != nullptr)
+        addToBook->move(right - addToBook->width(), y);
+    if (QWidget* label = FindControl(this, 1040))
+        label->setGeometry(0, y + 1, left, lineHeight);
     y = m_to->geometry().bottom() + 5;
     fit(m_cc, right);
-    if (QWidget* label = FindControl(this, 1048)) label->setGeometry(0, y + 1, left, lineHeight);
+    if (QWidget* label = FindControl(this, 1048))
+        label->setGeometry(0, y + 1, left, lineHeight);
     y = m_cc->geometry().bottom() + 5;
-    if (QWidget* label = FindControl(this, 1041)) label->setGeometry(0, y, left, lineHeight);
+    if (QWidget* label = FindControl(this, 1041))
+        label->setGeometry(0, y, left, lineHeight);
     m_from->setGeometry(editLeft, y, right - editLeft, lineHeight);
     y += lineHeight + 5;
-    if (QWidget* label = FindControl(this, 1044)) label->setGeometry(0, y, left, lineHeight);
+    if (QWidget* label = FindControl(this, 1044))
+        label->setGeometry(0, y, left, lineHeight);
     m_publicSubject->move(editLeft, y);
     y += std::max(lineHeight, m_publicSubject->height()) + 6;
     m_headerBottom = y;
@@ -574,11 +600,13 @@ void QelReadView::LayoutHeader() {
     }
     const int listTop = buttonsTop - 82;
     m_attachments->setGeometry(editLeft, listTop, right - editLeft, kListHeight);
-    if (QWidget* label = FindControl(this, 1055)) label->setGeometry(0, listTop, left, lineHeight);
+    if (QWidget* label = FindControl(this, 1055))
+        label->setGeometry(0, listTop, left, lineHeight);
     if (QWidget* label = FindControl(this, 1056))
         label->setGeometry(0, listTop + lineHeight, left, lineHeight);
     m_body->setGeometry(editLeft, y, right - editLeft, std::max(20, listTop - 6 - y));
-    if (QWidget* label = FindControl(this, 1047)) label->setGeometry(0, y, left, lineHeight);
+    if (QWidget* label = FindControl(this, 1047))
+        label->setGeometry(0, y, left, lineHeight);
     update();
 }
 
@@ -640,12 +668,14 @@ void QelReadView::HandToCompose(std::unique_ptr<CMessageRecord> record) {
 }
 
 void QelReadView::ShowExtractionFailure() {
-    ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"), Text(kStrExtractFailed, "Unable to extract attachment"),
-            kMessageButtonOk, kMessageIcon);
+    ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"),
+            Text(kStrExtractFailed, "Unable to extract attachment"), kMessageButtonOk,
+            kMessageIcon);
 }
 
 void QelReadView::ReplyOrForward(int kind) {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this, kind] {
         int attach = 0;
         const bool emailId = ReadConfigFlag(20, attach) == 0 && attach != 0;
@@ -657,9 +687,15 @@ void QelReadView::ReplyOrForward(int kind) {
     });
 }
 
-void QelReadView::OnReply() { ReplyOrForward(static_cast<int>(ReplyKind::Reply)); }
-void QelReadView::OnReplyAll() { ReplyOrForward(static_cast<int>(ReplyKind::ReplyAll)); }
-void QelReadView::OnForward() { ReplyOrForward(static_cast<int>(ReplyKind::Forward)); }
+void QelReadView::OnReply() {
+    ReplyOrForward(static_cast<int>(ReplyKind::Reply));
+}
+void QelReadView::OnReplyAll() {
+    ReplyOrForward(static_cast<int>(ReplyKind::ReplyAll));
+}
+void QelReadView::OnForward() {
+    ReplyOrForward(static_cast<int>(ReplyKind::Forward));
+}
 
 void QelReadView::OnClear() {
     if (m_record) {
@@ -680,7 +716,8 @@ void QelReadView::OnClear() {
 }
 
 void QelReadView::OnAddToAddressBook() {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this] {
         CAddToAddressBookDlg dialog(this, 1, true);
         dialog.m_alwaysPrompt = AutoAddAddresses();
@@ -708,13 +745,13 @@ void QelReadView::OnAutoAddTick() {
 
 void QelReadView::OnOpenSelected() {
     const std::string entry = SelectedEntry();
-    if (!m_record || entry.empty()) return;
+    if (!m_record || entry.empty())
+        return;
     RunBusy([this, entry] {
         CPackageService package;
         std::string folder;
         std::string written;
-        if (package.OpenPackage(m_record->m_packagePath) != S_OK ||
-            GetTempFolder(folder) != S_OK ||
+        if (package.OpenPackage(m_record->m_packagePath) != S_OK || GetTempFolder(folder) != S_OK ||
             package.ExtractFile(entry, folder, &written) != S_OK) {
             ShowExtractionFailure();
             return;
@@ -725,9 +762,10 @@ void QelReadView::OnOpenSelected() {
         if (OpenChosenDocument(Q(written)) == OpenStatus::Opened) {
             return;
         }
-        const std::string text = FormatText(
-            Text(kStrCannotOpenAttachment, "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
-            {EscapeMarkup(entry)});
+        const std::string text =
+            FormatText(Text(kStrCannotOpenAttachment,
+                            "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
+                       {EscapeMarkup(entry)});
         if (ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"), text,
                     kMessageButtonYes | kMessageButtonNo) == kMessageButtonYes) {
             OnSaveSelected();
@@ -744,10 +782,12 @@ void QelReadView::ShowSaveError(const std::string& path) {
 
 void QelReadView::OnSaveSelected() {
     const std::string entry = SelectedEntry();
-    if (!m_record || entry.empty()) return;
+    if (!m_record || entry.empty())
+        return;
     RunBusy([this, entry] {
         CReadSaveSelected dialog(this, Q(ReducePackageEntryName(entry)));
-        if (dialog.DoModal() != 1) return;
+        if (dialog.DoModal() != 1)
+            return;
         const std::string chosen = dialog.GetPathName().toStdString();
         if (SaveSelectedAttachment(m_record->m_packagePath, entry, chosen) != S_OK) {
             ShowSaveError(chosen);
@@ -756,18 +796,22 @@ void QelReadView::OnSaveSelected() {
 }
 
 void QelReadView::OnSaveAll() {
-    if (!m_record || m_attachments->count() == 0) return;
+    if (!m_record || m_attachments->count() == 0)
+        return;
     RunBusy([this] {
         CReadSaveAll dialog(this, 0, 269);
-        if (dialog.RunModal() != 1) return;
+        if (dialog.RunModal() != 1)
+            return;
         const std::string folder = dialog.Folder().toStdString();
         SaveAllPrompts prompts;
         prompts.askReplace = [this](const std::string& target) {
-            const std::string text = FormatText(
-                Text(kReplaceQuestionString, "<B>%s</B> already exists.\nDo you want to replace it?"),
-                {EscapeMarkup(target)});
-            return ShowBox(this, Text(kStrApplicationTitle, "Vantrel - Secure Document Delivery System"), text,
-                           kMessageButtonYes | kMessageButtonNo, 0,
+            const std::string text =
+                FormatText(Text(kReplaceQuestionString,
+                                "<B>%s</B> already exists.\nDo you want to replace it?"),
+                           {EscapeMarkup(target)});
+            return ShowBox(this,
+                           Text(kStrApplicationTitle, "Vantrel - Secure Document Delivery System"),
+                           text, kMessageButtonYes | kMessageButtonNo, 0,
                            NoticeKind::Question) == kNoticeYes;
         };
         prompts.failed = [this](const std::string& target) { ShowSaveError(target); };
@@ -776,12 +820,14 @@ void QelReadView::OnSaveAll() {
 }
 
 void QelReadView::OnSaveAsText() {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this] {
         const std::string name = SuggestExportName(m_record->m_publicSubject);
         CQelFileDialog dialog(this, false, "", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                               "*.txt|*.txt|All Files (*.*)|*|");
-        if (dialog.DoModal() != 1) return;
+        if (dialog.DoModal() != 1)
+            return;
         const std::string path = dialog.GetPathName().toStdString();
         const std::string text = BuildExportText(*m_record, m_iconClass, ListedAttachments());
         if (WriteExportFile(path, text) != S_OK) {
@@ -815,22 +861,24 @@ void QelReadView::OnSelectAll() {
 }
 
 void QelReadView::OnVerifySignature() {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string error;
         const bool answered = VerifySenderSignature(*m_record, &error);
         QApplication::restoreOverrideCursor();
         if (!answered && !error.empty()) {
-            ShowBox(this, Text(kStrKeyServerCaption, "Server Connection Error"), EscapeMarkup(error),
-                    kMessageButtonOk);
+            ShowBox(this, Text(kStrKeyServerCaption, "Server Connection Error"),
+                    EscapeMarkup(error), kMessageButtonOk);
         }
         ShowRecord(true);
     });
 }
 
 void QelReadView::OnPrint() {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this] {
         if (IsReceiptKind(m_record->m_arrivedKind)) {
             PrintReceipt(*m_record, this);
@@ -849,11 +897,13 @@ void QelReadView::OnGetLatestVersion() {
 }
 
 void QelReadView::OnViewMessageId() {
-    if (!m_record) return;
+    if (!m_record)
+        return;
     RunBusy([this] {
         const std::string id = MessageIdText(*m_record);
-        const std::string text = id.empty() ? Text(kStrMessageIdMissing, "Could not retrieve the message ID")
-                                            : FormatText(Text(kStrMessageIdText, "Message ID : %s"), {id});
+        const std::string text =
+            id.empty() ? Text(kStrMessageIdMissing, "Could not retrieve the message ID")
+                       : FormatText(Text(kStrMessageIdText, "Message ID : %s"), {id});
         ShowBox(nullptr, Text(kStrMessageIdCaption, "Message ID"), text, kMessageButtonOk);
     });
 }

@@ -42,7 +42,8 @@ void PutU64(uint8_t* out, uint64_t v) {
 
 uint64_t GetU64(const uint8_t* in) {
     uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | in[i];
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | in[i];
     return v;
 }
 
@@ -72,8 +73,8 @@ bool WriteJournal(const std::string& path, uint64_t offset, const uint8_t* data,
     DigestBuffer(bytes.data(), static_cast<uint32_t>(kJournalHeader + length),
                  bytes.data() + kJournalHeader + length);
     const std::string journal = path + kJournalSuffix;
-    UniqueFd fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
+    UniqueFd fd(
+        ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     FileSystemStep();
     bool written = fd && platform::WriteExact(fd.get(), bytes.data(), bytes.size());
     FileSystemStep();
@@ -88,7 +89,8 @@ bool DropJournal(const std::string& path) {
     const std::string journal = path + kJournalSuffix;
     const bool removed = ::unlink(journal.c_str()) == 0 || errno == ENOENT;
     FileSystemStep();
-    if (!removed) return false;
+    if (!removed)
+        return false;
     return SyncFolderOf(journal);
 }
 
@@ -96,10 +98,13 @@ bool DropJournal(const std::string& path) {
 bool WriteAt(int fd, uint64_t offset, const uint8_t* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
         FileSystemStep();
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         done += static_cast<size_t>(n);
     }
     return Fsync(fd);
@@ -108,8 +113,10 @@ bool WriteAt(int fd, uint64_t offset, const uint8_t* data, size_t length) {
 // A change through the journal: journal, file, journal removed.
 bool JournalledWrite(const std::string& path, int fd, uint64_t offset, const uint8_t* data,
                      size_t length) {
-    if (!WriteJournal(path, offset, data, length)) return false;
-    if (!WriteAt(fd, offset, data, length)) return false;  // the journal stays for the next open
+    if (!WriteJournal(path, offset, data, length))
+        return false;
+    if (!WriteAt(fd, offset, data, length))
+        return false;  // the journal stays for the next open
     return DropJournal(path);
 }
 
@@ -135,7 +142,8 @@ bool RecoverJournal(const std::string& path, int fd) {
         whole = std::memcmp(digest, bytes.data() + kJournalHeader + length, kMd5DigestSize) == 0;
     }
     // A journal that is not whole was cut short before the file was touched.
-    if (whole && !WriteAt(fd, offset, bytes.data() + kJournalHeader, length)) return false;
+    if (whole && !WriteAt(fd, offset, bytes.data() + kJournalHeader, length))
+        return false;
     return DropJournal(path);
 }
 
@@ -154,12 +162,16 @@ UniqueFd OpenDatabase(const std::string& path, bool write) {
         const int flags = (write || recover ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
         UniqueFd fd(::open(path.c_str(), flags));
         FileSystemStep();
-        if (!fd) return fd;
+        if (!fd)
+            return fd;
         const bool locked = ::flock(fd.get(), write || recover ? LOCK_EX : LOCK_SH) == 0;
         FileSystemStep();
-        if (!locked) return UniqueFd();
-        if (!IsSameFile(fd.get(), path)) continue;
-        if (JournalExists(path) && !RecoverJournal(path, fd.get())) return UniqueFd();
+        if (!locked)
+            return UniqueFd();
+        if (!IsSameFile(fd.get(), path))
+            continue;
+        if (JournalExists(path) && !RecoverJournal(path, fd.get()))
+            return UniqueFd();
         return fd;
     }
 }
@@ -203,7 +215,8 @@ public:
     void Forget(const struct stat& st) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (Entry& entry : m_entries) {
-            if (entry.dev == st.st_dev && entry.ino == st.st_ino) entry = Entry{};
+            if (entry.dev == st.st_dev && entry.ino == st.st_ino)
+                entry = Entry{};
         }
     }
 
@@ -228,7 +241,8 @@ private:
     }
 
     Entry* EntryFor(const struct stat& st, size_t recordSize, uint64_t chunks) {
-        if (chunks > kMaxChunks) return nullptr;
+        if (chunks > kMaxChunks)
+            return nullptr;
         for (Entry& entry : m_entries) {
             if (entry.used && entry.dev == st.st_dev && entry.ino == st.st_ino) {
                 if (entry.size != st.st_size || !SameTime(entry.mtime, st.st_mtim) ||
@@ -315,11 +329,14 @@ namespace {
 ReceiptSearchResult FindRecord(int fd, size_t recordSize, const ReceiptKey& key, uint8_t* record,
                                bool useCache) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) return {ReceiptSearchStatus::kIoError, 0};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0)
+        return {ReceiptSearchStatus::kIoError, 0};
     const uint64_t length = static_cast<uint64_t>(st.st_size);
-    if (length % recordSize != 0) return {ReceiptSearchStatus::kDamaged, 0};
+    if (length % recordSize != 0)
+        return {ReceiptSearchStatus::kDamaged, 0};
     const uint64_t total = length / recordSize;
-    if (total == 0) return {ReceiptSearchStatus::kNotFound, 0};
+    if (total == 0)
+        return {ReceiptSearchStatus::kNotFound, 0};
 
     // The last 500 records first; an older key's place is in the 500-record
     // chunk (counted from the start) whose first record is the last one not
@@ -333,7 +350,7 @@ ReceiptSearchResult FindRecord(int fd, size_t recordSize, const ReceiptKey& key,
     if (first > 0 && CompareKey(chunk.data(), key) > 0) {
         const uint64_t lastFirst = first;
         const uint64_t chunks = (first + kReceiptChunkRecords - 1) / kReceiptChunkRecords;
-        bool cached = false;  // a first record was taken from an earlier search
+        bool cached = false;              // a first record was taken from an earlier search
         uint64_t low = 0, high = chunks;  // chunks before `low` start not above the key
         while (low < high) {
             const uint64_t mid = low + (high - low) / 2;
@@ -361,12 +378,12 @@ ReceiptSearchResult FindRecord(int fd, size_t recordSize, const ReceiptKey& key,
             return {ReceiptSearchStatus::kNotFound, 0};
         }
         first = (low - 1) * kReceiptChunkRecords;
-        count = static_cast<size_t>(
-            std::min<uint64_t>(kReceiptChunkRecords, lastFirst - first));
+        count = static_cast<size_t>(std::min<uint64_t>(kReceiptChunkRecords, lastFirst - first));
         // With first records from an earlier search, the chunk is read with
         // the record after it, and both must bound the key.
         const size_t next = cached && first + count < lastFirst ? 1 : 0;
-        if (chunk.size() < (count + next) * recordSize) chunk.resize((count + next) * recordSize);
+        if (chunk.size() < (count + next) * recordSize)
+            chunk.resize((count + next) * recordSize);
         if (!ReadRecords(fd, first, count + next, recordSize, chunk.data())) {
             return {ReceiptSearchStatus::kIoError, 0};
         }
@@ -387,7 +404,8 @@ ReceiptSearchResult FindRecord(int fd, size_t recordSize, const ReceiptKey& key,
         }
     }
     if (low > 0 && CompareKey(chunk.data() + (low - 1) * recordSize, key) == 0) {
-        if (record != nullptr) std::memcpy(record, chunk.data() + (low - 1) * recordSize, recordSize);
+        if (record != nullptr)
+            std::memcpy(record, chunk.data() + (low - 1) * recordSize, recordSize);
         return {ReceiptSearchStatus::kFound, first + low - 1};
     }
     return {ReceiptSearchStatus::kNotFound, first + low};
@@ -402,25 +420,30 @@ ReceiptSearchResult FindReceiptRecord(int fd, size_t recordSize, const ReceiptKe
 
 std::string CReceiptDatabase::PathOf(std::string_view fileName) const {
     std::string folder = m_folder;
-    if (folder.empty() && (GetDataFolder(folder) != 0 || folder.empty())) return {};
+    if (folder.empty() && (GetDataFolder(folder) != 0 || folder.empty()))
+        return {};
     return folder + "/" + std::string(fileName);
 }
 
 bool CReceiptDatabase::Lookup(std::string_view fileName, size_t recordSize, const ReceiptKey& key,
                               uint8_t* record) {
     const std::string path = PathOf(fileName);
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     UniqueFd fd = OpenDatabase(path, false);
-    if (!fd) return false;
+    if (!fd)
+        return false;
     const ReceiptSearchResult found = FindReceiptRecord(fd.get(), recordSize, key, record);
-    if (found.status == ReceiptSearchStatus::kDamaged) m_damaged = true;
+    if (found.status == ReceiptSearchStatus::kDamaged)
+        m_damaged = true;
     return found.status == ReceiptSearchStatus::kFound;
 }
 
 int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const uint8_t* record,
                             bool overwriteFound) {
     const std::string path = PathOf(fileName);
-    if (path.empty()) return kReceiptNoFile;
+    if (path.empty())
+        return kReceiptNoFile;
     const std::string folder = path.substr(0, path.rfind('/'));
     const int made = CreateDirectoryPath(folder);
     FileSystemStep();
@@ -430,15 +453,18 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
     const std::span<const uint8_t> one(record, recordSize);
     UniqueFd fd = OpenDatabase(path, true);
     if (!fd) {
-        if (errno != ENOENT) return kReceiptNoFile;
+        if (errno != ENOENT)
+            return kReceiptNoFile;
         // The first record makes the file.
         if (SaveFile(path, one, SaveMode::kNoReplace)) {
             m_damaged = false;
             return kReceiptStored;
         }
-        if (errno != EEXIST) return kReceiptCreateFailed;
+        if (errno != EEXIST)
+            return kReceiptCreateFailed;
         fd = OpenDatabase(path, true);  // made meanwhile by another instance
-        if (!fd) return kReceiptNoFile;
+        if (!fd)
+            return kReceiptNoFile;
     }
     const ReceiptKey key = KeyOf(record);
     ReceiptSearchResult found = FindReceiptRecord(fd.get(), recordSize, key, nullptr);
@@ -448,20 +474,23 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
         // it, so a crash at any moment leaves one or the other, and the lock
         // is held until then.
         std::vector<uint8_t> repaired;
-        if (!ReadRepairedRecords(fd.get(), recordSize, repaired)) return kReceiptCreateFailed;
+        if (!ReadRepairedRecords(fd.get(), recordSize, repaired))
+            return kReceiptCreateFailed;
         if (!KeepFileAside(path, kDamagedReceiptFolder) || !SaveFile(path, repaired)) {
             return kReceiptCreateFailed;
         }
         fd.reset();
         m_damaged = false;
         fd = OpenDatabase(path, true);
-        if (!fd) return kReceiptNoFile;
+        if (!fd)
+            return kReceiptNoFile;
         found = FindReceiptRecord(fd.get(), recordSize, key, nullptr);
     }
     m_damaged = false;
     switch (found.status) {
         case ReceiptSearchStatus::kFound:
-            if (!overwriteFound) return kReceiptStored;
+            if (!overwriteFound)
+                return kReceiptStored;
             return JournalledWrite(path, fd.get(), found.index * recordSize, record, recordSize)
                        ? kReceiptStored
                        : kReceiptWriteFailed;
@@ -472,7 +501,8 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
     }
     // Insert: the record, then the tail that was at its place.
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return kReceiptWriteFailed;
+    if (::fstat(fd.get(), &st) != 0)
+        return kReceiptWriteFailed;
     const uint64_t offset = found.index * recordSize;
     const uint64_t tailLength = static_cast<uint64_t>(st.st_size) - offset;
     std::vector<uint8_t> bytes(recordSize + tailLength);
@@ -482,8 +512,10 @@ int CReceiptDatabase::Store(std::string_view fileName, size_t recordSize, const 
             return kReceiptWriteFailed;
         }
         const int order = std::memcmp(bytes.data() + recordSize, record, kReceiptKeySize);
-        if (order == 0) return kReceiptStored;
-        if (order < 0) return kReceiptWriteFailed;  // the file is out of order
+        if (order == 0)
+            return kReceiptStored;
+        if (order < 0)
+            return kReceiptWriteFailed;  // the file is out of order
     }
     return JournalledWrite(path, fd.get(), offset, bytes.data(), bytes.size())
                ? kReceiptStored
@@ -495,12 +527,14 @@ bool CReceiptDatabase::LookupCertifiedReceipt(uint32_t time, const CBigNumber128
                                               CBigNumber192* key) {
     const ReceiptKey recordKey = MakeReceiptKey(time, approvalNumber, sender, ownAddress);
     uint8_t record[kCertifiedRecordSize];
-    if (!Lookup(kCertifiedReceiptFile, kCertifiedRecordSize, recordKey, record)) return false;
+    if (!Lookup(kCertifiedReceiptFile, kCertifiedRecordSize, recordKey, record))
+        return false;
     uint8_t value[24];
     for (size_t i = 0; i < sizeof value; ++i) {
         value[i] = record[kReceiptKeySize + i] ^ recordKey[i % kReceiptKeySize];
     }
-    if (key != nullptr) key->FromBytes(value);
+    if (key != nullptr)
+        key->FromBytes(value);
     std::memset(value, 0, sizeof value);
     return true;
 }
@@ -512,7 +546,8 @@ int CReceiptDatabase::StoreCertifiedReceipt(uint32_t time, const CBigNumber128& 
     uint8_t record[kCertifiedRecordSize];
     std::memcpy(record, recordKey.data(), kReceiptKeySize);
     key.WriteBytes(record + kReceiptKeySize);
-    for (size_t i = 0; i < 24; ++i) record[kReceiptKeySize + i] ^= recordKey[i % kReceiptKeySize];
+    for (size_t i = 0; i < 24; ++i)
+        record[kReceiptKeySize + i] ^= recordKey[i % kReceiptKeySize];
     return Store(kCertifiedReceiptFile, kCertifiedRecordSize, record, true);
 }
 

@@ -12,9 +12,9 @@
 namespace vantrel {
 
 struct ReceiptJob {
-    std::string decryptedFile;   // the received file after its envelope was opened
-    std::string sender;          // From of the received message: the receipt's addressee
-    std::string ownAddress;      // the identity that opened it: the receipt's sender
+    std::string decryptedFile;  // the received file after its envelope was opened
+    std::string sender;         // From of the received message: the receipt's addressee
+    std::string ownAddress;     // the identity that opened it: the receipt's sender
     std::string publicSubject;
     std::string privateSubject;
     // The received message's signed payload: its send authorisation (element

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/send/MessageSender.h"
-#include "app/receipts/ReceiptDatabase.h"
-#include "app/seams/WaitBoxPort.h"
 #include "app/message/MessageRecord.h"
+#include "app/receipts/ReceiptDatabase.h"
 #include "app/seams/Notifier.h"
+#include "app/seams/WaitBoxPort.h"
+#include "app/send/MessageSender.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/MessageButtons.h"
+#include "platform/AsciiText.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/Md5.h"
 #include "security/exchange/KeyLookupTransaction.h"
@@ -19,7 +20,6 @@
 #include "security/keystore/SafeFile.h"
 #include "security/keystore/SymmetricKey.h"
 #include "security/messages/SendAuthorizationElement.h"
-#include "platform/AsciiText.h"
 
 namespace vantrel {
 namespace {
@@ -51,7 +51,8 @@ public:
     WipedFile& operator=(const WipedFile&) = delete;
     std::string& path() { return m_path; }
     void Wipe() {
-        if (!m_path.empty()) (void)WipeFile(m_path);
+        if (!m_path.empty())
+            (void)WipeFile(m_path);
         m_path.clear();
     }
 
@@ -68,10 +69,12 @@ Result BuildReceiptPackage(const ReceiptJob& job, const char* prefix, bool withP
     record.m_from = job.ownAddress;
     record.m_ownAddress = job.ownAddress;
     record.m_publicSubject = prefix + std::string(TrimRightBlanks(job.publicSubject));
-    if (withPrivateSubject) record.m_privateSubject = prefix + job.privateSubject;
+    if (withPrivateSubject)
+        record.m_privateSubject = prefix + job.privateSubject;
     record.ResolveToAddresses(true, false);
     const Result built = record.BuildOutgoingFile(&package.path(), true);
-    if (built != S_OK) return built;
+    if (built != S_OK)
+        return built;
     return record.HashBodyText(&bodyDigest);
 }
 
@@ -88,7 +91,8 @@ Result RunReceiptLookup(CKeyLookupTransaction& lookup, const ReceiptJob& job,
                         const CBigNumber128& bodyDigest) {
     CBigNumber128 packageDigest;
     const Result digested = DigestFile(package.c_str(), packageDigest);
-    if (digested != S_OK) return digested;
+    if (digested != S_OK)
+        return digested;
     lookup.SetAddresses(addresses);
     lookup.SetMessageInfo(job.ownAddress, packageDigest, bodyDigest, "", 80, 0);
     return lookup.Execute();
@@ -122,7 +126,8 @@ Result SendReturnReceipt(const ReceiptJob& job) {
     WipedFile package;
     CBigNumber128 builtDigest;
     const Result built = BuildReceiptPackage(job, kReturnPrefix, true, package, builtDigest);
-    if (built != S_OK) return built;
+    if (built != S_OK)
+        return built;
 
     ScopedWaitBox wait(job.owner, std::string(LoadStringText(kReceiptWaitCaption)),
                        std::string(LoadStringText(kReturnReceiptWaitText)));
@@ -150,7 +155,8 @@ Result SendReturnReceipt(const ReceiptJob& job) {
     const Result signedResult = CMessageSender::SignPackage(
         &lookup, job.ownAddress, package.path(), job.cancel, job.signedPayload.data(),
         static_cast<uint32_t>(job.signedPayload.size()));
-    if (signedResult != S_OK) return signedResult;
+    if (signedResult != S_OK)
+        return signedResult;
 
     WipedFile envelope;
     const Result sealed = CMessageSender::EncryptForRecipient(
@@ -158,16 +164,19 @@ Result SendReturnReceipt(const ReceiptJob& job) {
         kReceiptEnvelopeSecond, kReceiptEnvelopeVersion, job.cancel, nullptr, 0);
     package.Wipe();
     if (sealed != S_OK) {
-        if (sealed != E_CANCELLED) ShowSendError(job);
+        if (sealed != E_CANCELLED)
+            ShowSendError(job);
         return sealed;
     }
     int relay = 1;  // receipts always go by the relay
     const Result mailed = CMessageSender::TransmitPackage(
         &lookup, envelope.path(), job.sender, job.ownAddress,
-        kReturnPrefix + std::string(TrimRightBlanks(job.publicSubject)), &relay, job.cancel, {}, job.owner);
+        kReturnPrefix + std::string(TrimRightBlanks(job.publicSubject)), &relay, job.cancel, {},
+        job.owner);
     envelope.Wipe();
     if (mailed != S_OK) {
-        if (mailed != E_CANCELLED) ShowSendError(job);
+        if (mailed != E_CANCELLED)
+            ShowSendError(job);
         return mailed;
     }
     if (CReceiptDatabase().StoreReturnReceipt(job.authorizationTime, bodyDigest, job.sender,
@@ -178,7 +187,8 @@ Result SendReturnReceipt(const ReceiptJob& job) {
 }
 
 Result SendCertifiedReceipt(const ReceiptJob& job, CBigNumber192* messageKey) {
-    if (messageKey == nullptr) return E_INVALIDARG;
+    if (messageKey == nullptr)
+        return E_INVALIDARG;
     // Asked before: the key kept then, when it is this message's.
     CBigNumber192 stored;
     if (CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime, job.approvalNumber,
@@ -194,7 +204,8 @@ Result SendCertifiedReceipt(const ReceiptJob& job, CBigNumber192* messageKey) {
     WipedFile package;
     CBigNumber128 bodyDigest;
     const Result built = BuildReceiptPackage(job, kCertifiedPrefix, false, package, bodyDigest);
-    if (built != S_OK) return built;
+    if (built != S_OK)
+        return built;
     CSymmetricKey mask(true);
 
     ScopedWaitBox wait(job.owner, std::string(LoadStringText(kReceiptWaitCaption)),
@@ -213,28 +224,36 @@ Result SendCertifiedReceipt(const ReceiptJob& job, CBigNumber192* messageKey) {
     const Result signedResult = CMessageSender::SignPackage(
         &lookup, job.ownAddress, package.path(), job.cancel, job.signedPayload.data(),
         static_cast<uint32_t>(job.signedPayload.size()));
-    if (signedResult != S_OK) return signedResult;
+    if (signedResult != S_OK)
+        return signedResult;
 
     std::unique_ptr<CRecipientKeyRecord> service = lookup.FindRecipientKey(relayMailbox);
-    if (service == nullptr || service->key == nullptr) return E_APP_KEY_NOT_FOUND;
+    if (service == nullptr || service->key == nullptr)
+        return E_APP_KEY_NOT_FOUND;
     const CPublicKeyInfo serviceKey = *service->key;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(package.path(), bytes, kMostReceiptPackage)) return E_APP_RECEIPT_READ;
+    if (!ReadSmallFile(package.path(), bytes, kMostReceiptPackage))
+        return E_APP_RECEIPT_READ;
     package.Wipe();
     CCertifiedReceiptTransaction receipt;
-    Result r = receipt.SetRequest(mask.Value(), job.receiptRequestBlock.data(),
-                                  static_cast<uint32_t>(job.receiptRequestBlock.size()),
-                                  job.keyDigest, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                  &serviceKey);
-    if (r != S_OK) return r;
+    Result r =
+        receipt.SetRequest(mask.Value(), job.receiptRequestBlock.data(),
+                           static_cast<uint32_t>(job.receiptRequestBlock.size()), job.keyDigest,
+                           bytes.data(), static_cast<uint32_t>(bytes.size()), &serviceKey);
+    if (r != S_OK)
+        return r;
     r = receipt.Execute();
-    if (r != S_OK) return r;
-    if (receipt.GetStatus() != 0) return E_APP_RECEIPT_REFUSED;
+    if (r != S_OK)
+        return r;
+    if (receipt.GetStatus() != 0)
+        return E_APP_RECEIPT_REFUSED;
     CBigNumber192 released;
     r = receipt.GetReleasedKey(released);
-    if (r == E_SERVICE_ERROR_REPLY) return E_APP_RECEIPT_REFUSED;
-    if (r != S_OK) return r;
+    if (r == E_SERVICE_ERROR_REPLY)
+        return E_APP_RECEIPT_REFUSED;
+    if (r != S_OK)
+        return r;
     *messageKey = released;
     if (CReceiptDatabase().StoreCertifiedReceipt(job.authorizationTime, job.approvalNumber,
                                                  job.sender, job.ownAddress,

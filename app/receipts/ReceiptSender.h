@@ -20,8 +20,8 @@
 
 #include "app/receipts/ReceiptJob.h"
 #include "foundation/ResultCodes.h"
-#include "security/crypto/BigNumber.h"
 #include "foundation/StringIds.h"
+#include "security/crypto/BigNumber.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 // The document's receipts port over the program's receipts.
-#include "app/seams/ReceiptPort.h"
-#include "app/receipts/ReceiptSender.h"
 #include "app/message/MessageRecord.h"
+#include "app/receipts/ReceiptSender.h"
+#include "app/seams/ReceiptPort.h"
 
 namespace vantrel {
 

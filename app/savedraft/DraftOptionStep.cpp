@@ -41,7 +41,8 @@ CDraftOptionStep::CDraftOptionStep(QWidget* frame, int width, int height)
 
 void CDraftOptionStep::CreateControls() {
     m_question = Make<QLabel>(this, 1214, "How should Vantrel save this draft?", kBoldFont);
-    m_plain = Make<QRadioButton>(this, kDraftPlainRadioId, "Save as draft - &unencrypted", kTextFont);
+    m_plain =
+        Make<QRadioButton>(this, kDraftPlainRadioId, "Save as draft - &unencrypted", kTextFont);
     m_encrypted =
         Make<QRadioButton>(this, kDraftEncryptedRadioId, "Save as draft - &encrypted", kTextFont);
     m_requires = Make<QLabel>(this, 4042, "(will require signature phrase to reopen)", kSmallFont);
@@ -111,8 +112,10 @@ void CDraftOptionStep::OnResize(int cx, int cy) {
 }
 
 void CDraftOptionStep::Draw(QPainter& painter) {
-    if (!m_plainBitmap.isNull()) painter.drawPixmap(m_plainRect, m_plainBitmap);
-    if (!m_encryptedBitmap.isNull()) painter.drawPixmap(m_encryptedRect, m_encryptedBitmap);
+    if (!m_plainBitmap.isNull())
+        painter.drawPixmap(m_plainRect, m_plainBitmap);
+    if (!m_encryptedBitmap.isNull())
+        painter.drawPixmap(m_encryptedRect, m_encryptedBitmap);
     QMSElement::Draw(painter);
 }
 

@@ -14,14 +14,14 @@ namespace vantrel {
 
 namespace {
 
-constexpr ControlTableEntry kToolTips[] = {{kPassPhraseEditId, kStrDraftPassPhraseTip, 0, 0, 0, 0, 0, 0}};
+constexpr ControlTableEntry kToolTips[] = {
+    {kPassPhraseEditId, kStrDraftPassPhraseTip, 0, 0, 0, 0, 0, 0}};
 
 }  // namespace
 
 CDraftPassPhraseStep::CDraftPassPhraseStep(QWidget* frame, int width, int height)
-    : QelMSEPassPhraseBase(frame, kDraftPassPhraseTemplate, width, height, kStrEnterTab, kStrSignatureTab,
-                           kStrSaveDraftPassPhraseHeading,
-                           5063) {
+    : QelMSEPassPhraseBase(frame, kDraftPassPhraseTemplate, width, height, kStrEnterTab,
+                           kStrSignatureTab, kStrSaveDraftPassPhraseHeading, 5063) {
     SetToolTipTable(kToolTips);
 }
 

@@ -44,28 +44,32 @@ int CSaveDraftFrame::DoModal() {
 }
 
 // Esc and the window's close button cancel as the CANCEL buttons do.
-void CSaveDraftFrame::reject() { done(kSaveDraftCancelled); }
+void CSaveDraftFrame::reject() {
+    done(kSaveDraftCancelled);
+}
 
 LResult CSaveDraftFrame::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
-    case WM_STEP_CANCEL:
-        OnStepCancel();
-        return 0;
-    case WM_DRAFT_SAVE_PLAIN:
-        OnSaveUnencrypted(wParam);
-        return 0;
-    case WM_DRAFT_SAVE_ENCRYPTED:
-        OnSaveEncrypted(wParam);
-        return 0;
-    case WM_PASSPHRASE_OK:
-        OnPassPhraseOk();
-        return 0;
-    default:
-        return QMSFrame::OnWindowMessage(message, wParam, lParam);
+        case WM_STEP_CANCEL:
+            OnStepCancel();
+            return 0;
+        case WM_DRAFT_SAVE_PLAIN:
+            OnSaveUnencrypted(wParam);
+            return 0;
+        case WM_DRAFT_SAVE_ENCRYPTED:
+            OnSaveEncrypted(wParam);
+            return 0;
+        case WM_PASSPHRASE_OK:
+            OnPassPhraseOk();
+            return 0;
+        default:
+            return QMSFrame::OnWindowMessage(message, wParam, lParam);
     }
 }
 
-void CSaveDraftFrame::OnStepCancel() { done(kSaveDraftCancelled); }
+void CSaveDraftFrame::OnStepCancel() {
+    done(kSaveDraftCancelled);
+}
 
 void CSaveDraftFrame::OnSaveUnencrypted(WParam saveAsNew) {
     m_saveAsNew = saveAsNew != 0 ? 1 : 0;
@@ -80,6 +84,8 @@ void CSaveDraftFrame::OnSaveEncrypted(WParam saveAsNew) {
     m_passPhrase->Activate();
 }
 
-void CSaveDraftFrame::OnPassPhraseOk() { done(kSaveDraftEncrypted); }
+void CSaveDraftFrame::OnPassPhraseOk() {
+    done(kSaveDraftEncrypted);
+}
 
 }  // namespace vantrel

@@ -10,7 +10,8 @@ int WizardSaveDraftPort::RunSaveDraftWizard(NoticeOwner owner, const std::string
                                             bool* saveAsNew) {
     CSaveDraftFrame frame(static_cast<QWidget*>(owner), senderAddress, 506, 344);
     const int result = frame.DoModal();
-    if (saveAsNew) *saveAsNew = frame.SaveAsNew();
+    if (saveAsNew)
+        *saveAsNew = frame.SaveAsNew();
     return result;
 }
 

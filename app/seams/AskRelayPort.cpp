@@ -26,7 +26,8 @@ AskRelayPort* SetAskRelayPort(AskRelayPort* port) {
 
 RelayAnswer WaitForAnswer(std::future<RelayAnswer>& answer, const std::atomic<bool>* cancel) {
     for (;;) {
-        if (cancel != nullptr && cancel->load()) return RelayAnswer::kCancelled;
+        if (cancel != nullptr && cancel->load())
+            return RelayAnswer::kCancelled;
         if (answer.wait_for(kCancelPollInterval) == std::future_status::ready) {
             return answer.get();
         }

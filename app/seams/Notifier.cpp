@@ -26,8 +26,8 @@ Notifier* SetNotifier(Notifier* notifier) {
     return g_notifier.Set(notifier);
 }
 
-unsigned ShowIconBoxText(NoticeOwner owner, uint32_t captionId, std::string text,
-                         unsigned buttons, uint32_t icon) {
+unsigned ShowIconBoxText(NoticeOwner owner, uint32_t captionId, std::string text, unsigned buttons,
+                         uint32_t icon) {
     Notice notice;
     notice.owner = owner;
     notice.iconBitmap = icon;

@@ -58,8 +58,8 @@ public:
 unsigned ShowIconBox(NoticeOwner owner, uint32_t captionId, uint32_t textId, unsigned buttons,
                      uint32_t icon);
 // The same with a text already made (in markup: outside text escaped).
-unsigned ShowIconBoxText(NoticeOwner owner, uint32_t captionId, std::string text,
-                         unsigned buttons, uint32_t icon);
+unsigned ShowIconBoxText(NoticeOwner owner, uint32_t captionId, std::string text, unsigned buttons,
+                         uint32_t icon);
 
 // The process-wide notifier. Without one installed, every box answers its
 // fallback.

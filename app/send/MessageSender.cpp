@@ -13,12 +13,12 @@
 #include "platform/UniqueFd.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/KeyInfo.h"
+#include "security/delivery/MailDeliveryAgent.h"
+#include "security/delivery/MimeBuilder.h"
 #include "security/envelope/FileEnvelope.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyFileRewrite.h"
 #include "security/keystore/KeyStore.h"
-#include "security/delivery/MailDeliveryAgent.h"
-#include "security/delivery/MimeBuilder.h"
 
 namespace vantrel {
 namespace {
@@ -42,7 +42,8 @@ std::string_view FirstChars(std::string_view text, size_t count) {
     size_t at = 0;
     for (size_t chars = 0; at < text.size() && chars < count; ++chars) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
     }
     return text.substr(0, at);
 }
@@ -59,34 +60,43 @@ std::string AttachmentNameForSubject(std::string_view subject) {
             }
         }
     }
-    while (!head.empty() && Blank(head.front())) head.remove_prefix(1);
-    while (!head.empty() && Blank(head.back())) head.remove_suffix(1);
+    while (!head.empty() && Blank(head.front()))
+        head.remove_prefix(1);
+    while (!head.empty() && Blank(head.back()))
+        head.remove_suffix(1);
     std::string name;
     for (char c : head) {
-        if (NameChar(c)) name += c;
+        if (NameChar(c))
+            name += c;
     }
     // Spaces left around what was dropped ("!!! ???") make no name.
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
-                                                                     : name.find_first_not_of(' '));
+                                                                   : name.find_first_not_of(' '));
     return name.empty() ? std::string(kDefaultAttachmentName) : name + ".qel";
 }
 
 namespace {
 
 Result SignPackageWork(CKeyLookupTransaction* client, const std::string& from,
-                       const std::string& packagePath, const CancelFlag* cancel,
-                       const void* extra, uint32_t extraLength) {
-    if (Cancelled(cancel)) return E_CANCELLED;
-    if (client == nullptr) return E_INVALIDARG;
-    if (!client->IsSenderAuthorized(nullptr)) return kSignNotApproved;
+                       const std::string& packagePath, const CancelFlag* cancel, const void* extra,
+                       uint32_t extraLength) {
+    if (Cancelled(cancel))
+        return E_CANCELLED;
+    if (client == nullptr)
+        return E_INVALIDARG;
+    if (!client->IsSenderAuthorized(nullptr))
+        return kSignNotApproved;
     const CSendAuthorizationElement& authorization = client->Response().GetAuthorization();
-    if (authorization.senderStatus.Get() != 1) return kSignSenderNotActive;
+    if (authorization.senderStatus.Get() != 1)
+        return kSignSenderNotActive;
 
     // A package signed before keeps its one signature: a second trailer
     // would hide the first from every reader.
     CPublicKeyInfo signer;
-    if (ReadSignerPublicKey(packagePath, &signer) == S_OK) return E_PACKAGE_ALREADY_SIGNED;
+    if (ReadSignerPublicKey(packagePath, &signer) == S_OK)
+        return E_PACKAGE_ALREADY_SIGNED;
 
     const std::vector<uint8_t>& element = authorization.GetSignedBytes();
     std::vector<uint8_t> block(element);
@@ -108,19 +118,23 @@ Result SignPackageWork(CKeyLookupTransaction* client, const std::string& from,
 }
 
 Result EncryptForRecipientWork(CKeyLookupTransaction* client, const std::string& recipient,
-                               const std::string& inPath, std::string* outPath,
-                               int envelopeFlags, uint16_t second, uint16_t version,
-                               const CancelFlag* cancel, const void* block, uint32_t blockLength) {
-    if (client == nullptr || outPath == nullptr) return E_INVALIDARG;
+                               const std::string& inPath, std::string* outPath, int envelopeFlags,
+                               uint16_t second, uint16_t version, const CancelFlag* cancel,
+                               const void* block, uint32_t blockLength) {
+    if (client == nullptr || outPath == nullptr)
+        return E_INVALIDARG;
     std::unique_ptr<CRecipientKeyRecord> found = client->FindRecipientKey(recipient);
-    if (Cancelled(cancel)) return E_CANCELLED;
+    if (Cancelled(cancel))
+        return E_CANCELLED;
     if (found == nullptr || found->key == nullptr || !found->status.HasUsableKey()) {
         return ReadSafeHandoffMenuMode() == 1 ? kEncryptNoKeyNoHandoff : kEncryptNoKey;
     }
     const CPublicKeyInfo key = *found->key;
     std::string out;
-    if (MakeTempFileName(out, ".qel") != S_OK) return kEncryptFailed;
-    if (Cancelled(cancel)) return E_CANCELLED;
+    if (MakeTempFileName(out, ".qel") != S_OK)
+        return kEncryptFailed;
+    if (Cancelled(cancel))
+        return E_CANCELLED;
     const Result sealed =
         SealFileToPublicKey(inPath, out, static_cast<uint32_t>(envelopeFlags), recipient, &key,
                             second, version, block, blockLength, cancel);
@@ -137,16 +151,20 @@ Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& env
                            const std::string& sender, const std::string& subject, int* relayFlag,
                            const CancelFlag* cancel, DeliveryProgress progress,
                            NoticeOwner parent) {
-    if (Cancelled(cancel)) return E_CANCELLED;
-    if (client == nullptr || relayFlag == nullptr) return E_INVALIDARG;
+    if (Cancelled(cancel))
+        return E_CANCELLED;
+    if (client == nullptr || relayFlag == nullptr)
+        return E_INVALIDARG;
     platform::UniqueFd envelope(::open(envelopePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!envelope) return E_FAIL;
+    if (!envelope)
+        return E_FAIL;
     platform::UniqueFd body;
     uint64_t bodyLength = 0;
     if (bodyPath != nullptr) {
         body.reset(::open(bodyPath->c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
-        if (!body || ::fstat(body.get(), &info) != 0) return E_FAIL;
+        if (!body || ::fstat(body.get(), &info) != 0)
+            return E_FAIL;
         bodyLength = static_cast<uint64_t>(info.st_size);
     }
     // One mail, made ahead or here.
@@ -196,11 +214,13 @@ Result TransmitPackageWork(CKeyLookupTransaction* client, const std::string& env
         question.errorText = errorText;
         switch (GetAskRelayPort().AskRelay(question, cancel)) {
             case RelayAnswer::kUseRelay: {
-                if (progress) progress(kProgressSetPos, 0);
+                if (progress)
+                    progress(kProgressSetPos, 0);
                 job.smtpServer.clear();
                 job.smtpPort = kRelayPort;
                 job.mode = 0;
-                if (::lseek(job.envelopeFile, 0, SEEK_SET) != 0) return E_FAIL;
+                if (::lseek(job.envelopeFile, 0, SEEK_SET) != 0)
+                    return E_FAIL;
                 CMailDeliveryAgent relay;
                 result = deliver(relay, job);
                 *relayFlag = 1;
@@ -230,10 +250,9 @@ Result CMessageSender::SignPackage(CKeyLookupTransaction* client, const std::str
 
 Result CMessageSender::EncryptForRecipient(CKeyLookupTransaction* client,
                                            const std::string& recipient, const std::string& inPath,
-                                           std::string* outPath, int envelopeFlags,
-                                           uint16_t second, uint16_t version,
-                                           const CancelFlag* cancel, const void* block,
-                                           uint32_t blockLength) {
+                                           std::string* outPath, int envelopeFlags, uint16_t second,
+                                           uint16_t version, const CancelFlag* cancel,
+                                           const void* block, uint32_t blockLength) {
     return RunAtBoundary([&] {
         return EncryptForRecipientWork(client, recipient, inPath, outPath, envelopeFlags, second,
                                        version, cancel, block, blockLength);
@@ -256,13 +275,16 @@ Result CMessageSender::PrepareMail(const std::string& envelopePath, std::string*
                                    const CancelFlag* cancel) {
     return RunAtBoundary([&]() -> Result {
         bodyPath->clear();
-        if (Cancelled(cancel)) return E_CANCELLED;
+        if (Cancelled(cancel))
+            return E_CANCELLED;
         platform::UniqueFd envelope(::open(envelopePath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!envelope) return E_FAIL;
+        if (!envelope)
+            return E_FAIL;
         std::string folder;
         std::string path;
         platform::UniqueFd out;
-        if (CreateTempFile(folder, path, out, kMailBodyExtension) != 0) return kEncryptFailed;
+        if (CreateTempFile(folder, path, out, kMailBodyExtension) != 0)
+            return kEncryptFailed;
         uint64_t length = 0;
         const Result r = CMimeBuilder::WriteEncodedBody(envelope.get(), out.get(), cancel, &length);
         out.reset();

@@ -12,9 +12,9 @@
 
 #include "app/seams/Notifier.h"
 #include "foundation/ResultCodes.h"
+#include "security/delivery/TransmitJob.h"
 #include "security/envelope/FileBlocks.h"
 #include "security/exchange/KeyLookupTransaction.h"
-#include "security/delivery/TransmitJob.h"
 
 namespace vantrel {
 

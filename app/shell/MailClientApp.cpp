@@ -6,33 +6,30 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include "app/shell/dialogs/AboutDlg.h"
-#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/model/AddressBookStore.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/ShellDocument.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/shell/rules/TerminateHandler.h"
+#include "foundation/StringIds.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
+#include "platform/XdgFolders.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/qt/SingleInstance.h"
-#include "platform/XdgFolders.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/RandomPool.h"
 #include "security/keystore/KeyStore.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 int CountUsableIdentitiesOnMachine() {
     std::vector<std::string> addresses;

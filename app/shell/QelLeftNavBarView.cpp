@@ -7,8 +7,8 @@
 #include <QStyleOptionFocusRect>
 
 #include "app/shell/QelMainView.h"
-#include "foundation/ui/theme/Theme.h"
 #include "foundation/BitmapIds.h"
+#include "foundation/ui/theme/Theme.h"
 
 namespace vantrel {
 

@@ -12,18 +12,18 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
-#include "app/shell/dialogs/AboutDlg.h"
 #include "app/seams/Notifier.h"
-#include "app/seams/ViewHub.h"
-#include "app/shell/rules/HandedFile.h"
 #include "app/seams/ShellDocument.h"
+#include "app/seams/ViewHub.h"
 #include "app/shell/VantrelFormView.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/shell/rules/HandedFile.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/strings/StringTable.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/QelLeftNavBarView.h"
 #include "app/seams/ShellDocument.h"
+#include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/VantrelFormView.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"

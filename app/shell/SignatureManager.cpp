@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "platform/qt/QtStrings.h"
 #include "foundation/StringIds.h"
+#include "platform/qt/QtStrings.h"
 
 namespace vantrel {
 

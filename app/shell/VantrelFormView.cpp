@@ -126,7 +126,7 @@ void VantrelFormView::AddHelpCommands(QMenu* menu) {
 }
 
 QAction* VantrelFormView::AddViewCommand(QMenu* menu, const QString& text, int id,
-                                        const QKeySequence& keys) {
+                                         const QKeySequence& keys) {
     QAction* action = menu != nullptr ? menu->addAction(text) : new QAction(text, this);
     action->setData(id);
     if (!keys.isEmpty()) {
@@ -159,11 +159,13 @@ void VantrelFormView::AddViewSwitches(int ownViewId) {
 QAction* VantrelFormView::FindCommand(int commandId) const {
     for (QMenu* menu : Menus()) {
         for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == commandId) return action;
+            if (action->data().toInt() == commandId)
+                return action;
         }
     }
     for (QAction* action : actions()) {
-        if (action->data().toInt() == commandId) return action;
+        if (action->data().toInt() == commandId)
+            return action;
     }
     return nullptr;
 }

@@ -30,7 +30,9 @@ public:
     int GetColumnCount() const override { return ListBase::GetColumnCount(); }
     int GetItemCount() const override { return ListBase::GetItemCount(); }
     CListItem* GetItem(int row) const override { return ListBase::GetItem(row); }
-    int InsertItem(std::unique_ptr<CListItem> item) override { return ListBase::InsertItem(std::move(item)); }
+    int InsertItem(std::unique_ptr<CListItem> item) override {
+        return ListBase::InsertItem(std::move(item));
+    }
     bool DeleteItem(int row) override { return ListBase::DeleteItem(row); }
 
     // The size of the plain row image.

@@ -37,8 +37,9 @@ namespace vantrel {
 namespace {
 
 constexpr ControlTableEntry kControls[] = {
-    {kDraftsUpdate, kStrDraftsUpdateTip, kBitmapDraftsUpdateButton, kBitmapDraftsUpdateButtonPressed,
-     kBitmapDraftsUpdateButtonFocused, kBitmapDraftsUpdateButtonDisabled, 1, 0},
+    {kDraftsUpdate, kStrDraftsUpdateTip, kBitmapDraftsUpdateButton,
+     kBitmapDraftsUpdateButtonPressed, kBitmapDraftsUpdateButtonFocused,
+     kBitmapDraftsUpdateButtonDisabled, 1, 0},
     {kDraftsOpen, kStrOpenDraftTip, kBitmapOpenDraftButton, kBitmapOpenDraftButtonPressed,
      kBitmapOpenDraftButtonFocused, kBitmapOpenDraftButtonDisabled, 0, 0},
     {kDraftsSend, kStrSendSelectedTip, kBitmapSendSelectedButton, kBitmapSendSelectedButtonPressed,
@@ -59,7 +60,9 @@ constexpr int kLegendLeftInset = 13;
 constexpr int kLegendBottomMargin = 8;
 constexpr int kLegendGap = 5;
 
-std::string Text(uint32_t id) { return std::string(LoadStringText(id)); }
+std::string Text(uint32_t id) {
+    return std::string(LoadStringText(id));
+}
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n;,") == std::string::npos;
@@ -101,8 +104,10 @@ QelDraftView::QelDraftView(QelEmailDoc* document, QWidget* parent)
     : VantrelFormView(parent, kDraftsViewForm, -1), m_document(document) {
     SetControlTable(kControls);
     std::string help;
-    if (ReadConfigString(kConfigHelpDrafts, help) == 0) m_contextHelpFile = QString::fromStdString(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0) m_indexHelpFile = QString::fromStdString(help);
+    if (ReadConfigString(kConfigHelpDrafts, help) == 0)
+        m_contextHelpFile = QString::fromStdString(help);
+    if (ReadConfigString(kConfigHelpIndex, help) == 0)
+        m_indexHelpFile = QString::fromStdString(help);
     BuildControls();
     BuildMenus();
     QelFormView::OnInitialUpdate();
@@ -180,15 +185,15 @@ void QelDraftView::BuildControls() {
 void QelDraftView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
     AddViewCommand(file, tr("&Open Draft"), ID_DRAFTS_OPEN, QKeySequence(tr("Ctrl+O")),
-               &QelDraftView::OnOpenDraft);
+                   &QelDraftView::OnOpenDraft);
     AddViewCommand(file, tr("&Send"), ID_DRAFTS_SEND, QKeySequence(Qt::CTRL | Qt::Key_Return),
-               &QelDraftView::OnSendSelected);
+                   &QelDraftView::OnSendSelected);
     AddViewCommand(file, tr("Delete"), ID_DRAFTS_DELETE, QKeySequence(Qt::Key_Delete),
-               &QelDraftView::OnDeleteSelected);
+                   &QelDraftView::OnDeleteSelected);
     AddMenu(file);
     auto* tools = new QMenu(tr("&Tools"), this);
     AddViewCommand(tools, tr("&Update Orvek Signatures"), ID_DRAFTS_UPDATE, {},
-               &QelDraftView::OnUpdateSignatures);
+                   &QelDraftView::OnUpdateSignatures);
     tools->addSeparator();
     AddSharedCommands(tools, false, false);
     QAction* proxy = tools->addAction(tr("&Proxy Settings ..."));
@@ -200,7 +205,7 @@ void QelDraftView::BuildMenus() {
     AddMenu(tools);
     auto* help = new QMenu(tr("&Help"), this);
     AddViewCommand(help, tr("Get Latest &Version"), ID_DRAFTS_LATEST_VERSION, {},
-               &QelDraftView::OnGetLatestVersion);
+                   &QelDraftView::OnGetLatestVersion);
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
@@ -249,13 +254,18 @@ void QelDraftView::UpdateCommands() {
     const DraftCommandState state =
         DraftCommandsFor(m_list->GetItemCount(), m_list->SelectedCount());
     for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete}) {
-        if (QWidget* button = FindControl(this, id)) button->setEnabled(state.buttons);
+        if (QWidget* button = FindControl(this, id))
+            button->setEnabled(state.buttons);
     }
-    if (QWidget* update = FindControl(this, kDraftsUpdate)) update->setEnabled(state.update);
-    if (QAction* a = Action(ID_DRAFTS_UPDATE)) a->setEnabled(state.update);
-    if (QAction* a = Action(ID_DRAFTS_OPEN)) a->setEnabled(state.openMenu);
+    if (QWidget* update = FindControl(this, kDraftsUpdate))
+        update->setEnabled(state.update);
+    if (QAction* a = Action(ID_DRAFTS_UPDATE))
+        a->setEnabled(state.update);
+    if (QAction* a = Action(ID_DRAFTS_OPEN))
+        a->setEnabled(state.openMenu);
     for (int id : {ID_DRAFTS_SEND, ID_DRAFTS_DELETE}) {
-        if (QAction* a = Action(id)) a->setEnabled(state.sendDelete);
+        if (QAction* a = Action(id))
+            a->setEnabled(state.sendDelete);
     }
 }
 
@@ -371,7 +381,8 @@ void QelDraftView::LayoutControls() {
     // The list above the legend, the buttons right to left under it.
     int buttonHeight = 23;
     for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete}) {
-        if (QWidget* b = FindControl(this, id)) buttonHeight = std::max(buttonHeight, b->height());
+        if (QWidget* b = FindControl(this, id))
+            buttonHeight = std::max(buttonHeight, b->height());
     }
     const int listBottom = legendTop - buttonHeight - 2 * kLegendGap;
     m_list->setGeometry(label + kListLeftInset, kListTop,

@@ -75,8 +75,7 @@ AttachListRead ReadAttachFileList(const std::string& listPath, std::vector<std::
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (line.find('\0') != std::string::npos ||
-            CharacterCount(line) > kAttachListLineLimit) {
+        if (line.find('\0') != std::string::npos || CharacterCount(line) > kAttachListLineLimit) {
             return AttachListRead::NotText;
         }
         if (line.empty()) {

@@ -22,8 +22,8 @@ inline constexpr size_t kAttachListLineLimit = 260;
 
 enum class AttachListRead {
     Ok,
-    NotFound,     // the list file is missing or not a regular file
-    NotText,      // a line too long, a NUL byte, or the file unreadable
+    NotFound,  // the list file is missing or not a regular file
+    NotText,   // a line too long, a NUL byte, or the file unreadable
 };
 
 // Reads `listPath`: one path a line, ended by LF or CR LF; empty lines are

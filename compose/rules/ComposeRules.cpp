@@ -11,8 +11,7 @@ namespace vantrel {
 namespace {
 
 bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -28,8 +27,10 @@ int PasteRoom(int length, int selected, int pasted, int limit) {
 
 std::string AppendAddressToTo(std::string_view to, std::string_view address) {
     std::string text(to);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    if (!text.empty() && text.back() != ';') text += ';';
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    if (!text.empty() && text.back() != ';')
+        text += ';';
     text += ' ';
     text += address;
     return text;
@@ -51,7 +52,8 @@ bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
     if (storedCopy.empty() || sourceFile.empty() || SameNoCase(storedCopy, sourceFile)) {
         return false;
     }
-    if (!stored.exists || !source.exists) return false;
+    if (!stored.exists || !source.exists)
+        return false;
     // A stored copy comes out of a zip package, whose entry times are kept
     // in steps of two seconds: a second either way is the same time.
     const int64_t apart = stored.modified - source.modified;
@@ -59,11 +61,11 @@ bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
 }
 
 std::string FormatStampTime(int64_t seconds) {
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
     const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
     char buffer[80];

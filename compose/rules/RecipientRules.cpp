@@ -6,7 +6,9 @@ namespace vantrel {
 
 namespace {
 
-int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
+int Length(std::u16string_view text) {
+    return static_cast<int>(text.size());
+}
 
 bool IsBreak(std::u16string_view text, int i) {
     if (text[i] == u' ') {
@@ -15,10 +17,14 @@ bool IsBreak(std::u16string_view text, int i) {
     return text[i] == u';' && (i + 1 >= Length(text) || text[i + 1] != u' ');
 }
 
-bool IsSeparator(char16_t ch) { return ch == u' ' || ch == u';'; }
+bool IsSeparator(char16_t ch) {
+    return ch == u' ' || ch == u';';
+}
 
 // The index after a break at `i`, unless the break is the last character.
-int After(std::u16string_view text, int i) { return i == Length(text) - 1 ? i : i + 1; }
+int After(std::u16string_view text, int i) {
+    return i == Length(text) - 1 ? i : i + 1;
+}
 
 }  // namespace
 
@@ -80,7 +86,7 @@ std::optional<RecipientEditText> TidyAfterDelete(std::u16string_view text, int c
     if (length > 0 && caret <= 0 && text.front() == u' ') {
         const auto first = text.find_first_not_of(u' ');
         std::u16string result(first == std::u16string_view::npos ? std::u16string_view()
-                                                                  : text.substr(first));
+                                                                 : text.substr(first));
         return RecipientEditText{result, 0, 0};
     }
     return std::nullopt;

@@ -28,16 +28,18 @@ void QelMSESendComplete::CreateControls() {
     m_list = new SendCompletionStatusList(this);
     m_list->InitColumns(3, 2);
     m_label = MakeStepLabel(this, 1214, QStringLiteral("For messages not sent, you can:"));
-    m_unencrypted = MakeStepCheck(this, kDraftUnencryptedId,
-                                  QStringLiteral("Save as draft - &unencrypted"));
-    m_encrypted = MakeStepCheck(this, kDraftEncryptedId,
-                                QStringLiteral("Save as draft - &encrypted"));
+    m_unencrypted =
+        MakeStepCheck(this, kDraftUnencryptedId, QStringLiteral("Save as draft - &unencrypted"));
+    m_encrypted =
+        MakeStepCheck(this, kDraftEncryptedId, QStringLiteral("Save as draft - &encrypted"));
     // At most one choice.
     connect(m_encrypted, &QCheckBox::clicked, this, [this] {
-        if (m_encrypted->isChecked()) m_unencrypted->setChecked(false);
+        if (m_encrypted->isChecked())
+            m_unencrypted->setChecked(false);
     });
     connect(m_unencrypted, &QCheckBox::clicked, this, [this] {
-        if (m_unencrypted->isChecked()) m_encrypted->setChecked(false);
+        if (m_unencrypted->isChecked())
+            m_encrypted->setChecked(false);
     });
     m_saveError = new CMarkupLabel(this);
     SetControlId(m_saveError, kDraftSaveErrorId);

@@ -45,9 +45,10 @@ QString Text(uint32_t id) {
 // relay question is asked over the wizard.
 std::unique_ptr<ISendStageRunner> MakeStageRunner(QelMSESendEncrypt& step, const CSendJob&) {
     QObject* target = &step;
-    auto runner = std::make_unique<CSendStageRunner>([target](uint32_t message, uint32_t type, Result code) {
-        PostWindowMessage(target, message, type, code);
-    });
+    auto runner =
+        std::make_unique<CSendStageRunner>([target](uint32_t message, uint32_t type, Result code) {
+            PostWindowMessage(target, message, type, code);
+        });
     QObject* bar = step.RecipientBar();
     runner->SetSendProgress([bar](unsigned message, int value) {
         SendWindowMessageTimeout(bar, message, static_cast<WParam>(value), 0);
@@ -93,27 +94,36 @@ private:
 // ---- the forwarding runner -------------------------------------------------
 
 void QelMSESendEncrypt::RunnerSlot::BeginPass(const CSendJob& job) {
-    if (inner) inner->BeginPass(job);
+    if (inner)
+        inner->BeginPass(job);
 }
 void QelMSESendEncrypt::RunnerSlot::StartFetch(const SendFetchRequest& r) {
-    if (inner) inner->StartFetch(r);
+    if (inner)
+        inner->StartFetch(r);
 }
 void QelMSESendEncrypt::RunnerSlot::StartSign() {
-    if (inner) inner->StartSign();
+    if (inner)
+        inner->StartSign();
 }
 void QelMSESendEncrypt::RunnerSlot::StartEncrypt(const SendEncryptRequest& r) {
-    if (inner) inner->StartEncrypt(r);
+    if (inner)
+        inner->StartEncrypt(r);
 }
 void QelMSESendEncrypt::RunnerSlot::StartSend(const SendTransmitRequest& r) {
-    if (inner) inner->StartSend(r);
+    if (inner)
+        inner->StartSend(r);
 }
 void QelMSESendEncrypt::RunnerSlot::Cancel() {
-    if (inner) inner->Cancel();
+    if (inner)
+        inner->Cancel();
 }
 void QelMSESendEncrypt::RunnerSlot::ResetCancel() {
-    if (inner) inner->ResetCancel();
+    if (inner)
+        inner->ResetCancel();
 }
-bool QelMSESendEncrypt::RunnerSlot::RelayUsed() const { return inner && inner->RelayUsed(); }
+bool QelMSESendEncrypt::RunnerSlot::RelayUsed() const {
+    return inner && inner->RelayUsed();
+}
 void QelMSESendEncrypt::RunnerSlot::FetchFailure(std::string* text, uint32_t* captionId) const {
     if (inner) {
         inner->FetchFailure(text, captionId);
@@ -123,10 +133,12 @@ void QelMSESendEncrypt::RunnerSlot::FetchFailure(std::string* text, uint32_t* ca
     *captionId = 0;
 }
 void QelMSESendEncrypt::RunnerSlot::DropEncrypted() {
-    if (inner) inner->DropEncrypted();
+    if (inner)
+        inner->DropEncrypted();
 }
 void QelMSESendEncrypt::RunnerSlot::EndPass() {
-    if (inner) inner->EndPass();
+    if (inner)
+        inner->EndPass();
 }
 
 // ---- the step --------------------------------------------------------------
@@ -139,7 +151,9 @@ QelMSESendEncrypt::QelMSESendEncrypt(QWidget* frame)
     connect(&m_holdTimer, &QTimer::timeout, this, [this] { m_pass.OnErrorHoldEnded(); });
 }
 
-QelMSESendEncrypt::~QelMSESendEncrypt() { Shutdown(); }
+QelMSESendEncrypt::~QelMSESendEncrypt() {
+    Shutdown();
+}
 
 SendStageRunnerFactory QelMSESendEncrypt::SetRunnerFactory(SendStageRunnerFactory factory) {
     SendStageRunnerFactory previous = std::move(Factory());
@@ -164,9 +178,9 @@ void QelMSESendEncrypt::Shutdown() {
 }
 
 void QelMSESendEncrypt::CreateControls() {
-    const int lineIds[6] = {kEncryptBatchLineId,      kEncryptSigningLineId,
-                            kEncryptRecipientLineId,  kEncryptEncryptingLineId,
-                            kEncryptSendingLineId,    kEncryptErrorLineId};
+    const int lineIds[6] = {kEncryptBatchLineId,     kEncryptSigningLineId,
+                            kEncryptRecipientLineId, kEncryptEncryptingLineId,
+                            kEncryptSendingLineId,   kEncryptErrorLineId};
     const int iconIds[5] = {kEncryptBatchIconId, kEncryptSigningIconId, kEncryptRecipientIconId,
                             kEncryptEncryptingIconId, kEncryptSendingIconId};
     for (int i = 0; i < 6; ++i) {
@@ -229,10 +243,10 @@ void QelMSESendEncrypt::Layout() {
     m_barUnderEncrypting = y;
     placeLine(kSending, kSubIndent);
     m_barUnderSending = y;
-    m_recipientBar->setGeometry(textLeft + kSubIndent,
-                                m_shownStage == kStageSending ? m_barUnderSending
-                                                              : m_barUnderEncrypting,
-                                right - textLeft - kSubIndent, barHeight);
+    m_recipientBar->setGeometry(
+        textLeft + kSubIndent,
+        m_shownStage == kStageSending ? m_barUnderSending : m_barUnderEncrypting,
+        right - textLeft - kSubIndent, barHeight);
     // The error stands where the sub-lines were: they are hidden with it.
     const int errorTop = m_lines[kEncrypting]->y();
     m_lines[kError]->SetWrapWidth(right - textLeft);
@@ -254,8 +268,7 @@ void QelMSESendEncrypt::Start(const CSendJob& job) {
     if (!m_runner.inner) {
         // No way to reach the key directory: the pass is aborted as a
         // failed look-up would abort it.
-        ShowMessage(std::string(LoadStringText(kStrKeyDirectoryUnreachable)),
-                    kStrKeyServerCaption);
+        ShowMessage(std::string(LoadStringText(kStrKeyDirectoryUnreachable)), kStrKeyServerCaption);
         PostWindowMessage(Frame(), WM_SEND_ENCRYPT_DONE, kPassAborted, 5);
         return;
     }

@@ -58,12 +58,14 @@ void QelMSESendOptions::CreateControls() {
     m_tracking->setEnabled(false);
     m_receipt = MakeStepRadio(this, kOptionReturnReceiptId,
                               QStringLiteral("&Certified Vantrel - return receipt"));
-    m_copyToMe = MakeStepCheck(this, kOptionCopyToMeId, QStringLiteral("Send encrypted copy to &me"));
-    m_handoff = MakeStepCheck(this, kOptionSafeHandoffId, QStringLiteral("Send using &SafeHandoff"));
-    m_pickup = MakeStepCheck(this, kOptionPickupReceiptId,
-                             QStringLiteral("&Return Pickup Receipt to Me"));
-    m_anonymous = MakeStepCheck(this, kOptionAnonymousId,
-                                QStringLiteral("Use &Anonymous Notification"));
+    m_copyToMe =
+        MakeStepCheck(this, kOptionCopyToMeId, QStringLiteral("Send encrypted copy to &me"));
+    m_handoff =
+        MakeStepCheck(this, kOptionSafeHandoffId, QStringLiteral("Send using &SafeHandoff"));
+    m_pickup =
+        MakeStepCheck(this, kOptionPickupReceiptId, QStringLiteral("&Return Pickup Receipt to Me"));
+    m_anonymous =
+        MakeStepCheck(this, kOptionAnonymousId, QStringLiteral("Use &Anonymous Notification"));
     m_trackingLabel = MakeStepLabel(this, 5077, QStringLiteral("Optional Tracking &Info:"));
     m_trackingInfo = new QLineEdit(this);
     m_trackingInfo->setFont(ThemeFont(kSendTextFont));
@@ -160,7 +162,8 @@ void QelMSESendOptions::Layout() {
     // The signing part under a rule, the picture at its left.
     m_ruleY = std::max(leftBottom, rightBottom) + 12;
     const QPixmap picture = m_picture->pixmap();
-    const QSize pictureSize = picture.isNull() ? QSize(48, 48) : picture.deviceIndependentSize().toSize();
+    const QSize pictureSize =
+        picture.isNull() ? QSize(48, 48) : picture.deviceIndependentSize().toSize();
     m_picture->setGeometry(kMargin, m_ruleY + 10, pictureSize.width(), pictureSize.height());
     const int signX = kMargin + pictureSize.width() + 14;
     m_signHeading->adjustSize();
@@ -169,8 +172,10 @@ void QelMSESendOptions::Layout() {
     m_promptLabelPlace->setGeometry(signX, promptTop, middle - 30 - signX + 120, line);
     m_promptEditPlace->setGeometry(signX, promptTop + line + 4, 220, editHeight);
     if (m_promptCreated) {
-        if (QLabel* label = PassPhraseLabel()) label->setGeometry(m_promptLabelPlace->geometry());
-        if (QLineEdit* edit = PassPhraseEdit()) edit->setGeometry(m_promptEditPlace->geometry());
+        if (QLabel* label = PassPhraseLabel())
+            label->setGeometry(m_promptLabelPlace->geometry());
+        if (QLineEdit* edit = PassPhraseEdit())
+            edit->setGeometry(m_promptEditPlace->geometry());
     }
 }
 
@@ -195,8 +200,8 @@ void QelMSESendOptions::Collect() {
 void QelMSESendOptions::Refresh() {
     const SendOptionsChoices& c = m_rules.Choices();
     const SendOptionsEnabled e = m_rules.Enabled();
-    const QSignalBlocker b1(m_normal), b2(m_receipt), b3(m_copyToMe), b4(m_handoff),
-        b5(m_pickup), b6(m_anonymous);
+    const QSignalBlocker b1(m_normal), b2(m_receipt), b3(m_copyToMe), b4(m_handoff), b5(m_pickup),
+        b6(m_anonymous);
     m_normal->setChecked(c.normal || (!c.returnReceipt && !c.trackingOnly));
     m_receipt->setChecked(c.returnReceipt);
     m_copyToMe->setChecked(c.copyToMe);
@@ -243,7 +248,8 @@ void QelMSESendOptions::Activate() {
 }
 
 void QelMSESendOptions::keyPressEvent(QKeyEvent* event) {
-    if (!HandleStepEnter(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
+    if (!HandleStepEnter(
+            this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
         QMSElement::keyPressEvent(event);
     }
 }

@@ -28,8 +28,7 @@ QString Text(uint32_t id) {
 }  // namespace
 
 QelMSESendPrivate::QelMSESendPrivate(QWidget* frame, CMessageRecord* record, int templateId)
-    : QMSElement(frame, templateId, 540, 325, kStrSafeTab, kStrHandoffTab),
-      m_rules(record) {
+    : QMSElement(frame, templateId, 540, 325, kStrSafeTab, kStrHandoffTab), m_rules(record) {
     SetToolTipTable(kToolTips);
     Tab()->SetCaptions(Text(kStrSafeTab), Text(kStrHandoffTab));
 }
@@ -45,9 +44,10 @@ void QelMSESendPrivate::CreateControls() {
     m_list->setFont(ThemeFont(kSendTextFont));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     SetControlId(m_list, kHandoffListId);
-    m_anonymous = MakeStepCheck(this, kHandoffAnonymousId,
-                                QStringLiteral("Use &Anonymous Notification"));
-    m_pickup = MakeStepCheck(this, kHandoffPickupId, QStringLiteral("&Return Pickup Receipt to Me"));
+    m_anonymous =
+        MakeStepCheck(this, kHandoffAnonymousId, QStringLiteral("Use &Anonymous Notification"));
+    m_pickup =
+        MakeStepCheck(this, kHandoffPickupId, QStringLiteral("&Return Pickup Receipt to Me"));
     m_daysLabel = MakeStepLabel(this, kHandoffHoldDaysLabelId,
                                 QStringLiteral("&Days to Hold Message for Pickup:"));
     m_days = std::make_unique<CHoldDaysEdit>(this, kHandoffHoldDaysId, 5530);
@@ -109,12 +109,14 @@ void QelMSESendPrivate::Activate() {
         OnOK();
     } else {
         update();
-        if (QWidget* ok = Button(1)) ok->setFocus();
+        if (QWidget* ok = Button(1))
+            ok->setFocus();
     }
 }
 
 void QelMSESendPrivate::keyPressEvent(QKeyEvent* event) {
-    if (!HandleStepEnter(this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
+    if (!HandleStepEnter(
+            this, event, [this] { OnOK(); }, [this] { OnCancel(); })) {
         QMSElement::keyPressEvent(event);
     }
 }

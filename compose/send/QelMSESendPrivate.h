@@ -22,7 +22,8 @@ class QelMSESendPrivate : public QMSElement {
     Q_OBJECT
 
 public:
-    QelMSESendPrivate(QWidget* frame, CMessageRecord* record, int templateId = kSafeHandoffTemplate);
+    QelMSESendPrivate(QWidget* frame, CMessageRecord* record,
+                      int templateId = kSafeHandoffTemplate);
 
     // The completion step's list, for the rows of declined recipients.
     void SetCompletionList(IListRows* list) { m_rules.SetCompletionList(list); }

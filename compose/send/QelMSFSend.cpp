@@ -228,7 +228,9 @@ void QelMSFSend::OnCompleteClosed(uint32_t type, uint32_t choice) {
     Finish();
 }
 
-void QelMSFSend::Finish() { EndWith(m_rules.Finish(m_encrypt->Failed())); }
+void QelMSFSend::Finish() {
+    EndWith(m_rules.Finish(m_encrypt->Failed()));
+}
 
 void QelMSFSend::EndWith(int answer) {
     m_rules.Restore();

@@ -53,7 +53,8 @@ CHoldDaysEdit::CHoldDaysEdit(QWidget* parent, int editId, int upDownId)
         QObject::connect(arrow, &QToolButton::clicked, m_edit, [this, up] { Step(up ? 1 : -1); });
     }
     QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this] {
-        if (m_changed) m_changed();
+        if (m_changed)
+            m_changed();
     });
 }
 
@@ -77,15 +78,16 @@ void CHoldDaysEdit::OnChanged(std::function<void()> handler) {
 }
 
 void CHoldDaysEdit::Step(int delta) {
-    const int value = std::clamp(HoldDaysValue(m_edit->text().toStdString()) + delta,
-                                 kHoldDaysMin, kHoldDaysMax);
+    const int value =
+        std::clamp(HoldDaysValue(m_edit->text().toStdString()) + delta, kHoldDaysMin, kHoldDaysMax);
     m_edit->setText(QString::number(value));
 }
 
 void UseReadableDisabledText(QWidget* step) {
     QPalette palette = step->palette();
     const QColor grey(0x80, 0x80, 0x80);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
         palette.setColor(QPalette::Disabled, role, grey);
     }
     step->setPalette(palette);

@@ -7,8 +7,8 @@
 #include "foundation/MessageButtons.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
-#include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
+#include "foundation/ui/modal/ModalAnswers.h"
 #include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
@@ -26,8 +26,8 @@ uint32_t DialogFlags(bool openDialog, uint32_t flags) {
 
 CAddAttachDlg::CAddAttachDlg(QWidget* parent, const char* filter, bool openDialog,
                              const char* defaultExtension, const char* fileName, uint32_t flags)
-    : CQelFileDialog(parent, openDialog, defaultExtension, fileName,
-                     DialogFlags(openDialog, flags), filter),
+    : CQelFileDialog(parent, openDialog, defaultExtension, fileName, DialogFlags(openDialog, flags),
+                     filter),
       m_flags(DialogFlags(openDialog, flags)) {
     setWindowTitle(QString::fromUtf8(kAddAttachTitle));
     // The other compose dialogs' help document.

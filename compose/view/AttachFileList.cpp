@@ -1,11 +1,11 @@
 #include "compose/view/AttachFileList.h"
 
 #include "compose/rules/AttachRules.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/strings/StringTable.h"
 #include "security/ui/ProxyDialogParts.h"

@@ -221,10 +221,9 @@ void CComposeAttachList::OnOpenAttachment() {
         return;
     }
     // Not a document the program opens, or the desktop has nothing for it.
-    const int answer =
-        ShowIconBox(window(), FormatQString(kStrCannotOpenAttachment, {Escaped(name)}),
-                    LoadQString(kStrOpeningAttachmentCaption),
-                    kMessageButtonYes | kMessageButtonNo);
+    const int answer = ShowIconBox(
+        window(), FormatQString(kStrCannotOpenAttachment, {Escaped(name)}),
+        LoadQString(kStrOpeningAttachmentCaption), kMessageButtonYes | kMessageButtonNo);
     if (answer != static_cast<int>(kMessageButtonYes)) {
         return;
     }

@@ -12,7 +12,8 @@ namespace vantrel {
 CComposeBody::CComposeBody(QWidget* parent) : CUndoRichEdit(parent) {}
 
 void CComposeBody::insertFromMimeData(const QMimeData* source) {
-    if (source == nullptr || isReadOnly()) return;
+    if (source == nullptr || isReadOnly())
+        return;
     const QTextCursor before = textCursor();
     const int length = TextLength();
     const int start = before.selectionStart();
@@ -33,21 +34,24 @@ void CComposeBody::insertFromMimeData(const QMimeData* source) {
         }
         return;
     }
-    if (!source->hasText()) return;
+    if (!source->hasText())
+        return;
     QString text = source->text();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     int room = PasteRoom(length, selected, static_cast<int>(text.size()), m_limit);
-    if (room > 0 && room < text.size() && text.at(room - 1).isHighSurrogate()) --room;
+    if (room > 0 && room < text.size() && text.at(room - 1).isHighSurrogate())
+        --room;
     ReplaceSelection(text.left(room), true);
 }
 
 void CComposeBody::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    const bool adds = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
-                                          event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
+    const bool adds =
+        !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
+                            event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
     const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
-    if (adds && !shortcut && !isReadOnly() && !textCursor().hasSelection() && TextLength() >= m_limit &&
-        !overwriteMode()) {
+    if (adds && !shortcut && !isReadOnly() && !textCursor().hasSelection() &&
+        TextLength() >= m_limit && !overwriteMode()) {
         event->accept();
         return;
     }

@@ -6,11 +6,11 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 #include "platform/qt/QtStrings.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/ui/ProxyDialogParts.h"
@@ -24,9 +24,12 @@ constexpr int kButtonRoom = 14 + 23 + 12;
 }  // namespace
 
 uint32_t EmailIdWriteErrorString(Result result) {
-    if (result == E_KEY_NOT_ON_MACHINE) return kStrEmailIdNotOnMachine;
-    if (result == E_KEY_READ) return kStrEmailIdKeyRead;
-    if (result == E_KEY_WRITE) return kStrEmailIdKeyWrite;
+    if (result == E_KEY_NOT_ON_MACHINE)
+        return kStrEmailIdNotOnMachine;
+    if (result == E_KEY_READ)
+        return kStrEmailIdKeyRead;
+    if (result == E_KEY_WRITE)
+        return kStrEmailIdKeyWrite;
     return kStrEmailIdWriteUnknown;
 }
 
@@ -48,11 +51,11 @@ CEmailIdDlg::CEmailIdDlg(QWidget* parent) : CQelDialog(parent, kEmailIdTemplate,
     m_note = new QLabel(LoadQString(kStrEmailIdNote), this);
     SetControlId(m_note, kEmailIdNote);
     m_note->setWordWrap(true);
-    AddOkCancelBitmapButtons({kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
-                              kBitmapOkButtonDisabled},
-                             "OK",
-                             {kBitmapCancelButton, kBitmapCancelButtonPressed,
-                              kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled});
+    AddOkCancelBitmapButtons(
+        {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled},
+        "OK",
+        {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+         kBitmapCancelButtonDisabled});
     resize(460, 320);
     setMinimumSize(360, 260);
 }
@@ -69,8 +72,8 @@ void CEmailIdDlg::Arrange() {
     const int noteHeight = m_note->heightForWidth(inner);
     const int noteTop = height() - kButtonRoom - noteHeight;
     m_note->setGeometry(kMargin, noteTop, inner, noteHeight);
-    const int editTop = std::max(m_forLabel->geometry().bottom(),
-                                 m_addressLabel->geometry().bottom()) + 9;
+    const int editTop =
+        std::max(m_forLabel->geometry().bottom(), m_addressLabel->geometry().bottom()) + 9;
     m_edit->setGeometry(kMargin, editTop, inner, std::max(40, noteTop - 5 - editTop));
     const int buttonIds[] = {1, 2};
     AlignButtonsBottomRight(buttonIds);

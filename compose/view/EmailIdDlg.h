@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/ui/dialogs/QelDialog.h"
 
 class QLabel;
 class QPlainTextEdit;

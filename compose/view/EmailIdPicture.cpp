@@ -18,8 +18,9 @@ namespace {
 // the header is written with CR LF line ends, found in a body whose
 // paragraph ends are single characters.
 QString QuoteHeaderStart() {
-    const QString header = QString::fromUtf8(LoadStringText(kStrQuoteHeader).data(),
-                                             static_cast<qsizetype>(LoadStringText(kStrQuoteHeader).size()));
+    const QString header =
+        QString::fromUtf8(LoadStringText(kStrQuoteHeader).data(),
+                          static_cast<qsizetype>(LoadStringText(kStrQuoteHeader).size()));
     QString needle;
     int counted = 0;
     for (qsizetype i = 0; i < header.size() && counted < 15; ++i) {
@@ -73,7 +74,8 @@ void CEmailIdPicture::Remove(bool withEmptyLine) {
     // Last first, so the earlier positions stay where they are.
     for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
         int from = *it;
-        if (withEmptyLine && from >= kEmailIdPictureLead && IsParagraphEnd(document->characterAt(from - 1)) &&
+        if (withEmptyLine && from >= kEmailIdPictureLead &&
+            IsParagraphEnd(document->characterAt(from - 1)) &&
             IsParagraphEnd(document->characterAt(from - 2))) {
             from -= kEmailIdPictureLead;
         }

@@ -1,5 +1,8 @@
 #include "compose/view/QelComposeView.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -37,16 +40,14 @@
 #include "compose/send/QelMSFSend.h"
 #include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
-#include "compose/view/EmailIdPicture.h"
 #include "compose/view/EmailIdDlg.h"
+#include "compose/view/EmailIdPicture.h"
 #include "compose/view/RecipientEdit.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
 #include "foundation/files/SaveFile.h"
 #include "foundation/files/TempFiles.h"
-#include "foundation/ui/richedit/BodyPicture.h"
-#include "security/keystore/AddressFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -54,17 +55,16 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/modal/ModalAnswers.h"
+#include "foundation/ui/richedit/BodyPicture.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/AsciiText.h"
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 #include "security/codec/SignatureStatus.h"
+#include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/ProxyAccessDlg.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -101,9 +101,10 @@ public:
         setCheckable(true);
         const uint32_t ids[] = {kBitmapPictureToggleOff, kBitmapPictureToggleOffFocused,
                                 kBitmapPictureToggleOn, kBitmapPictureToggleOnFocused};
-        for (int i = 0; i < 4; ++i) m_faces[i] = LoadThemeBitmap(ids[i]);
-        const QSize size = m_faces[0].isNull() ? QSize(32, 22)
-                                               : m_faces[0].deviceIndependentSize().toSize();
+        for (int i = 0; i < 4; ++i)
+            m_faces[i] = LoadThemeBitmap(ids[i]);
+        const QSize size =
+            m_faces[0].isNull() ? QSize(32, 22) : m_faces[0].deviceIndependentSize().toSize();
         setFixedSize(size);
     }
 
@@ -128,25 +129,33 @@ struct ToolTip {
 };
 constexpr ToolTip kToolTips[] = {
     {kComposeSend, "Sends the currently displayed Vantrel message to the recipients you specified"},
-    {kComposeAttach, "Displays a window where you can select a file to send with the Vantrel message"},
+    {kComposeAttach,
+     "Displays a window where you can select a file to send with the Vantrel message"},
     {kComposeDraft, "Saves the current Vantrel message as a draft until you can send it"},
     {kComposeClear, "Clears the Compose Vantrel window so you can write a new message"},
     {kComposePrint, "Prints the currently displayed Vantrel message"},
-    {kComposeLookup, "Displays a list of nicknames and email groups you can add to the recipient list"},
+    {kComposeLookup,
+     "Displays a list of nicknames and email groups you can add to the recipient list"},
     {kComposePictureToggle, "Adds the text of your email ID to the end of the Vantrel message"},
     {kComposeEmailId, "Enables you to change the text added to the end of each Vantrel message"},
-    {kComposeAttachFile, "Displays a window where you can select a file to send with the Vantrel message"},
-    {kComposeAttachList, "Displays a window where you can select a file list to send with the message"},
-    {kComposeRemove, "Removes files from the attachment list so they won't be sent with the message"},
+    {kComposeAttachFile,
+     "Displays a window where you can select a file to send with the Vantrel message"},
+    {kComposeAttachList,
+     "Displays a window where you can select a file list to send with the message"},
+    {kComposeRemove,
+     "Removes files from the attachment list so they won't be sent with the message"},
     {kComposeTo, "Specifies the nicknames, email addresses, or groups to send the message to"},
     {kComposeCc, "Specifies the nicknames, email addresses, or groups to send the message to"},
     {kComposeFrom, "Specifies the email address that the message is from"},
-    {kComposeSubject, "Specifies the message subject, which is not encrypted as part of the message"},
+    {kComposeSubject,
+     "Specifies the message subject, which is not encrypted as part of the message"},
     {kComposeBody, "Specifies the text that comprises the Vantrel message"},
     {kComposeAttachments, "Lists the files to include with this Vantrel message when you send it"},
     {kComposeSpellCheck, "Checks the spelling of the message"},
-    {kComposeCcButton, "Displays a list of nicknames and email groups you can add to the recipient list"},
-    {kComposeToButton, "Displays a list of nicknames and email groups you can add to the recipient list"},
+    {kComposeCcButton,
+     "Displays a list of nicknames and email groups you can add to the recipient list"},
+    {kComposeToButton,
+     "Displays a list of nicknames and email groups you can add to the recipient list"},
 };
 
 constexpr int kMarginRight = 7;
@@ -163,14 +172,19 @@ QelComposeView::SendWizard& SendWizardSlot() {
     return wizard;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 // Copies `source` beside `target` and renames it over `target`: until the
 // rename the old copy is whole.
 bool RefreshCopy(const std::string& source, const std::string& target) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0)
+        return false;
     CSaveFile save;
     bool ok = save.Open(target);
     std::vector<char> block(64 * 1024);
@@ -180,10 +194,12 @@ bool RefreshCopy(const std::string& source, const std::string& target) {
             ok = false;
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         ssize_t written = 0;
         while (written < n) {
-            const ssize_t w = ::write(save.fd(), block.data() + written, static_cast<size_t>(n - written));
+            const ssize_t w =
+                ::write(save.fd(), block.data() + written, static_cast<size_t>(n - written));
             if (w <= 0) {
                 ok = false;
                 break;
@@ -205,14 +221,18 @@ void QelComposeView::Register() {
     RegisterMailView(kViewCompose, [](QWidget* parent) { return new QelComposeView(parent); });
 }
 
-void QelComposeView::SetSendWizard(SendWizard wizard) { SendWizardSlot() = std::move(wizard); }
+void QelComposeView::SetSendWizard(SendWizard wizard) {
+    SendWizardSlot() = std::move(wizard);
+}
 
 QelComposeView::QelComposeView(QWidget* parent)
     : VantrelFormView(parent, kViewCompose, -1), WindowMessageHandler(this) {
     SetControlTable(kControls);
     std::string help;
-    if (ReadConfigString(kConfigHelpCompose, help) == 0) m_contextHelpFile = Q(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0) m_indexHelpFile = Q(help);
+    if (ReadConfigString(kConfigHelpCompose, help) == 0)
+        m_contextHelpFile = Q(help);
+    if (ReadConfigString(kConfigHelpIndex, help) == 0)
+        m_indexHelpFile = Q(help);
     std::string keyPath;
     if (ReadConfigString(kConfigKeyfilePath, keyPath) != 0) {
         (void)WriteConfigString(kConfigKeyfilePath, QDir::currentPath().toStdString());
@@ -226,7 +246,8 @@ QelComposeView::QelComposeView(QWidget* parent)
     std::string from;
     if (ReadConfigString(kConfigComposeFromAddress, from) == 0 && !from.empty()) {
         const int index = m_from->findText(Q(from), Qt::MatchFixedString);
-        if (index >= 0) m_from->setCurrentIndex(index);
+        if (index >= 0)
+            m_from->setCurrentIndex(index);
     }
     int spelling = 0;
     m_body->EnableCheckAsYouType(ReadConfigFlag(kConfigSpellCheckActive, spelling) == 0 &&
@@ -271,7 +292,8 @@ void QelComposeView::BuildControls() {
         auto* button = new QelBitmapButton(this);
         SetControlId(button, b.id);
         button->setText(QString::fromLatin1(b.text));
-        if (b.handler != nullptr) connect(button, &QPushButton::clicked, this, b.handler);
+        if (b.handler != nullptr)
+            connect(button, &QPushButton::clicked, this, b.handler);
     }
     connect(static_cast<QPushButton*>(FindControl(this, kComposeToButton)), &QPushButton::clicked,
             this, [this] { RunLookup(true); });
@@ -286,7 +308,10 @@ void QelComposeView::BuildControls() {
     const struct {
         int id;
         const char* text;
-    } labels[] = {{1041, "from:"}, {1044, "subject:"}, {1047, "message:"}, {1055, "attached"},
+    } labels[] = {{1041, "from:"},
+                  {1044, "subject:"},
+                  {1047, "message:"},
+                  {1055, "attached"},
                   {1056, "files:"}};
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromLatin1(l.text), this);
@@ -309,13 +334,26 @@ void QelComposeView::BuildControls() {
     m_body->SetLimit(kComposeBodyLimit);
     m_body->SetCommandHandler([this](int id) {
         switch (id) {
-            case kBodyUndo: OnUndo(); break;
-            case kBodyCut: OnCut(); break;
-            case kBodyCopy: OnCopy(); break;
-            case kBodyPaste: OnPaste(); break;
-            case kBodyDelete: OnDelete(); break;
-            case kBodySelectAll: OnSelectAll(); break;
-            default: break;
+            case kBodyUndo:
+                OnUndo();
+                break;
+            case kBodyCut:
+                OnCut();
+                break;
+            case kBodyCopy:
+                OnCopy();
+                break;
+            case kBodyPaste:
+                OnPaste();
+                break;
+            case kBodyDelete:
+                OnDelete();
+                break;
+            case kBodySelectAll:
+                OnSelectAll();
+                break;
+            default:
+                break;
         }
     });
     m_picture = std::make_unique<CEmailIdPicture>(m_body);
@@ -324,7 +362,8 @@ void QelComposeView::BuildControls() {
     m_attachments->installEventFilter(this);
     m_body->viewport()->installEventFilter(this);
     for (const ToolTip& t : kToolTips) {
-        if (QWidget* w = FindControl(this, t.id)) w->setToolTip(QString::fromLatin1(t.text));
+        if (QWidget* w = FindControl(this, t.id))
+            w->setToolTip(QString::fromLatin1(t.text));
     }
     connect(m_to, &QLineEdit::textChanged, this, [this] { OnRecipientsChanged(); });
     connect(m_cc, &QLineEdit::textChanged, this, [this] { OnRecipientsChanged(); });
@@ -333,12 +372,13 @@ void QelComposeView::BuildControls() {
     connect(m_body, &QTextEdit::textChanged, this, [this] { OnBodyChanged(); });
     connect(m_attachments, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_attachments, &CComposeAttachList::AttachmentsChanged, this, [this] {
-        if (m_ignoreChanges) return;
+        if (m_ignoreChanges)
+            return;
         MarkModified();
         UpdateButtons();
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{m_to, m_cc, m_subject, m_from, m_attachments,
-                                                      toggle}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_to, m_cc, m_subject, m_from, m_attachments, toggle}) {
         w->installEventFilter(this);
     }
     m_body->installEventFilter(this);
@@ -347,21 +387,24 @@ void QelComposeView::BuildControls() {
 void QelComposeView::BuildMenus() {
     auto* file = new QMenu(tr("&File"), this);
     AddViewCommand(file, tr("&Open...\tCtrl+O"), ID_FILE_OPEN, QKeySequence(tr("Ctrl+O")),
-               &QelComposeView::OnFileOpen);
+                   &QelComposeView::OnFileOpen);
     AddViewCommand(file, tr("&Clear Form"), ID_COMPOSE_CLEAR, {}, &QelComposeView::OnClearForm);
     AddViewCommand(file, tr("&Save as Draft...\tCtrl+S"), ID_COMPOSE_SAVE_DRAFT,
-               QKeySequence(tr("Ctrl+S")), &QelComposeView::OnSaveAsDraft);
-    QAction* send = AddViewCommand(file, tr("S&end\tCtrl+Enter"), ID_COMPOSE_SEND,
-                               QKeySequence(Qt::CTRL | Qt::Key_Return), &QelComposeView::OnSend);
-    send->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+                   QKeySequence(tr("Ctrl+S")), &QelComposeView::OnSaveAsDraft);
+    QAction* send =
+        AddViewCommand(file, tr("S&end\tCtrl+Enter"), ID_COMPOSE_SEND,
+                       QKeySequence(Qt::CTRL | Qt::Key_Return), &QelComposeView::OnSend);
+    send->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     file->addSeparator();
     AddViewCommand(file, tr("&Print...\tCtrl+P"), ID_COMPOSE_PRINT, QKeySequence(tr("Ctrl+P")),
-               &QelComposeView::OnPrint);
+                   &QelComposeView::OnPrint);
     file->addSeparator();
     QAction* exit = file->addAction(tr("E&xit"));
     exit->setData(ID_COMPOSE_EXIT);
     connect(exit, &QAction::triggered, this, [this] {
-        if (QWidget* top = window(); top != nullptr && top != this) top->close();
+        if (QWidget* top = window(); top != nullptr && top != this)
+            top->close();
     });
     AddMenu(file);
 
@@ -379,32 +422,32 @@ void QelComposeView::BuildMenus() {
     AddViewCommand(edit, tr("Delete\tDEL"), ID_COMPOSE_DELETE, {}, &QelComposeView::OnDelete);
     edit->addSeparator();
     AddViewCommand(edit, tr("Select &All\tCtrl+A"), ID_COMPOSE_SELECT_ALL, {},
-               &QelComposeView::OnSelectAll);
+                   &QelComposeView::OnSelectAll);
     edit->addSeparator();
     AddViewCommand(edit, tr("&Font..."), ID_COMPOSE_FONT, {}, &QelComposeView::OnFont);
     AddMenu(edit);
 
     auto* message = new QMenu(tr("&Message"), this);
     AddViewCommand(message, tr("Look Up &Address Book..."), ID_COMPOSE_LOOKUP,
-               QKeySequence(Qt::ALT | Qt::Key_O), &QelComposeView::OnLookup);
+                   QKeySequence(Qt::ALT | Qt::Key_O), &QelComposeView::OnLookup);
     AddViewCommand(message, tr("&Edit Email ID..."), ID_COMPOSE_EMAIL_ID,
-               QKeySequence(Qt::ALT | Qt::Key_I), &QelComposeView::OnEmailId);
+                   QKeySequence(Qt::ALT | Qt::Key_I), &QelComposeView::OnEmailId);
     message->addSeparator();
     AddViewCommand(message, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES,
-               QKeySequence(Qt::ALT | Qt::Key_T), &QelComposeView::OnAttachFiles);
+                   QKeySequence(Qt::ALT | Qt::Key_T), &QelComposeView::OnAttachFiles);
     AddViewCommand(message, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST,
-               QKeySequence(Qt::ALT | Qt::Key_L), &QelComposeView::OnAttachFileList);
+                   QKeySequence(Qt::ALT | Qt::Key_L), &QelComposeView::OnAttachFileList);
     AddViewCommand(message, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
-               &QelComposeView::OnRemoveAttachments);
+                   &QelComposeView::OnRemoveAttachments);
     AddViewCommand(message, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
-               &QelComposeView::OnOpenAttachment);
+                   &QelComposeView::OnOpenAttachment);
     AddMenu(message);
 
     auto* tools = new QMenu(tr("&Tools"), this);
     AddViewCommand(tools, tr("C&heck Spelling..."), ID_COMPOSE_CHECK_SPELLING,
-               QKeySequence(Qt::ALT | Qt::Key_K), &QelComposeView::OnCheckSpelling);
+                   QKeySequence(Qt::ALT | Qt::Key_K), &QelComposeView::OnCheckSpelling);
     QAction* checker = AddViewCommand(tools, tr("Spell Chec&ker"), ID_COMPOSE_SPELL_CHECKER, {},
-                                  &QelComposeView::OnToggleSpellChecker);
+                                      &QelComposeView::OnToggleSpellChecker);
     checker->setCheckable(true);
     QAction* options = tools->addAction(tr("Spellin&g Preferences..."));
     options->setData(ID_COMPOSE_SPELL_OPTIONS);
@@ -467,9 +510,11 @@ void QelComposeView::BuildMenus() {
         {ID_COMPOSE_OVERWRITE, QKeySequence(Qt::Key_Insert), [this] { OnToggleOverwrite(); }},
         {ID_COMPOSE_NEXT_PANE, QKeySequence(Qt::Key_F6), [this] { MovePane(1); }},
         {ID_COMPOSE_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { MovePane(-1); }},
-        {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M), [this] {
+        {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M),
+         [this] {
              const QelEmailDoc* doc = GetEmailDocument();
-             ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
+             ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition
+                                                 : -1);
          }},
     };
     for (const auto& k : keys) {
@@ -486,13 +531,13 @@ void QelComposeView::BuildMenus() {
 
     m_attachmentMenu = new QMenu(tr("Attachments"), this);
     AddViewCommand(m_attachmentMenu, tr("Attach &Files..."), ID_COMPOSE_ATTACH_FILES, {},
-               &QelComposeView::OnAttachFiles);
+                   &QelComposeView::OnAttachFiles);
     AddViewCommand(m_attachmentMenu, tr("Attach File &List..."), ID_COMPOSE_ATTACH_LIST, {},
-               &QelComposeView::OnAttachFileList);
+                   &QelComposeView::OnAttachFileList);
     AddViewCommand(m_attachmentMenu, tr("&Remove Attached File(s)"), ID_COMPOSE_REMOVE, {},
-               &QelComposeView::OnRemoveAttachments);
+                   &QelComposeView::OnRemoveAttachments);
     AddViewCommand(m_attachmentMenu, tr("&Open Attachment"), ID_COMPOSE_OPEN_ATTACHMENT, {},
-               &QelComposeView::OnOpenAttachment);
+                   &QelComposeView::OnOpenAttachment);
 }
 
 QAction* QelComposeView::Action(int commandId) const {
@@ -501,16 +546,20 @@ QAction* QelComposeView::Action(int commandId) const {
     menus.push_back(m_handoffMenu);
     for (QMenu* menu : menus) {
         for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && action->data().toInt() == commandId) return action;
+            if (!action->isSeparator() && action->data().toInt() == commandId)
+                return action;
         }
     }
     return nullptr;
 }
 
-QTextEdit* QelComposeView::GetBodyControl() const { return m_body; }
+QTextEdit* QelComposeView::GetBodyControl() const {
+    return m_body;
+}
 
 bool QelComposeView::event(QEvent* event) {
-    if (DispatchWindowEvent(event)) return true;
+    if (DispatchWindowEvent(event))
+        return true;
     return VantrelFormView::event(event);
 }
 
@@ -524,7 +573,8 @@ LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam)
     }
     if (message == WM_BODY_NOTIFY2) {
         // The user deleted the picture, or an undo brought it back.
-        if (m_picture->FollowBody()) UpdatePictureToggle();
+        if (m_picture->FollowBody())
+            UpdatePictureToggle();
         return 0;
     }
     if (message == kMessagePicture) {
@@ -577,28 +627,34 @@ void QelComposeView::ResetFields() {
 }
 
 void QelComposeView::MarkModified() {
-    if (QelEmailDoc* doc = GetEmailDocument()) doc->SetModifiedFlag(true);
+    if (QelEmailDoc* doc = GetEmailDocument())
+        doc->SetModifiedFlag(true);
 }
 
 void QelComposeView::OnRecipientsChanged() {
-    if (m_ignoreChanges) return;
+    if (m_ignoreChanges)
+        return;
     MarkModified();
     UpdateButtons();
 }
 
 void QelComposeView::OnBodyChanged() {
-    if (m_ignoreChanges) return;
+    if (m_ignoreChanges)
+        return;
     MarkModified();
     UpdateButtons();
 }
 
 void QelComposeView::OnSubjectChanged() {
-    if (m_ignoreChanges) return;
-    if (m_subject->text() != m_storedSubject) MarkModified();
+    if (m_ignoreChanges)
+        return;
+    if (m_subject->text() != m_storedSubject)
+        MarkModified();
 }
 
 void QelComposeView::OnFromChanged() {
-    if (m_ignoreChanges) return;
+    if (m_ignoreChanges)
+        return;
     MarkModified();
     UpdateButtons();
     (void)WriteConfigString(kConfigComposeFromAddress, S(m_from->currentText()));
@@ -614,7 +670,8 @@ void QelComposeView::UpdateButtons() {
     m_sendEnabled = send;
     for (int id : {kComposeDraft, kComposeClear, kComposePrint, kComposeLookup, kComposeEmailId,
                    kComposeToButton, kComposeCcButton, kComposeSpellCheck}) {
-        if (QWidget* w = FindControl(this, id)) w->setEnabled(true);
+        if (QWidget* w = FindControl(this, id))
+            w->setEnabled(true);
     }
     if (QWidget* remove = FindControl(this, kComposeRemove)) {
         remove->setEnabled(m_attachments->SelectedCount() > 0);
@@ -622,7 +679,9 @@ void QelComposeView::UpdateButtons() {
     UpdateCommands();
 }
 
-QWidget* QelComposeView::FocusedControl() const { return QApplication::focusWidget(); }
+QWidget* QelComposeView::FocusedControl() const {
+    return QApplication::focusWidget();
+}
 
 bool QelComposeView::EditHasFocus() const {
     QWidget* focus = FocusedControl();
@@ -644,7 +703,8 @@ void QelComposeView::UpdateCommands() {
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     const bool clipText = clip != nullptr && (clip->hasText() || !RtfFromMimeData(*clip).empty());
     int handoff = ReadSafeHandoffMenuMode();
-    if (handoff < 1 || handoff > 3) handoff = 2;
+    if (handoff < 1 || handoff > 3)
+        handoff = 2;
     const struct {
         int id;
         bool on;
@@ -654,7 +714,8 @@ void QelComposeView::UpdateCommands() {
         {ID_COMPOSE_DELETE, (edit || selected) && !fromFocus},
         {ID_COMPOSE_COPY, edit || fromFocus || selected},
         {ID_COMPOSE_PASTE, clipText && edit},
-        {ID_COMPOSE_SELECT_ALL, holdsText || (focus == m_attachments && m_attachments->count() > 0)},
+        {ID_COMPOSE_SELECT_ALL,
+         holdsText || (focus == m_attachments && m_attachments->count() > 0)},
         {ID_COMPOSE_REMOVE, selected},
         {ID_COMPOSE_OPEN_ATTACHMENT, selectedCount == 1},
         {ID_COMPOSE_EMAIL_ID, m_from->count() > 0},
@@ -662,19 +723,23 @@ void QelComposeView::UpdateCommands() {
         {ID_COMPOSE_UNDO, m_body->CanUndo()},
     };
     for (const auto& s : states) {
-        if (QAction* action = Action(s.id)) action->setEnabled(s.on);
+        if (QAction* action = Action(s.id))
+            action->setEnabled(s.on);
     }
     for (QMenu* menu : {m_attachmentMenu}) {
         for (QAction* action : menu->actions()) {
             const int id = action->data().toInt();
-            if (id == ID_COMPOSE_REMOVE) action->setEnabled(selected && m_attachments->count() > 0);
-            if (id == ID_COMPOSE_OPEN_ATTACHMENT) action->setEnabled(selectedCount == 1);
+            if (id == ID_COMPOSE_REMOVE)
+                action->setEnabled(selected && m_attachments->count() > 0);
+            if (id == ID_COMPOSE_OPEN_ATTACHMENT)
+                action->setEnabled(selectedCount == 1);
         }
     }
     const int handoffIds[] = {ID_COMPOSE_HANDOFF_NEVER, ID_COMPOSE_HANDOFF_PROMPT,
                               ID_COMPOSE_HANDOFF_ALWAYS};
     for (int i = 0; i < 3; ++i) {
-        if (QAction* action = Action(handoffIds[i])) action->setChecked(handoff == i + 1);
+        if (QAction* action = Action(handoffIds[i]))
+            action->setChecked(handoff == i + 1);
     }
     if (QAction* checker = Action(ID_COMPOSE_SPELL_CHECKER)) {
         checker->setChecked(m_body->CheckAsYouType());
@@ -700,9 +765,9 @@ void QelComposeView::StoreFields(CMessageRecord& record) {
     record.m_resolved = false;
     // The picture is kept as its position; its one character is not text.
     record.m_emailIdPicturePosition = GetEmailIdPosition();
-    record.m_bodyText = S(m_picture->Mode() == kEmailIdPicturePresent
-                              ? BodyTextWithoutObjects(*m_body->document())
-                              : m_body->toPlainText());
+    record.m_bodyText =
+        S(m_picture->Mode() == kEmailIdPicturePresent ? BodyTextWithoutObjects(*m_body->document())
+                                                      : m_body->toPlainText());
     record.m_bodyRichText = m_body->StreamOut(false);
     record.RemoveAllAttachments(false);
     for (const CAttachmentEntry* entry : m_attachments->Entries()) {
@@ -710,9 +775,13 @@ void QelComposeView::StoreFields(CMessageRecord& record) {
     }
 }
 
-int QelComposeView::GetEmailIdPosition() const { return m_picture->Position(); }
+int QelComposeView::GetEmailIdPosition() const {
+    return m_picture->Position();
+}
 
-int QelComposeView::PictureMode() const { return m_picture->Mode(); }
+int QelComposeView::PictureMode() const {
+    return m_picture->Mode();
+}
 
 void QelComposeView::UpdatePictureToggle() {
     if (auto* toggle = qobject_cast<QPushButton*>(FindControl(this, kComposePictureToggle))) {
@@ -740,10 +809,12 @@ void QelComposeView::ToggleEmailIdPicture(int position) {
 void QelComposeView::OnUpdate(int hint, void* object) {
     switch (hint) {
         case kHintComposeLoad:
-            if (object != nullptr) LoadRecord(static_cast<const CMessageRecord*>(object));
+            if (object != nullptr)
+                LoadRecord(static_cast<const CMessageRecord*>(object));
             break;
         case kHintComposeStore:
-            if (QelEmailDoc* doc = GetEmailDocument()) StoreFields(doc->CurrentRecord());
+            if (QelEmailDoc* doc = GetEmailDocument())
+                StoreFields(doc->CurrentRecord());
             break;
         case kHintComposeIdentities:
             FillFromBox();
@@ -756,17 +827,20 @@ void QelComposeView::OnUpdate(int hint, void* object) {
 
 void QelComposeView::LoadRecord(const CMessageRecord* record) {
     QelEmailDoc* doc = GetEmailDocument();
-    if (record == nullptr) return;
+    if (record == nullptr)
+        return;
     if (doc != nullptr) {
         // The current message first goes into the record the document may
         // save when it asks.
         StoreFields(doc->CurrentRecord());
-        if (!doc->ReplaceCurrentRecord(record)) return;
+        if (!doc->ReplaceCurrentRecord(record))
+            return;
     }
     m_ignoreChanges = true;
     if (!record->m_from.empty()) {
         const int index = m_from->findText(Q(record->m_from), Qt::MatchFixedString);
-        if (index >= 0) m_from->setCurrentIndex(index);
+        if (index >= 0)
+            m_from->setCurrentIndex(index);
     }
     m_privateSubject = record->m_privateSubject;
     m_storedSubject = Q(record->m_publicSubject);
@@ -804,7 +878,8 @@ void QelComposeView::LoadRecord(const CMessageRecord* record) {
     m_body->setTextCursor(start);
     m_body->verticalScrollBar()->setValue(0);
     m_body->setFocus();
-    if (doc != nullptr) doc->SetModifiedFlag(false);
+    if (doc != nullptr)
+        doc->SetModifiedFlag(false);
     SwitchMainView(kViewCompose);
 }
 
@@ -852,7 +927,8 @@ void QelComposeView::AskOutOfSync(int index, int count, const std::string& store
                                   const std::string& sourceFile) {
     const FileStamp stored = StampOf(storedCopy);
     const FileStamp source = StampOf(sourceFile);
-    if (!IsOutOfSync(storedCopy, stored, sourceFile, source)) return;
+    if (!IsOutOfSync(storedCopy, stored, sourceFile, source))
+        return;
     Notice question;
     question.kind = NoticeKind::Question;
     question.owner = this;
@@ -865,9 +941,11 @@ void QelComposeView::AskOutOfSync(int index, int count, const std::string& store
          sourceFile, FormatStampTime(source.modified)});
     question.buttons = kNoticeYes | kNoticeNo;
     question.fallback = kNoticeNo;
-    if (GetNotifier().Show(question) != kNoticeYes) return;
+    if (GetNotifier().Show(question) != kNoticeYes)
+        return;
     if (!RefreshCopy(sourceFile, storedCopy)) {
-        ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {EscapeMarkup(storedCopy)}));
+        ShowSaveError(
+            FormatText(LoadStringText(kStrAttachmentSaveError), {EscapeMarkup(storedCopy)}));
     }
 }
 
@@ -879,10 +957,12 @@ void QelComposeView::ShowSaveError(const std::string& text) {
 
 void QelComposeView::OnSend() {
     UpdateButtons();
-    if (!m_sendEnabled) return;
+    if (!m_sendEnabled)
+        return;
     RunBusy([this] {
         QelEmailDoc* doc = GetEmailDocument();
-        if (doc == nullptr) return;
+        if (doc == nullptr)
+            return;
         StoreFields(doc->CurrentRecord());
         CMessageRecord copy;
         doc->CopyCurrentRecord(&copy);
@@ -894,14 +974,16 @@ void QelComposeView::OnSend() {
             copy.m_bodyRichText = m_body->StreamOut(false);
         }
         const SendWizard& wizard = SendWizardSlot();
-        const int result = wizard ? wizard(this, copy)
-                                  : RunSendWizard(this, &copy, doc, kSendWizardWidth, kSendWizardHeight);
+        const int result =
+            wizard ? wizard(this, copy)
+                   : RunSendWizard(this, &copy, doc, kSendWizardWidth, kSendWizardHeight);
         if (result == IDOK) {
             doc->SetModifiedFlag(false);
             std::vector<std::string> addresses = copy.m_addresses;
             if (addresses.empty()) {
                 addresses = RecipientTokens(copy.m_to);
-                for (std::string& cc : RecipientTokens(copy.m_cc)) addresses.push_back(std::move(cc));
+                for (std::string& cc : RecipientTokens(copy.m_cc))
+                    addresses.push_back(std::move(cc));
             }
             OfferToAddressBook(addresses, copy.m_from);
         }
@@ -943,7 +1025,8 @@ int QelComposeView::AppendEmailId(CMessageRecord& record) {
         QTextCursor restore(m_body->document());
         restore.setPosition(at);
         restore.setPosition(at + static_cast<int>(inserted.size()), QTextCursor::KeepAnchor);
-        if (restore.selectedText().size() == inserted.size()) restore.removeSelectedText();
+        if (restore.selectedText().size() == inserted.size())
+            restore.removeSelectedText();
         m_picture->Insert(at);
         flags |= 1;
     }
@@ -967,14 +1050,17 @@ void QelComposeView::OfferToAddressBook(const std::vector<std::string>& addresse
     CAddressBookStore* store = GetAddressBookStore();
     std::vector<std::string> seen;
     for (const std::string& address : addresses) {
-        if (!AutoAddAddresses() || store == nullptr) break;
-        if (EqualsNoCase(address, from)) continue;
+        if (!AutoAddAddresses() || store == nullptr)
+            break;
+        if (EqualsNoCase(address, from))
+            continue;
         if (std::any_of(seen.begin(), seen.end(),
                         [&](const std::string& s) { return EqualsNoCase(s, address); })) {
             continue;
         }
         seen.push_back(address);
-        if (store->FindByEmail(address) != -1) continue;
+        if (store->FindByEmail(address) != -1)
+            continue;
         CAddToAddressBookDlg dialog(this, 1, false);
         dialog.m_alwaysPrompt = AutoAddAddresses();
         dialog.SetAddress(Q(address));
@@ -986,12 +1072,14 @@ void QelComposeView::OfferToAddressBook(const std::vector<std::string>& addresse
 void QelComposeView::OnSaveAsDraft() {
     RunBusy([this] {
         QelEmailDoc* doc = GetEmailDocument();
-        if (doc == nullptr) return;
+        if (doc == nullptr)
+            return;
         const Result result = doc->SaveAsDraft();
         if (result == 0) {
             UpdateButtons();
         } else if (result != 1) {
-            ShowSaveError(FormatText(LoadStringText(kStrAttachmentSaveError), {"Cannot Save Draft"}));
+            ShowSaveError(
+                FormatText(LoadStringText(kStrAttachmentSaveError), {"Cannot Save Draft"}));
         }
     });
 }
@@ -1002,14 +1090,17 @@ void QelComposeView::OnClearForm() {
     // the document agreed to clear (a save it asks for needs them), and
     // only those the program made.
     std::vector<CAttachmentEntry> copies;
-    for (const CAttachmentEntry* entry : m_attachments->Entries()) copies.emplace_back(entry);
+    for (const CAttachmentEntry* entry : m_attachments->Entries())
+        copies.emplace_back(entry);
     if (doc != nullptr) {
         StoreFields(doc->CurrentRecord());
         CMessageRecord empty;
-        if (!doc->ReplaceCurrentRecord(&empty)) return;
+        if (!doc->ReplaceCurrentRecord(&empty))
+            return;
     }
     std::vector<const CAttachmentEntry*> entries;
-    for (const CAttachmentEntry& entry : copies) entries.push_back(&entry);
+    for (const CAttachmentEntry& entry : copies)
+        entries.push_back(&entry);
     (void)WipeProgramMadeCopies(entries);
     const bool picture = m_picture->Mode() == kEmailIdPicturePresent;
     ResetFields();
@@ -1019,7 +1110,8 @@ void QelComposeView::OnClearForm() {
     }
     UpdateButtons();
     m_to->setFocus();
-    if (doc != nullptr) doc->SetModifiedFlag(false);
+    if (doc != nullptr)
+        doc->SetModifiedFlag(false);
 }
 
 void QelComposeView::OnPrint() {
@@ -1037,7 +1129,8 @@ void QelComposeView::OnPrint() {
         CMessageRecord record;
         StoreFields(record);
         PrintMessage(record, this, PrintedMessage::Written);
-        if (putBack >= 0) m_picture->Insert(putBack);
+        if (putBack >= 0)
+            m_picture->Insert(putBack);
         m_ignoreChanges = wasIgnoring;
         UpdatePictureToggle();
     });
@@ -1045,7 +1138,8 @@ void QelComposeView::OnPrint() {
 
 void QelComposeView::OnFileOpen() {
     if (ShellDocument* document = GetShellDocument()) {
-        if (document->OpenMessageCommand(this) >= 0) SwitchMainView(kViewRead);
+        if (document->OpenMessageCommand(this) >= 0)
+            SwitchMainView(kViewRead);
     }
 }
 
@@ -1056,11 +1150,13 @@ void QelComposeView::OnCopy() {
     } else if (focus == m_body) {
         m_body->copy();
     } else if (focus == m_from) {
-        if (!m_from->currentText().isEmpty()) QApplication::clipboard()->setText(m_from->currentText());
+        if (!m_from->currentText().isEmpty())
+            QApplication::clipboard()->setText(m_from->currentText());
     } else if (m_attachments->SelectedCount() > 0) {
         QStringList texts;
         for (int i = 0; i < m_attachments->count(); ++i) {
-            if (m_attachments->item(i)->isSelected()) texts.push_back(m_attachments->item(i)->text());
+            if (m_attachments->item(i)->isSelected())
+                texts.push_back(m_attachments->item(i)->text());
         }
         QApplication::clipboard()->setText(texts.join(QStringLiteral("\r\n")));
     }
@@ -1088,7 +1184,8 @@ void QelComposeView::OnDelete() {
 }
 
 void QelComposeView::OnCut() {
-    if (FocusedControl() == m_from) return;
+    if (FocusedControl() == m_from)
+        return;
     OnCopy();
     OnDelete();
 }
@@ -1113,7 +1210,9 @@ void QelComposeView::OnSelectAll() {
     }
 }
 
-void QelComposeView::OnUndo() { m_body->Undo(); }
+void QelComposeView::OnUndo() {
+    m_body->Undo();
+}
 
 void QelComposeView::MovePane(int step) {
     // The form's three panes: the header fields, the body and the
@@ -1134,17 +1233,21 @@ void QelComposeView::MovePane(int step) {
     target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
-void QelComposeView::OnLookup() { RunLookup(m_lookupTarget == 1); }
+void QelComposeView::OnLookup() {
+    RunLookup(m_lookupTarget == 1);
+}
 
 void QelComposeView::RunLookup(bool toFirst) {
     m_lookupTarget = toFirst ? 1 : 0;
     CLookupAddressDlg dialog(this, toFirst);
     dialog.m_toText = m_to->text();
     dialog.m_ccText = m_cc->text();
-    if (dialog.exec() == QDialog::Rejected) return;
+    if (dialog.exec() == QDialog::Rejected)
+        return;
     CMessageRecord scratch;
     CMessageRecord* record = &scratch;
-    if (QelEmailDoc* doc = GetEmailDocument()) record = &doc->CurrentRecord();
+    if (QelEmailDoc* doc = GetEmailDocument())
+        record = &doc->CurrentRecord();
     record->m_to = S(dialog.m_toText);
     record->m_cc = S(dialog.m_ccText);
     record->ResolveToAddresses(true, true);
@@ -1165,19 +1268,22 @@ void QelComposeView::AddAddressFromBody(const QString& address) {
 }
 
 void QelComposeView::OnEmailId() {
-    if (m_from->count() == 0) return;
+    if (m_from->count() == 0)
+        return;
     CEmailIdDlg dialog(this);
     dialog.SetAddress(m_from->currentText());
     dialog.exec();
 }
 
 void QelComposeView::OnFont() {
-    if (FocusedControl() != m_body) return;
+    if (FocusedControl() != m_body)
+        return;
     ChosenFont chosen;
     m_body->PrepareFontDialog(&chosen);
     QFont initial = chosen.font;
     QelFontDialog dialog(initial, CF_SCREENFONTS | CF_EFFECTS, this);
-    if (dialog.DoModal() != IDOK) return;
+    if (dialog.DoModal() != IDOK)
+        return;
     chosen.font = dialog.selectedFont();
     m_body->ApplyChosenFont(chosen);
     m_body->setFocus();
@@ -1188,7 +1294,9 @@ void QelComposeView::OnToggleOverwrite() {
     m_body->setOverwriteMode(m_overwrite);
 }
 
-void QelComposeView::OnCheckSpelling() { m_body->CheckSelection(window()); }
+void QelComposeView::OnCheckSpelling() {
+    m_body->CheckSelection(window());
+}
 
 void QelComposeView::OnToggleSpellChecker() {
     const bool on = !m_body->CheckAsYouType();
@@ -1198,7 +1306,8 @@ void QelComposeView::OnToggleSpellChecker() {
 }
 
 void QelComposeView::OnRemoveAttachments() {
-    if (m_attachments->SelectedCount() == 0) return;
+    if (m_attachments->SelectedCount() == 0)
+        return;
     m_attachments->OnRemoveAttachments();
 }
 
@@ -1234,7 +1343,8 @@ bool QelComposeView::HandleEnter(QObject* watched) {
         selectAllOf(m_body);
     } else if (watched == m_from || watched == m_attachments ||
                watched == FindControl(this, kComposePictureToggle)) {
-        if (QWidget* send = FindControl(this, kComposeSend)) send->setFocus();
+        if (QWidget* send = FindControl(this, kComposeSend))
+            send->setFocus();
     } else {
         return false;
     }
@@ -1257,7 +1367,8 @@ bool QelComposeView::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             key->modifiers() == Qt::NoModifier && watched != m_body) {
-            if (HandleEnter(watched)) return true;
+            if (HandleEnter(watched))
+                return true;
         }
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier &&
             watched == m_body) {
@@ -1300,7 +1411,8 @@ void QelComposeView::showEvent(QShowEvent* event) {
 
 void QelComposeView::resizeEvent(QResizeEvent* event) {
     VantrelFormView::resizeEvent(event);
-    if (m_laidOut) Layout();
+    if (m_laidOut)
+        Layout();
 }
 
 void QelComposeView::Layout() {
@@ -1318,24 +1430,30 @@ void QelComposeView::Layout() {
     const int fieldRight = lookupLeft - 5;
     int y = top;
     auto label = [&](int id, int at) {
-        if (QWidget* w = FindControl(this, id)) w->setGeometry(0, at, left, lineHeight);
+        if (QWidget* w = FindControl(this, id))
+            w->setGeometry(0, at, left, lineHeight);
     };
     auto button = [&](int id, int at) {
-        if (QWidget* w = FindControl(this, id)) w->move(left - w->width(), at);
+        if (QWidget* w = FindControl(this, id))
+            w->move(left - w->width(), at);
     };
     button(kComposeToButton, y);
     m_to->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
-    if (lookup != nullptr) lookup->move(lookupLeft, y);
+    if (lookup != nullptr)
+        lookup->move(lookupLeft, y);
     y += lineHeight + 4;
     button(kComposeCcButton, y);
     m_cc->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
-    if (emailId != nullptr) emailId->move(lookupLeft, y);
+    if (emailId != nullptr)
+        emailId->move(lookupLeft, y);
     y += lineHeight + 4;
     label(1041, y);
     QWidget* toggle = FindControl(this, kComposePictureToggle);
-    const int toggleWidth = toggle != nullptr && toggle->isVisibleTo(this) ? toggle->width() + 4 : 0;
+    const int toggleWidth =
+        toggle != nullptr && toggle->isVisibleTo(this) ? toggle->width() + 4 : 0;
     m_from->setGeometry(editLeft, y, fieldRight - editLeft - toggleWidth, lineHeight);
-    if (toggle != nullptr) toggle->move(fieldRight - toggle->width(), y);
+    if (toggle != nullptr)
+        toggle->move(fieldRight - toggle->width(), y);
     y += lineHeight + 4;
     label(1044, y);
     m_subject->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
@@ -1354,10 +1472,13 @@ void QelComposeView::Layout() {
     m_attachments->setGeometry(editLeft, listTop, right - editLeft, kListHeight);
     label(1055, listTop);
     label(1056, listTop + lineHeight - 6);
-    if (QWidget* l = FindControl(this, 1055)) l->setGeometry(0, listTop, left, 18);
-    if (QWidget* l = FindControl(this, 1056)) l->setGeometry(0, listTop + 16, left, 18);
+    if (QWidget* l = FindControl(this, 1055))
+        l->setGeometry(0, listTop, left, 18);
+    if (QWidget* l = FindControl(this, 1056))
+        l->setGeometry(0, listTop + 16, left, 18);
     label(1047, y);
-    if (QWidget* l = FindControl(this, 1047)) l->setGeometry(0, y, left, 18);
+    if (QWidget* l = FindControl(this, 1047))
+        l->setGeometry(0, y, left, 18);
     m_body->setGeometry(editLeft, y, right - editLeft, std::max(20, listTop - 6 - y));
     update();
 }

@@ -22,10 +22,10 @@ void CRecipientEdit::keyPressEvent(QKeyEvent* event) {
     if ((mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) &&
         (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         const std::u16string text = this->text().toStdU16String();
-        const int to = RecipientWordBreak(text, cursorPosition(),
-                                          event->key() == Qt::Key_Left
-                                              ? WordBreakCode::MoveWordLeft
-                                              : WordBreakCode::MoveWordRight);
+        const int to =
+            RecipientWordBreak(text, cursorPosition(),
+                               event->key() == Qt::Key_Left ? WordBreakCode::MoveWordLeft
+                                                            : WordBreakCode::MoveWordRight);
         cursorForward((mods & Qt::ShiftModifier) != 0, to - cursorPosition());
         event->accept();
         return;

@@ -15,7 +15,9 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-bool IsFullPath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+bool IsFullPath(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
 
 std::string_view LastPathComponent(std::string_view path) {
     const size_t slash = path.rfind('/');

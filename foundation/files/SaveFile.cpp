@@ -39,8 +39,8 @@ bool CreateSiblingTempFile(const std::string& path, std::string& tempPath, platf
     const size_t slash = path.rfind('/');
     const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
     if (nameLength + 10 > NAME_MAX) {
-        pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                  ".newXXXXXX";
+        pattern =
+            (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".newXXXXXX";
     }
     const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) {
@@ -73,7 +73,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-CSaveFile::~CSaveFile() { Discard(); }
+CSaveFile::~CSaveFile() {
+    Discard();
+}
 
 bool CSaveFile::Open(const std::string& path) {
     Discard();
@@ -164,7 +166,8 @@ bool SaveFileCopy(const std::string& source, const std::string& path) {
         if (got == 0) {
             break;
         }
-        const bool written = platform::WriteExact(file.fd(), block.data(), static_cast<size_t>(got));
+        const bool written =
+            platform::WriteExact(file.fd(), block.data(), static_cast<size_t>(got));
         platform::FileSystemStep();
         if (!written) {
             return false;

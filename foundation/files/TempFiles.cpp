@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "foundation/files/FileSystem.h"
-#include "platform/PrivateTemp.h"
 #include "platform/FileIo.h"
+#include "platform/PrivateTemp.h"
 
 namespace vantrel {
 namespace {
@@ -34,8 +34,8 @@ TempRecords& Records() {
 }
 
 // Next candidate for the four hexadecimal digits; names run 1 to FFFF.
-std::atomic<uint32_t> g_nextUnique {static_cast<uint32_t>(
-    std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid())};
+std::atomic<uint32_t> g_nextUnique{
+    static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid())};
 
 uint32_t NextUnique() {
     uint32_t value;
@@ -110,7 +110,9 @@ bool ZeroAndUnlink(const std::string& path, bool& unlinked) {
     return zeroed && truncated && closed && unlinked;
 }
 
-bool StartsWithQel(const char* name) { return std::strncmp(name, "Qel", 3) == 0; }
+bool StartsWithQel(const char* name) {
+    return std::strncmp(name, "Qel", 3) == 0;
+}
 
 Result WipeFolderEntries(const std::string& folder, bool qelOnly) {
     DIR* dir = opendir(folder.c_str());
@@ -311,8 +313,8 @@ Result WipeRegisteredTempFiles() {
         bool stillRecorded;
         {
             std::lock_guard guard(records.lock);
-            stillRecorded = std::find(records.files.begin(), records.files.end(), *it) !=
-                            records.files.end();
+            stillRecorded =
+                std::find(records.files.begin(), records.files.end(), *it) != records.files.end();
         }
         if (stillRecorded && WipeFile(*it) != 0) {
             result = E_UNEXPECTED;

@@ -87,9 +87,12 @@ std::shared_ptr<const ByteTable> TableFor(int codePage) {
 
 char32_t FirstCodePoint(const std::string& utf8) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    if (utf8.empty()) return 0xFFFD;
-    if (s[0] < 0x80) return s[0];
-    if ((s[0] & 0xE0) == 0xC0 && utf8.size() >= 2) return ((s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+    if (utf8.empty())
+        return 0xFFFD;
+    if (s[0] < 0x80)
+        return s[0];
+    if ((s[0] & 0xE0) == 0xC0 && utf8.size() >= 2)
+        return ((s[0] & 0x1F) << 6) | (s[1] & 0x3F);
     if ((s[0] & 0xF0) == 0xE0 && utf8.size() >= 3)
         return ((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
     return 0xFFFD;
@@ -131,7 +134,8 @@ unsigned char Cp1252Byte(char32_t codePoint) {
         if (auto table = TableFor(1252)) {
             for (int b = 0x20; b < 256; ++b) {
                 const char32_t cp = FirstCodePoint((*table)[b]);
-                if (cp != 0xFFFD) map.emplace(cp, static_cast<unsigned char>(b));
+                if (cp != 0xFFFD)
+                    map.emplace(cp, static_cast<unsigned char>(b));
             }
         }
         return map;
@@ -142,23 +146,40 @@ unsigned char Cp1252Byte(char32_t codePoint) {
 
 int CodePageOfCharset(int charset) {
     switch (charset) {
-        case 77: return 10000;
-        case 128: return 932;
-        case 129: return 949;
-        case 130: return 1361;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        case 255: return 437;
-        default: return 0;
+        case 77:
+            return 10000;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 130:
+            return 1361;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 255:
+            return 437;
+        default:
+            return 0;
     }
 }
 

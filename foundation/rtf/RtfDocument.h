@@ -15,8 +15,8 @@ namespace vantrel::rtf {
 inline constexpr const char* kLineBreak = "\xE2\x80\xA8";  // U+2028
 
 struct RtfFont {
-    std::string name;     // the face name, "Arial"
-    int charset = 0;      // \fcharset: 0 ANSI, 2 symbol, 204 Cyrillic, ...
+    std::string name;  // the face name, "Arial"
+    int charset = 0;   // \fcharset: 0 ANSI, 2 symbol, 204 Cyrillic, ...
 };
 
 struct RtfColour {
@@ -31,9 +31,9 @@ struct RtfCharFormat {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    int font = -1;         // index into the font table; -1 the document's default
-    int halfPoints = 0;    // size in half points; 0 the reader's default
-    int colour = 0;        // index into the colour table; 0 the automatic colour
+    int font = -1;       // index into the font table; -1 the document's default
+    int halfPoints = 0;  // size in half points; 0 the reader's default
+    int colour = 0;      // index into the colour table; 0 the automatic colour
     bool operator==(const RtfCharFormat&) const = default;
 };
 
@@ -46,9 +46,9 @@ struct RtfRun {
 
 struct RtfParagraph {
     RtfAlign align = RtfAlign::Left;
-    int leftIndent = 0;    // twips
-    int rightIndent = 0;   // twips
-    int firstIndent = 0;   // twips, relative to the left indent
+    int leftIndent = 0;   // twips
+    int rightIndent = 0;  // twips
+    int firstIndent = 0;  // twips, relative to the left indent
     std::vector<RtfRun> runs;
 
     std::string Text() const;
@@ -59,8 +59,8 @@ struct RtfDocument {
     // Entry 0 is the automatic colour and its value is not used.
     std::vector<RtfColour> colours{RtfColour{}};
     std::vector<RtfParagraph> paragraphs;
-    int codePage = 1252;   // \ansicpg: the code page of \'hh and of plain bytes
-    int defaultFont = 0;   // \deff
+    int codePage = 1252;  // \ansicpg: the code page of \'hh and of plain bytes
+    int defaultFont = 0;  // \deff
 
     // The paragraphs' texts joined with "\n".
     std::string PlainText() const;

@@ -18,11 +18,11 @@ constexpr int kMaxHalfPoints = 3276;
 constexpr int kMaxIndent = 31680;  // 22 inches, more than any page
 
 enum class Destination {
-    Body,        // text of the document
-    Skip,        // read and dropped
+    Body,  // text of the document
+    Skip,  // read and dropped
     FontTable,
     ColourTable,
-    Field,       // a field: only its result is kept
+    Field,  // a field: only its result is kept
 };
 
 struct ParagraphFormat {
@@ -42,28 +42,43 @@ struct GroupState {
 };
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The destinations whose content is dropped as a whole.
 bool IsSkippedDestination(std::string_view word) {
     static constexpr std::string_view kSkipped[] = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "atnid",
-        "atnauthor", "xe", "tc", "txe", "rxe", "bkmkstart", "bkmkend", "themedata",
-        "colorschememapping", "datastore", "latentstyles", "listtable", "listoverridetable",
-        "revtbl", "rsidtbl", "generator", "userprops", "nonshppict", "shp", "shppict",
-        "fldinst", "pn", "filetbl", "pgdsctbl", "xmlnstbl", "mmathPr", "template",
-        "operator", "author", "title", "subject", "comment", "doccomm", "keywords", "company",
-        "buptim", "creatim", "printim", "revtim", "fchars", "lchars", "pnseclvl", "falt",
-        "panose", "fontemb", "fontfile", "blipuid", "objdata", "result", "macpict", "wmetafile",
-        "pngblip", "jpegblip", "emfblip", "dibitmap", "wbitmap", "private",
+        "stylesheet", "info",         "pict",      "object",
+        "header",     "headerl",      "headerr",   "headerf",
+        "footer",     "footerl",      "footerr",   "footerf",
+        "footnote",   "annotation",   "atnid",     "atnauthor",
+        "xe",         "tc",           "txe",       "rxe",
+        "bkmkstart",  "bkmkend",      "themedata", "colorschememapping",
+        "datastore",  "latentstyles", "listtable", "listoverridetable",
+        "revtbl",     "rsidtbl",      "generator", "userprops",
+        "nonshppict", "shp",          "shppict",   "fldinst",
+        "pn",         "filetbl",      "pgdsctbl",  "xmlnstbl",
+        "mmathPr",    "template",     "operator",  "author",
+        "title",      "subject",      "comment",   "doccomm",
+        "keywords",   "company",      "buptim",    "creatim",
+        "printim",    "revtim",       "fchars",    "lchars",
+        "pnseclvl",   "falt",         "panose",    "fontemb",
+        "fontfile",   "blipuid",      "objdata",   "result",
+        "macpict",    "wmetafile",    "pngblip",   "jpegblip",
+        "emfblip",    "dibitmap",     "wbitmap",   "private",
     };
     return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
 }
@@ -103,7 +118,7 @@ private:
     std::string_view m_in;
     size_t m_pos = 0;
     std::vector<GroupState> m_stack{GroupState{}};
-    int m_excessDepth = 0;  // groups opened beyond kMaxGroupDepth
+    int m_excessDepth = 0;   // groups opened beyond kMaxGroupDepth
     int m_fallbackLeft = 0;  // characters of a \uN fallback still to skip
     char16_t m_highSurrogate = 0;
     std::string m_bytes;  // text bytes waiting for their code page
@@ -300,7 +315,8 @@ void Reader::Unicode(int param) {
     std::string text;
     AppendUtf8(text, cp);  // a lone low surrogate becomes U+FFFD
     if (State().destination == Destination::FontTable) {
-        if (m_entryName.size() + text.size() <= kMaxFontName) m_entryName += text;
+        if (m_entryName.size() + text.size() <= kMaxFontName)
+            m_entryName += text;
     } else if (TakesText()) {
         AppendText(text);
     }
@@ -322,22 +338,26 @@ void Reader::ControlSymbol(char symbol) {
             return;
         case '~':
             FlushBytes();
-            if (TakesText()) AppendText("\xC2\xA0");
+            if (TakesText())
+                AppendText("\xC2\xA0");
             return;
         case '_':
             FlushBytes();
-            if (TakesText()) AppendText("\xE2\x80\x91");
+            if (TakesText())
+                AppendText("\xE2\x80\x91");
             return;
         case '*':
             State().destination = Destination::Skip;
             return;
         case '\n':
         case '\r':
-            if (TakesText()) EndParagraph();
+            if (TakesText())
+                EndParagraph();
             return;
         case '\t':
             FlushBytes();
-            if (TakesText()) AppendText("\t");
+            if (TakesText())
+                AppendText("\t");
             return;
         default:
             return;  // \- optional hyphen, \| \: index marks, unknown symbols
@@ -376,7 +396,8 @@ void Reader::ControlWord(std::string_view word, bool hasParam, int param) {
     }
     if (s.destination == Destination::FontTable) {
         if (word == "f" && hasParam) {
-            if (m_entryNumber >= 0) CommitFont();
+            if (m_entryNumber >= 0)
+                CommitFont();
             m_entryNumber = param;
             m_entryCharset = 0;
             m_entryName.clear();
@@ -387,9 +408,16 @@ void Reader::ControlWord(std::string_view word, bool hasParam, int param) {
     }
     if (s.destination == Destination::ColourTable) {
         const int v = std::clamp(hasParam ? param : 0, 0, 255);
-        if (word == "red") { m_colour.red = static_cast<uint8_t>(v); m_colourSet = true; }
-        else if (word == "green") { m_colour.green = static_cast<uint8_t>(v); m_colourSet = true; }
-        else if (word == "blue") { m_colour.blue = static_cast<uint8_t>(v); m_colourSet = true; }
+        if (word == "red") {
+            m_colour.red = static_cast<uint8_t>(v);
+            m_colourSet = true;
+        } else if (word == "green") {
+            m_colour.green = static_cast<uint8_t>(v);
+            m_colourSet = true;
+        } else if (word == "blue") {
+            m_colour.blue = static_cast<uint8_t>(v);
+            m_colourSet = true;
+        }
         return;
     }
 
@@ -409,11 +437,14 @@ void Reader::ControlWord(std::string_view word, bool hasParam, int param) {
     } else if (word == "u" && hasParam) {
         Unicode(param);
     } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
-        if (TakesText()) EndParagraph();
+        if (TakesText())
+            EndParagraph();
     } else if (word == "line") {
-        if (TakesText()) AppendText(kLineBreak);
+        if (TakesText())
+            AppendText(kLineBreak);
     } else if (word == "tab" || word == "cell" || word == "nestcell") {
-        if (TakesText()) AppendText("\t");
+        if (TakesText())
+            AppendText("\t");
     } else if (word == "pard") {
         s.paragraph = ParagraphFormat{};
         m_lastParagraph = s.paragraph;
@@ -474,14 +505,15 @@ void Reader::ControlWord(std::string_view word, bool hasParam, int param) {
     // Named characters.
     else if (TakesText()) {
         static const std::map<std::string_view, const char*> kNamed = {
-            {"emdash", "\xE2\x80\x94"},   {"endash", "\xE2\x80\x93"},
-            {"lquote", "\xE2\x80\x98"},   {"rquote", "\xE2\x80\x99"},
+            {"emdash", "\xE2\x80\x94"},    {"endash", "\xE2\x80\x93"},
+            {"lquote", "\xE2\x80\x98"},    {"rquote", "\xE2\x80\x99"},
             {"ldblquote", "\xE2\x80\x9C"}, {"rdblquote", "\xE2\x80\x9D"},
-            {"bullet", "\xE2\x80\xA2"},   {"emspace", "\xE2\x80\x83"},
-            {"enspace", "\xE2\x80\x82"},  {"qmspace", "\xE2\x80\x85"},
+            {"bullet", "\xE2\x80\xA2"},    {"emspace", "\xE2\x80\x83"},
+            {"enspace", "\xE2\x80\x82"},   {"qmspace", "\xE2\x80\x85"},
         };
         const auto found = kNamed.find(word);
-        if (found != kNamed.end()) AppendText(found->second);
+        if (found != kNamed.end())
+            AppendText(found->second);
     }
 }
 
@@ -505,9 +537,11 @@ RtfDocument Reader::Run() {
         } else if (IsLetter(m_in[m_pos + 1])) {
             size_t p = m_pos + 1;
             const size_t wordStart = p;
-            while (p < n && IsLetter(m_in[p])) ++p;
+            while (p < n && IsLetter(m_in[p]))
+                ++p;
             std::string_view word = m_in.substr(wordStart, p - wordStart);
-            if (word.size() > kMaxWordLength) word = {};  // no such word: ignored
+            if (word.size() > kMaxWordLength)
+                word = {};  // no such word: ignored
             bool negative = false;
             if (p + 1 < n && m_in[p] == '-' && IsDigit(m_in[p + 1])) {
                 negative = true;
@@ -517,23 +551,27 @@ RtfDocument Reader::Run() {
             long long value = 0;
             while (p < n && IsDigit(m_in[p])) {
                 hasParam = true;
-                if (value < 10'000'000'000LL) value = value * 10 + (m_in[p] - '0');
+                if (value < 10'000'000'000LL)
+                    value = value * 10 + (m_in[p] - '0');
                 ++p;
             }
-            if (p < n && m_in[p] == ' ') ++p;
+            if (p < n && m_in[p] == ' ')
+                ++p;
             value = std::clamp(negative ? -value : value, -2147483648LL, 2147483647LL);
             m_pos = p;
             if (!word.empty()) {
                 ControlWord(word, hasParam, static_cast<int>(value));
             }
         } else if (m_in[m_pos + 1] == '\'') {
-            if (m_pos + 3 < n + 0 && HexValue(m_in[m_pos + 2]) >= 0 && HexValue(m_in[m_pos + 3]) >= 0) {
+            if (m_pos + 3 < n + 0 && HexValue(m_in[m_pos + 2]) >= 0 &&
+                HexValue(m_in[m_pos + 3]) >= 0) {
                 CodeByte(static_cast<unsigned char>(HexValue(m_in[m_pos + 2]) * 16 +
                                                     HexValue(m_in[m_pos + 3])));
                 m_pos += 4;
             } else {
                 m_pos += 2;  // a cut or broken \'hh: its hex digits are dropped too
-                for (int k = 0; k < 2 && m_pos < n && HexValue(m_in[m_pos]) >= 0; ++k) ++m_pos;
+                for (int k = 0; k < 2 && m_pos < n && HexValue(m_in[m_pos]) >= 0; ++k)
+                    ++m_pos;
             }
         } else {
             const char symbol = m_in[m_pos + 1];
@@ -563,7 +601,8 @@ RtfDocument Reader::Run() {
     m_doc.defaultFont = deff == m_fontIndex.end() ? 0 : deff->second;
     for (RtfParagraph& paragraph : m_doc.paragraphs) {
         for (RtfRun& run : paragraph.runs) {
-            if (run.format.colour >= static_cast<int>(m_doc.colours.size())) run.format.colour = 0;
+            if (run.format.colour >= static_cast<int>(m_doc.colours.size()))
+                run.format.colour = 0;
         }
     }
     return std::move(m_doc);
@@ -571,10 +610,16 @@ RtfDocument Reader::Run() {
 
 }  // namespace
 
-RtfDocument ReadRtf(std::string_view rtf) { return Reader(rtf).Run(); }
+RtfDocument ReadRtf(std::string_view rtf) {
+    return Reader(rtf).Run();
+}
 
-std::string RtfToPlainText(std::string_view rtf) { return ReadRtf(rtf).PlainText(); }
+std::string RtfToPlainText(std::string_view rtf) {
+    return ReadRtf(rtf).PlainText();
+}
 
-bool LooksLikeRtf(std::string_view data) { return data.substr(0, 5) == "{\\rtf"; }
+bool LooksLikeRtf(std::string_view data) {
+    return data.substr(0, 5) == "{\\rtf";
+}
 
 }  // namespace vantrel::rtf

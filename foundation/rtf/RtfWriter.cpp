@@ -134,14 +134,25 @@ std::string WriteRtf(const RtfDocument& document) {
         const RtfParagraph& paragraph = document.paragraphs[p];
         out += "\\pard";
         switch (paragraph.align) {
-            case RtfAlign::Left: out += "\\ql"; break;
-            case RtfAlign::Centre: out += "\\qc"; break;
-            case RtfAlign::Right: out += "\\qr"; break;
-            case RtfAlign::Justify: out += "\\qj"; break;
+            case RtfAlign::Left:
+                out += "\\ql";
+                break;
+            case RtfAlign::Centre:
+                out += "\\qc";
+                break;
+            case RtfAlign::Right:
+                out += "\\qr";
+                break;
+            case RtfAlign::Justify:
+                out += "\\qj";
+                break;
         }
-        if (paragraph.leftIndent) AppendWord(out, "li", paragraph.leftIndent);
-        if (paragraph.rightIndent) AppendWord(out, "ri", paragraph.rightIndent);
-        if (paragraph.firstIndent) AppendWord(out, "fi", paragraph.firstIndent);
+        if (paragraph.leftIndent)
+            AppendWord(out, "li", paragraph.leftIndent);
+        if (paragraph.rightIndent)
+            AppendWord(out, "ri", paragraph.rightIndent);
+        if (paragraph.firstIndent)
+            AppendWord(out, "fi", paragraph.firstIndent);
         out += ' ';
         for (const RtfRun& run : paragraph.runs) {
             if (run.text.empty()) {
@@ -150,14 +161,22 @@ std::string WriteRtf(const RtfDocument& document) {
             const RtfCharFormat& f = run.format;
             out += '{';
             const size_t open = out.size();
-            if (f.font >= 0 && f.font < fontCount) AppendWord(out, "f", f.font);
-            if (f.halfPoints > 0) AppendWord(out, "fs", f.halfPoints);
-            if (f.colour > 0 && f.colour < colourCount) AppendWord(out, "cf", f.colour);
-            if (f.bold) out += "\\b";
-            if (f.italic) out += "\\i";
-            if (f.underline) out += "\\ul";
-            if (f.strike) out += "\\strike";
-            if (out.size() > open) out += ' ';
+            if (f.font >= 0 && f.font < fontCount)
+                AppendWord(out, "f", f.font);
+            if (f.halfPoints > 0)
+                AppendWord(out, "fs", f.halfPoints);
+            if (f.colour > 0 && f.colour < colourCount)
+                AppendWord(out, "cf", f.colour);
+            if (f.bold)
+                out += "\\b";
+            if (f.italic)
+                out += "\\i";
+            if (f.underline)
+                out += "\\ul";
+            if (f.strike)
+                out += "\\strike";
+            if (out.size() > open)
+                out += ' ';
             AppendEscaped(run.text, false, out);
             out += '}';
         }

@@ -23,20 +23,20 @@ bool Set(RegistryRoot root, std::string_view subKey, std::string_view name, Regi
 
 }  // namespace
 
-bool CRegistryAccess::ReadString(RegistryRoot root, std::string_view subKey,
-                                 std::string_view name, std::string& out) const {
+bool CRegistryAccess::ReadString(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                 std::string& out) const {
     out.clear();
     RegistryValue value;
     if (!Query(root, subKey, name, value)) {
         return false;
     }
-    auto end = std::find(value.data.begin(), value.data.end(), uint8_t {0});
+    auto end = std::find(value.data.begin(), value.data.end(), uint8_t{0});
     out.assign(value.data.begin(), end);
     return true;
 }
 
-bool CRegistryAccess::ReadDword(RegistryRoot root, std::string_view subKey,
-                                std::string_view name, uint32_t& out) const {
+bool CRegistryAccess::ReadDword(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                uint32_t& out) const {
     out = 0;
     RegistryValue value;
     if (!Query(root, subKey, name, value) || value.data.size() > 4) {
@@ -50,8 +50,8 @@ bool CRegistryAccess::ReadDword(RegistryRoot root, std::string_view subKey,
     return true;
 }
 
-bool CRegistryAccess::ReadBinary(RegistryRoot root, std::string_view subKey,
-                                 std::string_view name, std::vector<uint8_t>& out) const {
+bool CRegistryAccess::ReadBinary(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                 std::vector<uint8_t>& out) const {
     RegistryValue value;
     if (!Query(root, subKey, name, value)) {
         return false;
@@ -70,20 +70,20 @@ bool CRegistryAccess::ReadFixedBinary(RegistryRoot root, std::string_view subKey
     return true;
 }
 
-bool CRegistryAccess::WriteString(RegistryRoot root, std::string_view subKey,
-                                  std::string_view name, std::string_view text) const {
+bool CRegistryAccess::WriteString(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                  std::string_view text) const {
     return Set(root, subKey, name, RegistryType::String, platform::RegStringData(text));
 }
 
-bool CRegistryAccess::WriteDword(RegistryRoot root, std::string_view subKey,
-                                 std::string_view name, uint32_t value) const {
+bool CRegistryAccess::WriteDword(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                 uint32_t value) const {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
     return Set(root, subKey, name, RegistryType::Dword, bytes);
 }
 
-bool CRegistryAccess::WriteBinary(RegistryRoot root, std::string_view subKey,
-                                  std::string_view name, std::span<const uint8_t> bytes) const {
+bool CRegistryAccess::WriteBinary(RegistryRoot root, std::string_view subKey, std::string_view name,
+                                  std::span<const uint8_t> bytes) const {
     return Set(root, subKey, name, RegistryType::Binary, bytes);
 }
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "foundation/StringIds.h"
 #include "foundation/files/UtilLibrary.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/RegistryAccess.h"
 #include "platform/UserName.h"
 #include "platform/strings/StringTable.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {
@@ -68,8 +68,7 @@ int ProfileFolderInto(int kind, std::string& out) {
 
 int ReadConfigString(int item, std::string& out) {
     ItemKey key = KeyOf(item);
-    return CRegistryAccess().ReadString(key.root, kProductKey, key.name, out) ? 0
-                                                                              : kSettingMissing;
+    return CRegistryAccess().ReadString(key.root, kProductKey, key.name, out) ? 0 : kSettingMissing;
 }
 
 int ReadConfigFlag(int item, int& out) {
@@ -103,7 +102,7 @@ int WriteConfigFlag(int item, bool value) {
 }
 
 std::array<uint8_t, 16> EncodeConfigRect(const Rect& rect) {
-    std::array<uint8_t, 16> bytes {};
+    std::array<uint8_t, 16> bytes{};
     PutLe32(&bytes[0], rect.top);
     PutLe32(&bytes[4], rect.left);
     PutLe32(&bytes[8], rect.bottom);
@@ -116,7 +115,7 @@ int ReadConfigRect(int item, Rect& out) {
     std::vector<uint8_t> bytes;
     if (!CRegistryAccess().ReadBinary(key.root, kProductKey, key.name, bytes) ||
         bytes.size() != 16) {
-        out = Rect {};
+        out = Rect{};
         return E_FAIL;
     }
     out.top = GetLe32(&bytes[0]);
@@ -180,8 +179,7 @@ int ReadListControlState(std::string_view listName, std::span<int32_t> state, in
     return 0;
 }
 
-int WriteListControlState(std::string_view listName, std::span<const int32_t> state,
-                          int columns) {
+int WriteListControlState(std::string_view listName, std::span<const int32_t> state, int columns) {
     if (state.empty() || columns <= 0 || listName.empty() ||
         state.size() < static_cast<size_t>(columns) + 2) {
         return kSettingBadArgument;
@@ -242,9 +240,13 @@ int WriteSafeHandoffMenuMode(int mode) {
                : E_FAIL;
 }
 
-int GetDraftsFolder(std::string& out) { return ProfileFolderInto(3, out); }
+int GetDraftsFolder(std::string& out) {
+    return ProfileFolderInto(3, out);
+}
 
-int GetDataFolder(std::string& out) { return ProfileFolderInto(1, out); }
+int GetDataFolder(std::string& out) {
+    return ProfileFolderInto(1, out);
+}
 
 int GetDraftFilePath(std::string& out) {
     out.clear();

@@ -18,7 +18,7 @@
 
 namespace vantrel {
 
-inline constexpr int kSettingMissing = ERROR_PATH_NOT_FOUND;  // 3
+inline constexpr int kSettingMissing = ERROR_PATH_NOT_FOUND;         // 3
 inline constexpr int kSettingBadArgument = ERROR_INVALID_PARAMETER;  // 87
 
 inline constexpr size_t kWindowPlacementSize = 44;

@@ -1,9 +1,9 @@
 // Base64 text from mail and servers.
-#include "fuzz/FuzzTargets.h"
-#include "security/codec/Base64Codec.h"
-
 #include <climits>
 #include <string>
+
+#include "fuzz/FuzzTargets.h"
+#include "security/codec/Base64Codec.h"
 
 namespace vantrel::fuzz {
 namespace {
@@ -16,9 +16,8 @@ void RunBase64(std::span<const uint8_t> data) {
     }
     const CBase64Codec codec;
     Bytes decoded;
-    const Result result =
-        codec.Decode(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()),
-                     decoded);
+    const Result result = codec.Decode(reinterpret_cast<const char*>(data.data()),
+                                       static_cast<int>(data.size()), decoded);
     if (result == 0) {
         std::string text;
         Bytes again;

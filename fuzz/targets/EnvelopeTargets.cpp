@@ -25,8 +25,8 @@ Bytes Pattern(size_t size, uint8_t seed) {
 // and a refused stream leaves no file behind.
 void RunStream(std::span<const uint8_t> data) {
     Bytes memory(data.size());
-    const Result inMemory = DecryptBuffer3Des(kStreamKey, data.data(), data.size(), memory.data(),
-                                              memory.size());
+    const Result inMemory =
+        DecryptBuffer3Des(kStreamKey, data.data(), data.size(), memory.data(), memory.size());
     if (inMemory > 0 && static_cast<size_t>(inMemory) > memory.size()) {
         Broken("the memory reader gave more bytes than its room");
     }
@@ -101,8 +101,9 @@ std::vector<Bytes> FileEnvelopeSeeds() {
         size_t size;
         const Bytes* block;
     };
-    const Kind kinds[] = {{0, 0, nullptr},   {0, 100, nullptr},     {0x1, 9, nullptr},
-                          {0x2, 33, &receiptRequest}, {0x1000, 17, nullptr}, {0x100, 5, nullptr}};
+    const Kind kinds[] = {{0, 0, nullptr},       {0, 100, nullptr},
+                          {0x1, 9, nullptr},     {0x2, 33, &receiptRequest},
+                          {0x1000, 17, nullptr}, {0x100, 5, nullptr}};
     for (const Kind& kind : kinds) {
         const std::string source = OutputPath() + ".plain";
         if (!WriteWholeFile(source, Pattern(kind.size, static_cast<uint8_t>(kind.flags)))) {
@@ -126,9 +127,9 @@ void RunBufferEnvelope(std::span<const uint8_t> data) {
         return;
     }
     Bytes out(data.size() + 1);
-    const Result opened = OpenSealedBuffer(&OwnKey(), data.data(), out.data(),
-                                           static_cast<int>(data.size()),
-                                           static_cast<int>(out.size()));
+    const Result opened =
+        OpenSealedBuffer(&OwnKey(), data.data(), out.data(), static_cast<int>(data.size()),
+                         static_cast<int>(out.size()));
     if (opened > 0 && static_cast<size_t>(opened) > out.size()) {
         Broken("the memory envelope gave more bytes than its room");
     }

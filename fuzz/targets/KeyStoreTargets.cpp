@@ -50,7 +50,7 @@ void ReadThroughStream(Bytes& bytes, const uint8_t passKey[kPassPhraseKeySize]) 
 // trailer made right, so that the fuzzer reaches what lies behind that check.
 void RunKeyFile(std::span<const uint8_t> data) {
     static const auto passKey = [] {
-        std::array<uint8_t, kPassPhraseKeySize> key {};
+        std::array<uint8_t, kPassPhraseKeySize> key{};
         DeriveKeyFromPassPhrase(kOwnPassPhrase, key.data());
         return key;
     }();

@@ -25,8 +25,7 @@ std::vector<Bytes> MarkupSeeds() {
     for (const std::string& text :
          {std::string("plain text"), std::string("<B>bold</B> and <C>QC_ORANGE</C>orange</C>"),
           std::string("tab\tand\nline <<literal"), EscapeMarkup("a < b <B> c"),
-          std::string("<C>QC_ERROR_TITLE</C>Error</C>: <B>") + EscapeMarkup("<server>") +
-              "</B>"}) {
+          std::string("<C>QC_ERROR_TITLE</C>Error</C>: <B>") + EscapeMarkup("<server>") + "</B>"}) {
         seeds.emplace_back(text.begin(), text.end());
     }
     return seeds;

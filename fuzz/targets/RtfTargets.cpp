@@ -14,15 +14,27 @@ bool IsValidUtf8(std::string_view s) {
         const auto b = static_cast<unsigned char>(s[i]);
         size_t extra;
         char32_t cp;
-        if (b < 0x80) { ++i; continue; }
-        if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; }
-        else return false;
-        if (i + extra >= s.size()) return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07;
+        } else
+            return false;
+        if (i + extra >= s.size())
+            return false;
         for (size_t k = 1; k <= extra; ++k) {
             const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
+            if ((c & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (c & 0x3F);
         }
         if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
@@ -73,6 +85,8 @@ std::vector<Bytes> RtfSeeds() {
 
 }  // namespace
 
-void AddRtfTargets(std::vector<FuzzTarget>& out) { out.push_back({"rtf", RunRtf, RtfSeeds}); }
+void AddRtfTargets(std::vector<FuzzTarget>& out) {
+    out.push_back({"rtf", RunRtf, RtfSeeds});
+}
 
 }  // namespace vantrel::fuzz

@@ -135,8 +135,8 @@ void RunHandoffMail(std::span<const uint8_t> data) {
     const size_t first = std::min(text.find('\n'), text.size());
     const size_t second = std::min(text.find('\n', std::min(first + 1, text.size())), text.size());
     const std::string_view id = text.substr(0, first);
-    const std::string_view code = text.substr(std::min(first + 1, text.size()),
-                                              second - std::min(first + 1, text.size()));
+    const std::string_view code =
+        text.substr(std::min(first + 1, text.size()), second - std::min(first + 1, text.size()));
     const std::string_view mail = text.substr(std::min(second + 1, text.size()));
     Pickup* pickup = ThePickup();
     if (pickup->handoff->IngestMail(mail).accepted) {

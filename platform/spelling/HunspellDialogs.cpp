@@ -27,7 +27,9 @@ constexpr ActionRow kActions[] = {
     {kLexChange, "Change (suggest other word)"},
 };
 
-std::string FileNameOf(const std::filesystem::path& path) { return path.filename().string(); }
+std::string FileNameOf(const std::filesystem::path& path) {
+    return path.filename().string();
+}
 
 bool AskFile(SpellDialogWindow* dialog, bool save, std::string& path, const std::string& title,
              const std::string& initial = {}) {
@@ -81,7 +83,8 @@ int16_t HunspellEngine::SSCE_InitCheckBlock(void*, SpellCheckTarget* control, bo
     int start = 0;
     int end = 0;
     control->GetSelection(start, end);
-    if (start > end) std::swap(start, end);
+    if (start > end)
+        std::swap(start, end);
     if (!selectionOnly || start == end) {
         start = 0;
         end = control->TextLength();
@@ -131,9 +134,11 @@ bool HunspellEngine::NextProblem(CheckSession& s) {
             s.previousWord == wide) {
             bool spaces = true;
             for (size_t i = s.previousEnd; i < static_cast<size_t>(span.start); ++i) {
-                if (s.text[i] != ' ' && s.text[i] != '\t') spaces = false;
+                if (s.text[i] != ' ' && s.text[i] != '\t')
+                    spaces = false;
             }
-            if (spaces) result = SSCE_DOUBLED_WORD;
+            if (spaces)
+                result = SSCE_DOUBLED_WORD;
         }
         if (result == SSCE_AUTO_CHANGE) {
             s.replacement = replacement;
@@ -155,15 +160,19 @@ bool HunspellEngine::NextProblem(CheckSession& s) {
 
 void HunspellEngine::ShowProblem(SpellDialogWindow* dialog, CheckSession& s) {
     const char* label = "Not in Dictionary:";
-    if (s.result & SSCE_DOUBLED_WORD) label = "Doubled Word:";
-    else if (s.result & SSCE_UNCAPPED) label = "Capitalization:";
-    else if (s.result & (SSCE_CONDITIONAL_CHANGE | SSCE_EXCLUDED)) label = "Consider Changing:";
+    if (s.result & SSCE_DOUBLED_WORD)
+        label = "Doubled Word:";
+    else if (s.result & SSCE_UNCAPPED)
+        label = "Capitalization:";
+    else if (s.result & (SSCE_CONDITIONAL_CHANGE | SSCE_EXCLUDED))
+        label = "Consider Changing:";
     dialog->SetItemText(kConsiderLabel, label);
     dialog->SetItemText(kProblemWord, s.wordText);
     dialog->ResetList(kSuggestions);
     if (!(s.result & SSCE_DOUBLED_WORD)) {
         std::vector<SpellSuggestion> suggestions;
-        if (!s.replacement.empty()) suggestions.push_back({s.replacement, 100});
+        if (!s.replacement.empty())
+            suggestions.push_back({s.replacement, 100});
         std::vector<SpellSuggestion> more;
         SSCE_Suggest(1, s.wordText, SSCE_GetMinSuggestDepth(), more, 16);
         for (auto& m : more) {
@@ -237,24 +246,28 @@ void HunspellEngine::InitSpellingDialog(SpellDialogWindow* dialog, void* data) {
     int i = 0;
     for (const auto& file : UserLexiconFiles()) {
         dialog->AddListItem(kAddWordsTo, FileNameOf(file));
-        if (file.string() == selected) index = i;
+        if (file.string() == selected)
+            index = i;
         ++i;
     }
-    if (i > 0) dialog->SetListSelection(kAddWordsTo, index);
+    if (i > 0)
+        dialog->SetListSelection(kAddWordsTo, index);
     ShowProblem(dialog, *s);
 }
 
 namespace {
 
-HunspellEngine::CheckSession* SessionOf(HunspellEngine::CheckSession* current, SpellDialogWindow* d) {
+HunspellEngine::CheckSession* SessionOf(HunspellEngine::CheckSession* current,
+                                        SpellDialogWindow* d) {
     return current != nullptr && current->dialog == d ? current : nullptr;
 }
 
 }  // namespace
 
-#define SESSION_OR_RETURN()                                       \
-    CheckSession* s = SessionOf(m_session, dialog);               \
-    if (s == nullptr) return
+#define SESSION_OR_RETURN()                         \
+    CheckSession* s = SessionOf(m_session, dialog); \
+    if (s == nullptr)                               \
+    return
 
 void HunspellEngine::SpellingIgnoreBtn(SpellDialogWindow* dialog) {
     SESSION_OR_RETURN();
@@ -263,12 +276,15 @@ void HunspellEngine::SpellingIgnoreBtn(SpellDialogWindow* dialog) {
     CheckSession::Step step;
     step.offset = static_cast<size_t>(s->word.start);
     s->steps.push_back(step);
-    s->previousWord = s->text.substr(static_cast<size_t>(s->word.start), static_cast<size_t>(s->word.length));
+    s->previousWord =
+        s->text.substr(static_cast<size_t>(s->word.start), static_cast<size_t>(s->word.length));
     s->previousEnd = static_cast<size_t>(s->word.start + s->word.length);
     s->havePrevious = true;
     s->cursor = s->previousEnd;
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 void HunspellEngine::SpellingIgnoreAllBtn(SpellDialogWindow* dialog) {
@@ -283,8 +299,10 @@ void HunspellEngine::SpellingIgnoreAllBtn(SpellDialogWindow* dialog) {
     SpellRange range{s->base + s->word.start, s->word.length};
     s->control->SendSpellMessage(kSpellIgnoreAll, reinterpret_cast<intptr_t>(&range));
     s->cursor = static_cast<size_t>(s->word.start + s->word.length);
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 void HunspellEngine::SpellingAddBtn(SpellDialogWindow* dialog) {
@@ -296,7 +314,8 @@ void HunspellEngine::SpellingAddBtn(SpellDialogWindow* dialog) {
                            : SSCE_GetSelUserLexFile();
     int16_t lexId = SSCE_GetLexId(file);
     std::string word = dialog->GetItemText(kProblemWord);
-    if (word.empty()) word = s->wordText;
+    if (word.empty())
+        word = s->wordText;
     if ((lexId & kSpellIdFailed) || SSCE_AddToLex(1, lexId, word, kLexIgnore, "") != 0) {
         dialog->ShowMessage("Check Spelling", "The word could not be added to the dictionary.");
         return;
@@ -310,8 +329,10 @@ void HunspellEngine::SpellingAddBtn(SpellDialogWindow* dialog) {
     SpellRange range{s->base + s->word.start, s->word.length};
     s->control->SendSpellMessage(kSpellIgnoreAll, reinterpret_cast<intptr_t>(&range));
     s->cursor = static_cast<size_t>(s->word.start + s->word.length);
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 namespace {
@@ -321,7 +342,8 @@ std::string ChosenReplacement(SpellDialogWindow* dialog, bool edited) {
         int index = dialog->ListSelection(kSuggestions);
         if (index >= 0) {
             std::string text = dialog->ListItemText(kSuggestions, index);
-            if (text != "(no suggestions)") return text;
+            if (text != "(no suggestions)")
+                return text;
         }
     }
     return dialog->GetItemText(kProblemWord);
@@ -341,8 +363,10 @@ void HunspellEngine::SpellingChangeBtn(SpellDialogWindow* dialog) {
     }
     s->replacement = replacement;
     ChangeCurrent(dialog, *s, false);
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 void HunspellEngine::SpellingChangeAllBtn(SpellDialogWindow* dialog) {
@@ -355,8 +379,10 @@ void HunspellEngine::SpellingChangeAllBtn(SpellDialogWindow* dialog) {
     s->changeAll[s->wordText] = replacement;
     s->replacement = replacement;
     ChangeCurrent(dialog, *s, true);
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 void HunspellEngine::SpellingSuggestBtn(SpellDialogWindow* dialog) {
@@ -365,15 +391,18 @@ void HunspellEngine::SpellingSuggestBtn(SpellDialogWindow* dialog) {
     std::vector<SpellSuggestion> suggestions;
     SSCE_Suggest(1, word, 3, suggestions, 16);
     dialog->ResetList(kSuggestions);
-    for (const auto& suggestion : suggestions) dialog->AddListItem(kSuggestions, suggestion.text);
-    if (suggestions.empty()) dialog->AddListItem(kSuggestions, "(no suggestions)");
+    for (const auto& suggestion : suggestions)
+        dialog->AddListItem(kSuggestions, suggestion.text);
+    if (suggestions.empty())
+        dialog->AddListItem(kSuggestions, "(no suggestions)");
     dialog->EnableItem(kSuggestions, !suggestions.empty());
     s->edited = true;
 }
 
 void HunspellEngine::SpellingUndoBtn(SpellDialogWindow* dialog) {
     SESSION_OR_RETURN();
-    if (s->steps.empty()) return;
+    if (s->steps.empty())
+        return;
     CheckSession::Step step = s->steps.back();
     s->steps.pop_back();
     if (step.kind == CheckSession::Step::Change) {
@@ -384,15 +413,19 @@ void HunspellEngine::SpellingUndoBtn(SpellDialogWindow* dialog) {
         s->control->SetSelection(range.position, range.position + range.length);
         s->control->ReplaceSelection(Utf16ToUtf8(step.before));
         s->text.replace(step.offset, step.after.size(), step.before);
-        if (m_statChanged > 0) --m_statChanged;
+        if (m_statChanged > 0)
+            --m_statChanged;
     } else if (step.kind == CheckSession::Step::Lexicon) {
         RemoveFromLex(step.lexId, step.lexWord);
     }
-    if (m_statErrors > 0) --m_statErrors;  // counted again when found
+    if (m_statErrors > 0)
+        --m_statErrors;  // counted again when found
     s->cursor = step.offset;
     s->havePrevious = false;
-    if (NextProblem(*s)) ShowProblem(dialog, *s);
-    else FinishCheck(dialog, *s, 0);
+    if (NextProblem(*s))
+        ShowProblem(dialog, *s);
+    else
+        FinishCheck(dialog, *s, 0);
 }
 
 void HunspellEngine::SpellingOptionsBtn(SpellDialogWindow* dialog) {
@@ -440,24 +473,31 @@ struct OptionBox {
     uint32_t bit;
 };
 constexpr OptionBox kOptionBoxes[] = {
-    {kOptIgnoreCapitalizedBox, kOptIgnoreCapitalized}, {kOptIgnoreAllCapsBox, kOptIgnoreAllCaps},
-    {kOptIgnoreNumbersBox, kOptIgnoreWithNumbers},      {kOptIgnoreMixedCaseBox, kOptIgnoreMixedCase},
-    {kOptIgnoreDomainsBox, kOptIgnoreDomainNames},      {kOptReportDoubledBox, kOptReportDoubled},
-    {kOptCaseSensitiveBox, kOptCaseSensitive},          {kOptPhoneticBox, kOptPhonetic},
-    {kOptTypographicalBox, kOptTypographical},          {kOptSplitWordsBox, kOptSplitWords},
+    {kOptIgnoreCapitalizedBox, kOptIgnoreCapitalized},
+    {kOptIgnoreAllCapsBox, kOptIgnoreAllCaps},
+    {kOptIgnoreNumbersBox, kOptIgnoreWithNumbers},
+    {kOptIgnoreMixedCaseBox, kOptIgnoreMixedCase},
+    {kOptIgnoreDomainsBox, kOptIgnoreDomainNames},
+    {kOptReportDoubledBox, kOptReportDoubled},
+    {kOptCaseSensitiveBox, kOptCaseSensitive},
+    {kOptPhoneticBox, kOptPhonetic},
+    {kOptTypographicalBox, kOptTypographical},
+    {kOptSplitWordsBox, kOptSplitWords},
     {kOptAutoCorrectBox, kOptAutoCorrect},
 };
 
 }  // namespace
 
 int16_t HunspellEngine::OptionsDlg(SpellCheckTarget* control) {
-    if (control == nullptr) return -1;
+    if (control == nullptr)
+        return -1;
     control->SendSpellMessage(kSpellShowOptions, reinterpret_cast<intptr_t>(this));
     return 0;
 }
 
 int16_t HunspellEngine::SSCE_DictionariesDlg(void*, SpellCheckTarget* control) {
-    if (control == nullptr) return -1;
+    if (control == nullptr)
+        return -1;
     control->SendSpellMessage(kSpellShowDictionaries, reinterpret_cast<intptr_t>(this));
     return 0;
 }
@@ -471,7 +511,8 @@ void HunspellEngine::InitOptionsDialog(SpellDialogWindow* dialog, void*) {
     int i = 0;
     for (const SpellLanguage& language : InstalledLanguages()) {
         dialog->AddListItem(kOptMainLanguage, language.name);
-        if (language.code == m_language) dialog->SetListSelection(kOptMainLanguage, i);
+        if (language.code == m_language)
+            dialog->SetListSelection(kOptMainLanguage, i);
         ++i;
     }
     dialog->SetChecked(kOptFast, m_speed == 1);
@@ -489,7 +530,8 @@ void HunspellEngine::OptionsHelpBtn(SpellDialogWindow* dialog) {
 void HunspellEngine::OptionsOkBtn(SpellDialogWindow* dialog) {
     uint32_t options = 0;
     for (const OptionBox& box : kOptionBoxes) {
-        if (dialog->IsChecked(box.id)) options |= box.bit;
+        if (dialog->IsChecked(box.id))
+            options |= box.bit;
     }
     SetOptions(options);
     int index = dialog->ListSelection(kOptMainLanguage);
@@ -505,7 +547,8 @@ void HunspellEngine::OptionsOkBtn(SpellDialogWindow* dialog) {
 int16_t HunspellEngine::SelectedDialogLexicon(SpellDialogWindow* dialog) {
     std::vector<std::filesystem::path> files = UserLexiconFiles();
     int index = dialog->ListSelection(kFiles);
-    if (index < 0 || static_cast<size_t>(index) >= files.size()) return kSpellIdFailed;
+    if (index < 0 || static_cast<size_t>(index) >= files.size())
+        return kSpellIdFailed;
     return OpenUserLexicon(files[static_cast<size_t>(index)]);
 }
 
@@ -517,11 +560,15 @@ void HunspellEngine::FillLexiconFiles(SpellDialogWindow* dialog, int select) {
     int index = -1;
     for (size_t i = 0; i < files.size(); ++i) {
         dialog->AddListItem(kFiles, files[i].string());
-        if (files[i].string() == selected) index = static_cast<int>(i);
+        if (files[i].string() == selected)
+            index = static_cast<int>(i);
     }
-    if (select >= 0 && static_cast<size_t>(select) < files.size()) index = select;
-    if (index < 0 && !files.empty()) index = 0;
-    if (index >= 0) dialog->SetListSelection(kFiles, index);
+    if (select >= 0 && static_cast<size_t>(select) < files.size())
+        index = select;
+    if (index < 0 && !files.empty())
+        index = 0;
+    if (index >= 0)
+        dialog->SetListSelection(kFiles, index);
     dialog->EnableItem(kRemoveFile, !files.empty());
     FillLexiconWords(dialog);
 }
@@ -531,7 +578,8 @@ void HunspellEngine::FillLexiconWords(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     UserLexicon* lexicon = (lexId & kSpellIdFailed) ? nullptr : Lexicon(lexId);
     if (lexicon != nullptr) {
-        for (const auto& [word, entry] : lexicon->Entries()) dialog->AddListItem(kWords, word);
+        for (const auto& [word, entry] : lexicon->Entries())
+            dialog->AddListItem(kWords, word);
         dialog->SetItemText(kLanguage, LanguageName(lexicon->Language()));
     } else {
         dialog->SetItemText(kLanguage, "");
@@ -544,7 +592,8 @@ void HunspellEngine::FillLexiconWords(SpellDialogWindow* dialog) {
 void HunspellEngine::editLex_InitDialog(SpellDialogWindow* dialog, void*) {
     LoadSettings();
     dialog->ResetList(kAction);
-    for (const ActionRow& row : kActions) dialog->AddListItem(kAction, row.text);
+    for (const ActionRow& row : kActions)
+        dialog->AddListItem(kAction, row.text);
     dialog->SetListSelection(kAction, 0);
     FillLexiconFiles(dialog, -1);
 }
@@ -560,7 +609,8 @@ void HunspellEngine::EditLexHelpBtn(SpellDialogWindow* dialog) {
 void HunspellEngine::EditLexAddWordBtn(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     std::string word = dialog->GetItemText(kWords);
-    if ((lexId & kSpellIdFailed) || word.empty()) return;
+    if ((lexId & kSpellIdFailed) || word.empty())
+        return;
     int actionIndex = std::clamp(dialog->ListSelection(kAction), 0, 3);
     char action = kActions[actionIndex].action;
     if (SSCE_AddToLex(1, lexId, word, action, dialog->GetItemText(kOtherWord)) != 0) {
@@ -577,9 +627,12 @@ void HunspellEngine::EditLexDelWordBtn(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     std::string word = dialog->GetItemText(kWords);
     int index = dialog->ListSelection(kWords);
-    if (word.empty() && index >= 0) word = dialog->ListItemText(kWords, index);
-    if ((lexId & kSpellIdFailed) || word.empty()) return;
-    if (!RemoveFromLex(lexId, word)) return;
+    if (word.empty() && index >= 0)
+        word = dialog->ListItemText(kWords, index);
+    if ((lexId & kSpellIdFailed) || word.empty())
+        return;
+    if (!RemoveFromLex(lexId, word))
+        return;
     FillLexiconWords(dialog);
 }
 
@@ -587,7 +640,8 @@ void HunspellEngine::EditLexImportBtn(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     UserLexicon* lexicon = (lexId & kSpellIdFailed) ? nullptr : Lexicon(lexId);
     std::string path;
-    if (lexicon == nullptr || !AskFile(dialog, false, path, "Import Words")) return;
+    if (lexicon == nullptr || !AskFile(dialog, false, path, "Import Words"))
+        return;
     UserLexicon before = *lexicon;
     if (lexicon->Import(path) < 0 || !lexicon->Save()) {
         *lexicon = before;
@@ -602,7 +656,8 @@ void HunspellEngine::EditLexExportBtn(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     UserLexicon* lexicon = (lexId & kSpellIdFailed) ? nullptr : Lexicon(lexId);
     std::string path;
-    if (lexicon == nullptr || !AskFile(dialog, true, path, "Export Words")) return;
+    if (lexicon == nullptr || !AskFile(dialog, true, path, "Export Words"))
+        return;
     if (!lexicon->Export(path)) {
         dialog->ShowMessage("Dictionaries", "The words could not be written to " + path + ".");
     }
@@ -610,9 +665,11 @@ void HunspellEngine::EditLexExportBtn(SpellDialogWindow* dialog) {
 
 void HunspellEngine::EditLexAddLexBtn(SpellDialogWindow* dialog) {
     std::string path;
-    if (!AskFile(dialog, false, path, "Add Dictionary File")) return;
+    if (!AskFile(dialog, false, path, "Add Dictionary File"))
+        return;
     if (OpenUserLexicon(path) & kSpellIdFailed) {
-        dialog->ShowMessage("Dictionaries", "The file " + path + " is not a dictionary that can be read.");
+        dialog->ShowMessage("Dictionaries",
+                            "The file " + path + " is not a dictionary that can be read.");
         return;
     }
     SaveLexiconList();
@@ -622,7 +679,8 @@ void HunspellEngine::EditLexAddLexBtn(SpellDialogWindow* dialog) {
 }
 
 void HunspellEngine::EditLexNewLexBtn(SpellDialogWindow* dialog) {
-    if (m_pendingNewLexicon.empty()) return;
+    if (m_pendingNewLexicon.empty())
+        return;
     std::filesystem::path path = m_pendingNewLexicon;
     std::string language = m_pendingNewLanguage;
     m_pendingNewLexicon.clear();
@@ -632,7 +690,8 @@ void HunspellEngine::EditLexNewLexBtn(SpellDialogWindow* dialog) {
     int16_t lexId = OpenUserLexicon(path, language);
     UserLexicon* lexicon = (lexId & kSpellIdFailed) ? nullptr : Lexicon(lexId);
     if (lexicon == nullptr || (!existed && !lexicon->Save())) {
-        if (lexicon != nullptr) CloseUserLexicon(path);
+        if (lexicon != nullptr)
+            CloseUserLexicon(path);
         dialog->ShowMessage("Dictionaries", "The file " + path.string() + " could not be made.");
         return;
     }
@@ -646,7 +705,8 @@ void HunspellEngine::EditLexNewLexBtn(SpellDialogWindow* dialog) {
 void HunspellEngine::EditLexRemLexBtn(SpellDialogWindow* dialog) {
     std::vector<std::filesystem::path> files = UserLexiconFiles();
     int index = dialog->ListSelection(kFiles);
-    if (index < 0 || static_cast<size_t>(index) >= files.size()) return;
+    if (index < 0 || static_cast<size_t>(index) >= files.size())
+        return;
     // The file stays on disk; it is only no longer used.
     CloseUserLexicon(files[static_cast<size_t>(index)]);
     FillLexiconFiles(dialog, 0);
@@ -656,12 +716,14 @@ void HunspellEngine::EditLexWordSelChange(SpellDialogWindow* dialog) {
     int16_t lexId = SelectedDialogLexicon(dialog);
     UserLexicon* lexicon = (lexId & kSpellIdFailed) ? nullptr : Lexicon(lexId);
     int index = dialog->ListSelection(kWords);
-    if (lexicon == nullptr || index < 0) return;
+    if (lexicon == nullptr || index < 0)
+        return;
     std::string word = dialog->ListItemText(kWords, index);
     dialog->SetItemText(kWords, word);
     if (const LexiconEntry* entry = lexicon->Find(word)) {
         for (int i = 0; i < 4; ++i) {
-            if (kActions[i].action == entry->action) dialog->SetListSelection(kAction, i);
+            if (kActions[i].action == entry->action)
+                dialog->SetListSelection(kAction, i);
         }
         dialog->SetItemText(kOtherWord, entry->other);
     }
@@ -715,10 +777,13 @@ void HunspellEngine::NewLexHelpBtn(SpellDialogWindow* dialog) {
 
 void HunspellEngine::NewLexOkBtn(SpellDialogWindow* dialog) {
     std::string name = dialog->GetItemText(kNewFileName);
-    if (name.empty()) return;
+    if (name.empty())
+        return;
     std::filesystem::path path(name);
-    if (!path.is_absolute()) path = LexiconFolder() / path;
-    if (!path.has_extension()) path += ".tlx";
+    if (!path.is_absolute())
+        path = LexiconFolder() / path;
+    if (!path.has_extension())
+        path += ".tlx";
     m_pendingNewLexicon = path;
     std::vector<SpellLanguage> languages = InstalledLanguages();
     int index = dialog->ListSelection(kNewLanguage);

@@ -1,9 +1,8 @@
 #include "platform/spelling/HunspellEngine.h"
 
-#include <hunspell/hunspell.hxx>
-
 #include <algorithm>
 #include <cstring>
+#include <hunspell/hunspell.hxx>
 
 #include "platform/Registry.h"
 #include "platform/XdgFolders.h"
@@ -58,9 +57,15 @@ void WriteRegDword(const std::string& key, const char* name, uint32_t value) {
     platform::RegSetValue(RegistryRoot::CurrentUser, key, name, RegistryType::Dword, bytes);
 }
 
-bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
-bool IsLower(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+bool IsLower(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7);
+}
+bool IsDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Shape {
     int letters = 0;
@@ -110,7 +115,8 @@ std::string Capitalised(const std::string& word) {
 
 std::string LowerAscii(std::string text) {
     for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
 }
@@ -150,17 +156,17 @@ std::filesystem::path HunspellEngine::DefaultUserLexicon() const {
 
 std::string HunspellEngine::LanguageName(const std::string& code) {
     static const std::map<std::string, std::string> kNames = {
-        {"en_US", "English (United States)"}, {"en_GB", "English (United Kingdom)"},
-        {"en_AU", "English (Australia)"},     {"en_CA", "English (Canada)"},
-        {"en_ZA", "English (South Africa)"},  {"de_DE", "German (Germany)"},
-        {"de_AT", "German (Austria)"},        {"de_CH", "German (Switzerland)"},
-        {"fr_FR", "French (France)"},         {"fr_CA", "French (Canada)"},
-        {"es_ES", "Spanish (Spain)"},         {"es_MX", "Spanish (Mexico)"},
-        {"it_IT", "Italian (Italy)"},         {"nl_NL", "Dutch (Netherlands)"},
-        {"pt_PT", "Portuguese (Portugal)"},   {"pt_BR", "Portuguese (Brazil)"},
-        {"sv_SE", "Swedish (Sweden)"},        {"da_DK", "Danish (Denmark)"},
+        {"en_US", "English (United States)"},   {"en_GB", "English (United Kingdom)"},
+        {"en_AU", "English (Australia)"},       {"en_CA", "English (Canada)"},
+        {"en_ZA", "English (South Africa)"},    {"de_DE", "German (Germany)"},
+        {"de_AT", "German (Austria)"},          {"de_CH", "German (Switzerland)"},
+        {"fr_FR", "French (France)"},           {"fr_CA", "French (Canada)"},
+        {"es_ES", "Spanish (Spain)"},           {"es_MX", "Spanish (Mexico)"},
+        {"it_IT", "Italian (Italy)"},           {"nl_NL", "Dutch (Netherlands)"},
+        {"pt_PT", "Portuguese (Portugal)"},     {"pt_BR", "Portuguese (Brazil)"},
+        {"sv_SE", "Swedish (Sweden)"},          {"da_DK", "Danish (Denmark)"},
         {"nb_NO", "Norwegian Bokmal (Norway)"}, {"fi_FI", "Finnish (Finland)"},
-        {"pl_PL", "Polish (Poland)"},         {"cs_CZ", "Czech (Czech Republic)"},
+        {"pl_PL", "Polish (Poland)"},           {"cs_CZ", "Czech (Czech Republic)"},
         {"ru_RU", "Russian (Russia)"},
     };
     auto it = kNames.find(code);
@@ -178,7 +184,8 @@ std::vector<SpellLanguage> HunspellEngine::InstalledLanguages() const {
         std::filesystem::path aff = path;
         aff.replace_extension(".aff");
         std::error_code e2;
-        if (!std::filesystem::is_regular_file(path, e2) || !std::filesystem::is_regular_file(aff, e2)) {
+        if (!std::filesystem::is_regular_file(path, e2) ||
+            !std::filesystem::is_regular_file(aff, e2)) {
             continue;
         }
         std::string code = path.stem().string();
@@ -231,8 +238,10 @@ void HunspellEngine::LoadSettings() {
         size_t pos = 0;
         while (pos <= list.size()) {
             size_t end = list.find('\n', pos);
-            if (end == std::string::npos) end = list.size();
-            if (end > pos) files.emplace_back(list.substr(pos, end - pos));
+            if (end == std::string::npos)
+                end = list.size();
+            if (end > pos)
+                files.emplace_back(list.substr(pos, end - pos));
             pos = end + 1;
         }
     } else {
@@ -306,7 +315,8 @@ Hunspell* HunspellEngine::Dictionary() {
 std::vector<std::filesystem::path> HunspellEngine::UserLexiconFiles() const {
     std::vector<std::filesystem::path> out;
     for (size_t i = 1; i < m_lexicons.size(); ++i) {
-        if (m_lexicons[i]) out.push_back(m_lexicons[i]->Path());
+        if (m_lexicons[i])
+            out.push_back(m_lexicons[i]->Path());
     }
     return out;
 }
@@ -375,18 +385,22 @@ bool HunspellEngine::RemoveFromLex(int16_t lexId, std::string_view word) {
 const LexiconEntry* HunspellEngine::FindInLexicons(std::string_view word) const {
     bool caseSensitive = (m_options & kOptCaseSensitive) != 0;
     for (const auto& lexicon : m_lexicons) {
-        if (!lexicon) continue;
+        if (!lexicon)
+            continue;
         const LexiconEntry* entry =
             caseSensitive ? lexicon->Find(word) : lexicon->FindIgnoringCase(word);
-        if (entry != nullptr) return entry;
+        if (entry != nullptr)
+            return entry;
     }
     // A capitalised word matches a lexicon's word written small.
     if (caseSensitive) {
         std::string lower = LowerAscii(std::string(word));
         if (lower != word && Capitalised(lower) == word) {
             for (const auto& lexicon : m_lexicons) {
-                if (!lexicon) continue;
-                if (const LexiconEntry* entry = lexicon->Find(lower)) return entry;
+                if (!lexicon)
+                    continue;
+                if (const LexiconEntry* entry = lexicon->Find(lower))
+                    return entry;
             }
         }
     }
@@ -405,8 +419,10 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
     replacement.clear();
     std::string word(rawWord);
     // Quotes around a word are not part of it.
-    while (!word.empty() && word.front() == '\'') word.erase(0, 1);
-    if (word.size() >= 3 && word.compare(0, 3, "\xE2\x80\x99") == 0) word.erase(0, 3);
+    while (!word.empty() && word.front() == '\'')
+        word.erase(0, 1);
+    if (word.size() >= 3 && word.compare(0, 3, "\xE2\x80\x99") == 0)
+        word.erase(0, 3);
     if (word.empty()) {
         return 0;
     }
@@ -416,9 +432,11 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
         return 0;  // numbers alone
     }
     std::string undotted = word;
-    while (undotted.size() > 1 && undotted.back() == '.') undotted.pop_back();
+    while (undotted.size() > 1 && undotted.back() == '.')
+        undotted.pop_back();
     const LexiconEntry* entry = FindInLexicons(word);
-    if (entry == nullptr && undotted != word) entry = FindInLexicons(undotted);
+    if (entry == nullptr && undotted != word)
+        entry = FindInLexicons(undotted);
     if (entry != nullptr) {
         switch (entry->action) {
             case kLexIgnore:
@@ -435,11 +453,16 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
                 break;
         }
     }
-    if ((m_options & kOptIgnoreDomainNames) && (shape.dotInside || shape.at)) return 0;
-    if ((m_options & kOptIgnoreWithNumbers) && shape.digits > 0) return 0;
-    if ((m_options & kOptIgnoreAllCaps) && shape.letters > 1 && shape.upper == shape.letters) return 0;
-    if ((m_options & kOptIgnoreCapitalized) && shape.firstUpper) return 0;
-    if ((m_options & kOptIgnoreMixedCase) && shape.upperAfterLower) return 0;
+    if ((m_options & kOptIgnoreDomainNames) && (shape.dotInside || shape.at))
+        return 0;
+    if ((m_options & kOptIgnoreWithNumbers) && shape.digits > 0)
+        return 0;
+    if ((m_options & kOptIgnoreAllCaps) && shape.letters > 1 && shape.upper == shape.letters)
+        return 0;
+    if ((m_options & kOptIgnoreCapitalized) && shape.firstUpper)
+        return 0;
+    if ((m_options & kOptIgnoreMixedCase) && shape.upperAfterLower)
+        return 0;
     if (shape.at) {
         return SSCE_MISSPELLED;
     }
@@ -449,10 +472,13 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
     // "etc." and "e.g." are words with their stop; "is." at a sentence's end
     // is "is".
     std::string bare = word;
-    while (!bare.empty() && bare.back() == '.') bare.pop_back();
+    while (!bare.empty() && bare.back() == '.')
+        bare.pop_back();
     // A plural's possessive: "users'".
-    if (bare.size() > 1 && bare.back() == '\'') bare.pop_back();
-    if (bare.size() > 3 && bare.compare(bare.size() - 3, 3, "\xE2\x80\x99") == 0) bare.resize(bare.size() - 3);
+    if (bare.size() > 1 && bare.back() == '\'')
+        bare.pop_back();
+    if (bare.size() > 3 && bare.compare(bare.size() - 3, 3, "\xE2\x80\x99") == 0)
+        bare.resize(bare.size() - 3);
     if (bare != word && !bare.empty() && DictionaryAccepts(bare)) {
         return 0;
     }
@@ -468,7 +494,8 @@ int16_t HunspellEngine::CheckOneWord(std::string_view rawWord, std::string& repl
     return SSCE_MISSPELLED;
 }
 
-int16_t HunspellEngine::SSCE_CheckWord(int16_t sid, std::string_view word, std::string& replacement) {
+int16_t HunspellEngine::SSCE_CheckWord(int16_t sid, std::string_view word,
+                                       std::string& replacement) {
     if (sid != 1) {
         return -1;
     }
@@ -570,7 +597,8 @@ int16_t HunspellEngine::SSCE_GetBlockInfo(int16_t, int16_t blockId, int32_t* cur
     return 0;
 }
 
-int16_t HunspellEngine::SSCE_ReplaceBlockWord(int16_t, int16_t blockId, std::string_view replacement) {
+int16_t HunspellEngine::SSCE_ReplaceBlockWord(int16_t, int16_t blockId,
+                                              std::string_view replacement) {
     Block* block = FindBlock(blockId);
     if (block == nullptr || block->wordLength == 0) {
         return -1;
@@ -633,8 +661,9 @@ int16_t HunspellEngine::SSCE_Suggest(int16_t sid, std::string_view word, int16_t
         }
     }
     // Best first: by score, Hunspell's order among equals.
-    std::stable_sort(suggestions.begin(), suggestions.end(),
-                     [](const SpellSuggestion& a, const SpellSuggestion& b) { return a.score > b.score; });
+    std::stable_sort(
+        suggestions.begin(), suggestions.end(),
+        [](const SpellSuggestion& a, const SpellSuggestion& b) { return a.score > b.score; });
     if (suggestions.size() > maxSuggestions) {
         suggestions.resize(maxSuggestions);
     }
@@ -653,7 +682,8 @@ std::string HunspellEngine::SSCE_GetSelUserLexFile() {
     LoadSettings();
     if (!m_selectedUserLex.empty()) {
         for (const auto& file : UserLexiconFiles()) {
-            if (file.string() == m_selectedUserLex) return m_selectedUserLex;
+            if (file.string() == m_selectedUserLex)
+                return m_selectedUserLex;
         }
     }
     std::vector<std::filesystem::path> files = UserLexiconFiles();
@@ -664,8 +694,8 @@ std::string HunspellEngine::SSCE_GetSelUserLexFile() {
     return files.empty() ? std::string() : files.front().string();
 }
 
-int16_t HunspellEngine::SSCE_AddToLex(int16_t sid, int16_t lexId, std::string_view word, char action,
-                                      std::string_view otherWord) {
+int16_t HunspellEngine::SSCE_AddToLex(int16_t sid, int16_t lexId, std::string_view word,
+                                      char action, std::string_view otherWord) {
     UserLexicon* lexicon = Lexicon(lexId);
     if (sid != 1 || lexicon == nullptr) {
         return -1;
@@ -686,9 +716,12 @@ int16_t HunspellEngine::SSCE_AddToLex(int16_t sid, int16_t lexId, std::string_vi
 }
 
 void HunspellEngine::SSCE_GetStatistics(uint32_t* checked, uint32_t* changed, uint32_t* errors) {
-    if (checked != nullptr) *checked = m_statChecked;
-    if (changed != nullptr) *changed = m_statChanged;
-    if (errors != nullptr) *errors = m_statErrors;
+    if (checked != nullptr)
+        *checked = m_statChecked;
+    if (changed != nullptr)
+        *changed = m_statChanged;
+    if (errors != nullptr)
+        *errors = m_statErrors;
 }
 
 }  // namespace vantrel

@@ -74,7 +74,8 @@ public:
     int16_t SSCE_CheckBlock(int16_t sid, int16_t block, std::string& word,
                             std::string& replacement) override;
     int16_t SSCE_GetBlockInfo(int16_t sid, int16_t block, int32_t* cursor) override;
-    int16_t SSCE_ReplaceBlockWord(int16_t sid, int16_t block, std::string_view replacement) override;
+    int16_t SSCE_ReplaceBlockWord(int16_t sid, int16_t block,
+                                  std::string_view replacement) override;
     int16_t SSCE_NextBlockWord(int16_t sid, int16_t block) override;
     int16_t SSCE_CloseBlock(int16_t sid, int16_t block) override;
     int16_t SSCE_GetMinSuggestDepth() override;
@@ -84,7 +85,8 @@ public:
     std::string SSCE_GetSelUserLexFile() override;
     int16_t SSCE_AddToLex(int16_t sid, int16_t lexId, std::string_view word, char action,
                           std::string_view otherWord) override;
-    int16_t SSCE_InitCheckBlock(void* parent, SpellCheckTarget* control, bool selectionOnly) override;
+    int16_t SSCE_InitCheckBlock(void* parent, SpellCheckTarget* control,
+                                bool selectionOnly) override;
     void SSCE_GetStatistics(uint32_t* wordsChecked, uint32_t* wordsChanged,
                             uint32_t* errorsDetected) override;
     int16_t OptionsDlg(SpellCheckTarget* control) override;

@@ -9,33 +9,66 @@ namespace vantrel {
 SpellEngine::~SpellEngine() = default;
 
 void SpellEngine::SSCE_SetRegTreeName(std::string_view) {}
-int16_t SpellEngine::SSCE_GetSid() { return -1; }
-int16_t SpellEngine::SSCE_CheckWord(int16_t, std::string_view, std::string&) { return -1; }
-int16_t SpellEngine::SSCE_GetAutoCorrect() { return 0; }
-int16_t SpellEngine::SSCE_OpenBlock(int16_t, std::string_view) { return kSpellIdFailed; }
-int16_t SpellEngine::SSCE_CheckBlock(int16_t, int16_t, std::string&, std::string&) { return -1; }
-int16_t SpellEngine::SSCE_GetBlockInfo(int16_t, int16_t, int32_t*) { return -1; }
-int16_t SpellEngine::SSCE_ReplaceBlockWord(int16_t, int16_t, std::string_view) { return -1; }
-int16_t SpellEngine::SSCE_NextBlockWord(int16_t, int16_t) { return -1; }
-int16_t SpellEngine::SSCE_CloseBlock(int16_t, int16_t) { return -1; }
-int16_t SpellEngine::SSCE_GetMinSuggestDepth() { return 1; }
+int16_t SpellEngine::SSCE_GetSid() {
+    return -1;
+}
+int16_t SpellEngine::SSCE_CheckWord(int16_t, std::string_view, std::string&) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_GetAutoCorrect() {
+    return 0;
+}
+int16_t SpellEngine::SSCE_OpenBlock(int16_t, std::string_view) {
+    return kSpellIdFailed;
+}
+int16_t SpellEngine::SSCE_CheckBlock(int16_t, int16_t, std::string&, std::string&) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_GetBlockInfo(int16_t, int16_t, int32_t*) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_ReplaceBlockWord(int16_t, int16_t, std::string_view) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_NextBlockWord(int16_t, int16_t) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_CloseBlock(int16_t, int16_t) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_GetMinSuggestDepth() {
+    return 1;
+}
 int16_t SpellEngine::SSCE_Suggest(int16_t, std::string_view, int16_t, std::vector<SpellSuggestion>&,
                                   size_t) {
     return -1;
 }
-int16_t SpellEngine::SSCE_GetLexId(std::string_view) { return kSpellIdFailed; }
-std::string SpellEngine::SSCE_GetSelUserLexFile() { return {}; }
+int16_t SpellEngine::SSCE_GetLexId(std::string_view) {
+    return kSpellIdFailed;
+}
+std::string SpellEngine::SSCE_GetSelUserLexFile() {
+    return {};
+}
 int16_t SpellEngine::SSCE_AddToLex(int16_t, int16_t, std::string_view, char, std::string_view) {
     return -1;
 }
-int16_t SpellEngine::SSCE_InitCheckBlock(void*, SpellCheckTarget*, bool) { return -1; }
-void SpellEngine::SSCE_GetStatistics(uint32_t* checked, uint32_t* changed, uint32_t* errors) {
-    if (checked != nullptr) *checked = 0;
-    if (changed != nullptr) *changed = 0;
-    if (errors != nullptr) *errors = 0;
+int16_t SpellEngine::SSCE_InitCheckBlock(void*, SpellCheckTarget*, bool) {
+    return -1;
 }
-int16_t SpellEngine::OptionsDlg(SpellCheckTarget*) { return -1; }
-int16_t SpellEngine::SSCE_DictionariesDlg(void*, SpellCheckTarget*) { return -1; }
+void SpellEngine::SSCE_GetStatistics(uint32_t* checked, uint32_t* changed, uint32_t* errors) {
+    if (checked != nullptr)
+        *checked = 0;
+    if (changed != nullptr)
+        *changed = 0;
+    if (errors != nullptr)
+        *errors = 0;
+}
+int16_t SpellEngine::OptionsDlg(SpellCheckTarget*) {
+    return -1;
+}
+int16_t SpellEngine::SSCE_DictionariesDlg(void*, SpellCheckTarget*) {
+    return -1;
+}
 
 void SpellEngine::InitSpellingDialog(SpellDialogWindow*, void*) {}
 void SpellEngine::SpellingIgnoreBtn(SpellDialogWindow*) {}
@@ -89,6 +122,8 @@ ScopedSpellEngine::ScopedSpellEngine(SpellEngine* engine) : m_previous(g_install
     g_installed = engine;
 }
 
-ScopedSpellEngine::~ScopedSpellEngine() { g_installed = m_previous; }
+ScopedSpellEngine::~ScopedSpellEngine() {
+    g_installed = m_previous;
+}
 
 }  // namespace vantrel

@@ -46,18 +46,18 @@ namespace vantrel {
 inline constexpr uint32_t WM_SPELL_ENGINE = 0x504;
 
 // WM_SPELL_ENGINE codes.
-inline constexpr int kSpellIgnore = 0;           // to the control: {position, length}
-inline constexpr int kSpellChanged = 1;          // to the control: {position, length}
-inline constexpr int kSpellIgnoreAll = 2;        // to the control: {position, length}
-inline constexpr int kSpellChangedAll = 3;       // to the control: {position, length}
-inline constexpr int kSpellShowCheckDialog = 4;  // to the control: dialog data
-inline constexpr int kSpellShowDictionaries = 5; // to the control: dialog data
-inline constexpr int kSpellShowOptions = 6;      // to the control: dialog data
-inline constexpr int kSpellOpenFileRequest = 7;  // to a dialog: SpellFileRequest*
-inline constexpr int kSpellSaveFileRequest = 8;  // to a dialog: SpellFileRequest*
-inline constexpr int kSpellEndDialog = 9;        // to "Check Spelling": the result
-inline constexpr int kSpellIsLink = 10;          // to the control: position
-inline constexpr int kSpellOwnChange = 11;       // to the control: -
+inline constexpr int kSpellIgnore = 0;            // to the control: {position, length}
+inline constexpr int kSpellChanged = 1;           // to the control: {position, length}
+inline constexpr int kSpellIgnoreAll = 2;         // to the control: {position, length}
+inline constexpr int kSpellChangedAll = 3;        // to the control: {position, length}
+inline constexpr int kSpellShowCheckDialog = 4;   // to the control: dialog data
+inline constexpr int kSpellShowDictionaries = 5;  // to the control: dialog data
+inline constexpr int kSpellShowOptions = 6;       // to the control: dialog data
+inline constexpr int kSpellOpenFileRequest = 7;   // to a dialog: SpellFileRequest*
+inline constexpr int kSpellSaveFileRequest = 8;   // to a dialog: SpellFileRequest*
+inline constexpr int kSpellEndDialog = 9;         // to "Check Spelling": the result
+inline constexpr int kSpellIsLink = 10;           // to the control: position
+inline constexpr int kSpellOwnChange = 11;        // to the control: -
 
 // What the control answers when "Check Spelling" was cancelled.
 inline constexpr intptr_t kSpellCheckCancelled = -17;
@@ -108,7 +108,7 @@ struct SpellSuggestion {
 // handed back whole in `file`; a path longer than a non-zero `maxFile` - 1
 // bytes is refused (the request answers FALSE and `file` stays), never cut.
 struct SpellFileRequest {
-    std::string file;  // in: the initial name; out: the chosen path
+    std::string file;    // in: the initial name; out: the chosen path
     size_t maxFile = 0;  // 0: no limit
     uint32_t flags = 0;
     std::string defaultExtension;
@@ -186,8 +186,7 @@ public:
     // Up to `maxSuggestions`, best first, scored as above. The count, or
     // negative.
     virtual int16_t SSCE_Suggest(int16_t sid, std::string_view word, int16_t depth,
-                                 std::vector<SpellSuggestion>& suggestions,
-                                 size_t maxSuggestions);
+                                 std::vector<SpellSuggestion>& suggestions, size_t maxSuggestions);
     // "" names the temporary lexicon.
     virtual int16_t SSCE_GetLexId(std::string_view lexFile);
     virtual std::string SSCE_GetSelUserLexFile();

@@ -22,13 +22,16 @@ char16_t Fold(char16_t c) {
 int SpellEditDistance(std::string_view a8, std::string_view b8) {
     std::u16string a = Utf8ToUtf16(a8);
     std::u16string b = Utf8ToUtf16(b8);
-    for (char16_t& c : a) c = Fold(c);
-    for (char16_t& c : b) c = Fold(c);
+    for (char16_t& c : a)
+        c = Fold(c);
+    for (char16_t& c : b)
+        c = Fold(c);
     const size_t n = a.size();
     const size_t m = b.size();
     // Three rows: the one before the previous (transpositions), previous, current.
     std::vector<int> before(m + 1), previous(m + 1), current(m + 1);
-    for (size_t j = 0; j <= m; ++j) previous[j] = static_cast<int>(j);
+    for (size_t j = 0; j <= m; ++j)
+        previous[j] = static_cast<int>(j);
     for (size_t i = 1; i <= n; ++i) {
         current[0] = static_cast<int>(i);
         for (size_t j = 1; j <= m; ++j) {

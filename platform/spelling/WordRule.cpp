@@ -13,8 +13,8 @@ bool IsLetterOrDigit(char32_t c) {
     }
     if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) ||
         (c >= 0xD800 && c <= 0xF8FF) || (c >= 0xFE10 && c <= 0xFE6F) ||
-        (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFFF0 && c <= 0xFFFF) ||
-        (c >= 0x1F000 && c <= 0x1FBFF) || c >= 0xE0000 ||
+        (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
+        (c >= 0xFFF0 && c <= 0xFFFF) || (c >= 0x1F000 && c <= 0x1FBFF) || c >= 0xE0000 ||
         c == 0x00A0 || c == 0x037E || c == 0x0387 || (c >= 0x0589 && c <= 0x058A) ||
         (c >= 0x060C && c <= 0x060D) || c == 0x061B || c == 0x061F || c == 0x06D4) {
         return false;
@@ -24,7 +24,9 @@ bool IsLetterOrDigit(char32_t c) {
 
 namespace {
 
-bool IsApostrophe(char32_t c) { return c == 0x27 || c == 0x2019; }
+bool IsApostrophe(char32_t c) {
+    return c == 0x27 || c == 0x2019;
+}
 
 // The code point at index `i` and its width in UTF-16 units.
 char32_t CodePointAt(std::u16string_view text, size_t i, int* width) {

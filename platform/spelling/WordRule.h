@@ -22,18 +22,20 @@ using LetterOrDigitTest = bool (*)(char32_t);
 bool IsLetterOrDigit(char32_t c);
 
 struct WordSpan {
-    int start = -1;   // UTF-16 index; -1: no word
-    int length = 0;   // UTF-16 units
+    int start = -1;  // UTF-16 index; -1: no word
+    int length = 0;  // UTF-16 units
 };
 
 // The word around `position` in `text`: one whose characters include the
 // one at `position` or the one before it. Start -1 when the character there
 // (and the one before) is no word character.
-WordSpan WordAt(std::u16string_view text, int position, LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
+WordSpan WordAt(std::u16string_view text, int position,
+                LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
 
 // The next word starting at or after `from` (runs longer than 63 characters
 // are skipped whole); start -1 when none.
-WordSpan NextWord(std::u16string_view text, int from, LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
+WordSpan NextWord(std::u16string_view text, int from,
+                  LetterOrDigitTest isLetterOrDigit = IsLetterOrDigit);
 
 // The span without the full stops that end it (a word at the end of the
 // text keeps them by the rule; replacing it must not take them away).

@@ -1,5 +1,4 @@
 #include "security/codec/Base64Codec.h"
-#include "platform/FileIo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "platform/FileIo.h"
 
 namespace vantrel {
 namespace {
@@ -96,7 +97,8 @@ char* EncodeWholeGroups(const uint8_t* data, size_t length, char* out) {
         out += 8;
     }
     for (; i + 3 <= length; i += 3) {
-        const uint32_t group = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+        const uint32_t group =
+            (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
         std::memcpy(out, pairs[group >> 12], 2);
         std::memcpy(out + 2, pairs[group & 0xFFF], 2);
         out += 4;
@@ -113,10 +115,10 @@ void CBase64Codec::AppendEncoded(const uint8_t* data, size_t length, std::string
     char* at = EncodeWholeGroups(data, whole, out.data() + start);
     char group[5];
     if (length - whole == 1) {
-        EncodeGroup(uint32_t {data[whole]} << 16, group, 2);
+        EncodeGroup(uint32_t{data[whole]} << 16, group, 2);
         std::memcpy(at, group, 4);
     } else if (length - whole == 2) {
-        EncodeGroup((uint32_t {data[whole]} << 16) | (uint32_t {data[whole + 1]} << 8), group, 1);
+        EncodeGroup((uint32_t{data[whole]} << 16) | (uint32_t{data[whole + 1]} << 8), group, 1);
         std::memcpy(at, group, 4);
     }
 }
@@ -149,11 +151,11 @@ size_t CBase64Codec::EncodeLines(const uint8_t* data, size_t length, size_t line
         done += whole;
         char group[5];
         if (length - done == 1) {
-            EncodeGroup(uint32_t {data[done]} << 16, group, 2);
+            EncodeGroup(uint32_t{data[done]} << 16, group, 2);
             std::memcpy(at, group, 4);
             at += 4;
         } else if (length - done == 2) {
-            EncodeGroup((uint32_t {data[done]} << 16) | (uint32_t {data[done + 1]} << 8), group, 1);
+            EncodeGroup((uint32_t{data[done]} << 16) | (uint32_t{data[done + 1]} << 8), group, 1);
             std::memcpy(at, group, 4);
             at += 4;
         }

@@ -18,14 +18,14 @@ public:
     void Set(int value);
     int Get() const { return value_; }
 
-    bool IsActive() const;               // 1
-    bool IsReplacementPending() const;   // 8
-    bool IsRetired() const;              // 2, 12, 13, 14
-    bool AllowsPrivateKeyUse() const;    // 1, 5, 10, 11
-    bool HasUsableKey() const;           // 1, 8, 9
-    bool IsActiveOrTolerated() const;    // 1, 4, 7
-    bool IsUsableIdentity() const;       // 1, 5
-    bool IsKnown() const;                // any nonzero value but 17
+    bool IsActive() const;              // 1
+    bool IsReplacementPending() const;  // 8
+    bool IsRetired() const;             // 2, 12, 13, 14
+    bool AllowsPrivateKeyUse() const;   // 1, 5, 10, 11
+    bool HasUsableKey() const;          // 1, 8, 9
+    bool IsActiveOrTolerated() const;   // 1, 4, 7
+    bool IsUsableIdentity() const;      // 1, 5
+    bool IsKnown() const;               // any nonzero value but 17
 
     friend bool operator==(const CSignatureStatus&, const CSignatureStatus&) = default;
 

@@ -941,9 +941,9 @@ Result CBigNumber::ModExp(const CBigNumber& m, const CBigNumber& base, const CBi
     return S_OK;
 }
 
-Result ModExpPair(CBigNumber& r0, const CBigNumber& m0, const CBigNumber& b0,
-                  const CBigNumber& e0, CBigNumber& r1, const CBigNumber& m1,
-                  const CBigNumber& b1, const CBigNumber& e1) {
+Result ModExpPair(CBigNumber& r0, const CBigNumber& m0, const CBigNumber& b0, const CBigNumber& e0,
+                  CBigNumber& r1, const CBigNumber& m1, const CBigNumber& b1,
+                  const CBigNumber& e1) {
     Exponentiation first, second;
     Result rc = first.Init(m0, b0, e0);
     if (rc == S_OK) {

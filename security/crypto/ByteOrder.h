@@ -46,12 +46,12 @@ inline void StoreUint64BE(Uint64Words value, uint8_t* out) {
 }
 
 inline Uint64Words LoadUint64BE(const uint8_t* in) {
-    return Uint64Words {LoadUint32BE(in + 4), LoadUint32BE(in)};
+    return Uint64Words{LoadUint32BE(in + 4), LoadUint32BE(in)};
 }
 
 // The same forms for a plain 64-bit integer (high word = value >> 32).
 inline void StoreUint64BE(uint64_t value, uint8_t* out) {
-    StoreUint64BE(Uint64Words {static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)},
+    StoreUint64BE(Uint64Words{static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)},
                   out);
 }
 

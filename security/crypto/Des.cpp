@@ -12,15 +12,14 @@ namespace {
 using namespace des_detail;
 
 // Tables of FIPS 46; bit numbers count from 1 at the most significant bit.
-constexpr uint8_t kPc1[56] = {
-    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
-    35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
-    46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr uint8_t kPc1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                              10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                              63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                              14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
 
-constexpr uint8_t kPc2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
-                              23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-                              41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
-                              44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr uint8_t kPc2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                              26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                              51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 
 constexpr uint8_t kRotations[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
@@ -33,8 +32,8 @@ constexpr uint8_t kIp[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 
 constexpr uint64_t PermuteByTable(uint64_t in) {
     uint64_t out = 0;
     for (int i = 0; i < 64; ++i) {
-        if (in & (uint64_t {1} << (64 - kIp[i]))) {
-            out |= uint64_t {1} << (63 - i);
+        if (in & (uint64_t{1} << (64 - kIp[i]))) {
+            out |= uint64_t{1} << (63 - i);
         }
     }
     return out;
@@ -42,15 +41,15 @@ constexpr uint64_t PermuteByTable(uint64_t in) {
 
 constexpr bool ExchangesMatchTable() {
     for (int bit = 0; bit < 64; ++bit) {
-        const uint64_t in = uint64_t {1} << bit;
+        const uint64_t in = uint64_t{1} << bit;
         uint32_t left = static_cast<uint32_t>(in >> 32);
         uint32_t right = static_cast<uint32_t>(in);
         InitialPermutation(left, right);
-        if (((uint64_t {left} << 32) | right) != PermuteByTable(in)) {
+        if (((uint64_t{left} << 32) | right) != PermuteByTable(in)) {
             return false;
         }
         FinalPermutation(left, right);
-        if (((uint64_t {left} << 32) | right) != in) {
+        if (((uint64_t{left} << 32) | right) != in) {
             return false;
         }
     }

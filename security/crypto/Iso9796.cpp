@@ -31,7 +31,9 @@ int PairCount(int ks) {
 
 }  // namespace
 
-int Iso9796RepresentativeSize(int ks) { return 2 * PairCount(ks); }
+int Iso9796RepresentativeSize(int ks) {
+    return 2 * PairCount(ks);
+}
 
 Result Iso9796Encode(int messageBits, const uint8_t* message, int ks, uint8_t* representative) {
     const int t = PairCount(ks);
@@ -79,8 +81,8 @@ Result Iso9796Recover(int* messageBits, uint8_t* message, int ks, const uint8_t*
     }
 
     std::vector<uint8_t> bytes(t);
-    bytes[0] = static_cast<uint8_t>((InversePi(representative[1] >> 4) << 4) |
-                                    (representative[0] >> 4));
+    bytes[0] =
+        static_cast<uint8_t>((InversePi(representative[1] >> 4) << 4) | (representative[0] >> 4));
     int pairs = 0;
     int indicator = 0;
     for (int i = 0; i < t; ++i) {

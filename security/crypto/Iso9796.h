@@ -12,12 +12,12 @@
 namespace vantrel {
 
 // Failures of Iso9796Recover, in the order they are checked.
-inline constexpr int kIso9796TopBitMissing = 21;      // bit ks - 1 not set
-inline constexpr int kIso9796BadLowNibble = 22;       // least significant nibble not 6
-inline constexpr int kIso9796NoPadIndicator = 23;     // no padding indicator within t pairs
-inline constexpr int kIso9796BadPadIndicator = 24;    // padding indicator above 8
-inline constexpr int kIso9796BadPaddingBits = 25;     // padding bits of the top byte not 0
-inline constexpr int kIso9796EncodingMismatch = 26;   // re-encoding differs
+inline constexpr int kIso9796TopBitMissing = 21;     // bit ks - 1 not set
+inline constexpr int kIso9796BadLowNibble = 22;      // least significant nibble not 6
+inline constexpr int kIso9796NoPadIndicator = 23;    // no padding indicator within t pairs
+inline constexpr int kIso9796BadPadIndicator = 24;   // padding indicator above 8
+inline constexpr int kIso9796BadPaddingBits = 25;    // padding bits of the top byte not 0
+inline constexpr int kIso9796EncodingMismatch = 26;  // re-encoding differs
 
 // Bytes of a representative for ks; 0 for a ks that has none (below 2, or
 // ks - 1 a multiple of 16, whose bit ks - 1 would not fit the 2t bytes).

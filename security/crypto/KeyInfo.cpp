@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "platform/AsciiText.h"
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/Md5.h"
-#include "platform/AsciiText.h"
 
 namespace vantrel {
 namespace {

@@ -30,7 +30,7 @@ constexpr int kWarmUpDraws = 5000;
 
 struct Pool {
     std::mutex lock;
-    std::array<uint32_t, kRandomPoolWords> words {};
+    std::array<uint32_t, kRandomPoolWords> words{};
     uint32_t index = 0;
 };
 
@@ -78,7 +78,9 @@ void OsRandom(void* buffer, size_t size) {
     }
 }
 
-uint32_t Seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t Seconds() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 uint32_t Ticks() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -128,7 +130,9 @@ uint32_t NextRandomWord() {
     return DrawLocked(pool);
 }
 
-uint32_t GetRandomWord() { return NextRandomWord(); }
+uint32_t GetRandomWord() {
+    return NextRandomWord();
+}
 
 void StirRandomPool(const RandomStirMessage& message) {
     const uint32_t values[13] = {

@@ -46,7 +46,7 @@ void SaveRandomSeed();
 
 // The pool as it stands, for tests and diagnostics.
 struct RandomPoolState {
-    std::array<uint32_t, kRandomPoolWords> words {};
+    std::array<uint32_t, kRandomPoolWords> words{};
     uint32_t index = 0;
 };
 RandomPoolState SnapshotRandomPool();

@@ -15,10 +15,10 @@
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/codec/Base64Codec.h"
+#include "security/delivery/MimeBuilder.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/KeyStore.h"
-#include "security/delivery/MimeBuilder.h"
 
 namespace vantrel {
 namespace {
@@ -28,12 +28,18 @@ constexpr int kDrainMs = 2000;
 
 Result SocketResult(net::IoStatus status, int error) {
     switch (status) {
-        case net::IoStatus::Ok: return 0;
-        case net::IoStatus::Timeout: return ETIMEDOUT;
-        case net::IoStatus::Cancelled: return E_CANCELLED;
-        case net::IoStatus::Closed: return ECONNRESET;
-        case net::IoStatus::NotFound: return kSocketHostNotFound;
-        case net::IoStatus::Failed: return error != 0 ? error : EIO;
+        case net::IoStatus::Ok:
+            return 0;
+        case net::IoStatus::Timeout:
+            return ETIMEDOUT;
+        case net::IoStatus::Cancelled:
+            return E_CANCELLED;
+        case net::IoStatus::Closed:
+            return ECONNRESET;
+        case net::IoStatus::NotFound:
+            return kSocketHostNotFound;
+        case net::IoStatus::Failed:
+            return error != 0 ? error : EIO;
     }
     return EIO;
 }
@@ -80,7 +86,8 @@ Result CMailDeliveryAgent::Send(const TransmitJob* job, const std::atomic<bool>*
 }
 
 Result CMailDeliveryAgent::SendPrepared(const TransmitJob* job, int bodyFile, uint64_t bodyLength,
-                                        const std::atomic<bool>* cancel, DeliveryProgress progress) {
+                                        const std::atomic<bool>* cancel,
+                                        DeliveryProgress progress) {
     if (bodyFile < 0) {
         return E_DELIVERY_ARGUMENTS;
     }
@@ -114,7 +121,8 @@ Result CMailDeliveryAgent::Deliver(const TransmitJob* job, int bodyFile, uint64_
             r = builder.PrepareWithBody(job, bodyFile, bodyLength);
         } else {
             r = CreateTempFile(folder, path, file);
-            if (r == 0) r = builder.Prepare(job, file.get(), cancel, progress);
+            if (r == 0)
+                r = builder.Prepare(job, file.get(), cancel, progress);
         }
         if (r == 0) {
             r = job->smtpServer.empty() ? SendByRelay(*job, builder, cancel, progress)
@@ -135,7 +143,8 @@ Result CMailDeliveryAgent::Deliver(const TransmitJob* job, int bodyFile, uint64_
     return r;
 }
 
-Result CMailDeliveryAgent::SendBytes(const void* data, size_t size, const std::atomic<bool>* cancel) {
+Result CMailDeliveryAgent::SendBytes(const void* data, size_t size,
+                                     const std::atomic<bool>* cancel) {
     int error = 0;
     return SocketResult(net::SendAll(socket_.Fd(), data, size, Deadline(), cancel, error), error);
 }
@@ -146,9 +155,10 @@ Result CMailDeliveryAgent::ReadReply(std::string& reply, const std::atomic<bool>
         const size_t end = received_.find('\n');
         // The bound holds for a whole line as for one whose end is still to
         // come (its CR may be in already).
-        const size_t length = end == std::string::npos
-                                  ? received_.size() - (!received_.empty() && received_.back() == '\r' ? 1 : 0)
-                                  : end - (end > 0 && received_[end - 1] == '\r' ? 1 : 0);
+        const size_t length =
+            end == std::string::npos
+                ? received_.size() - (!received_.empty() && received_.back() == '\r' ? 1 : 0)
+                : end - (end > 0 && received_[end - 1] == '\r' ? 1 : 0);
         if (length > kSmtpMaxReplyLine) {
             return E_FAIL;
         }
@@ -269,10 +279,14 @@ Result CMailDeliveryAgent::SendBySmtp(const TransmitJob& job, CMimeBuilder& buil
         progress(kProgressSetStep, 10);
     }
     Result r = OpenConnection(job, cancel);
-    if (r == 0) r = Exchange("HELO " + job.smtpServer + "\r\n", "250", cancel);
-    if (r == 0) r = Exchange("MAIL FROM:<" + job.senderAddress + ">\r\n", "250", cancel);
-    if (r == 0) r = Exchange("RCPT TO:<" + job.recipientAddress + ">\r\n", "250", cancel);
-    if (r == 0) r = Exchange("DATA\r\n", "354", cancel);
+    if (r == 0)
+        r = Exchange("HELO " + job.smtpServer + "\r\n", "250", cancel);
+    if (r == 0)
+        r = Exchange("MAIL FROM:<" + job.senderAddress + ">\r\n", "250", cancel);
+    if (r == 0)
+        r = Exchange("RCPT TO:<" + job.recipientAddress + ">\r\n", "250", cancel);
+    if (r == 0)
+        r = Exchange("DATA\r\n", "354", cancel);
     if (r != 0) {
         return r;
     }
@@ -290,8 +304,8 @@ Result CMailDeliveryAgent::SendBySmtp(const TransmitJob& job, CMimeBuilder& buil
     const int body = builder.BodyFile();
     uint64_t offset = 0;
     while (r == 0 && offset < builder.BodyLength()) {
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>(kSmtpPieceBytes, builder.BodyLength() - offset));
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(kSmtpPieceBytes, builder.BodyLength() - offset));
         if (!platform::ReadExactAt(body, piece.data(), take, offset)) {
             return E_DELIVERY_SHORT_SEND;
         }
@@ -394,8 +408,10 @@ Result CMailDeliveryAgent::SendByRelay(const TransmitJob& job, CMimeBuilder& bui
     }
     const Result posted =
         client.PostStream(builder.Header(), builder.BodyFile(), builder.Trailer(), cancel, percent);
-    if (headers != 0) return headers;
-    if (url != 0) return url;
+    if (headers != 0)
+        return headers;
+    if (url != 0)
+        return url;
     return posted;
 }
 

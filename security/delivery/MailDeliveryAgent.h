@@ -26,9 +26,9 @@
 #include <string>
 
 #include "foundation/ResultCodes.h"
+#include "security/delivery/TransmitJob.h"
 #include "security/transport/HttpPostClient.h"
 #include "security/transport/SocketIo.h"
-#include "security/delivery/TransmitJob.h"
 
 namespace vantrel {
 

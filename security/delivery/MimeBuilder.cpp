@@ -256,7 +256,8 @@ Result EncodeEnvelope(int envelope, uint64_t size, int output, const std::atomic
         }
         *written += length;
         offset += take;
-        if (step) step(offset);
+        if (step)
+            step(offset);
         if (cancel != nullptr && cancel->load()) {
             return E_CANCELLED;
         }
@@ -267,8 +268,9 @@ Result EncodeEnvelope(int envelope, uint64_t size, int output, const std::atomic
 }  // namespace
 
 Result CMimeBuilder::WriteBody(const std::atomic<bool>* cancel, const DeliveryProgress& progress) {
-    const Result r = EncodeEnvelope(job_->envelopeFile, envelopeLength_, output_, cancel, &bodyLength_,
-                                    [&](uint64_t done) { ReportStep(done, envelopeLength_, progress); });
+    const Result r =
+        EncodeEnvelope(job_->envelopeFile, envelopeLength_, output_, cancel, &bodyLength_,
+                       [&](uint64_t done) { ReportStep(done, envelopeLength_, progress); });
     if (r != 0) {
         return r;
     }

@@ -48,7 +48,8 @@ public:
     // Builds the header, writes the body into `output` at its position and
     // builds the trailer. 0; E_DELIVERY_ARGUMENTS for a null job or output;
     // E_DELIVERY_BAD_TEXT; E_CANCELLED; E_DELIVERY_FILE when the envelope
-    // cannot be read or the output written; E_DELIVERY_OUT_OF_MEMORY. Progress runs 0..20 by kProgressSetPos.
+    // cannot be read or the output written; E_DELIVERY_OUT_OF_MEMORY. Progress runs 0..20 by
+    // kProgressSetPos.
     Result Prepare(const TransmitJob* job, int output, const std::atomic<bool>* cancel = nullptr,
                    DeliveryProgress progress = {});
 

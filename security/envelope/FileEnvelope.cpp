@@ -115,8 +115,8 @@ Result SealFileToPublicKey(const std::string& source, const std::string& dest, u
     CBigNumber128 addressHash;
     GetKeyId(&copy, &keyId);
     ComputeAddressHash(address, &addressHash);
-    return SealFile(source, dest, flags, key->modulus, keyId, addressHash, second, version,
-                    block, blockLength, cancel);
+    return SealFile(source, dest, flags, key->modulus, keyId, addressHash, second, version, block,
+                    blockLength, cancel);
 }
 
 Result SealFile(const std::string& source, const std::string& dest, uint32_t flags,

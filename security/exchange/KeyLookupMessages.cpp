@@ -27,10 +27,14 @@ private:
 
 uint16_t LookupOptionsFromDeliveryFlags(uint32_t flags) {
     uint16_t options = 0;
-    if (flags & 0x01) options |= kLookupOptionRecordFlag;
-    if (flags & 0x02) options |= kLookupOptionReturnReceipt;
-    if (flags & 0x10) options |= kLookupOptionTracking;
-    if (flags & 0x04) options |= kLookupOptionCopyToMe;
+    if (flags & 0x01)
+        options |= kLookupOptionRecordFlag;
+    if (flags & 0x02)
+        options |= kLookupOptionReturnReceipt;
+    if (flags & 0x10)
+        options |= kLookupOptionTracking;
+    if (flags & 0x04)
+        options |= kLookupOptionCopyToMe;
     return options;
 }
 
@@ -53,21 +57,34 @@ std::unique_ptr<CElementField> CKeyLookupRequest::Clone() const {
 Result CKeyLookupRequest::BuildChildren() {
     ClearChildren();
     Result r = AddShortChild(kTagLookupOptions, options);
-    if (r == S_OK) r = AddRecordChild(sender);
-    if (r == S_OK) r = AddNumberChild<CBigValueField>(kTagLookupSecondValue, NumberBytes<16>(secondValue));
-    if (r == S_OK) r = AddNumberChild<CBigValueField>(kTagLookupContentHash, NumberBytes<16>(contentHash));
-    if (r == S_OK) r = AddShortChild(kTagLookupHashCount, static_cast<uint16_t>(addressHashes.size()));
+    if (r == S_OK)
+        r = AddRecordChild(sender);
+    if (r == S_OK)
+        r = AddNumberChild<CBigValueField>(kTagLookupSecondValue, NumberBytes<16>(secondValue));
+    if (r == S_OK)
+        r = AddNumberChild<CBigValueField>(kTagLookupContentHash, NumberBytes<16>(contentHash));
+    if (r == S_OK)
+        r = AddShortChild(kTagLookupHashCount, static_cast<uint16_t>(addressHashes.size()));
     for (const auto& hash : addressHashes) {
-        if (r == S_OK) r = AddNumberChild<CBigValueField>(kTagLookupAddressHash, NumberBytes<16>(hash));
+        if (r == S_OK)
+            r = AddNumberChild<CBigValueField>(kTagLookupAddressHash, NumberBytes<16>(hash));
     }
-    if (r == S_OK) r = AddRecordChild(context);
-    if (r == S_OK) r = AddShortChild(kTagLookupReserved, 0);
-    if (r == S_OK) r = AddShortChild(kTagLookupSecondCount, secondCount);
-    if (r == S_OK) r = AddIntChild(kTagLookupFirstTotal, firstTotal);
-    if (r == S_OK) r = AddIntChild(kTagLookupSecondTotal, secondTotal);
-    if (r == S_OK) r = AddBytesChild(kTagLookupFirstHeader, firstHeader);
-    if (r == S_OK) r = AddBytesChild(kTagLookupSecondHeader, secondHeader);
-    if (r == S_OK) r = AddNumberChild<CWideValueField>(kTagLookupSignature, NumberBytes<128>(signature));
+    if (r == S_OK)
+        r = AddRecordChild(context);
+    if (r == S_OK)
+        r = AddShortChild(kTagLookupReserved, 0);
+    if (r == S_OK)
+        r = AddShortChild(kTagLookupSecondCount, secondCount);
+    if (r == S_OK)
+        r = AddIntChild(kTagLookupFirstTotal, firstTotal);
+    if (r == S_OK)
+        r = AddIntChild(kTagLookupSecondTotal, secondTotal);
+    if (r == S_OK)
+        r = AddBytesChild(kTagLookupFirstHeader, firstHeader);
+    if (r == S_OK)
+        r = AddBytesChild(kTagLookupSecondHeader, secondHeader);
+    if (r == S_OK)
+        r = AddNumberChild<CWideValueField>(kTagLookupSignature, NumberBytes<128>(signature));
     MarkBuilt();
     return r;
 }
@@ -79,9 +96,15 @@ Result CKeyLookupRequest::ReadBody(ReadCursor& in) {
 
 Result CKeyLookupRequest::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagLookupOptions: options = value.AsShort(); break;
-        case kTagLookupSecondValue: LoadNumber(secondValue, value.bytes); break;
-        case kTagLookupContentHash: LoadNumber(contentHash, value.bytes); break;
+        case kTagLookupOptions:
+            options = value.AsShort();
+            break;
+        case kTagLookupSecondValue:
+            LoadNumber(secondValue, value.bytes);
+            break;
+        case kTagLookupContentHash:
+            LoadNumber(contentHash, value.bytes);
+            break;
         case kTagLookupAddressHash: {
             CBigNumber128 hash;
             LoadNumber(hash, value.bytes);
@@ -90,20 +113,35 @@ Result CKeyLookupRequest::ReadField(const FieldValue& value) {
             }
             break;
         }
-        case kTagLookupSecondCount: secondCount = value.AsShort(); break;
-        case kTagLookupFirstTotal: firstTotal = value.AsInt(); break;
-        case kTagLookupSecondTotal: secondTotal = value.AsInt(); break;
-        case kTagLookupFirstHeader: firstHeader = value.AsText(); break;
-        case kTagLookupSecondHeader: secondHeader = value.AsText(); break;
-        case kTagLookupSignature: LoadNumber(signature, value.bytes); break;
-        default: break;
+        case kTagLookupSecondCount:
+            secondCount = value.AsShort();
+            break;
+        case kTagLookupFirstTotal:
+            firstTotal = value.AsInt();
+            break;
+        case kTagLookupSecondTotal:
+            secondTotal = value.AsInt();
+            break;
+        case kTagLookupFirstHeader:
+            firstHeader = value.AsText();
+            break;
+        case kTagLookupSecondHeader:
+            secondHeader = value.AsText();
+            break;
+        case kTagLookupSignature:
+            LoadNumber(signature, value.bytes);
+            break;
+        default:
+            break;
     }
     return S_OK;
 }
 
 std::unique_ptr<CMessageElement> CKeyLookupRequest::CreateChild(uint16_t tag) {
-    if (tag == kTagSenderEntry) return std::make_unique<CSenderEntryElement>();
-    if (tag == kTagRequestContext) return std::make_unique<CRequestContextElement>();
+    if (tag == kTagSenderEntry)
+        return std::make_unique<CSenderEntryElement>();
+    if (tag == kTagRequestContext)
+        return std::make_unique<CRequestContextElement>();
     return nullptr;
 }
 
@@ -227,9 +265,12 @@ Result CKeyLookupResponse::BuildChildren() {
                                                NumberBytes<16>(*m_approvals[slot]));
         }
     }
-    if (r == S_OK) r = AddShortChild(kTagLookupKeptNumber, m_keptNumber);
-    if (r == S_OK) r = AddRecordChild(m_coverText);
-    if (r == S_OK) r = AddRecordChild(m_context);
+    if (r == S_OK)
+        r = AddShortChild(kTagLookupKeptNumber, m_keptNumber);
+    if (r == S_OK)
+        r = AddRecordChild(m_coverText);
+    if (r == S_OK)
+        r = AddRecordChild(m_context);
     MarkBuilt();
     return r;
 }

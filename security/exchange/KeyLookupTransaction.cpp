@@ -5,9 +5,7 @@
 #include "security/keystore/KeyStore.h"
 
 namespace vantrel {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Result SignWithAddressKey(std::string_view address, std::span<const uint8_t> bytes,
                           CBigNumber1024& signature) {
@@ -187,10 +185,8 @@ bool CKeyLookupTransaction::KeyRecordsMatchEntries() {
         bool bound = false;
         for (size_t a = 0; record != nullptr && !bound && a < asked.size(); ++a) {
             CBigNumber128 keyHash;
-            bound = asked[a] == entry->addressHash &&
-                    record->GetKey().keyId == entry->keyId &&
-                    ComputeAddressTokenKeyHash(record->GetKey(), m_addresses[a], keyHash) ==
-                        S_OK &&
+            bound = asked[a] == entry->addressHash && record->GetKey().keyId == entry->keyId &&
+                    ComputeAddressTokenKeyHash(record->GetKey(), m_addresses[a], keyHash) == S_OK &&
                     keyHash == entry->addressKeyHash;
         }
         if (!bound) {
@@ -203,10 +199,10 @@ bool CKeyLookupTransaction::KeyRecordsMatchEntries() {
 bool CKeyLookupTransaction::IsResponseValid() {
     CKeyLookupResponse& response = Response();
     if (m_verified < 0) {
-        m_verified = response.HasAuthorization() && response.Verify() == S_OK &&
-                             KeyRecordsMatchEntries()
-                         ? 1
-                         : 0;
+        m_verified =
+            response.HasAuthorization() && response.Verify() == S_OK && KeyRecordsMatchEntries()
+                ? 1
+                : 0;
     }
     return m_verified == 1 && response.GetAuthorization().contentHash == m_contentHash;
 }

@@ -19,7 +19,7 @@
 namespace vantrel {
 
 struct CRecipientKeyRecord {
-    const CPublicKeyInfo* key = nullptr;         // inside the response; null when none
+    const CPublicKeyInfo* key = nullptr;            // inside the response; null when none
     const CBigNumber128* approvalNumber = nullptr;  // inside the response; null when none
     CSignatureStatus status;
 };
@@ -80,7 +80,7 @@ private:
     std::string m_contextText;
     int32_t m_contextInt = 0;
     uint16_t m_contextShort = 0;
-    int m_verified = -1;  // -1 not checked, 0 failed, 1 passed
+    int m_verified = -1;                     // -1 not checked, 0 failed, 1 passed
     std::optional<CPublicKeyInfo> m_ownKey;  // the sender's key file's key, as read by Execute
 };
 

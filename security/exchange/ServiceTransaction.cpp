@@ -1,10 +1,11 @@
 #include "security/exchange/ServiceTransaction.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <strings.h>
 
 #include "security/codec/Base64Codec.h"
 #include "security/crypto/RandomPool.h"
@@ -99,7 +100,7 @@ std::vector<std::string> CServiceTransaction::RequestHeaders(uint16_t messageTyp
     std::snprintf(line, sizeof line, "qel-version: %d", version);
     headers.emplace_back(line);
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     std::snprintf(line, sizeof line, "qel-transaction-id: %02d%02d%02d", local.tm_hour,
                   local.tm_min, local.tm_sec);
@@ -187,8 +188,8 @@ Result CServiceTransaction::Execute() {
     }
     Result first = m_poster->SetUrl(m_url);
     std::string reply;
-    Result posted = m_poster->Post(text.data(), static_cast<int>(text.size()), reply,
-                                   kServiceReplyCap);
+    Result posted =
+        m_poster->Post(text.data(), static_cast<int>(text.size()), reply, kServiceReplyCap);
     if (first != S_OK) {
         return first;
     }

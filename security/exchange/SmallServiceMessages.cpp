@@ -4,12 +4,12 @@
 
 namespace vantrel {
 
-#define VANTREL_ROOT_MESSAGE(Class, type)                    \
-    Class::Class() : CMessageElement(0, type) {              \
-        RequireBuildBeforeWrite();                           \
-    }                                                        \
-    std::unique_ptr<CElementField> Class::Clone() const {    \
-        return std::make_unique<Class>(*this);               \
+#define VANTREL_ROOT_MESSAGE(Class, type)                 \
+    Class::Class() : CMessageElement(0, type) {           \
+        RequireBuildBeforeWrite();                        \
+    }                                                     \
+    std::unique_ptr<CElementField> Class::Clone() const { \
+        return std::make_unique<Class>(*this);            \
     }
 
 VANTREL_ROOT_MESSAGE(CDownloadSiteRequest, kMsgDownloadSiteRequest)
@@ -49,9 +49,12 @@ Result CDownloadSiteResponse::ReadField(const FieldValue& value) {
 Result CSignatureStatusRequest::BuildChildren() {
     ClearChildren();
     Result r = AddBytesChild(kTagNoticeSenderAddress, senderAddress);
-    if (r == S_OK) r = AddBytesChild(kTagNoticeContactAddress, contactAddress);
-    if (r == S_OK) r = AddBytesChild(kTagNoticeThirdText, thirdText);
-    if (r == S_OK) r = AddNumberChild<CWideValueField>(kTagNoticeSignature, NumberBytes<128>(signature));
+    if (r == S_OK)
+        r = AddBytesChild(kTagNoticeContactAddress, contactAddress);
+    if (r == S_OK)
+        r = AddBytesChild(kTagNoticeThirdText, thirdText);
+    if (r == S_OK)
+        r = AddNumberChild<CWideValueField>(kTagNoticeSignature, NumberBytes<128>(signature));
     MarkBuilt();
     return r;
 }
@@ -66,11 +69,20 @@ Result CSignatureStatusRequest::ReadBody(ReadCursor& in) {
 
 Result CSignatureStatusRequest::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagNoticeSenderAddress: senderAddress = value.AsText(); break;
-        case kTagNoticeContactAddress: contactAddress = value.AsText(); break;
-        case kTagNoticeThirdText: thirdText = value.AsText(); break;
-        case kTagNoticeSignature: LoadNumber(signature, value.bytes); break;
-        default: break;
+        case kTagNoticeSenderAddress:
+            senderAddress = value.AsText();
+            break;
+        case kTagNoticeContactAddress:
+            contactAddress = value.AsText();
+            break;
+        case kTagNoticeThirdText:
+            thirdText = value.AsText();
+            break;
+        case kTagNoticeSignature:
+            LoadNumber(signature, value.bytes);
+            break;
+        default:
+            break;
     }
     return S_OK;
 }
@@ -97,9 +109,12 @@ Result CSignatureStatusResponse::ReadField(const FieldValue& value) {
 Result CCertifiedReceiptRequest::BuildChildren() {
     ClearChildren();
     Result r = AddNumberChild<CKeyValueField>(kTagReceiptMask, NumberBytes<24>(mask));
-    if (r == S_OK) r = AddBytesChild(kTagReceiptFirstBlob, sealedRequest);
-    if (r == S_OK) r = AddNumberChild<CBigValueField>(kTagReceiptValue, NumberBytes<16>(keyDigest));
-    if (r == S_OK) r = AddBytesChild(kTagReceiptSecondBlob, receiptPackage);
+    if (r == S_OK)
+        r = AddBytesChild(kTagReceiptFirstBlob, sealedRequest);
+    if (r == S_OK)
+        r = AddNumberChild<CBigValueField>(kTagReceiptValue, NumberBytes<16>(keyDigest));
+    if (r == S_OK)
+        r = AddBytesChild(kTagReceiptSecondBlob, receiptPackage);
     MarkBuilt();
     return r;
 }
@@ -114,11 +129,20 @@ Result CCertifiedReceiptRequest::ReadBody(ReadCursor& in) {
 
 Result CCertifiedReceiptRequest::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagReceiptMask: LoadNumber(mask, value.bytes); break;
-        case kTagReceiptFirstBlob: sealedRequest = value.AsText(); break;
-        case kTagReceiptValue: LoadNumber(keyDigest, value.bytes); break;
-        case kTagReceiptSecondBlob: receiptPackage = value.AsText(); break;
-        default: break;
+        case kTagReceiptMask:
+            LoadNumber(mask, value.bytes);
+            break;
+        case kTagReceiptFirstBlob:
+            sealedRequest = value.AsText();
+            break;
+        case kTagReceiptValue:
+            LoadNumber(keyDigest, value.bytes);
+            break;
+        case kTagReceiptSecondBlob:
+            receiptPackage = value.AsText();
+            break;
+        default:
+            break;
     }
     return S_OK;
 }
@@ -126,7 +150,8 @@ Result CCertifiedReceiptRequest::ReadField(const FieldValue& value) {
 Result CCertifiedReceiptResponse::BuildChildren() {
     ClearChildren();
     Result r = AddShortChild(kTagReceiptStatus, status);
-    if (r == S_OK) r = AddNumberChild<CKeyValueField>(kTagReceiptReleased, NumberBytes<24>(released));
+    if (r == S_OK)
+        r = AddNumberChild<CKeyValueField>(kTagReceiptReleased, NumberBytes<24>(released));
     MarkBuilt();
     return r;
 }
@@ -139,9 +164,14 @@ Result CCertifiedReceiptResponse::ReadBody(ReadCursor& in) {
 
 Result CCertifiedReceiptResponse::ReadField(const FieldValue& value) {
     switch (value.tag) {
-        case kTagReceiptStatus: status = value.AsShort(); break;
-        case kTagReceiptReleased: LoadNumber(released, value.bytes); break;
-        default: break;
+        case kTagReceiptStatus:
+            status = value.AsShort();
+            break;
+        case kTagReceiptReleased:
+            LoadNumber(released, value.bytes);
+            break;
+        default:
+            break;
     }
     return S_OK;
 }

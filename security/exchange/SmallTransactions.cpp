@@ -94,8 +94,7 @@ CCertifiedReceiptTransaction::CCertifiedReceiptTransaction()
 }
 
 Result CCertifiedReceiptTransaction::SetRequest(const CBigNumber192& mask,
-                                                const uint8_t* sealedRequest,
-                                                uint32_t sealedLength,
+                                                const uint8_t* sealedRequest, uint32_t sealedLength,
                                                 const CBigNumber128& keyDigest,
                                                 const uint8_t* package, uint32_t packageLength,
                                                 const CPublicKeyInfo* serviceKey) {

@@ -46,9 +46,8 @@ public:
     // The mask, the sealed receipt request, the digest of the message key,
     // the signed receipt package and the certified-mail service's key.
     Result SetRequest(const CBigNumber192& mask, const uint8_t* sealedRequest,
-                      uint32_t sealedLength, const CBigNumber128& keyDigest,
-                      const uint8_t* package, uint32_t packageLength,
-                      const CPublicKeyInfo* serviceKey);
+                      uint32_t sealedLength, const CBigNumber128& keyDigest, const uint8_t* package,
+                      uint32_t packageLength, const CPublicKeyInfo* serviceKey);
     Result Execute() override;
     // 2201 of the reply; 0xFFFF until one was read.
     uint16_t GetStatus() const;

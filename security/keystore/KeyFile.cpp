@@ -314,9 +314,8 @@ Result VerifySelfSignature(std::span<const uint8_t> bytes, const KeyFileLayout& 
     selfSignature.FromBytes(bytes.data() + bytes.size() - kSelfSignatureFromEnd);
     const uint32_t keyDates[2] = {key.creation, key.expiry};
     uint32_t signingTime = 0;
-    return VerifyBlockSignature(key.modulus, keyDates, selfSignature,
-                                signedContent.data(), static_cast<uint32_t>(signedContent.size()),
-                                &signingTime);
+    return VerifyBlockSignature(key.modulus, keyDates, selfSignature, signedContent.data(),
+                                static_cast<uint32_t>(signedContent.size()), &signingTime);
 }
 
 Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
@@ -424,8 +423,7 @@ Result ReadPrivateKeyEntry(CBigNumber128& keyId, CPrivateKeyInfo& out,
     ComputeKeyId(&unlocked);
     CBigNumber128 entryId;
     entryId.FromBytes(entry + kPrivateBlockSize);
-    if (unlocked.keyId != entryId ||
-        (chosen == 0 && key.n != publicKey.modulus)) {
+    if (unlocked.keyId != entryId || (chosen == 0 && key.n != publicKey.modulus)) {
         return E_KEY_ID_MISMATCH;
     }
 

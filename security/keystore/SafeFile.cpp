@@ -1,6 +1,4 @@
 #include "security/keystore/SafeFile.h"
-#include "platform/FaultPoint.h"
-#include "platform/FileIo.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/FaultPoint.h"
+#include "platform/FileIo.h"
 
 namespace vantrel {
 namespace {
@@ -50,8 +51,8 @@ bool PlaceAside(const std::string& path, std::string_view sideFolder, bool keep,
     for (int i = 0; i < 10000; ++i) {
         std::string target = i == 0 ? base : base + "." + std::to_string(i);
         // A hard link, like the no-replace rename, never takes a name in use.
-        const bool placed = keep ? ::link(path.c_str(), target.c_str()) == 0
-                                 : RenameNoReplace(path, target);
+        const bool placed =
+            keep ? ::link(path.c_str(), target.c_str()) == 0 : RenameNoReplace(path, target);
         FileSystemStep();
         if (placed) {
             if (!keep) {

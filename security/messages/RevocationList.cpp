@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/files/SaveFile.h"
+#include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 #include "security/crypto/CryptoLibrary.h"
-#include "platform/FileIo.h"
 
 namespace vantrel {
 namespace {

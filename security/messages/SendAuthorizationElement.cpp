@@ -220,11 +220,11 @@ bool CSendAuthorizationElement::MatchesSender(const char* address,
     }
     CPublicKeyInfo copy = *key;
     CBigNumber128 boundHash;
-    if (ComputeKeyId(&copy) != S_OK || ComputeAddressTokenKeyHash(copy, address, boundHash) != S_OK) {
+    if (ComputeKeyId(&copy) != S_OK ||
+        ComputeAddressTokenKeyHash(copy, address, boundHash) != S_OK) {
         return false;
     }
-    return IsSender(address) && copy.keyId == sender.keyId &&
-           boundHash == sender.addressKeyHash;
+    return IsSender(address) && copy.keyId == sender.keyId && boundHash == sender.addressKeyHash;
 }
 
 bool CSendAuthorizationElement::AllRecipientsListed(const CBoundedStringList* addresses,

@@ -176,8 +176,7 @@ Result CServerCertificateElement::Verify(uint16_t expectedTag, uint32_t time) {
     }
 
     const CPublicKeyInfo firstKey = GetFirstKey();
-    if (anchors.refusedCertificateKeyId &&
-        firstKey.keyId == *anchors.refusedCertificateKeyId) {
+    if (anchors.refusedCertificateKeyId && firstKey.keyId == *anchors.refusedCertificateKeyId) {
         Keep(first, E_SERVICE_CERTIFICATE);
     }
 

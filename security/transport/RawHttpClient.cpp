@@ -105,9 +105,8 @@ std::chrono::milliseconds ReplyDeadline(uint64_t requestBytes) {
            std::chrono::milliseconds(requestBytes * 1000 / kSlowestReadBytesPerSecond);
 }
 
-std::string CRawHttpClient::BuildHead(const std::string& host, int port,
-                                      const std::string& path, const std::string& headers,
-                                      uint64_t length) const {
+std::string CRawHttpClient::BuildHead(const std::string& host, int port, const std::string& path,
+                                      const std::string& headers, uint64_t length) const {
     std::string head = "POST ";
     if (useProxy_) {
         head += "http://" + host;
@@ -407,8 +406,7 @@ int CRawHttpClient::PostOnce(const std::string& host, int port, const std::strin
         return status_ = kHttpStatusNoData;
     for (;;) {
         RefreshCredentials();
-        std::string head =
-            BuildHead(host, port, path, headers, static_cast<uint64_t>(length));
+        std::string head = BuildHead(host, port, path, headers, static_cast<uint64_t>(length));
         std::vector<Segment> request{
             {head}, {std::string_view(data, static_cast<size_t>(length))}, {kHeadEnd}};
         Reply got(capacity);

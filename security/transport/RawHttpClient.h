@@ -4,9 +4,9 @@
 // reply only when it is complete within ReplyDeadline of the moment the peer
 // has the whole request. The request asks the server to close after its
 // reply, and the reply is read to that end: bytes past its Content-Length
-// make it a bad reply however they arrive. When the proxy refuses the credentials (407), or a proxy is set and
-// its reply times out, it asks the registered proxy login prompt, stores what
-// the user typed and tries again.
+// make it a bad reply however they arrive. When the proxy refuses the credentials (407), or a proxy
+// is set and its reply times out, it asks the registered proxy login prompt, stores what the user
+// typed and tries again.
 //
 // Results are the client's own status numbers (kHttpStatus...), which the
 // HTTP client returns unchanged.

@@ -15,7 +15,9 @@
 namespace vantrel {
 namespace {
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 // What the key store reads: the edit's text, on the thread that made it.
 class EditPassPhraseSource : public IPassPhrasePrompt {
@@ -59,8 +61,8 @@ Result CreatePassPhrasePrompt(PassPhrasePrompt* prompt) {
         }
         // The result is not looked at: without a key file for the addressee
         // the address stays empty and the check says so later.
-        IdentifySecureFile(prompt->secureFile, &prompt->address, nullptr, nullptr, nullptr,
-                           nullptr, false);
+        IdentifySecureFile(prompt->secureFile, &prompt->address, nullptr, nullptr, nullptr, nullptr,
+                           false);
     }
     DestroyControls(state);
 
@@ -132,8 +134,12 @@ Result DestroyPassPhrasePrompt() {
     return 0;
 }
 
-QLabel* PassPhraseLabel() { return State().label; }
+QLabel* PassPhraseLabel() {
+    return State().label;
+}
 
-QLineEdit* PassPhraseEdit() { return State().source.edit; }
+QLineEdit* PassPhraseEdit() {
+    return State().source.edit;
+}
 
 }  // namespace vantrel

@@ -27,8 +27,8 @@ struct PassPhrasePrompt {
     QWidget* owner = nullptr;  // parents both controls
     Rect labelRect;            // in the owner's client coordinates
     Rect editRect;
-    std::string address;       // the identity; filled from the secure file when empty
-    std::string secureFile;    // a received file to take the address from
+    std::string address;     // the identity; filled from the secure file when empty
+    std::string secureFile;  // a received file to take the address from
     bool hideLabel = false;
 };
 

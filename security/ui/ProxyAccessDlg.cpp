@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
@@ -11,7 +12,6 @@
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxySettings.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 namespace {

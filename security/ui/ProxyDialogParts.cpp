@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {
@@ -42,10 +42,11 @@ QString HelpFileOfSetting(int item) {
 }
 
 void AddOkCancelButtons(CQelDialog* dialog) {
-    dialog->AddOkCancelBitmapButtons({kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled},
-                                     "OK",
-                                     {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
-                                      kBitmapCancelButtonDisabled});
+    dialog->AddOkCancelBitmapButtons(
+        {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled},
+        "OK",
+        {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+         kBitmapCancelButtonDisabled});
 }
 
 }  // namespace vantrel

@@ -2,12 +2,12 @@
 
 #include <QLineEdit>
 
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "platform/qt/QtStrings.h"
 #include "security/keystore/PassPhraseKey.h"
 #include "security/transport/ProxySettings.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 

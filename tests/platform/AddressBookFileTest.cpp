@@ -226,7 +226,8 @@ TEST(AddressBookFile, AWriteOnlyOpenChangesOneValueAndKeepsTheRest) {
     PropRow all;
     auto find = [&all](uint32_t tag) -> const PropValue* {
         for (const PropValue& v : all) {
-            if (v.tag == tag) return &v;
+            if (v.tag == tag)
+                return &v;
         }
         return nullptr;
     };

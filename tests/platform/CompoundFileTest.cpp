@@ -1,14 +1,13 @@
 // The compound-file layer: what it writes is read back by olefile, the file
 // on disk changes only at a commit and never when a commit fails, readers stay
 // inside their stream, and the lock keeps a second document out.
-#include "platform/compound/CompoundFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
 
 #include "platform/PrivateTemp.h"
+#include "platform/compound/CompoundFile.h"
 #include "tests/support/OleReader.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -30,7 +29,9 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 std::vector<uint8_t> ReadAll(CompoundFile& file, const CompoundElement& stream) {
     std::vector<uint8_t> out;

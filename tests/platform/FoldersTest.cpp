@@ -2,10 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/PrivateTemp.h"
 #include "platform/UserName.h"
@@ -23,12 +22,13 @@ mode_t ModeOf(const std::filesystem::path& path) {
 }
 
 TEST(ProfileFolders, EachKindHasItsOwnPrivateFolderUnderTheDataHome) {
-    const std::filesystem::path base = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
+    const std::filesystem::path base =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
     struct Row {
         int kind;
         const char* name;
     };
-    for (Row row : {Row {1, "data"}, Row {2, "addressbook"}, Row {3, "drafts"}}) {
+    for (Row row : {Row{1, "data"}, Row{2, "addressbook"}, Row{3, "drafts"}}) {
         SCOPED_TRACE(row.name);
         const std::filesystem::path folder = ProfileFolder(row.kind);
         EXPECT_EQ(folder, base / row.name);
@@ -57,8 +57,10 @@ TEST(ProfileFolders, AnExistingOpenFolderIsClosedToOthers) {
 // to writers other than the user; the first that is not is named. (The
 // tests run as root, so ownership is tested by giving a folder away.)
 TEST(PrivateFolders, TheFirstFolderOthersCanChangeIsNamed) {
-    const std::filesystem::path config = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "vantrel";
-    const std::filesystem::path data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
+    const std::filesystem::path config =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "vantrel";
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "vantrel";
     const std::filesystem::path outside = vantrel::test::TestRoot() / "outside";
     const std::filesystem::path deep = data / "services" / "mail" / "new";
     using Path = std::filesystem::path;
@@ -105,11 +107,11 @@ TEST(DocumentsFolder, ReadsTheUserDirsFileThenFallsBack) {
     std::filesystem::create_directories(home / "Documents");
     EXPECT_EQ(DocumentsFolder(), home / "Documents");
     std::filesystem::create_directories(home / "Papers");
-    vantrel::test::WriteFileBytes(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs",
-                                  [] {
-                                      std::string s = "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
-                                      return std::vector<uint8_t>(s.begin(), s.end());
-                                  }());
+    vantrel::test::WriteFileBytes(
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs", [] {
+            std::string s = "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+            return std::vector<uint8_t>(s.begin(), s.end());
+        }());
     EXPECT_EQ(DocumentsFolder(), home / "Papers");
 }
 
@@ -145,7 +147,7 @@ TEST(LogonName, NamesTheEffectiveUser) {
 }
 
 TEST(VersionInfo, FindsARecordAcrossABlockBoundaryAndNothingInAPlainFile) {
-    VersionRecord record {PlainVersionMarker(), 0x00010002, 0x00030004, 0x0409, 1200};
+    VersionRecord record{PlainVersionMarker(), 0x00010002, 0x00030004, 0x0409, 1200};
     // The record straddles the end of the first 64 KiB block.
     const size_t at = 64 * 1024 - 7;
     std::vector<uint8_t> bytes(at + sizeof record + 100, 0xAA);
@@ -153,7 +155,7 @@ TEST(VersionInfo, FindsARecordAcrossABlockBoundaryAndNothingInAPlainFile) {
     const auto file = vantrel::test::TestRoot() / "module";
     vantrel::test::WriteFileBytes(file, bytes);
 
-    VersionRecord read {};
+    VersionRecord read{};
     ASSERT_TRUE(ReadVersionRecord(file, read));
     EXPECT_EQ(read.fileVersionMs, 0x00010002u);
     EXPECT_EQ(read.fileVersionLs, 0x00030004u);

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <cctype>
 #include <QPlainTextEdit>
+#include <cctype>
 
 #include "addressbook/dialogs/ConfirmDeleteDlg.h"
 #include "addressbook/dialogs/EditEntryDlg.h"
@@ -14,8 +14,8 @@
 #include "addressbook/dialogs/UpdateSignaturesDlg.h"
 #include "addressbook/lists/MainAddressList.h"
 #include "addressbook/view/QelAddressBookView.h"
-#include "app/shell/QelMainView.h"
 #include "app/model/AddressEntry.h"
+#include "app/shell/QelMainView.h"
 #include "tests/screenshots/Screenshots.h"
 
 using namespace vantrel;
@@ -36,12 +36,14 @@ constexpr Person kPeople[] = {
 
 std::unique_ptr<CAddressEntry> Contact(const Person& p) {
     auto entry = std::make_unique<CAddressEntry>(p.nickname, p.email, kEntryTypeContact);
-    if (p.active) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+    if (p.active)
+        entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
     return entry;
 }
 
 void AddPeople(AddressListBase* list) {
-    for (const Person& p : kPeople) list->InsertItem(Contact(p));
+    for (const Person& p : kPeople)
+        list->InsertItem(Contact(p));
 }
 
 void SelectFirst(AddressListBase* list) {
@@ -67,7 +69,8 @@ std::unique_ptr<QWidget> UpdateAt(int shown) {
 VANTREL_SCREENSHOT("lookup-address", [] {
     auto dlg = std::make_unique<CLookupAddressDlg>(nullptr, true);
     AddPeople(dlg->List());
-    auto team = std::make_unique<CAddressEntry>("Project team", "distribution list", kEntryTypeGroup);
+    auto team =
+        std::make_unique<CAddressEntry>("Project team", "distribution list", kEntryTypeGroup);
     dlg->List()->InsertItem(std::move(team));
     dlg->m_toText = "Ann Lee; Carla Diaz";
     return std::unique_ptr<QWidget>(std::move(dlg));
@@ -102,7 +105,8 @@ VANTREL_SCREENSHOT("add-group", [] {
 });
 
 VANTREL_SCREENSHOT("edit-group", [] {
-    auto group = std::make_unique<CAddressEntry>("Project team", "distribution list", kEntryTypeGroup);
+    auto group =
+        std::make_unique<CAddressEntry>("Project team", "distribution list", kEntryTypeGroup);
     group->AppendMember(Contact(kPeople[0]));
     group->AppendMember(Contact(kPeople[2]));
     Kept().push_back(std::move(group));
@@ -139,29 +143,34 @@ public:
     void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
                               const QList<QAction*>&) override {
         menuBar()->clear();
-        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+        for (QMenu* menu : menus)
+            menuBar()->addMenu(menu);
     }
     QelAddressBookView* view = nullptr;
 };
 
 std::unique_ptr<BookFrame> FullBook() {
     auto frame = std::make_unique<BookFrame>();
-    const char* first[] = {"Ann", "Bob", "Carla", "Dev", "Eve", "Farid", "Gus", "Hana", "Ivo", "Jun"};
+    const char* first[] = {"Ann",   "Bob", "Carla", "Dev", "Eve",
+                           "Farid", "Gus", "Hana",  "Ivo", "Jun"};
     const char* last[] = {"Lee", "Stone", "Diaz"};
     int n = 0;
     for (const char* l : last) {
         for (const char* f : first) {
             const std::string nickname = std::string(f) + " " + l;
             std::string email = std::string(f) + "." + l + "@example.org";
-            for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : email)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (n % 10 == 9) {
                 auto group = std::make_unique<CAddressEntry>(std::string(l) + " family",
                                                              "distribution list", kEntryTypeGroup);
                 frame->view->AdoptEntry(std::move(group));
             } else {
                 auto entry = std::make_unique<CAddressEntry>(nickname, email, kEntryTypeContact);
-                if (n % 3 == 0) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
-                if (n % 3 == 2) entry->SignatureInfo().notified = 1;
+                if (n % 3 == 0)
+                    entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+                if (n % 3 == 2)
+                    entry->SignatureInfo().notified = 1;
                 frame->view->AdoptEntry(std::move(entry));
             }
             ++n;

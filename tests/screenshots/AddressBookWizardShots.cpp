@@ -1,12 +1,17 @@
 // The address book's wizards, every step as users see it.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <cctype>
+
+#include "addressbook/lists/AddressLists.h"
 #include "addressbook/wizards/AddContactFrame.h"
 #include "addressbook/wizards/AddContactStep.h"
-#include "addressbook/wizards/LookForKeyStep.h"
-#include "addressbook/lists/AddressLists.h"
 #include "addressbook/wizards/ImportAddressBookFrame.h"
 #include "addressbook/wizards/ImportCompleteStep.h"
 #include "addressbook/wizards/ImportLookForKeyStep.h"
 #include "addressbook/wizards/ImportStartStep.h"
+#include "addressbook/wizards/LookForKeyStep.h"
 #include "addressbook/wizards/NotifyContactsFrame.h"
 #include "addressbook/wizards/NotifyEditStep.h"
 #include "addressbook/wizards/NotifySelectStep.h"
@@ -18,11 +23,6 @@
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 #include "tests/screenshots/Screenshots.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <cctype>
 
 using namespace vantrel;
 
@@ -40,7 +40,8 @@ CAddressEntry* ShotEntry(bool active) {
 void ShowStep(QMSFrame* frame, int index, CAddressEntry* entry) {
     frame->show();
     SendWindowMessage(frame, WM_WIZARD_SET_ENTRY, 0, reinterpret_cast<LParam>(entry));
-    for (int i = 0; i < index; ++i) frame->Controller().SetState(i, kStepCompleted);
+    for (int i = 0; i < index; ++i)
+        frame->Controller().SetState(i, kStepCompleted);
     frame->Controller().SetState(index, kStepCurrent);
 }
 
@@ -75,19 +76,22 @@ namespace {
 // `frame` showing step `index`, the earlier ones done.
 void ShowPage(QMSFrame* frame, int index) {
     frame->show();
-    for (int i = 0; i < index; ++i) frame->Controller().SetState(i, kStepCompleted);
+    for (int i = 0; i < index; ++i)
+        frame->Controller().SetState(i, kStepCompleted);
     frame->Controller().SetState(index, kStepCurrent);
 }
 
 // Rows of a wizard's list, as an address book would give them.
 void FillRows(IListRows* list, int count, bool withGroup) {
-    static const char* const names[] = {"Anna Berg", "Carl Smith", "Zoe Adler", "Rene Dubois",
-                                        "Maria Lopez", "Tom Baker", "Lee Wong", "Sam Green"};
+    static const char* const names[] = {"Anna Berg",   "Carl Smith", "Zoe Adler", "Rene Dubois",
+                                        "Maria Lopez", "Tom Baker",  "Lee Wong",  "Sam Green"};
     for (int i = 0; i < count; ++i) {
         std::string name = names[i % 8];
         std::string email = name.substr(0, name.find(' '));
-        for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        list->InsertItem(std::make_unique<CAddressEntry>(name, email + "@example.com", kEntryTypeContact));
+        for (char& c : email)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        list->InsertItem(
+            std::make_unique<CAddressEntry>(name, email + "@example.com", kEntryTypeContact));
     }
     if (withGroup) {
         list->InsertItem(std::make_unique<CAddressEntry>("Friends", "", kEntryTypeGroup));

@@ -2,10 +2,10 @@
 // dialog and the About box.
 #include <QLineEdit>
 
-#include "app/shell/dialogs/AboutDlg.h"
-#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/SplashWnd.h"
+#include "app/shell/dialogs/AboutDlg.h"
+#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/shell/rules/StartupPlan.h"
 #include "platform/qt/QtStrings.h"
 #include "tests/screenshots/ProgramViews.h"

@@ -32,9 +32,9 @@ QString ShotFolder() {
 }  // namespace
 
 VANTREL_SCREENSHOT("compose-add-attachments", [] {
-    auto dlg = std::make_unique<CAddAttachDlg>(nullptr, kAttachFilesFilter, true, nullptr, nullptr,
-                                               OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT |
-                                                   OFN_HIDEREADONLY);
+    auto dlg = std::make_unique<CAddAttachDlg>(
+        nullptr, kAttachFilesFilter, true, nullptr, nullptr,
+        OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY);
     dlg->setDirectory(ShotFolder());
     if (auto* edit = qobject_cast<QLineEdit*>(dlg->FileNameEdit())) {
         edit->setText(QStringLiteral("\"board-minutes.pdf\" \"budget-2027.xlsx\""));
@@ -52,9 +52,9 @@ VANTREL_SCREENSHOT("compose-add-attachments-unattachable", [] {
 VANTREL_SCREENSHOT("compose-attachment-list", [] {
     auto list = std::make_unique<CComposeAttachList>(nullptr);
     const QString folder = ShotFolder();
-    list->AddFiles({folder + "/board-minutes.pdf", folder + "/budget-2027.xlsx",
-                    folder + "/site-photo.jpg"},
-                   true);
+    list->AddFiles(
+        {folder + "/board-minutes.pdf", folder + "/budget-2027.xlsx", folder + "/site-photo.jpg"},
+        true);
     list->AddEntry(CAttachmentEntry("contract-draft.docx", "/tmp/Qel1a2b.tmp",
                                     "/home/ann/contract-draft.docx"));
     list->item(1)->setSelected(true);

@@ -11,12 +11,11 @@
 #include "app/message/MessageRecord.h"
 #include "app/read/rules/ReadCommands.h"
 #include "app/shell/QelMainView.h"
+#include "compose/view/AttachFileList.h"
 #include "compose/view/ComposeBody.h"
+#include "compose/view/EmailIdDlg.h"
 #include "compose/view/QelComposeView.h"
 #include "compose/view/RecipientEdit.h"
-
-#include "compose/view/AttachFileList.h"
-#include "compose/view/EmailIdDlg.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/screenshots/Screenshots.h"
 
@@ -40,14 +39,16 @@ public:
     void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
                               const QList<QAction*>&) override {
         menuBar()->clear();
-        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+        for (QMenu* menu : menus)
+            menuBar()->addMenu(menu);
     }
     QelComposeView* view = nullptr;
 };
 
 }  // namespace
 
-VANTREL_SCREENSHOT("compose-view-empty", [] { return std::unique_ptr<QWidget>(new ComposeFrame()); });
+VANTREL_SCREENSHOT("compose-view-empty",
+                   [] { return std::unique_ptr<QWidget>(new ComposeFrame()); });
 
 VANTREL_SCREENSHOT("compose-view-filled", [] {
     auto frame = std::make_unique<ComposeFrame>();
@@ -75,7 +76,8 @@ VANTREL_SCREENSHOT("compose-view-reply", [] {
     shown.m_cc = "cy@example.org";
     shown.m_publicSubject = "Quarterly figures";
     shown.m_bodyRichText =
-        "{\\rtf1\\ansi Dear Bob,\\par\\par the {\\b quarterly figures} are attached.\\par\\par Ann}";
+        "{\\rtf1\\ansi Dear Bob,\\par\\par the {\\b quarterly figures} are attached.\\par\\par "
+        "Ann}";
     shown.m_authorizationTime = 1772600767;
     auto reply = CreateReply(shown, ReplyKind::Reply, {"figures.xls", "notes.txt"}, false, {});
     frame->view->LoadRecord(reply.get());

@@ -31,7 +31,8 @@ public:
     void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
                               const QList<QAction*>&) override {
         menuBar()->clear();
-        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+        for (QMenu* menu : menus)
+            menuBar()->addMenu(menu);
     }
     QelDraftView* view = nullptr;
 };

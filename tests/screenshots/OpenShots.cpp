@@ -57,6 +57,5 @@ VANTREL_SCREENSHOT("open-file-step", [] {
 VANTREL_SCREENSHOT("open-passphrase-step", [] { return PassPhraseWizard(0); });
 VANTREL_SCREENSHOT("open-passphrase-step-return-receipt", [] { return PassPhraseWizard(1); });
 VANTREL_SCREENSHOT("open-passphrase-step-certified", [] { return PassPhraseWizard(2); });
-VANTREL_SCREENSHOT("version-out-of-date", [] {
-    return std::make_unique<CVersionOutOfDateDlg>(nullptr, 0x0102, 0x0103);
-});
+VANTREL_SCREENSHOT("version-out-of-date",
+                   [] { return std::make_unique<CVersionOutOfDateDlg>(nullptr, 0x0102, 0x0103); });

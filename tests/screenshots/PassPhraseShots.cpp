@@ -17,8 +17,8 @@ std::unique_ptr<QWidget> PromptDialog() {
     dialog->resize(320, 110);
     PassPhrasePrompt prompt;
     prompt.owner = dialog.get();
-    prompt.labelRect = Rect {26, 24, 294, 44};
-    prompt.editRect = Rect {26, 50, 294, 74};
+    prompt.labelRect = Rect{26, 24, 294, 44};
+    prompt.editRect = Rect{26, 50, 294, 74};
     prompt.address = "ann@example.org";
     CreatePassPhrasePrompt(&prompt);
     PassPhraseEdit()->setText(QStringLiteral("a pass phrase"));

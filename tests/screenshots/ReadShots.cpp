@@ -34,7 +34,8 @@ public:
     void SetActiveViewAndMenu(VantrelFormView*, const QList<QMenu*>& menus,
                               const QList<QAction*>&) override {
         menuBar()->clear();
-        for (QMenu* menu : menus) menuBar()->addMenu(menu);
+        for (QMenu* menu : menus)
+            menuBar()->addMenu(menu);
     }
     QelReadView* view = nullptr;
 };
@@ -73,7 +74,8 @@ QString AttachmentFolder() {
         QDir().mkpath(dir.path() + QStringLiteral("/Received"));
         for (const char* name : {"figures.xls", "Minutes.txt"}) {
             QFile file(dir.path() + QLatin1Char('/') + QLatin1String(name));
-            if (file.open(QIODevice::WriteOnly)) file.write("sample");
+            if (file.open(QIODevice::WriteOnly))
+                file.write("sample");
         }
     }
     return dir.path();

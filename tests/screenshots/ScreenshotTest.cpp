@@ -14,8 +14,8 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/screenshots/Screenshots.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vantrel::screenshots {
 

@@ -69,10 +69,12 @@ VANTREL_SCREENSHOT("send-completion-step", [] {
     auto* step = new QelMSESendComplete(frame.get());
     frame->AddStep(step);
     frame->show();
-    CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                            "bob@example.org", kStatusSentEncrypted, kStrMethodSmtp, 0));
-    CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                            "cy@example.org", kStatusNotSent, kMethodSafeHandoff, 1));
+    CListItem::InsertInto(step->List(),
+                          std::make_unique<CSendStatusItem>("bob@example.org", kStatusSentEncrypted,
+                                                            kStrMethodSmtp, 0));
+    CListItem::InsertInto(
+        step->List(),
+        std::make_unique<CSendStatusItem>("cy@example.org", kStatusNotSent, kMethodSafeHandoff, 1));
     step->Start(true);
     return std::unique_ptr<QWidget>(std::move(frame));
 });

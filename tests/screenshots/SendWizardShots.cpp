@@ -26,7 +26,10 @@ class StopAtRunner : public ISendStageRunner {
 public:
     StopAtRunner(QObject* step, int stage, int nth, std::map<std::string, Result> codes,
                  std::string sendFails)
-        : m_step(step), m_stage(stage), m_nth(nth), m_codes(std::move(codes)),
+        : m_step(step),
+          m_stage(stage),
+          m_nth(nth),
+          m_codes(std::move(codes)),
           m_sendFails(std::move(sendFails)) {}
     void StartFetch(const SendFetchRequest& r) override {
         Answer(kStageFetching, WM_SEND_STAGE_FETCHED, kStageSucceeded, r.reportedCount);
@@ -54,7 +57,8 @@ public:
 
 private:
     void Answer(int stage, uint32_t message, uint32_t type, Result code) {
-        if (stage == m_stage && ++m_runs == m_nth) return;
+        if (stage == m_stage && ++m_runs == m_nth)
+            return;
         PostWindowMessage(m_step, message, type, static_cast<LParam>(code));
     }
     QObject* m_step;
@@ -75,8 +79,7 @@ CMessageRecord* NewRecord() {
 }
 
 std::unique_ptr<QWidget> RunTo(int stage, int nth, std::map<std::string, Result> codes,
-                               std::string sendFails,
-                               const std::function<bool(ShotWizard&)>& until,
+                               std::string sendFails, const std::function<bool(ShotWizard&)>& until,
                                int errorHoldMs = 0) {
     WriteSafeHandoffMenuMode(1);
     CMessageRecord* record = NewRecord();
@@ -84,8 +87,8 @@ std::unique_ptr<QWidget> RunTo(int stage, int nth, std::map<std::string, Result>
     record->m_to = "bob@example.org; cy@example.org; dana.whitfield@example.org";
     record->m_publicSubject = "Quarterly figures";
     record->m_bodyText = "The figures.";
-    const SendStageRunnerFactory previous = QelMSESendEncrypt::SetRunnerFactory(
-        [=](QelMSESendEncrypt& step, const CSendJob&) {
+    const SendStageRunnerFactory previous =
+        QelMSESendEncrypt::SetRunnerFactory([=](QelMSESendEncrypt& step, const CSendJob&) {
             return std::make_unique<StopAtRunner>(&step, stage, nth, codes, sendFails);
         });
     // The error shot keeps its line up; the others pass errors at once.
@@ -104,7 +107,9 @@ std::unique_ptr<QWidget> RunTo(int stage, int nth, std::map<std::string, Result>
     return wizard;
 }
 
-bool AtStage(ShotWizard& w, int stage) { return w.EncryptStep()->Stage() == stage; }
+bool AtStage(ShotWizard& w, int stage) {
+    return w.EncryptStep()->Stage() == stage;
+}
 
 }  // namespace
 
@@ -115,15 +120,14 @@ VANTREL_SCREENSHOT("send-wizard-encrypt-fetching", [] {
 });
 
 VANTREL_SCREENSHOT("send-wizard-encrypt-signing", [] {
-    return RunTo(kStageSigning, 1, {}, {},
-                 [](ShotWizard& w) { return AtStage(w, kStageSigning); });
+    return RunTo(kStageSigning, 1, {}, {}, [](ShotWizard& w) { return AtStage(w, kStageSigning); });
 });
 
 VANTREL_SCREENSHOT("send-wizard-encrypt-encrypting", [] {
     // Mid-pass: the second recipient is being sealed.
     return RunTo(kStageEncrypting, 2, {}, {}, [](ShotWizard& w) {
-        return AtStage(w, kStageEncrypting) && w.EncryptStep()->Pass().CurrentRecipient() ==
-                                                   "cy@example.org";
+        return AtStage(w, kStageEncrypting) &&
+               w.EncryptStep()->Pass().CurrentRecipient() == "cy@example.org";
     });
 });
 
@@ -135,14 +139,14 @@ VANTREL_SCREENSHOT("send-wizard-encrypt-sending", [] {
 });
 
 VANTREL_SCREENSHOT("send-wizard-encrypt-error", [] {
-    return RunTo(-1, 0, {{"cy@example.org", kEncryptNoKeyNoHandoffCode}}, {},
-                 [](ShotWizard& w) { return w.EncryptStep()->ErrorHoldActive(); }, 600000);
+    return RunTo(
+        -1, 0, {{"cy@example.org", kEncryptNoKeyNoHandoffCode}}, {},
+        [](ShotWizard& w) { return w.EncryptStep()->ErrorHoldActive(); }, 600000);
 });
 
 VANTREL_SCREENSHOT("send-wizard-completion-draft-not-saved", [] {
-    auto window = RunTo(-1, 0, {}, "cy@example.org", [](ShotWizard& w) {
-        return w.CurrentStep() == w.CompletionStep();
-    });
+    auto window = RunTo(-1, 0, {}, "cy@example.org",
+                        [](ShotWizard& w) { return w.CurrentStep() == w.CompletionStep(); });
     auto* wizard = static_cast<ShotWizard*>(window.get());
     QelMSESendComplete* complete = wizard->CompletionStep();
     if (auto* encrypted = qobject_cast<QCheckBox*>(FindControl(complete, kDraftEncryptedId))) {

@@ -22,7 +22,8 @@ public:
         dialog->SetItemText(spellids::kProblemWord, "recieve");
         std::vector<SpellSuggestion> suggestions;
         SSCE_Suggest(1, "recieve", SSCE_GetMinSuggestDepth(), suggestions, 16);
-        for (const auto& s : suggestions) dialog->AddListItem(spellids::kSuggestions, s.text);
+        for (const auto& s : suggestions)
+            dialog->AddListItem(spellids::kSuggestions, s.text);
         dialog->SetListSelection(spellids::kSuggestions, 0);
         dialog->AddListItem(spellids::kAddWordsTo, "Personal.tlx");
         dialog->SetListSelection(spellids::kAddWordsTo, 0);
@@ -52,13 +53,15 @@ ShotEngine& Engine() {
 }  // namespace
 
 VANTREL_SCREENSHOT("spelling-check", [] {
-    return std::unique_ptr<QWidget>(std::make_unique<CCheckSpellingDlg>(nullptr, nullptr, Engine()));
+    return std::unique_ptr<QWidget>(
+        std::make_unique<CCheckSpellingDlg>(nullptr, nullptr, Engine()));
 });
 VANTREL_SCREENSHOT("spelling-dictionaries", [] {
     return std::unique_ptr<QWidget>(std::make_unique<CDictionariesDlg>(nullptr, nullptr, Engine()));
 });
 VANTREL_SCREENSHOT("spelling-new-dictionary", [] {
-    return std::unique_ptr<QWidget>(std::make_unique<CNewDictionaryDlg>(nullptr, nullptr, Engine()));
+    return std::unique_ptr<QWidget>(
+        std::make_unique<CNewDictionaryDlg>(nullptr, nullptr, Engine()));
 });
 VANTREL_SCREENSHOT("spelling-options", [] {
     return std::unique_ptr<QWidget>(std::make_unique<CSpellOptionsDlg>(nullptr, nullptr, Engine()));

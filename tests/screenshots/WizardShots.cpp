@@ -151,16 +151,16 @@ VANTREL_SCREENSHOT("wizard-frame-second-step", [] {
     return std::unique_ptr<QWidget>(std::move(frame));
 });
 VANTREL_SCREENSHOT("file-dialog-save", [] {
-    auto dialog = std::make_unique<CQelFileDialog>(
-        nullptr, false, nullptr, "Quarterly report.doc", OFN_OVERWRITEPROMPT,
-        "Documents (*.doc)|*.doc|All files|*|");
+    auto dialog = std::make_unique<CQelFileDialog>(nullptr, false, nullptr, "Quarterly report.doc",
+                                                   OFN_OVERWRITEPROMPT,
+                                                   "Documents (*.doc)|*.doc|All files|*|");
     dialog->setWindowTitle(QStringLiteral("Save Attachment"));
     dialog->setDirectory(SampleFolder());
     return dialog;
 });
 VANTREL_SCREENSHOT("wizard-file-step", [] {
-    auto step = std::make_unique<QMSFileElement>(nullptr, true, nullptr, nullptr, 0, -1, -1, 450,
-                                                 250);
+    auto step =
+        std::make_unique<QMSFileElement>(nullptr, true, nullptr, nullptr, 0, -1, -1, 450, 250);
     step->setWindowTitle(QStringLiteral("Open Secure Message"));
     step->Tab()->SetCaptions(QStringLiteral("Choose"), QStringLiteral("the message"));
     step->setDirectory(SampleFolder());

@@ -55,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         MailRow{"ALoneCharacter", Mail(kAttachment, "YWJjZ"), false, ""},
         MailRow{"NoAttachment", Mail("Content-Type: text/plain", "aGVsbG8="), false, ""},
         MailRow{"NoBoundary", "From: a@example.org\r\n\r\naGVsbG8=\r\n", false, ""},
-        MailRow{"CutOff", "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n\r\n--b1\r\n"
-                          "Content-Transfer-Encoding: base64",
+        MailRow{"CutOff",
+                "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n\r\n--b1\r\n"
+                "Content-Transfer-Encoding: base64",
                 false, ""}),
     [](const testing::TestParamInfo<MailRow>& info) { return std::string(info.param.name); });
 

@@ -102,9 +102,9 @@ protected:
         test::MakeIdentity(sender);
         test::UseOwnIdentity(sender);
         ASSERT_GT(test::Smtp().Port(), 0);
-        ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1",
-                                     static_cast<uint16_t>(test::Smtp().Port()), 0),
-                  S_OK);
+        ASSERT_EQ(
+            WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         const fs::path in = test::TestRoot() / "attach";
         fs::create_directories(in);
         figures = in / "figures.xls";
@@ -168,8 +168,8 @@ protected:
         ASSERT_TRUE(form);
         EXPECT_EQ(form->status, 200);
         EXPECT_NE(form->body.find("name=\"code\""), std::string::npos);
-        auto page = web.Post("/pickup/" + n.id, "code=" + n.code,
-                             "application/x-www-form-urlencoded");
+        auto page =
+            web.Post("/pickup/" + n.id, "code=" + n.code, "application/x-www-form-urlencoded");
         ASSERT_TRUE(page);
         ASSERT_EQ(page->status, 200);
         EXPECT_NE(page->body.find("Dear Dee, the &lt;figures&gt; &amp; notes."), std::string::npos);
@@ -178,8 +178,8 @@ protected:
         (void)body;
         const std::vector<fs::path> files{figures, notes};
         for (size_t i = 0; i < files.size(); ++i) {
-            auto file = web.Post("/pickup/" + n.id + "/file/" + std::to_string(i),
-                                 "code=" + n.code, "application/x-www-form-urlencoded");
+            auto file = web.Post("/pickup/" + n.id + "/file/" + std::to_string(i), "code=" + n.code,
+                                 "application/x-www-form-urlencoded");
             ASSERT_TRUE(file);
             ASSERT_EQ(file->status, 200);
             EXPECT_EQ(file->get_header_value("Content-Type"), "application/octet-stream");
@@ -229,13 +229,14 @@ TEST_F(HandoffRoad, WrongCodesAre403ThenTheMessageIsLocked) {
     ASSERT_TRUE(n);
     httplib::Client web("127.0.0.1", test::Services().Port());
     for (int i = 0; i < 5; ++i) {
-        auto wrong = web.Post("/pickup/" + n->id, "code=AAAAAAAAAA",
-                              "application/x-www-form-urlencoded");
+        auto wrong =
+            web.Post("/pickup/" + n->id, "code=AAAAAAAAAA", "application/x-www-form-urlencoded");
         ASSERT_TRUE(wrong);
         EXPECT_EQ(wrong->status, 403);
         EXPECT_EQ(wrong->body.find("Dear Dee"), std::string::npos);
     }
-    auto right = web.Post("/pickup/" + n->id, "code=" + n->code, "application/x-www-form-urlencoded");
+    auto right =
+        web.Post("/pickup/" + n->id, "code=" + n->code, "application/x-www-form-urlencoded");
     ASSERT_TRUE(right);
     EXPECT_EQ(right->status, 403);
     EXPECT_NE(right->body.find("locked"), std::string::npos);
@@ -303,13 +304,16 @@ std::string MailWith(const std::vector<uint8_t>& sealed) {
     std::string text;
     for (size_t i = 0; i < sealed.size(); i += 3) {
         uint32_t g = uint32_t{sealed[i]} << 16;
-        if (i + 1 < sealed.size()) g |= uint32_t{sealed[i + 1]} << 8;
-        if (i + 2 < sealed.size()) g |= sealed[i + 2];
+        if (i + 1 < sealed.size())
+            g |= uint32_t{sealed[i + 1]} << 8;
+        if (i + 2 < sealed.size())
+            g |= sealed[i + 2];
         text += kAlphabet[(g >> 18) & 63];
         text += kAlphabet[(g >> 12) & 63];
         text += i + 1 < sealed.size() ? kAlphabet[(g >> 6) & 63] : '=';
         text += i + 2 < sealed.size() ? kAlphabet[g & 63] : '=';
-        if ((i / 3 + 1) % 19 == 0) text += "\r\n";
+        if ((i / 3 + 1) % 19 == 0)
+            text += "\r\n";
     }
     return "From: a@example.org\r\nTo: b@example.org\r\nSubject: QEL: x\r\n"
            "Content-Type: multipart/mixed; boundary=\"----B\"\r\n\r\n"

@@ -1,9 +1,8 @@
 // Slow and greedy clients against the running stand-in: each holds a worker
 // for a bounded time only, one peer never holds them all, and everyone else
 // is served meanwhile.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,12 +56,15 @@ size_t ClosedBy(const std::vector<platform::UniqueFd>& fds, Clock::time_point un
                 index.push_back(i);
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (::poll(waiting.data(), waiting.size(), static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (::poll(waiting.data(), waiting.size(),
+                   static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0) {
             continue;
         }
         for (size_t k = 0; k < waiting.size(); ++k) {
-            if (waiting[k].revents == 0) continue;
+            if (waiting[k].revents == 0)
+                continue;
             char bytes[512];
             ssize_t n;
             while ((n = ::recv(waiting[k].fd, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
@@ -109,8 +111,8 @@ TEST_F(ServicesLoad, FortySlowClientsStallNoOneAndAreCutAtTheirDeadline) {
     for (int i = 0; i < 5; ++i) {
         ExpectServed();
     }
-    const size_t closed = ClosedBy(
-        slow, Clock::now() + std::chrono::seconds(services::kHeadAllowanceSeconds + 20));
+    const size_t closed =
+        ClosedBy(slow, Clock::now() + std::chrono::seconds(services::kHeadAllowanceSeconds + 20));
     dripping = false;
     drip.join();
     EXPECT_EQ(closed, slow.size());

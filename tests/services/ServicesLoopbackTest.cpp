@@ -4,16 +4,16 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <tuple>
 #include <optional>
+#include <tuple>
 
 #include "foundation/settings/Deployment.h"
 #include "platform/AsciiText.h"
 #include "platform/XdgFolders.h"
 #include "security/codec/Base64Codec.h"
 #include "security/crypto/CryptoLibrary.h"
-#include "security/crypto/RabinWilliams.h"
 #include "security/crypto/Md5.h"
+#include "security/crypto/RabinWilliams.h"
 #include "security/crypto/RandomPool.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/exchange/KeyLookupTransaction.h"
@@ -53,7 +53,8 @@ std::string FreshAddress(const std::string& name) {
 
 std::string Upper(std::string text) {
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
 }
@@ -77,8 +78,8 @@ protected:
     CPublicKeyInfo MakeIdentity(const std::string& address, bool registered = true,
                                 uint32_t from = 0, uint32_t lifetime = 2 * kYear) {
         CPublicKeyInfo key;
-        EXPECT_TRUE(test::Services().MakeIdentity(address, kPassPhrase, &key, registered, from,
-                                                  lifetime));
+        EXPECT_TRUE(
+            test::Services().MakeIdentity(address, kPassPhrase, &key, registered, from, lifetime));
         return key;
     }
 
@@ -217,7 +218,8 @@ TEST_F(ServicesLoopback, ServerRefusesBadSenders) {
         const std::string sender = FreshAddress("sender");
         MakeIdentity(sender, c.registered);
         test::UseLoopbackPoster tampering([&](test::LoopbackPoster& p) {
-            if (!c.tamper) return;
+            if (!c.tamper)
+                return;
             p.editBody = [](std::string& body) {
                 std::vector<uint8_t> plain;
                 ASSERT_EQ(DecodeTransportBody(body, plain), S_OK);
@@ -286,9 +288,8 @@ TEST_F(ServicesLoopback, ExpiredSenderKeyIsRefusedOnBothSides) {
 }
 
 TEST_F(ServicesLoopback, UnreadableRequestIsAnsweredWithAServerError) {
-    test::UseLoopbackPoster garbage([](test::LoopbackPoster& p) {
-        p.editBody = [](std::string& body) { body = "AAAA"; };
-    });
+    test::UseLoopbackPoster garbage(
+        [](test::LoopbackPoster& p) { p.editBody = [](std::string& body) { body = "AAAA"; }; });
     CDownloadSiteTransaction download;
     EXPECT_EQ(download.Execute(), E_SERVICE_ERROR_REPLY);
     std::string text;
@@ -331,7 +332,8 @@ TEST_F(ServicesLoopback, TrustFailuresMakeTheReplyInvalid) {
         c.spoil();
         const bool changeReply = std::string(c.name) == "changed authorisation";
         test::UseLoopbackPoster edit([&](test::LoopbackPoster& p) {
-            if (!changeReply) return;
+            if (!changeReply)
+                return;
             p.editReply = [](std::string& reply) {
                 std::vector<uint8_t> plain;
                 ASSERT_EQ(DecodeTransportBody(reply, plain), S_OK);
@@ -608,24 +610,27 @@ protected:
     std::vector<uint8_t> ReceiptPackage(Receipt r = {}) {
         const std::string signer = r.signer.empty() ? recipient : r.signer;
         const std::string content = "receipt package of " + signer;
-        std::vector<uint8_t> embedded = Authorization(
-            signer, r.to.empty() ? std::vector<std::string>{sender, mailbox} : r.to, Digest(content));
+        std::vector<uint8_t> embedded =
+            Authorization(signer, r.to.empty() ? std::vector<std::string>{sender, mailbox} : r.to,
+                          Digest(content));
         const std::vector<uint8_t> inner = r.inner.value_or(answered);
         embedded.insert(embedded.end(), inner.begin(), inner.end());
         CPrivateKeyInfo signerKey;
         CBigNumber128 keyId;
         EXPECT_EQ(LoadOwnPrivateKey(KeyPathOfAddress(signer) + ".qky", signerKey, keyId), S_OK);
         const std::string path = (test::TestRoot() / "receipt.qel").string();
-        EXPECT_EQ(minter::MintSignedPackage(path, std::vector<uint8_t>(content.begin(), content.end()),
-                                            embedded, signerKey),
-                  S_OK);
+        EXPECT_EQ(
+            minter::MintSignedPackage(path, std::vector<uint8_t>(content.begin(), content.end()),
+                                      embedded, signerKey),
+            S_OK);
         return test::ReadFileBytes(path);
     }
 
     // Posts the receipt; the exchange's result, the key released (zero
     // when none) and the service's error text.
     Result Post(const std::vector<uint8_t>& sealed, const std::vector<uint8_t>& package,
-                CBigNumber192& released, std::string& error, const CBigNumber128* digest = nullptr) {
+                CBigNumber192& released, std::string& error,
+                const CBigNumber128* digest = nullptr) {
         CCertifiedReceiptTransaction receipt;
         EXPECT_EQ(receipt.SetRequest(mask, sealed.data(), static_cast<uint32_t>(sealed.size()),
                                      digest ? *digest : keyDigest, package.data(),
@@ -704,8 +709,8 @@ TEST_F(CertifiedReceipt, ServiceRefusesAReceiptThatIsNotOneOfThisMessage) {
          ReceiptPackage({.inner = Authorization(sender, {recipient}, Digest("package"))}), good,
          nullptr, "does not answer"},
         {"answered message to someone else",
-         ReceiptPackage({.inner = Authorization(sender, {other, mailbox}, Digest("package"))}), good,
-         nullptr, "does not answer"},
+         ReceiptPackage({.inner = Authorization(sender, {other, mailbox}, Digest("package"))}),
+         good, nullptr, "does not answer"},
         {"answered authorisation of an unsigned look-up",
          ReceiptPackage({.inner = Authorization(sender, {recipient, mailbox}, Digest("package"),
                                                 kLookupOptionLookupOnly)}),
@@ -727,18 +732,23 @@ TEST_F(CertifiedReceipt, NoKeyLeavesBeforeTheReceiptIsRecorded) {
     const std::vector<uint8_t> sealed = SealedReceiptRequest();
     // The service's database refuses this receipt's record.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((test::Services().StateFolder() / "services.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((test::Services().StateFolder() / "services.db").c_str(), &db),
+              SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
-    const std::string refuse = "CREATE TRIGGER refuse_receipt BEFORE INSERT ON receipt WHEN"
-                               " NEW.recipient = '" + recipient + "' BEGIN SELECT RAISE(ABORT,"
-                               " 'disk full'); END;";
+    const std::string refuse =
+        "CREATE TRIGGER refuse_receipt BEFORE INSERT ON receipt WHEN"
+        " NEW.recipient = '" +
+        recipient +
+        "' BEGIN SELECT RAISE(ABORT,"
+        " 'disk full'); END;";
     ASSERT_EQ(sqlite3_exec(db, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     CBigNumber192 released;
     std::string error;
     EXPECT_EQ(Post(sealed, package, released, error), E_SERVICE_ERROR_REPLY);
     EXPECT_NE(error.find("could not record"), std::string::npos) << error;
     EXPECT_TRUE(released.IsZero());
-    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse_receipt;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse_receipt;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     // Asked again once the record can be made.
     ASSERT_EQ(Post(sealed, package, released, error), S_OK) << error;

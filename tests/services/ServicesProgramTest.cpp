@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "foundation/settings/Deployment.h"
+#include "security/crypto/KeyInfo.h"
+#include "security/exchange/KeyRegistration.h"
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/TransportKey.h"
 #include "security/messages/TrustAnchors.h"
-#include "security/crypto/KeyInfo.h"
-#include "security/exchange/KeyRegistration.h"
 #include "services/Deployment.h"
 #include "services/Mailboxes.h"
 #include "services/ServiceState.h"
@@ -47,7 +47,8 @@ TEST(ServicesProgram, ProvisioningAgainChangesNothing) {
     ::setenv("XDG_CONFIG_HOME", client.c_str(), 1);
     EXPECT_EQ(ReadTransportKeyText(), before.transportKeyText);
     EXPECT_EQ(ReadTrustAnchors().serviceKey.keyId.Compare(before.serverKey.PublicKey().keyId), 0);
-    EXPECT_EQ(ReadTrustAnchors().rootPublicKeys[3].keyId.Compare(before.roots[3].PublicKey().keyId), 0);
+    EXPECT_EQ(ReadTrustAnchors().rootPublicKeys[3].keyId.Compare(before.roots[3].PublicKey().keyId),
+              0);
     EXPECT_EQ(ReadDeploymentString("RelayMailboxAddress", ""), before.certifiedMailbox);
     EXPECT_EQ(ReadDeploymentString(kServiceHostSetting, ""), "127.0.0.1");
 }
@@ -60,16 +61,21 @@ TEST(ServicesProgram, ServeStopsCleanlyOnSigterm) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("serve"),
-                    const_cast<char*>("--state"), const_cast<char*>(state.c_str()),
-                    const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()),
+                    const_cast<char*>("serve"),
+                    const_cast<char*>("--state"),
+                    const_cast<char*>(state.c_str()),
+                    const_cast<char*>("--port"),
+                    const_cast<char*>("0"),
+                    nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string line;
     char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
     ::close(out[0]);
     EXPECT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -77,7 +83,8 @@ TEST(ServicesProgram, ServeStopsCleanlyOnSigterm) {
     pid_t done = 0;
     for (int i = 0; i < 100 && done == 0; ++i) {
         done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (done == 0) {
         ::kill(pid, SIGKILL);

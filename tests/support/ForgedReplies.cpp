@@ -46,7 +46,8 @@ std::string Rebuild(const std::string& genuineReply, bool spoilSignature, const 
     for (int i = 0; r == S_OK && i < authorization.GetRecipientCount(); ++i) {
         const CPublicKeyRecordElement* record = genuine.GetRecipientKeyRecord(i);
         CPublicKeyInfo key = record != nullptr ? record->GetKey() : CPublicKeyInfo();
-        if (!victim.empty() && authorization.GetRecipient(i)->addressHash.Compare(victimHash) == 0) {
+        if (!victim.empty() &&
+            authorization.GetRecipient(i)->addressHash.Compare(victimHash) == 0) {
             key = substitute;
         }
         const CBigNumber128* approval = genuine.GetApprovalNumber(i);
@@ -56,9 +57,12 @@ std::string Rebuild(const std::string& genuineReply, bool spoilSignature, const 
     forged.SetCoverText(genuine.GetCoverText().text);
     forged.SetKeptNumber(genuine.GetKeptNumber());
     std::string reply;
-    if (r == S_OK) r = forged.BuildChildren();
-    if (r == S_OK) r = WriteElement(forged, plain);
-    if (r == S_OK) r = EncodeTransportBody(plain, reply);
+    if (r == S_OK)
+        r = forged.BuildChildren();
+    if (r == S_OK)
+        r = WriteElement(forged, plain);
+    if (r == S_OK)
+        r = EncodeTransportBody(plain, reply);
     return r == S_OK ? reply : genuineReply;
 }
 
@@ -66,19 +70,23 @@ std::string Rebuild(const std::string& genuineReply, bool spoilSignature, const 
 
 const char* ForgeryName(ReplyForgery forgery) {
     switch (forgery) {
-        case ReplyForgery::ForgedSignature: return "forged signature";
-        case ReplyForgery::ReplayedAnswer: return "replayed answer";
-        case ReplyForgery::SubstitutedKey: return "substituted key";
-        case ReplyForgery::OtherType: return "other type";
-        case ReplyForgery::OtherRecipient: return "other recipient";
+        case ReplyForgery::ForgedSignature:
+            return "forged signature";
+        case ReplyForgery::ReplayedAnswer:
+            return "replayed answer";
+        case ReplyForgery::SubstitutedKey:
+            return "substituted key";
+        case ReplyForgery::OtherType:
+            return "other type";
+        case ReplyForgery::OtherRecipient:
+            return "other recipient";
     }
     return "?";
 }
 
 std::string GenuineLookupReply(const std::string& requester,
                                const std::vector<std::string>& addresses,
-                               const CBigNumber128& contentHash,
-                               const CBigNumber128& secondValue) {
+                               const CBigNumber128& contentHash, const CBigNumber128& secondValue) {
     CKeyLookupTransaction lookup;
     lookup.SetAddresses(addresses);
     lookup.SetMessageInfo(requester, contentHash, secondValue, "", 80, 0);

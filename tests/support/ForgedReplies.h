@@ -56,8 +56,7 @@ void ForgeLookupReplies(LoopbackPoster& poster, ReplyForgery forgery,
 // `contentHash`, as the service sent it; empty on failure.
 std::string GenuineLookupReply(const std::string& requester,
                                const std::vector<std::string>& addresses,
-                               const CBigNumber128& contentHash,
-                               const CBigNumber128& secondValue);
+                               const CBigNumber128& contentHash, const CBigNumber128& secondValue);
 
 // The reply text of a download-site exchange, as the service sent it.
 std::string GenuineDownloadSiteReply();

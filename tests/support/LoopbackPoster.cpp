@@ -50,7 +50,8 @@ Result LoopbackPoster::Post(const char* data, int length, std::string& reply, un
     return S_OK;
 }
 
-UseLoopbackPoster::UseLoopbackPoster(std::function<void(LoopbackPoster&)> configure, HttpStack stack)
+UseLoopbackPoster::UseLoopbackPoster(std::function<void(LoopbackPoster&)> configure,
+                                     HttpStack stack)
     : m_log(std::make_shared<std::vector<PostRecord>>()),
       m_seam(SetServicePosterFactory,
              [log = m_log, configure, stack]() -> std::unique_ptr<IServicePoster> {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "security/exchange/ServicePoster.h"
-#include "tests/support/ScopedSeam.h"
 #include "security/transport/HttpPostClient.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace vantrel::test {
 

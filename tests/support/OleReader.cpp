@@ -24,16 +24,19 @@ std::string Quote(const std::string& text) {
 
 std::optional<std::string> Run(const std::string& arguments) {
     std::string command = "/usr/bin/python3 " +
-                          Quote((SourceDir() / "tests/support/python/ole_tree.py").string()) +
-                          " " + arguments;
+                          Quote((SourceDir() / "tests/support/python/ole_tree.py").string()) + " " +
+                          arguments;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
+    if (!pipe)
+        return std::nullopt;
     std::string out;
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
     int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
     return out;
 }
 
@@ -41,7 +44,8 @@ std::optional<std::string> Run(const std::string& arguments) {
 
 std::optional<std::map<std::string, OleEntry>> OleTree(const std::filesystem::path& file) {
     auto out = Run(Quote(file.string()));
-    if (!out) return std::nullopt;
+    if (!out)
+        return std::nullopt;
     std::map<std::string, OleEntry> tree;
     std::istringstream lines(*out);
     std::string kind, path;
@@ -61,7 +65,8 @@ std::optional<std::map<std::string, OleEntry>> OleTree(const std::filesystem::pa
 std::optional<std::vector<uint8_t>> OleStream(const std::filesystem::path& file,
                                               const std::string& stream) {
     auto out = Run(Quote(file.string()) + " " + Quote(stream));
-    if (!out) return std::nullopt;
+    if (!out)
+        return std::nullopt;
     return std::vector<uint8_t>(out->begin(), out->end());
 }
 
@@ -69,7 +74,8 @@ uint32_t Crc32(const std::vector<uint8_t>& bytes) {
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t byte : bytes) {
         crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }

@@ -27,11 +27,13 @@ std::vector<uint8_t> SealedReceiptRequest(const CBigNumber192& messageKey,
     request.SetExpiryTime(sendTime + 10000);
     CPublicKeyRecordElement key;
     CPublicKeyInfo senderKey;
-    if (LoadPublicKey(sender, senderKey) != S_OK) return {};
+    if (LoadPublicKey(sender, senderKey) != S_OK)
+        return {};
     key.SetKey(senderKey);
     request.SetSenderKey(&key);
     std::vector<uint8_t> bytes;
-    if (request.BuildChildren() != S_OK || WriteElement(request, bytes) != S_OK) return {};
+    if (request.BuildChildren() != S_OK || WriteElement(request, bytes) != S_OK)
+        return {};
     // Signed without its signature field (the last 132 bytes).
     CBigNumber1024 signature;
     if (SignWithAddressKey(signer.empty() ? sender : signer,
@@ -39,7 +41,8 @@ std::vector<uint8_t> SealedReceiptRequest(const CBigNumber192& messageKey,
         return {};
     }
     request.SetSignature(signature);
-    if (request.BuildChildren() != S_OK || WriteElement(request, bytes) != S_OK) return {};
+    if (request.BuildChildren() != S_OK || WriteElement(request, bytes) != S_OK)
+        return {};
     uint32_t size = 0;
     if (SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), 10240, 0x101, nullptr,
                         &size, &serviceKey, 0) != E_BUFFER_TOO_SMALL) {

@@ -40,9 +40,11 @@ int RunAndWait(const std::vector<std::string>& argv, const char* configHome) {
         env.push_back(std::string("XDG_CONFIG_HOME=") + configHome);
     }
     std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
@@ -63,7 +65,8 @@ struct DeploymentValue {
 // The deployment settings that provisioning wrote for the client.
 std::vector<DeploymentValue> ReadClientDeployment(const std::filesystem::path& configHome) {
     std::optional<std::string> old;
-    if (const char* value = std::getenv("XDG_CONFIG_HOME")) old = value;
+    if (const char* value = std::getenv("XDG_CONFIG_HOME"))
+        old = value;
     ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     std::vector<DeploymentValue> values;
     std::vector<std::string> names;
@@ -114,9 +117,13 @@ ServicesFixture::ServicesFixture() {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string program = ServicesProgram().string();
     const std::string state = m_state.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("serve"),
-                    const_cast<char*>("--state"), const_cast<char*>(state.c_str()),
-                    const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()),
+                    const_cast<char*>("serve"),
+                    const_cast<char*>("--state"),
+                    const_cast<char*>(state.c_str()),
+                    const_cast<char*>("--port"),
+                    const_cast<char*>("0"),
+                    nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -147,7 +154,8 @@ ServicesFixture::~ServicesFixture() {
         pid_t done = 0;
         for (int i = 0; i < 500 && done == 0; ++i) {
             done = ::waitpid(m_pid, &status, WNOHANG);
-            if (done == 0) ::usleep(10000);
+            if (done == 0)
+                ::usleep(10000);
         }
         if (done == 0) {
             std::fprintf(stderr, "vantrel-services did not stop on SIGTERM\n");

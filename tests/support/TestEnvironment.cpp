@@ -15,7 +15,8 @@ std::filesystem::path g_root;
 
 std::filesystem::path MakeRoot() {
     const char* base = std::getenv("VANTREL_TEST_TMP");
-    std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/vantrel-test-XXXXXX";
+    std::string pattern =
+        std::string(base && base[0] == '/' ? base : "/tmp") + "/vantrel-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a test folder");
     }
@@ -45,7 +46,9 @@ void LeaveEnvironment() {
     }
 }
 
-std::filesystem::path TestRoot() { return g_root; }
+std::filesystem::path TestRoot() {
+    return g_root;
+}
 
 std::filesystem::path SourceDir() {
     const char* dir = std::getenv("VANTREL_SOURCE_DIR");
@@ -59,10 +62,12 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-std::filesystem::path MakeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+std::filesystem::path MakeFile(const std::filesystem::path& path,
+                               const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     WriteFileBytes(path, bytes);
     return path;

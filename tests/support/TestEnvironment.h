@@ -25,7 +25,8 @@ std::filesystem::path SourceDir();
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // Writes `bytes` to `path`, making its folders first; returns `path`.
-std::filesystem::path MakeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::filesystem::path MakeFile(const std::filesystem::path& path,
+                               const std::vector<uint8_t>& bytes);
 // The names in `folder`, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 

@@ -26,10 +26,9 @@
 #include <ctime>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#include <sstream>
 #if VANTREL_SIGNATURE_WINDOW
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,7 +48,6 @@
 
 namespace vantrel {
 namespace {
-
 
 // The terminal's own settings while its echo is off, put back when a signal
 // (Ctrl-C, a hang-up, a kill) ends the program in the middle of a pass phrase.
@@ -194,9 +192,9 @@ int RunWindow(int argc, char** argv, bool import) {
     application.setApplicationName(QStringLiteral("qelsignature"));
     std::ostringstream notes;
     CServicePublisher publisher(notes);
-    CSignatureWindow window(import ? CSignatureWindow::Mode::Import
-                                   : CSignatureWindow::Mode::Create,
-                            publisher, &notes);
+    CSignatureWindow window(
+        import ? CSignatureWindow::Mode::Import : CSignatureWindow::Mode::Create, publisher,
+        &notes);
     window.show();
     application.exec();
     return window.Succeeded() ? 0 : 1;
@@ -207,7 +205,8 @@ int RunWindow(int argc, char** argv, bool import) {
 // when every one is private.
 std::string UnsafeFolderMessage() {
     const std::string folder = platform::FindUnsafeFolder().string();
-    return folder.empty() ? folder : FormatText(LoadStringText(kStrFolderNotPrivatePlainText), {folder});
+    return folder.empty() ? folder
+                          : FormatText(LoadStringText(kStrFolderNotPrivatePlainText), {folder});
 }
 
 int Main(int argc, char** argv) {

@@ -98,8 +98,8 @@ Result FinishRenewal(std::string_view address, const PassKey& passKey,
 // registration is finished (not made again), else `otherwise` runs with the
 // pass-phrase key, the key file and its newest key.
 template <typename Otherwise>
-Result WithIdentity(std::string_view address, std::string_view passPhrase,
-                    IKeyPublisher& publisher, Otherwise otherwise) {
+Result WithIdentity(std::string_view address, std::string_view passPhrase, IKeyPublisher& publisher,
+                    Otherwise otherwise) {
     PassKey passKey(passPhrase);
     KeyFileContent content;
     CPrivateKeyInfo newest;
@@ -172,33 +172,34 @@ Result CreateIdentity(std::string_view address, std::string_view passPhrase, uin
 
 Result RenewIdentity(std::string_view address, std::string_view passPhrase, uint32_t now,
                      uint32_t lifetime, IKeyPublisher& publisher) {
-    return WithIdentity(address, passPhrase, publisher,
-                        [&](const PassKey& passKey, KeyFileContent& content,
-                            const CPrivateKeyInfo& newest) -> Result {
-        CPrivateKeyInfo key;
-        if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
-            return E_FAIL;
-        }
-        std::vector<uint8_t> entry;
-        if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
-            return result;
-        }
-        content.entries.push_back(std::move(entry));
-        content.publicKey = key.PublicKey();
-        if (Result result = WriteIdentity(PendingFileOf(address), content, key); result != 0) {
-            return result;
-        }
-        return FinishRenewal(address, passKey, newest, publisher);
-    });
+    return WithIdentity(
+        address, passPhrase, publisher,
+        [&](const PassKey& passKey, KeyFileContent& content,
+            const CPrivateKeyInfo& newest) -> Result {
+            CPrivateKeyInfo key;
+            if (GenerateKeyPair(now, now + lifetime, &key) != 0) {
+                return E_FAIL;
+            }
+            std::vector<uint8_t> entry;
+            if (Result result = MakePrivateEntry(key, passKey.bytes, entry); result != 0) {
+                return result;
+            }
+            content.entries.push_back(std::move(entry));
+            content.publicKey = key.PublicKey();
+            if (Result result = WriteIdentity(PendingFileOf(address), content, key); result != 0) {
+                return result;
+            }
+            return FinishRenewal(address, passKey, newest, publisher);
+        });
 }
 
 Result RegisterIdentity(std::string_view address, std::string_view passPhrase,
                         IKeyPublisher& publisher) {
-    return WithIdentity(address, passPhrase, publisher,
-                        [&](const PassKey&, KeyFileContent& content,
-                            const CPrivateKeyInfo& newest) -> Result {
-        return publisher.PublishKeyPair(content.address, newest, nullptr);
-    });
+    return WithIdentity(
+        address, passPhrase, publisher,
+        [&](const PassKey&, KeyFileContent& content, const CPrivateKeyInfo& newest) -> Result {
+            return publisher.PublishKeyPair(content.address, newest, nullptr);
+        });
 }
 
 Result ChangePassPhrase(std::string_view address, std::string_view oldPassPhrase,

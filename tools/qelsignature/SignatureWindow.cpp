@@ -111,10 +111,10 @@ void CSignatureWindow::Create() {
     }
     std::string path;
     Result registration = 0;
-    const Result result = CreateIdentity(
-        address, std::string_view(phrase.constData(), phrase.size()),
-        static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime, m_publisher, path,
-        &registration);
+    const Result result =
+        CreateIdentity(address, std::string_view(phrase.constData(), phrase.size()),
+                       static_cast<uint32_t>(std::time(nullptr)), kDefaultKeyLifetime, m_publisher,
+                       path, &registration);
     WipeMemory(phrase.data(), static_cast<size_t>(phrase.size()));
     m_phrase->clear();
     if (result != 0) {
@@ -184,7 +184,7 @@ void CSignatureWindow::Report(const QString& text, bool error) {
     if (layout() != nullptr) {
         layout()->activate();
         const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                        : layout()->totalSizeHint().height();
+                                                         : layout()->totalSizeHint().height();
         if (needed > height()) {
             resize(width(), needed);
         }

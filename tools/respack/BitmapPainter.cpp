@@ -1,12 +1,12 @@
 #include "tools/respack/BitmapPainter.h"
 
 #include <QFont>
-#include <algorithm>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QStringList>
+#include <algorithm>
 
 namespace vantrel::respack {
 namespace {
@@ -149,11 +149,11 @@ QImage SortMark(const BitmapEntry& e) {
     p.setPen(Qt::NoPen);
     p.setBrush(kDarkBlue);
     if (e.kind == QLatin1String("mark-sort-down")) {
-        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.25), QPointF(w * 0.9, h * 0.25),
-                                 QPointF(w * 0.5, h * 0.8)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(w * 0.1, h * 0.25), QPointF(w * 0.9, h * 0.25), QPointF(w * 0.5, h * 0.8)}));
     } else {
-        p.drawPolygon(QPolygonF({QPointF(w * 0.1, h * 0.75), QPointF(w * 0.9, h * 0.75),
-                                 QPointF(w * 0.5, h * 0.2)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(w * 0.1, h * 0.75), QPointF(w * 0.9, h * 0.75), QPointF(w * 0.5, h * 0.2)}));
     }
     return image;
 }
@@ -395,15 +395,32 @@ QImage Grip(const BitmapEntry& e) {
 }  // namespace
 
 QImage PaintBitmap(const BitmapEntry& e, const QList<QRgb>& palette, QString& error) {
-    static const QStringList kKinds = {
-        "button-normal",   "button-pressed",   "button-focused",     "button-disabled",
-        "corner-top-left", "corner-top-right", "corner-bottom-left", "pattern-dots",
-        "pattern-paper",   "pattern-hatch",    "mark-pending",       "mark-done",
-        "label",           "palette",          "icon-info",          "icon-wait",
-        "grip",
-        "mark-sort-down",  "mark-sort-up",     "icon-group",         "icon-invited",
-        "icon-lock-shut",  "icon-lock-open",   "splash",             "icon-draft",
-        "button-pressed-focused"};
+    static const QStringList kKinds = {"button-normal",
+                                       "button-pressed",
+                                       "button-focused",
+                                       "button-disabled",
+                                       "corner-top-left",
+                                       "corner-top-right",
+                                       "corner-bottom-left",
+                                       "pattern-dots",
+                                       "pattern-paper",
+                                       "pattern-hatch",
+                                       "mark-pending",
+                                       "mark-done",
+                                       "label",
+                                       "palette",
+                                       "icon-info",
+                                       "icon-wait",
+                                       "grip",
+                                       "mark-sort-down",
+                                       "mark-sort-up",
+                                       "icon-group",
+                                       "icon-invited",
+                                       "icon-lock-shut",
+                                       "icon-lock-open",
+                                       "splash",
+                                       "icon-draft",
+                                       "button-pressed-focused"};
     if (!kKinds.contains(e.kind)) {
         error = QStringLiteral("bitmap %1: unknown kind %2").arg(e.id).arg(e.kind);
         return {};

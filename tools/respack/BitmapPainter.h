@@ -17,7 +17,6 @@ namespace vantrel::respack {
 QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error);
 // The same at its size times `scale` (2 for screens of twice the pixel
 // density): captions and lines drawn at that resolution, not enlarged.
-QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error,
-                   int scale);
+QImage PaintBitmap(const BitmapEntry& entry, const QList<QRgb>& palette, QString& error, int scale);
 
 }  // namespace vantrel::respack

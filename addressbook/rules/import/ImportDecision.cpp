@@ -7,18 +7,23 @@
 namespace vantrel {
 
 std::unique_ptr<CAddressEntry> MakeImportCandidate(const CAddressEntry& imported) {
-    if (imported.IsGroup()) return nullptr;
+    if (imported.IsGroup())
+        return nullptr;
     auto entry = std::make_unique<CAddressEntry>(
         NicknameOrEmail(imported.GetDisplayNickname(), imported.GetEmail()), imported.GetEmail(),
         kEntryTypeContact);
-    if (imported.IsActive()) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+    if (imported.IsActive())
+        entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
     return entry;
 }
 
 ImportDecision DecideImport(const CAddressEntry& candidate, const IListRows* mainList) {
-    if (!candidate.IsUniqueByNameAndEmail(mainList)) return ImportDecision::kSkipDuplicate;
-    if (!candidate.IsUniqueByName(mainList)) return ImportDecision::kNameTaken;
-    if (!candidate.IsEmailValid()) return ImportDecision::kBadEmail;
+    if (!candidate.IsUniqueByNameAndEmail(mainList))
+        return ImportDecision::kSkipDuplicate;
+    if (!candidate.IsUniqueByName(mainList))
+        return ImportDecision::kNameTaken;
+    if (!candidate.IsEmailValid())
+        return ImportDecision::kBadEmail;
     return ImportDecision::kStore;
 }
 

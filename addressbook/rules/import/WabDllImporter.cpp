@@ -19,9 +19,11 @@ bool ImportWith(bool (*reader)(std::span<const uint8_t>, ImportedBook&, ImportFa
                 const std::filesystem::path& source, CAddressBookStore& target,
                 ImportFailure& failure) {
     std::vector<uint8_t> bytes;
-    if (!ReadImportFile(source, bytes, failure)) return false;
+    if (!ReadImportFile(source, bytes, failure))
+        return false;
     ImportedBook book;
-    if (!reader(bytes, book, failure)) return false;
+    if (!reader(bytes, book, failure))
+        return false;
     if (WriteImportedBook(book, target) != S_OK) {
         failure = {0, "the imported entries could not be written to the temporary address book"};
         return false;
@@ -69,18 +71,22 @@ Result Prepared(platform::AddressBookFile& file, const std::vector<uint8_t>& tem
                 std::vector<std::unique_ptr<platform::AddressBookObject>>& out) {
     std::unique_ptr<platform::AddressBookObject> created;
     Result rc = file.CreateEntry(templ, 0, created);
-    if (rc == S_OK) rc = created->SetProps(props);
-    if (rc == S_OK) out.push_back(std::move(created));
+    if (rc == S_OK)
+        rc = created->SetProps(props);
+    if (rc == S_OK)
+        out.push_back(std::move(created));
     return rc;
 }
 
 // Saves every object of `objects` in one transaction.
 Result SaveAllOf(platform::AddressBookFile& file,
                  const std::vector<std::unique_ptr<platform::AddressBookObject>>& objects) {
-    if (objects.empty()) return S_OK;
+    if (objects.empty())
+        return S_OK;
     std::vector<platform::AddressBookObject*> raw;
     raw.reserve(objects.size());
-    for (const auto& object : objects) raw.push_back(object.get());
+    for (const auto& object : objects)
+        raw.push_back(object.get());
     return file.SaveAll(raw, 0);
 }
 
@@ -88,23 +94,27 @@ Result SaveAllOf(platform::AddressBookFile& file,
 
 ImportEntryPoint FindImportEntryPoint(std::string_view name) {
     static const std::unordered_map<std::string_view, ImportEntryPoint> table = {
-        {"CSVImport", CsvImport},         {"LDIFImport", LdifImport},
-        {"EudoraImport", EudoraImport},   {"NetscapeImport", NetscapeImport},
+        {"CSVImport", CsvImport},       {"LDIFImport", LdifImport},
+        {"EudoraImport", EudoraImport}, {"NetscapeImport", NetscapeImport},
         {"PABImport", PabImport},
     };
     const auto it = table.find(name);
     return it == table.end() ? nullptr : it->second;
 }
 
-std::span<const ImportSource> ImportSources() { return kSources; }
+std::span<const ImportSource> ImportSources() {
+    return kSources;
+}
 
 Result WriteImportedBook(const ImportedBook& book, CAddressBookStore& target) {
     platform::AddressBookFile* file = target.File();
-    if (file == nullptr) return E_FAIL;
+    if (file == nullptr)
+        return E_FAIL;
     const uint32_t tags[] = {platform::PR_DEF_CREATE_MAILUSER, platform::PR_DEF_CREATE_DL};
     platform::PropRow templates;
     Result rc = file->GetContainerProps(tags, templates);
-    if (rc != S_OK) return rc;
+    if (rc != S_OK)
+        return rc;
     if (templates.size() != 2 || templates[0].tag != tags[0] || templates[1].tag != tags[1]) {
         return E_FAIL;
     }
@@ -119,10 +129,12 @@ Result WriteImportedBook(const ImportedBook& book, CAddressBookStore& target) {
                                    PropValue::String(platform::PR_DISPLAY_NAME_A, name),
                                    PropValue::String(platform::PR_ADDRTYPE_A, "SMTP")};
         rc = Prepared(*file, templates[0].bin, props, contacts);
-        if (rc != S_OK) return rc;
+        if (rc != S_OK)
+            return rc;
     }
     rc = SaveAllOf(*file, contacts);
-    if (rc != S_OK) return rc;
+    if (rc != S_OK)
+        return rc;
     std::unordered_map<std::string, platform::EntryId> byKey;
     for (size_t i = 0; i < book.contacts.size(); ++i) {
         if (!book.contacts[i].key.empty()) {
@@ -134,16 +146,19 @@ Result WriteImportedBook(const ImportedBook& book, CAddressBookStore& target) {
         std::vector<uint8_t> members;
         for (const auto& key : g.memberKeys) {
             const auto it = byKey.find(key);
-            if (it != byKey.end()) members.insert(members.end(), it->second.begin(), it->second.end());
+            if (it != byKey.end())
+                members.insert(members.end(), it->second.begin(), it->second.end());
         }
         platform::PropRow props = {PropValue::String(platform::PR_DISPLAY_NAME_A, g.name),
                                    PropValue::String(platform::PR_EMAIL_ADDRESS_A, ""),
                                    PropValue::Binary(PR_MEMBER_IDS, std::move(members))};
         rc = Prepared(*file, templates[1].bin, props, groups);
-        if (rc != S_OK) return rc;
+        if (rc != S_OK)
+            return rc;
     }
     rc = SaveAllOf(*file, groups);
-    if (rc != S_OK) return rc;
+    if (rc != S_OK)
+        return rc;
     return S_OK;
 }
 
@@ -162,7 +177,8 @@ bool ReadImportFile(const std::filesystem::path& source, std::vector<uint8_t>& o
             failure = {0, std::string("the file cannot be read: ") + std::strerror(errno)};
             return false;
         }
-        if (n == 0) return true;
+        if (n == 0)
+            return true;
         if (out.size() + static_cast<size_t>(n) > kMaxImportFileSize) {
             failure = {0, "the file is too large to be an address book"};
             return false;
@@ -175,10 +191,13 @@ CWabDllImporter::CWabDllImporter(const ImportSource& source)
     : source_(source),
       entry_(source.entryPoint != nullptr ? FindImportEntryPoint(source.entryPoint) : nullptr) {}
 
-CWabDllImporter::~CWabDllImporter() { Finish(); }
+CWabDllImporter::~CWabDllImporter() {
+    Finish();
+}
 
 int CWabDllImporter::Import(const std::filesystem::path& source) {
-    if (entry_ == nullptr || !store_ || !store_->IsOpened()) return -1;
+    if (entry_ == nullptr || !store_ || !store_->IsOpened())
+        return -1;
     sourcePath_ = source;
     failure_ = {};
     return entry_(source, *store_, failure_) ? 0 : 1;
@@ -213,7 +232,9 @@ Result CWabDllImporter::LoadInto(IListRows* list) {
     return store_ ? store_->ImportAll(list, kFilterContacts | kFilterGroups) : E_FAIL;
 }
 
-std::string CWabDllImporter::GetDisplayName() const { return source_.displayName; }
+std::string CWabDllImporter::GetDisplayName() const {
+    return source_.displayName;
+}
 
 void CWabDllImporter::Finish() {
     if (store_) {
@@ -224,16 +245,19 @@ void CWabDllImporter::Finish() {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             std::error_code ec;
             const std::string p = tempPath_ + suffix;
-            if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) WipeFile(p);
+            if (std::filesystem::exists(std::filesystem::symlink_status(p, ec)))
+                WipeFile(p);
         }
         tempPath_.clear();
     }
 }
 
 std::string CWabDllImporter::FailureText() const {
-    if (failure_.unsupported || sourcePath_.empty()) return failure_.reason;
+    if (failure_.unsupported || sourcePath_.empty())
+        return failure_.reason;
     std::string text = sourcePath_.string();
-    if (failure_.line > 0) text += ", line " + std::to_string(failure_.line);
+    if (failure_.line > 0)
+        text += ", line " + std::to_string(failure_.line);
     return text + ": " + failure_.reason;
 }
 

@@ -13,7 +13,8 @@ public:
     bool IsBusy() const { return busy_; }
     // Sets the busy flag; false (nothing changed) when it was set already.
     bool Enter() {
-        if (busy_) return false;
+        if (busy_)
+            return false;
         busy_ = true;
         return true;
     }

@@ -156,9 +156,10 @@ int CNotifySendRun::SendOne(int row) {
             status_->InsertItem(std::make_unique<CAddressEntry>(*copy, false));
         }
     } else if (result == 2) {
-        ShowIconBoxText(nullptr, kStrSignatureInactiveCaption,
-                        FormatText(LoadStringText(kStrSignatureInactiveText), {EscapeMarkup(sender_)}),
-                        kMessageButtonOk, kMessageIcon);
+        ShowIconBoxText(
+            nullptr, kStrSignatureInactiveCaption,
+            FormatText(LoadStringText(kStrSignatureInactiveText), {EscapeMarkup(sender_)}),
+            kMessageButtonOk, kMessageIcon);
     }
     return result;
 }

@@ -13,13 +13,13 @@
 #include "app/message/MessageRecord.h"
 #include "app/read/rules/ReadRules.h"
 #include "foundation/StringIds.h"
+#include "foundation/files/SaveFile.h"
 #include "foundation/files/TempFiles.h"
 #include "platform/strings/StringTable.h"
 #include "security/crypto/BigNumber.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/exchange/KeyLookupTransaction.h"
 #include "security/keystore/KeyIds.h"
-#include "foundation/files/SaveFile.h"
 #include "security/package/PackageNames.h"
 #include "security/package/PackageService.h"
 
@@ -44,8 +44,10 @@ bool HoldsToken(const std::vector<std::string>& seen, std::string_view address) 
 std::string Trim(std::string_view text) {
     size_t b = 0;
     size_t e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
@@ -58,7 +60,8 @@ std::string Label(uint32_t id, std::string_view fallback) {
 std::string WithCrLf(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
         out += text[i];
     }
     return out;
@@ -138,13 +141,15 @@ std::string QuotingHeader(const CMessageRecord& shown) {
     const std::string when = FormatTime(shown.m_authorizationTime, "%B %d, %Y at: %H:%M:%S");
     const std::string zone = FormatTime(shown.m_authorizationTime, "%Z");
     std::string header = FormatText(
-        WithCrLf(Label(kStrQuoteHeader, "\r\n\r\n--- Original Message ---\r\nSent to: %s\r\n")), {shown.m_to});
+        WithCrLf(Label(kStrQuoteHeader, "\r\n\r\n--- Original Message ---\r\nSent to: %s\r\n")),
+        {shown.m_to});
     if (!shown.m_cc.empty()) {
         header += FormatText(WithCrLf(Label(kStrQuoteCc, "CC's to: %s\r\n")), {shown.m_cc});
     }
-    header += FormatText(
-        WithCrLf(Label(kStrQuoteSender, "Sent and Signed by: %s\r\nOn: %s (%s)\r\nSubject: %s\r\n\r\n")),
-        {shown.m_from, when, zone, shown.m_publicSubject});
+    header +=
+        FormatText(WithCrLf(Label(kStrQuoteSender,
+                                  "Sent and Signed by: %s\r\nOn: %s (%s)\r\nSubject: %s\r\n\r\n")),
+                   {shown.m_from, when, zone, shown.m_publicSubject});
     return header;
 }
 
@@ -189,18 +194,21 @@ std::unique_ptr<CMessageRecord> CreateReply(const CMessageRecord& shown, ReplyKi
     if (forward) {
         CPackageService package;
         if (package.OpenPackage(shown.m_packagePath) != S_OK) {
-            if (extractFailed) extractFailed();
+            if (extractFailed)
+                extractFailed();
             return nullptr;
         }
         std::string folder;
         if (!listed.empty() && CreateTempFolder(folder) != S_OK) {
-            if (extractFailed) extractFailed();
+            if (extractFailed)
+                extractFailed();
             return nullptr;
         }
         for (const std::string& name : listed) {
             std::string written;
             if (package.ExtractFile(name, folder, &written) != S_OK) {
-                if (extractFailed) extractFailed();
+                if (extractFailed)
+                    extractFailed();
                 continue;
             }
             (void)RegisterTempFile(written);
@@ -216,8 +224,8 @@ std::unique_ptr<CMessageRecord> CreateReply(const CMessageRecord& shown, ReplyKi
 }
 
 std::string SuggestExportName(std::string_view publicSubject) {
-    std::string name = publicSubject.empty() ? std::string("Vantrel.txt")
-                                             : std::string(publicSubject) + ".txt";
+    std::string name =
+        publicSubject.empty() ? std::string("Vantrel.txt") : std::string(publicSubject) + ".txt";
     for (char& c : name) {
         if (std::string_view("/:*<>|?\"\\").find(c) != std::string_view::npos) {
             c = '_';
@@ -236,7 +244,8 @@ std::string BuildExportText(const CMessageRecord& shown, int iconClass,
     if (iconClass == kIconBad) {
         // The tampering line is plain text here: its bold marks become
         // asterisks, both of them.
-        std::string warning = Label(kStrStatusTampered, "<B>Tampering or corruption occurred with this Vantrel</B>");
+        std::string warning =
+            Label(kStrStatusTampered, "<B>Tampering or corruption occurred with this Vantrel</B>");
         for (const std::string_view tag : {"<B>", "</B>"}) {
             for (size_t at; (at = warning.find(tag)) != std::string::npos;) {
                 warning.replace(at, tag.size(), "*****");
@@ -354,9 +363,9 @@ std::string SaveAllTarget(const std::string& folder, std::string_view entry) {
 }
 
 Result SaveAllAttachments(const std::string& package, const std::vector<std::string>& entries,
-                          const std::string& folder, const SaveAllPrompts& prompts,
-                          int* written) {
-    if (written != nullptr) *written = 0;
+                          const std::string& folder, const SaveAllPrompts& prompts, int* written) {
+    if (written != nullptr)
+        *written = 0;
     CPackageService service;
     if (service.OpenPackage(package) != S_OK) {
         return E_FAIL;
@@ -367,13 +376,15 @@ Result SaveAllAttachments(const std::string& package, const std::vector<std::str
     struct Wipe {
         std::string& folder;
         ~Wipe() {
-            if (!folder.empty()) RemoveStaging(folder);
+            if (!folder.empty())
+                RemoveStaging(folder);
         }
     } wipe{staging};
     for (const std::string& entry : entries) {
         const std::string target = SaveAllTarget(folder, entry);
         if (target.empty()) {
-            if (prompts.failed) prompts.failed((fs::path(folder) / entry).string());
+            if (prompts.failed)
+                prompts.failed((fs::path(folder) / entry).string());
             continue;
         }
         struct stat st {};
@@ -385,7 +396,8 @@ Result SaveAllAttachments(const std::string& package, const std::vector<std::str
             // Only a file is replaced, never a folder or what a link names.
             replace = S_ISREG(st.st_mode);
             if (!replace) {
-                if (prompts.failed) prompts.failed(target);
+                if (prompts.failed)
+                    prompts.failed(target);
                 continue;
             }
         }
@@ -393,10 +405,12 @@ Result SaveAllAttachments(const std::string& package, const std::vector<std::str
             staging = MakeStagingFolder(folder.empty() ? "." : folder);
         }
         if (staging.empty() || ExtractInto(service, staging, entry, target, replace) != S_OK) {
-            if (prompts.failed) prompts.failed(target);
+            if (prompts.failed)
+                prompts.failed(target);
             continue;
         }
-        if (written != nullptr) ++*written;
+        if (written != nullptr)
+            ++*written;
     }
     return S_OK;
 }

@@ -21,25 +21,25 @@ struct StatusRow {
 };
 
 constexpr std::array<StatusRow, kStatusTypeCount> kStatusRows = {{
-    {kStrStatusNoSignature, kIconBad, true},          // 0 no signature posted
-    {kStrStatusInvalidAsOf, kIconBad, true},          // 1 invalid as of
-    {kStrStatusTampered, kIconBad, false},         // 2 tampering
-    {kStrStatusReplaced, kByTime, true},           // 3 replaced
+    {kStrStatusNoSignature, kIconBad, true},              // 0 no signature posted
+    {kStrStatusInvalidAsOf, kIconBad, true},              // 1 invalid as of
+    {kStrStatusTampered, kIconBad, false},                // 2 tampering
+    {kStrStatusReplaced, kByTime, true},                  // 3 replaced
     {kStrStatusCannotConnect, kIconNoConnection, false},  // 4 cannot connect
-    {kStrStatusExpired, kByTime, true},           // 5 expired
-    {kStrStatusValidWhenSent, kIconGood, true},         // 6 valid when sent
-    {kStrStatusValidWhenSent, kIconGood, true},         // 7
-    {kStrStatusValidWhenSent, kIconGood, true},         // 8
-    {kStrStatusDeleted, kByTime, true},           // 9 deleted
-    {kStrStatusValidAsOf, kIconGood, true},         // 10 valid as of
-    {kStrStatusNotValidWhenSent, kIconBad, true},          // 11 not valid when sent
-    {kStrStatusPending, kIconBad, true},          // 12 pending
+    {kStrStatusExpired, kByTime, true},                   // 5 expired
+    {kStrStatusValidWhenSent, kIconGood, true},           // 6 valid when sent
+    {kStrStatusValidWhenSent, kIconGood, true},           // 7
+    {kStrStatusValidWhenSent, kIconGood, true},           // 8
+    {kStrStatusDeleted, kByTime, true},                   // 9 deleted
+    {kStrStatusValidAsOf, kIconGood, true},               // 10 valid as of
+    {kStrStatusNotValidWhenSent, kIconBad, true},         // 11 not valid when sent
+    {kStrStatusPending, kIconBad, true},                  // 12 pending
     {kStrStatusNotConfirmedYet, kIconDoubtful, true},     // 13 not confirmed yet
-    {kStrStatusRevoked, kIconDoubtful, true},     // 14 revoked
-    {kStrStatusWasExpired, kByTime, true},           // 15 was expired
-    {kStrStatusDeclined, kIconDoubtful, true},     // 16 declined
-    {kStrStatusNotConfirmedBy, kIconDoubtful, true},     // 17 not confirmed by
-    {kStrStatusSuspended, kByTime, true},           // 18 suspended
+    {kStrStatusRevoked, kIconDoubtful, true},             // 14 revoked
+    {kStrStatusWasExpired, kByTime, true},                // 15 was expired
+    {kStrStatusDeclined, kIconDoubtful, true},            // 16 declined
+    {kStrStatusNotConfirmedBy, kIconDoubtful, true},      // 17 not confirmed by
+    {kStrStatusSuspended, kByTime, true},                 // 18 suspended
 }};
 
 }  // namespace
@@ -63,7 +63,7 @@ ReadStatus StatusForType(int type, uint32_t statusTime, uint32_t authorisationTi
     ReadStatus status;
     status.stringId = row.stringId;
     status.autoAdd = row.autoAdd;
-    status.iconClass = row.iconClass != kByTime ? row.iconClass
+    status.iconClass = row.iconClass != kByTime         ? row.iconClass
                        : authorisationTime < statusTime ? kIconChangedSince
                                                         : kIconBad;
     const std::string date = FormatTime(statusTime, "%m/%d/%y @ %H:%M (Local)");
@@ -72,8 +72,9 @@ ReadStatus StatusForType(int type, uint32_t statusTime, uint32_t authorisationTi
 }
 
 uint32_t StatusIconBitmap(int iconClass) {
-    constexpr uint32_t kBitmaps[] = {kBitmapStatusNone,      kBitmapStatusGood, kBitmapStatusNoConnection,
-                                   kBitmapStatusChanged,   kBitmapStatusBad,  kBitmapStatusDoubtful};
+    constexpr uint32_t kBitmaps[] = {kBitmapStatusNone,         kBitmapStatusGood,
+                                     kBitmapStatusNoConnection, kBitmapStatusChanged,
+                                     kBitmapStatusBad,          kBitmapStatusDoubtful};
     return iconClass >= 0 && iconClass < 6 ? kBitmaps[iconClass] : kBitmapStatusNone;
 }
 
@@ -84,12 +85,18 @@ bool IsSignatureBlockCollapsed(int iconClass, int statusType, int savedClass, in
 
 ReceiptBanner BannerForKind(int arrivedKind) {
     switch (arrivedKind) {
-    case kArrivedPlain: return {};
-    case kArrivedCertified: return {kStrBannerCertifiedMail, true};
-    case kArrivedReturnReceipt: return {kStrReturnReceiptTitle, true};
-    case kArrivedCertifiedReceipt: return {kStrCertifiedReceiptTitle, true};
-    case kArrivedCertifiedCopy: return {kStrBannerCertifiedCopy, true};
-    default: return {0, true};
+        case kArrivedPlain:
+            return {};
+        case kArrivedCertified:
+            return {kStrBannerCertifiedMail, true};
+        case kArrivedReturnReceipt:
+            return {kStrReturnReceiptTitle, true};
+        case kArrivedCertifiedReceipt:
+            return {kStrCertifiedReceiptTitle, true};
+        case kArrivedCertifiedCopy:
+            return {kStrBannerCertifiedCopy, true};
+        default:
+            return {0, true};
     }
 }
 

@@ -67,5 +67,4 @@ std::string PrefixPublicSubject(std::string_view subject, std::string_view prefi
 // The private subject: `prefix` in front unless it is there; nothing dropped.
 std::string PrefixPrivateSubject(std::string_view subject, std::string_view prefix);
 
-
 }  // namespace vantrel

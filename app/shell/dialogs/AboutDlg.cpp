@@ -3,14 +3,14 @@
 #include <QLabel>
 
 #include "app/shell/rules/StartupPlan.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {

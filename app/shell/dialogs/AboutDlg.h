@@ -4,9 +4,9 @@
 
 #include <QPixmap>
 
-#include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/StringIds.h"
+#include "foundation/ui/dialogs/QelDialog.h"
 
 namespace vantrel {
 

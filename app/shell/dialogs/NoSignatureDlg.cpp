@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "platform/qt/QtStrings.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 namespace {
@@ -24,9 +24,18 @@ struct ButtonFaces {
     const char* name;
 };
 constexpr ButtonFaces kButtons[] = {
-    {kNoSignatureCreate, {kBitmapCreateButton, kBitmapCreateButtonPressed, kBitmapCreateButtonFocused, kBitmapCreateButtonDisabled}, "&Create"},
-    {kNoSignatureImport, {kBitmapImportButton, kBitmapImportButtonPressed, kBitmapImportButtonFocused, kBitmapImportButtonDisabled}, "&Import"},
-    {kNoSignatureCancel, {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled}, "Cancel"},
+    {kNoSignatureCreate,
+     {kBitmapCreateButton, kBitmapCreateButtonPressed, kBitmapCreateButtonFocused,
+      kBitmapCreateButtonDisabled},
+     "&Create"},
+    {kNoSignatureImport,
+     {kBitmapImportButton, kBitmapImportButtonPressed, kBitmapImportButtonFocused,
+      kBitmapImportButtonDisabled},
+     "&Import"},
+    {kNoSignatureCancel,
+     {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
+      kBitmapCancelButtonDisabled},
+     "Cancel"},
 };
 
 }  // namespace
@@ -38,8 +47,9 @@ CNoSignatureDlg::CNoSignatureDlg(QWidget* parent, Launcher launcher)
     const struct {
         int id;
         uint32_t text;
-    } labels[] = {
-        {kNoSignatureText, kStrNoSignatureHeading}, {kNoSignatureDetail, kStrNoSignatureText}, {kNoSignatureClosing, kStrNoSignatureClosing}};
+    } labels[] = {{kNoSignatureText, kStrNoSignatureHeading},
+                  {kNoSignatureDetail, kStrNoSignatureText},
+                  {kNoSignatureClosing, kStrNoSignatureClosing}};
     for (const auto& l : labels) {
         auto* label = new CMarkupLabel(this, kTextWidth);
         SetControlId(label, l.id);

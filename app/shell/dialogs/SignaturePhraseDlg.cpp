@@ -5,18 +5,18 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/DialogLayout.h"
-#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/QtStrings.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "foundation/ResultCodes.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/modal/ModalAnswers.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 

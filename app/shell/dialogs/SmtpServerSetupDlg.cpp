@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/shell/rules/SmtpServerName.h"
+#include "foundation/BitmapIds.h"
+#include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
@@ -21,8 +23,6 @@
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/ProxyDialogParts.h"
-#include "foundation/StringIds.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -34,10 +34,11 @@ constexpr int kLabelFont = 0;
 constexpr int kEditFont = 4;
 constexpr uint16_t kDefaultPort = 25;
 
-
 constexpr ControlTableEntry kToolTips[] = {
-    {kSmtpIdentityCombo, kStrSmtpIdentityTip, 0, 0, 0, 0, 0, 0}, {kSmtpRelayRadio, kStrSmtpRelayTip, 0, 0, 0, 0, 0, 0},
-    {kSmtpServerRadio, kStrSmtpServerTip, 0, 0, 0, 0, 0, 0},   {kSmtpServerEdit, kStrSmtpServerNameTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpIdentityCombo, kStrSmtpIdentityTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpRelayRadio, kStrSmtpRelayTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpServerRadio, kStrSmtpServerTip, 0, 0, 0, 0, 0, 0},
+    {kSmtpServerEdit, kStrSmtpServerNameTip, 0, 0, 0, 0, 0, 0},
     {kSmtpPortEdit, kStrSmtpPortTip, 0, 0, 0, 0, 0, 0},
 };
 
@@ -83,8 +84,9 @@ CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     serverLabel->setBuddy(m_serverEdit);
     portLabel->setBuddy(m_portEdit);
     // Two tooltips name a host and a page of the deployment.
-    m_serverEdit->setToolTip(LoadQString(kStrSmtpServerNameTip) + QString::fromStdString(ReadDeploymentString(
-                                                     kSmtpExampleHostSetting, "smtp.example.com")));
+    m_serverEdit->setToolTip(
+        LoadQString(kStrSmtpServerNameTip) +
+        QString::fromStdString(ReadDeploymentString(kSmtpExampleHostSetting, "smtp.example.com")));
     m_portEdit->setToolTip(LoadQString(kStrSmtpPortTip) +
                            QString::fromStdString(ReadDeploymentString(
                                kSmtpHelpPageSetting, ServiceBaseUrl() + "/download")));
@@ -92,8 +94,8 @@ CSmtpServerSetupDlg::CSmtpServerSetupDlg(QWidget* owner, const QString& address)
     AddOkCancelButtons(this);
     // The fourth face of Cancel is its focused one.
     if (auto* cancel = qobject_cast<QelBitmapButton*>(FindControl(this, kCancelButtonId))) {
-        cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
-                        kBitmapCancelButtonFocused);
+        cancel->LoadBitmaps(kBitmapCancelButton, kBitmapCancelButtonPressed,
+                            kBitmapCancelButtonFocused, kBitmapCancelButtonFocused);
     }
     connect(m_relay, &QRadioButton::clicked, this, [this] { ShowServerMode(false); });
     connect(m_server, &QRadioButton::clicked, this, [this] { ShowServerMode(true); });
@@ -176,8 +178,8 @@ void CSmtpServerSetupDlg::OnOK() {
     uint16_t port = 0;
     if (!ParsePort(m_portEdit->text(), port)) {
         CIconMessageBox box(this, kMessageIcon);
-        box.ShowWithCaptionId(LoadQString(kStrSmtpPortErrorText), kSmtpSetupTemplate, kMessageButtonOk,
-                              kNoDefaultButton);
+        box.ShowWithCaptionId(LoadQString(kStrSmtpPortErrorText), kSmtpSetupTemplate,
+                              kMessageButtonOk, kNoDefaultButton);
         m_portEdit->setEnabled(true);
         m_portEdit->setFocus();
         m_portEdit->selectAll();
@@ -188,8 +190,8 @@ void CSmtpServerSetupDlg::OnOK() {
         CIconMessageBox box(this, kMessageIcon);
         const QString example = QString::fromStdString(
             EscapeMarkup(ReadDeploymentString(kSmtpExampleHostSetting, "smtp.example.com")));
-        box.ShowWithCaptionId(FormatQString(kStrSmtpServerNameErrorText, {example}), kSmtpSetupTemplate,
-                              kMessageButtonOk, kNoDefaultButton);
+        box.ShowWithCaptionId(FormatQString(kStrSmtpServerNameErrorText, {example}),
+                              kSmtpSetupTemplate, kMessageButtonOk, kNoDefaultButton);
         m_serverEdit->setFocus();
         m_serverEdit->selectAll();
         return;
@@ -200,7 +202,8 @@ void CSmtpServerSetupDlg::OnOK() {
     if (WriteSmtpSetupFile(m_address.toStdString(), m_serverName.toStdString(), m_port, m_mode) !=
         0) {
         CIconMessageBox box(this, kMessageIcon);
-        box.ShowById(kStrSmtpSaveErrorText, kStrSmtpSaveErrorCaption, kMessageButtonOk, kNoDefaultButton);
+        box.ShowById(kStrSmtpSaveErrorText, kStrSmtpSaveErrorCaption, kMessageButtonOk,
+                     kNoDefaultButton);
     }
     CQelDialog::OnOK();
 }

@@ -12,8 +12,7 @@ constexpr size_t kMaxHostName = 253;
 constexpr size_t kMaxLabel = 63;
 
 bool IsLabelCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 bool IsNumericAddress(std::string_view name) {

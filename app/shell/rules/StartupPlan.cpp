@@ -2,13 +2,12 @@
 
 #include <string>
 
+#include "foundation/StringIds.h"
 #include "foundation/files/FileVersion.h"
 #include "platform/strings/StringTable.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
-namespace {
-}
+namespace {}
 
 StartupOutcome RunStartup(IStartupHost& host, const std::string& file,
                           const std::string& versionText, StartupState& state) {

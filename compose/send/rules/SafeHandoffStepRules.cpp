@@ -33,9 +33,8 @@ void CSafeHandoffStepRules::OnPickupClicked(bool checked) {
 }
 
 void CSafeHandoffStepRules::AddFailedRow(const std::string& address) {
-    CListItem::InsertInto(m_completion,
-                          std::make_unique<CSendStatusItem>(address, kStatusNotSent,
-                                                            kMethodSafeHandoff, 1));
+    CListItem::InsertInto(m_completion, std::make_unique<CSendStatusItem>(address, kStatusNotSent,
+                                                                          kMethodSafeHandoff, 1));
 }
 
 void CSafeHandoffStepRules::OnOK() {

@@ -23,9 +23,9 @@ inline constexpr int kHandoffHoldDaysLabelId = 5076;
 inline constexpr int kHandoffModeAlways = 3;
 
 struct SafeHandoffChoices {
-    bool anonymous = false;         // 5080
-    bool pickupReceipt = false;     // 5096 as shown
-    std::string holdDaysText = "7"; // 5077
+    bool anonymous = false;          // 5080
+    bool pickupReceipt = false;      // 5096 as shown
+    std::string holdDaysText = "7";  // 5077
 };
 
 class CSafeHandoffStepRules {

@@ -19,8 +19,7 @@ constexpr char kDefaultRecipientFormat[] = "Vantrel %d of %d to: <B> %s </B>";
 constexpr int kSafeHandoffNever = 1;
 
 bool SameAddress(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -50,7 +49,8 @@ std::string FormatLine(const std::string& format, std::vector<int> numbers, std:
 }
 
 std::string TrimRight(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
     return text;
 }
 
@@ -58,10 +58,14 @@ std::string TrimRight(std::string text) {
 
 uint32_t LookupReceiptOptions(uint32_t flags) {
     uint32_t options = 0;
-    if (flags & 1) options |= 1;
-    if (flags & kDeliveryCertifiedReceipt) options |= 0x32;
-    if (flags & kDeliveryTrackingOnly) options |= 0x12;
-    if (flags & kDeliveryCopyToSender) options |= 4;
+    if (flags & 1)
+        options |= 1;
+    if (flags & kDeliveryCertifiedReceipt)
+        options |= 0x32;
+    if (flags & kDeliveryTrackingOnly)
+        options |= 0x12;
+    if (flags & kDeliveryCopyToSender)
+        options |= 4;
     return options;
 }
 
@@ -167,21 +171,27 @@ void CSendEncryptPass::StartBatch() {
 }
 
 void CSendEncryptPass::OnStageMessage(uint32_t message, uint32_t type, Result code) {
-    if (!m_running || m_holding) return;
+    if (!m_running || m_holding)
+        return;
     switch (message) {
-    case WM_SEND_STAGE_FETCHED:
-        if (m_stage == kStageFetching) OnSignaturesFetched(type, code);
-        break;
-    case WM_SEND_STAGE_SIGNED:
-        if (m_stage == kStageSigning) OnPackageSigned(type, code);
-        break;
-    case WM_SEND_STAGE_ENCRYPTED:
-        if (m_stage == kStageEncrypting) OnRecipientEncrypted(type, code);
-        break;
-    case WM_SEND_STAGE_SENT:
-        if (m_stage == kStageSending) OnMessageSent(type, code);
-        break;
-    default: break;
+        case WM_SEND_STAGE_FETCHED:
+            if (m_stage == kStageFetching)
+                OnSignaturesFetched(type, code);
+            break;
+        case WM_SEND_STAGE_SIGNED:
+            if (m_stage == kStageSigning)
+                OnPackageSigned(type, code);
+            break;
+        case WM_SEND_STAGE_ENCRYPTED:
+            if (m_stage == kStageEncrypting)
+                OnRecipientEncrypted(type, code);
+            break;
+        case WM_SEND_STAGE_SENT:
+            if (m_stage == kStageSending)
+                OnMessageSent(type, code);
+            break;
+        default:
+            break;
     }
 }
 
@@ -198,7 +208,8 @@ void CSendEncryptPass::OnSignaturesFetched(uint32_t type, Result) {
     std::string text;
     uint32_t caption = 0;
     m_runner->FetchFailure(&text, &caption);
-    if (!text.empty()) m_view->ShowMessage(text, caption);
+    if (!text.empty())
+        m_view->ShowMessage(text, caption);
     EndPass(kPassAborted, 5);
 }
 
@@ -216,7 +227,8 @@ void CSendEncryptPass::OnPackageSigned(uint32_t type, Result code) {
     if (!m_cancelled && code != E_CANCELLED) {
         std::string text(LoadStringText(kStrSenderKeyNotValid));
         const size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, EscapeMarkup(m_from));
+        if (at != std::string::npos)
+            text.replace(at, 2, EscapeMarkup(m_from));
         m_view->ShowMessage(text, kStrSenderKeyCaption);
     }
     EndPass(kPassAborted, m_cancelled ? E_CANCELLED : code);
@@ -280,7 +292,8 @@ void CSendEncryptPass::OnMessageSent(uint32_t type, Result code) {
 
 void CSendEncryptPass::ShowErrorState(Result code) {
     m_stage = kStageErrorShown;
-    if (code != kEncryptNoKeyCode) m_failed = true;
+    if (code != kEncryptNoKeyCode)
+        m_failed = true;
     if (code == kEncryptNoKeyNoHandoffCode || code == kEncryptNoKeyCode ||
         code == E_APP_KEY_NOT_FOUND)
         m_errorText = std::string(LoadStringText(kStrSignatureNotFoundRow));
@@ -292,16 +305,19 @@ void CSendEncryptPass::ShowErrorState(Result code) {
 }
 
 void CSendEncryptPass::OnErrorHoldEnded() {
-    if (!m_holding) return;
+    if (!m_holding)
+        return;
     m_holding = false;
     NextRecipient();
 }
 
 bool CSendEncryptPass::HasRow(std::string_view address) const {
-    if (!m_completion) return false;
+    if (!m_completion)
+        return false;
     for (int i = 0; i < m_completion->GetItemCount(); ++i) {
         const auto* row = dynamic_cast<const CSendStatusItem*>(m_completion->GetItem(i));
-        if (row && SameAddress(row->Address(), address)) return true;
+        if (row && SameAddress(row->Address(), address))
+            return true;
     }
     return false;
 }
@@ -332,15 +348,18 @@ void CSendEncryptPass::AddStatusRows(uint32_t type, Result code) {
     } else if (type == kStageFailed && code == kSendStageFailed) {
         status = relay ? kStrRelayFailed : kStrSmtpHostFailed;
     }
-    if (failed) m_failed = true;
+    if (failed)
+        m_failed = true;
 
     if (m_kind == Kind::SafeHandoff) {
         for (int i = 0; i < m_record->GetSafeHandoffCount(); ++i)
             AddRow(m_record->GetSafeHandoffRecipient(i), status, kStrMethodSafeHandoff, failed);
         return;
     }
-    if (HasRow(m_current)) return;
-    if (SameAddress(m_record->m_ownAddress, GetSafeHandoffAddress())) return;
+    if (HasRow(m_current))
+        return;
+    if (SameAddress(m_record->m_ownAddress, GetSafeHandoffAddress()))
+        return;
     if (ReadSafeHandoffMenuMode() != kSafeHandoffNever && status != kStrSentEncrypted &&
         code != E_CANCELLED) {
         // The SafeHandoff step shows it.
@@ -364,7 +383,8 @@ void CSendEncryptPass::NextRecipient() {
         return;
     }
     m_runner->ResetCancel();
-    if (m_kind != Kind::Recipients) m_index = m_count - 1;
+    if (m_kind != Kind::Recipients)
+        m_index = m_count - 1;
     ++m_index;
     ++m_processed;
     ++m_doneInBatch;
@@ -385,7 +405,8 @@ void CSendEncryptPass::FinishCancelled() {
     if (m_kind == Kind::Recipients) {
         for (int i = m_index; i < m_count; ++i) {
             const std::string address = m_record->GetAddress(i);
-            if (!HasRow(address)) AddRow(address, kStrSendCanceled, kStrNotSent, false);
+            if (!HasRow(address))
+                AddRow(address, kStrSendCanceled, kStrNotSent, false);
         }
     } else if (m_kind == Kind::SelfOnly && !HasRow(m_current)) {
         AddRow(m_current, kStrSendCanceled, kStrNotSent, false);
@@ -398,7 +419,8 @@ void CSendEncryptPass::FinishCancelled() {
 }
 
 void CSendEncryptPass::Cancel() {
-    if (!m_running || m_cancelled) return;
+    if (!m_running || m_cancelled)
+        return;
     m_cancelled = true;
     m_view->SetBusy(true);
     m_runner->Cancel();

@@ -14,12 +14,15 @@
 namespace vantrel {
 namespace {
 
-bool EndsWithSemicolon(const std::string& text) { return !text.empty() && text.back() == ';'; }
+bool EndsWithSemicolon(const std::string& text) {
+    return !text.empty() && text.back() == ';';
+}
 
 std::string WithFormatted(uint32_t id, const std::string& value) {
     std::string text(LoadStringText(id));
     const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
     return text;
 }
 
@@ -28,11 +31,14 @@ std::string WithFormatted(uint32_t id, const std::string& value) {
 void ResolveAgain(CMessageRecord& record) {
     record.m_addresses.clear();
     record.ResolveToAddresses(true, false);
-    if (!record.m_addresses.empty()) return;
+    if (!record.m_addresses.empty())
+        return;
     for (const std::string& token : RecipientTokens(record.m_to)) {
         bool seen = false;
-        for (const std::string& have : record.m_addresses) seen = seen || ListHoldsAddress(have, token);
-        if (!seen) record.m_addresses.push_back(token);
+        for (const std::string& have : record.m_addresses)
+            seen = seen || ListHoldsAddress(have, token);
+        if (!seen)
+            record.m_addresses.push_back(token);
     }
 }
 
@@ -40,11 +46,14 @@ void ResolveAgain(CMessageRecord& record) {
 
 CSendFrameRules::CSendFrameRules(CMessageRecord* record) : m_record(record) {}
 
-CSendFrameRules::~CSendFrameRules() { WipePackageFiles(); }
+CSendFrameRules::~CSendFrameRules() {
+    WipePackageFiles();
+}
 
 void CSendFrameRules::WipePackageFiles() {
     for (std::string* path : {&m_packagePath, &m_packageCopyPath}) {
-        if (!path->empty()) WipeFile(*path);
+        if (!path->empty())
+            WipeFile(*path);
         path->clear();
     }
 }
@@ -82,7 +91,8 @@ bool CSendFrameRules::PrepareRecord(SendFrameNotice* notice) {
             m_succeeded = false;
             return false;
         }
-        if (!joined.empty()) joined += "; ";
+        if (!joined.empty())
+            joined += "; ";
         joined += address;
     }
     r.m_to = joined;
@@ -95,7 +105,8 @@ SendFrameAction CSendFrameRules::OnOptionsDone(uint32_t type, uint32_t flags) {
         m_succeeded = false;
         return SendFrameAction::EndCancel;
     }
-    if (type != kSendStepContinue) return SendFrameAction::None;
+    if (type != kSendStepContinue)
+        return SendFrameAction::None;
     TakeLoadedBody();
     CMessageRecord& r = *m_record;
     r.m_deliveryFlags |= flags & 0xFF;
@@ -104,7 +115,8 @@ SendFrameAction CSendFrameRules::OnOptionsDone(uint32_t type, uint32_t flags) {
         // A whole address of Cc, not a part of another one.
         if (!ListHoldsAddress(r.m_cc, r.m_from)) {
             std::string cc(TrimRightBlanks(r.m_cc));
-            if (!cc.empty() && !EndsWithSemicolon(cc)) cc += "; ";
+            if (!cc.empty() && !EndsWithSemicolon(cc))
+                cc += "; ";
             r.m_cc = cc + r.m_from;
         }
     }
@@ -112,7 +124,8 @@ SendFrameAction CSendFrameRules::OnOptionsDone(uint32_t type, uint32_t flags) {
     if (m_savedTo.empty()) {
         to = r.m_cc;
     } else if (!r.m_cc.empty()) {
-        if (!EndsWithSemicolon(to)) to += "; ";
+        if (!EndsWithSemicolon(to))
+            to += "; ";
         to += r.m_cc;
     }
     r.m_to = to;
@@ -134,13 +147,16 @@ Result CSendFrameRules::PreparePass(CSendJob* job, SendFrameNotice* notice) {
     WipePackageFiles();
     m_package = std::make_unique<CMessageRecord>();
     Result result = m_package->CopyFrom(*m_record);
-    if (result >= 0) result = m_package->BuildOutgoingFile(&m_packagePath, false);
-    if (result >= 0) result = MakeTempFileName(m_packageCopyPath);
+    if (result >= 0)
+        result = m_package->BuildOutgoingFile(&m_packagePath, false);
+    if (result >= 0)
+        result = MakeTempFileName(m_packageCopyPath);
     if (result >= 0) {
         std::error_code error;
         std::filesystem::copy_file(m_packagePath, m_packageCopyPath,
                                    std::filesystem::copy_options::overwrite_existing, error);
-        if (error) result = E_FAIL;
+        if (error)
+            result = E_FAIL;
     }
     if (result < 0) {
         *notice = {std::string(LoadStringText(kStrPackageNotCreated)), kStrSendWizardTitle};
@@ -175,13 +191,16 @@ SendFrameAction CSendFrameRules::OnEncryptDone(uint32_t type) {
 }
 
 SendFrameAction CSendFrameRules::OnSafeHandoffDone(uint32_t type) {
-    if (type == kSendStepContinue) return SendFrameAction::StartPass;
-    if (type == kSendStepCancelled) return SendFrameAction::ShowCompletion;
+    if (type == kSendStepContinue)
+        return SendFrameAction::StartPass;
+    if (type == kSendStepCancelled)
+        return SendFrameAction::ShowCompletion;
     return SendFrameAction::None;
 }
 
 Result CSendFrameRules::SaveDraft(uint32_t choice) {
-    if (choice != kCompleteEncryptedDraft && choice != kCompleteUnencryptedDraft) return 0;
+    if (choice != kCompleteEncryptedDraft && choice != kCompleteUnencryptedDraft)
+        return 0;
     Restore();
     return m_record->SaveDraft(choice == kCompleteEncryptedDraft);
 }
@@ -192,7 +211,8 @@ int CSendFrameRules::Finish(bool encryptFailed) {
 }
 
 void CSendFrameRules::TakeLoadedBody() {
-    if (!m_bodyPending || m_record->m_storedDraft != 0) return;
+    if (!m_bodyPending || m_record->m_storedDraft != 0)
+        return;
     m_savedBody = m_record->m_bodyText;
     m_bodyPending = false;
 }
@@ -200,7 +220,8 @@ void CSendFrameRules::TakeLoadedBody() {
 void CSendFrameRules::Restore() {
     m_record->m_selfCopy = 0;
     TakeLoadedBody();
-    if (!m_saved) return;
+    if (!m_saved)
+        return;
     m_record->m_to = m_savedTo;
     m_record->m_resolved = false;
     m_record->m_bodyText = m_savedBody;

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "compose/send/rules/SafeHandoffDefaults.h"
+#include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/MessageButtons.h"
 #include "platform/strings/StringTable.h"
 
 namespace vantrel {
@@ -149,11 +149,11 @@ SendOptionsOutcome CSendOptionsRules::OnOK(Result phraseCheck, NoticeOwner owner
             return outcome;
         }
         const uint32_t text = phraseCheck == E_KEY_NOT_ON_MACHINE ? kStrSignatureNotFoundText
-                              : phraseCheck == E_KEY_READ ? kStrSignatureUnreadableText
-                                                          : kStrSignatureOtherErrorText;
+                              : phraseCheck == E_KEY_READ         ? kStrSignatureUnreadableText
+                                                                  : kStrSignatureOtherErrorText;
         const std::string from = m_record != nullptr ? m_record->m_from : m_from;
-        ShowBox(owner, Loaded(kStrSignatureErrorCaption), FormatText(LoadStringText(text), {EscapeMarkup(from)}),
-                kMessageButtonOk);
+        ShowBox(owner, Loaded(kStrSignatureErrorCaption),
+                FormatText(LoadStringText(text), {EscapeMarkup(from)}), kMessageButtonOk);
         return outcome;
     }
     if (m_record == nullptr) {

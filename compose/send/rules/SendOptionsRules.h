@@ -32,14 +32,14 @@ inline constexpr int kSecondsPerDay = 86400;
 
 // The state of the step's controls.
 struct SendOptionsChoices {
-    bool normal = true;          // 5045
-    bool trackingOnly = false;   // 5030 (never enabled)
-    bool returnReceipt = false;  // 5031
-    bool copyToMe = false;       // 1010
-    bool safeHandoff = false;    // 5048
-    bool pickupReceipt = false;  // 5094 as shown
-    bool anonymous = false;      // 5088
-    std::string trackingInfo;    // 5076
+    bool normal = true;              // 5045
+    bool trackingOnly = false;       // 5030 (never enabled)
+    bool returnReceipt = false;      // 5031
+    bool copyToMe = false;           // 1010
+    bool safeHandoff = false;        // 5048
+    bool pickupReceipt = false;      // 5094 as shown
+    bool anonymous = false;          // 5088
+    std::string trackingInfo;        // 5076
     std::string holdDaysText = "7";  // 5085
 };
 
@@ -69,9 +69,9 @@ bool ValidateHoldDays(std::string& text, NoticeOwner owner);
 
 // What Continue answers.
 struct SendOptionsOutcome {
-    bool proceed = false;       // post (3, flags); otherwise the step stays
+    bool proceed = false;  // post (3, flags); otherwise the step stays
     uint32_t flags = 0;
-    bool focusPhrase = false;   // the phrase was wrong: select it again
+    bool focusPhrase = false;  // the phrase was wrong: select it again
 };
 
 class CSendOptionsRules {

@@ -13,10 +13,14 @@ CSendStatusItem::CSendStatusItem(std::string address, uint32_t statusId, uint32_
 
 std::string CSendStatusItem::GetColumnText(int column, const IListRows*) const {
     switch (column) {
-    case 0: return m_status;
-    case 1: return m_method;
-    case 2: return m_address;
-    default: return std::to_string(column);
+        case 0:
+            return m_status;
+        case 1:
+            return m_method;
+        case 2:
+            return m_address;
+        default:
+            return std::to_string(column);
     }
 }
 

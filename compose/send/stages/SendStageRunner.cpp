@@ -54,26 +54,42 @@ Result BuildReceiptRequest(const ReceiptRequestInputs& in, const std::string& re
         CPublicKeyRecordElement senderKey;
         senderKey.SetKey(in.senderKey);
         Result r = request.SetMessageKey(in.messageKey);
-        if (r == 0) r = request.SetSenderAddress(in.from.c_str());
-        if (r == 0) r = request.SetRecipientAddress(recipient.c_str());
-        if (r == 0) r = request.SetSubject(in.subject.c_str());
-        if (r == 0) r = request.SetSendTime(in.sendTime, in.sendMilliseconds);
-        if (r == 0) r = request.SetContentHash(in.contentHash);
-        if (r == 0) r = request.SetSenderKey(&senderKey);
-        if (r == 0) r = request.SetOptionWord(in.optionWord);
-        if (r == 0) r = request.SetExpiryTime(in.sendTime + kReceiptRequestLifetime, in.sendMilliseconds);
-        if (r == 0) r = request.BuildChildren();
-        if (r == 0) r = WriteElement(request, *bytes);
-        if (r != 0) return r;
-        if (bytes->size() < kReceiptSignatureField) return E_FAIL;
+        if (r == 0)
+            r = request.SetSenderAddress(in.from.c_str());
+        if (r == 0)
+            r = request.SetRecipientAddress(recipient.c_str());
+        if (r == 0)
+            r = request.SetSubject(in.subject.c_str());
+        if (r == 0)
+            r = request.SetSendTime(in.sendTime, in.sendMilliseconds);
+        if (r == 0)
+            r = request.SetContentHash(in.contentHash);
+        if (r == 0)
+            r = request.SetSenderKey(&senderKey);
+        if (r == 0)
+            r = request.SetOptionWord(in.optionWord);
+        if (r == 0)
+            r = request.SetExpiryTime(in.sendTime + kReceiptRequestLifetime, in.sendMilliseconds);
+        if (r == 0)
+            r = request.BuildChildren();
+        if (r == 0)
+            r = WriteElement(request, *bytes);
+        if (r != 0)
+            return r;
+        if (bytes->size() < kReceiptSignatureField)
+            return E_FAIL;
         CBigNumber1024 signature;
         r = SignBufferWithOwnKey(bytes->data(),
                                  static_cast<uint32_t>(bytes->size() - kReceiptSignatureField),
                                  signature);
-        if (r == 0) r = request.SetSignature(signature);
-        if (r == 0) r = request.BuildChildren();
-        if (r == 0) r = WriteElement(request, *bytes);
-        if (r != 0) bytes->clear();
+        if (r == 0)
+            r = request.SetSignature(signature);
+        if (r == 0)
+            r = request.BuildChildren();
+        if (r == 0)
+            r = WriteElement(request, *bytes);
+        if (r != 0)
+            bytes->clear();
         return r;
     });
 }
@@ -122,25 +138,28 @@ struct CSendStageRunner::Batch {
     bool senderKeyWritten = false;
     // Guarded by the runner's lock.
     std::vector<Seal> seals;
-    bool open = false;         // signed: the pool may seal
+    bool open = false;  // signed: the pool may seal
     size_t nextToSeal = 0;
-    size_t handed = 0;         // seals asked for by the pass so far
-    int awaited = -1;          // the seal the pass waits for
+    size_t handed = 0;  // seals asked for by the pass so far
+    int awaited = -1;   // the seal the pass waits for
 };
 
 CSendStageRunner::CSendStageRunner(SendStagePost post, int sealWorkers) : m_post(std::move(post)) {
     int workers = sealWorkers;
-    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (workers <= 0)
+        workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     m_sealLimit = workers;
     m_stageThread = std::thread([this] { StageLoop(); });
-    for (int i = 0; i < workers; ++i) m_pool.emplace_back([this] { PoolLoop(); });
+    for (int i = 0; i < workers; ++i)
+        m_pool.emplace_back([this] { PoolLoop(); });
 }
 
 CSendStageRunner::~CSendStageRunner() {
     m_cancel = true;
     {
         std::lock_guard guard(m_lock);
-        if (m_batch) RetireLocked(m_batch);
+        if (m_batch)
+            RetireLocked(m_batch);
         m_batch.reset();
         DropCurrentLocked();
         m_stop = true;
@@ -148,17 +167,21 @@ CSendStageRunner::~CSendStageRunner() {
     }
     m_wake.notify_all();
     m_idle.notify_all();
-    if (m_stageThread.joinable()) m_stageThread.join();
-    for (std::thread& worker : m_pool) worker.join();
+    if (m_stageThread.joinable())
+        m_stageThread.join();
+    for (std::thread& worker : m_pool)
+        worker.join();
     // A fallback seal of the stage thread may have left one behind.
     for (const auto& [path, body] : m_wipes) {
         (void)WipeFile(path);
-        if (!body.empty()) (void)WipeFile(body);
+        if (!body.empty())
+            (void)WipeFile(body);
     }
 }
 
 void CSendStageRunner::Post(uint32_t message, uint32_t type, Result code) {
-    if (!m_stop && m_post) m_post(message, type, code);
+    if (!m_stop && m_post)
+        m_post(message, type, code);
 }
 
 void CSendStageRunner::RunStage(std::function<void()> work) {
@@ -173,7 +196,8 @@ void CSendStageRunner::StageLoop() {
     std::unique_lock lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_stageTasks.empty(); });
-        if (m_stop) return;
+        if (m_stop)
+            return;
         std::function<void()> task = std::move(m_stageTasks.front());
         m_stageTasks.pop_front();
         lock.unlock();
@@ -186,7 +210,8 @@ void CSendStageRunner::PoolLoop() {
     std::unique_lock lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] {
-            if (!m_wipes.empty() || m_stop) return true;
+            if (!m_wipes.empty() || m_stop)
+                return true;
             const Batch* b = m_batch.get();
             return b != nullptr && b->open && !b->stop && b->nextToSeal < b->seals.size() &&
                    m_onDisk < m_sealLimit;
@@ -197,7 +222,8 @@ void CSendStageRunner::PoolLoop() {
             ++m_wiping;
             lock.unlock();
             (void)WipeFile(path);
-            if (!body.empty()) (void)WipeFile(body);
+            if (!body.empty())
+                (void)WipeFile(body);
             lock.lock();
             --m_wiping;
             --m_onDisk;
@@ -205,7 +231,8 @@ void CSendStageRunner::PoolLoop() {
             m_wake.notify_all();
             continue;
         }
-        if (m_stop) return;
+        if (m_stop)
+            return;
         const std::shared_ptr<Batch> batch = m_batch;
         const size_t index = batch->nextToSeal++;
         const SendEncryptRequest request = batch->seals[index].request;
@@ -219,7 +246,8 @@ void CSendStageRunner::PoolLoop() {
         std::string body;
         if (result == 0 && !path.empty() && !batch->stop) {
             // Without it the send stage builds the mail as it goes.
-            if (CMessageSender::PrepareMail(path, &body, &batch->stop) != 0) body.clear();
+            if (CMessageSender::PrepareMail(path, &body, &batch->stop) != 0)
+                body.clear();
         }
         lock.lock();
         --m_sealing;
@@ -236,7 +264,8 @@ void CSendStageRunner::PoolLoop() {
             seal.path = std::move(path);
             seal.body = std::move(body);
         }
-        if (batch == m_batch) AnswerAwaitedLocked();
+        if (batch == m_batch)
+            AnswerAwaitedLocked();
         m_idle.notify_all();
         m_wake.notify_all();
     }
@@ -249,7 +278,8 @@ void CSendStageRunner::QueueWipeLocked(std::string path, std::string body) {
 }
 
 void CSendStageRunner::DropCurrentLocked() {
-    if (!m_current.empty()) QueueWipeLocked(std::move(m_current), std::move(m_currentBody));
+    if (!m_current.empty())
+        QueueWipeLocked(std::move(m_current), std::move(m_currentBody));
     m_current.clear();
     m_currentBody.clear();
 }
@@ -262,16 +292,19 @@ void CSendStageRunner::RetireLocked(const std::shared_ptr<Batch>& batch) {
             seal.path.clear();
             seal.body.clear();
         }
-        if (seal.state != Seal::kSealing) seal.state = Seal::kTaken;
+        if (seal.state != Seal::kSealing)
+            seal.state = Seal::kTaken;
     }
     batch->awaited = -1;
 }
 
 void CSendStageRunner::AnswerAwaitedLocked() {
     Batch* batch = m_batch.get();
-    if (batch == nullptr || batch->awaited < 0) return;
+    if (batch == nullptr || batch->awaited < 0)
+        return;
     Seal& seal = batch->seals[static_cast<size_t>(batch->awaited)];
-    if (seal.state != Seal::kDone) return;
+    if (seal.state != Seal::kDone)
+        return;
     batch->awaited = -1;
     seal.state = Seal::kTaken;
     m_awaitingStage = -1;
@@ -295,22 +328,30 @@ Result CSendStageRunner::SealOne(Batch& batch, const SendEncryptRequest& request
         if (request.secondPass) {
             flags |= kSealForPickup;
         } else if (request.certified) {
-            if (batch.senderKeyResult != 0) return kEncryptNoKeyNoHandoffCode;
-            if (!batch.haveServiceKey) return E_APP_KEY_NOT_FOUND;
+            if (batch.senderKeyResult != 0)
+                return kEncryptNoKeyNoHandoffCode;
+            if (!batch.haveServiceKey)
+                return E_APP_KEY_NOT_FOUND;
             std::vector<uint8_t> bytes;
             Result r = BuildReceiptRequest(batch.receipt, request.recipient, &bytes);
-            if (r != 0) return r;
-            const CPublicKeyInfo& key = request.toSender ? batch.receipt.senderKey : batch.serviceKey;
+            if (r != 0)
+                return r;
+            const CPublicKeyInfo& key =
+                request.toSender ? batch.receipt.senderKey : batch.serviceKey;
             flags |= request.toSender ? kSealCertifiedOwnCopy : kSealCertified;
             uint32_t size = 0;
-            r = SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), kReceiptRequestTag,
-                                kReceiptRequestSealFlags, nullptr, &size, &key, 0);
-            if (r != E_BUFFER_TOO_SMALL) return r == 0 ? E_FAIL : r;
+            r = SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                kReceiptRequestTag, kReceiptRequestSealFlags, nullptr, &size, &key,
+                                0);
+            if (r != E_BUFFER_TOO_SMALL)
+                return r == 0 ? E_FAIL : r;
             sealedRequest.resize(size);
-            r = SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()), kReceiptRequestTag,
-                                kReceiptRequestSealFlags, sealedRequest.data(), &size, &key, 0);
+            r = SealBufferToKey(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                kReceiptRequestTag, kReceiptRequestSealFlags, sealedRequest.data(),
+                                &size, &key, 0);
             std::fill(bytes.begin(), bytes.end(), 0);
-            if (r != 0) return r;
+            if (r != 0)
+                return r;
             sealedRequest.resize(size);
         }
         return CMessageSender::EncryptForRecipient(
@@ -344,8 +385,10 @@ void CSendStageRunner::StartFetch(const SendFetchRequest& request) {
     std::shared_ptr<Batch> batch;
     {
         std::lock_guard guard(m_lock);
-        if (!m_snapshot) return;
-        if (m_batch) RetireLocked(m_batch);
+        if (!m_snapshot)
+            return;
+        if (m_batch)
+            RetireLocked(m_batch);
         DropCurrentLocked();
         batch = std::make_shared<Batch>();
         batch->snapshot = m_snapshot;
@@ -374,25 +417,31 @@ void CSendStageRunner::FetchWork(std::shared_ptr<Batch> batch, SendFetchRequest 
             std::unique_lock lock(m_lock);
             m_idle.wait(lock, [this] { return m_stop || m_sealing == 0; });
         }
-        if (m_cancel || snap.bodyHashResult != 0) return E_FAIL;
+        if (m_cancel || snap.bodyHashResult != 0)
+            return E_FAIL;
         if (!request.firstBatch) {
             // Every batch signs the unsigned package.
             std::error_code error;
             std::filesystem::copy_file(snap.packageCopyPath, snap.packagePath,
                                        std::filesystem::copy_options::overwrite_existing, error);
-            if (error) return E_FAIL;
+            if (error)
+                return E_FAIL;
         }
-        if (DigestFile(snap.packagePath.c_str(), batch->digest) != 0) return E_FAIL;
+        if (DigestFile(snap.packagePath.c_str(), batch->digest) != 0)
+            return E_FAIL;
         CKeyLookupTransaction& client = *batch->client;
         client.SetMessageInfo(snap.from, batch->digest, snap.bodyHash, "", kLookupContextNumber, 0);
         client.AddOptions(static_cast<uint16_t>(request.receiptOptions));
         client.SetAddresses(request.addresses);
         client.SetMessageCounts(snap.attachmentCount, snap.inputSize, snap.packageSize);
         client.SetHeaderTexts(snap.subject, snap.trackingInfo);
-        if (m_cancel) return E_CANCELLED;
+        if (m_cancel)
+            return E_CANCELLED;
         const Result executed = client.Execute();
-        if (m_cancel) return E_CANCELLED;
-        if (executed == 0) return 0;
+        if (m_cancel)
+            return E_CANCELLED;
+        if (executed == 0)
+            return 0;
         if (executed == 2) {
             text = std::string(LoadStringText(kStrSendFileOpenError));
             caption = kStrFileOpenErrorCaption;
@@ -406,7 +455,8 @@ void CSendStageRunner::FetchWork(std::shared_ptr<Batch> batch, SendFetchRequest 
         return executed;
     });
     std::lock_guard guard(m_lock);
-    if (m_fetchAnswered || batch != m_batch) return;  // a cancel has answered already
+    if (m_fetchAnswered || batch != m_batch)
+        return;  // a cancel has answered already
     m_fetchAnswered = true;
     m_awaitingStage = -1;
     if (outcome == 0) {
@@ -423,7 +473,8 @@ void CSendStageRunner::StartSign() {
     {
         std::lock_guard guard(m_lock);
         batch = m_batch;
-        if (!batch) return;
+        if (!batch)
+            return;
         m_awaitingStage = kStageSigning;
     }
     // The fetch has ended: its digest is the package record's approval
@@ -435,16 +486,18 @@ void CSendStageRunner::StartSign() {
 void CSendStageRunner::SignWork(std::shared_ptr<Batch> batch) {
     const Snapshot& snap = *batch->snapshot;
     CKeyLookupTransaction& client = *batch->client;
-    const Result signedResult = CMessageSender::SignPackage(&client, snap.from, snap.packagePath,
-                                                            &m_cancel, nullptr, 0);
+    const Result signedResult =
+        CMessageSender::SignPackage(&client, snap.from, snap.packagePath, &m_cancel, nullptr, 0);
     if (signedResult == 0) {
         (void)RunAtBoundary([&]() -> Result {
             // The reply's verdict is worked out once, here, before the seals
             // read it side by side.
             (void)client.IsResponseValid();
             bool certified = false;
-            for (const Seal& seal : batch->seals) certified = certified || seal.request.certified;
-            if (!certified) return 0;
+            for (const Seal& seal : batch->seals)
+                certified = certified || seal.request.certified;
+            if (!certified)
+                return 0;
             CPublicKeyInfo senderKey;
             batch->senderKeyResult = LoadPublicKey(snap.from, senderKey);
             const CSendAuthorizationElement& authorization = client.Response().GetAuthorization();
@@ -460,19 +513,22 @@ void CSendStageRunner::SignWork(std::shared_ptr<Batch> batch) {
             const std::unique_ptr<CRecipientKeyRecord> service =
                 client.FindRecipientKey(snap.relayAddress);
             batch->haveServiceKey = service && service->key != nullptr;
-            if (batch->haveServiceKey) batch->serviceKey = *service->key;
+            if (batch->haveServiceKey)
+                batch->serviceKey = *service->key;
             return 0;
         });
     }
     std::lock_guard guard(m_lock);
-    if (batch != m_batch) return;
+    if (batch != m_batch)
+        return;
     m_awaitingStage = -1;
     if (signedResult == 0 && !m_cancel) {
         batch->open = true;
         m_wake.notify_all();
         Post(WM_SEND_STAGE_SIGNED, kStageSucceeded, 0);
     } else {
-        Post(WM_SEND_STAGE_SIGNED, kStageSignFailed, signedResult == 0 ? E_CANCELLED : signedResult);
+        Post(WM_SEND_STAGE_SIGNED, kStageSignFailed,
+             signedResult == 0 ? E_CANCELLED : signedResult);
     }
 }
 
@@ -481,7 +537,8 @@ void CSendStageRunner::StartEncrypt(const SendEncryptRequest& request) {
     {
         std::lock_guard guard(m_lock);
         batch = m_batch;
-        if (!batch) return;
+        if (!batch)
+            return;
         m_awaitingStage = kStageEncrypting;
         if (request.certified && !batch->senderKeyWritten && batch->senderKeyResult == 0) {
             // The signing has ended: the key it loaded is the record's.
@@ -491,7 +548,8 @@ void CSendStageRunner::StartEncrypt(const SendEncryptRequest& request) {
         if (batch->handed < batch->seals.size() &&
             SameRequest(batch->seals[batch->handed].request, request)) {
             batch->awaited = static_cast<int>(batch->handed++);
-            if (m_cancel && batch->seals[static_cast<size_t>(batch->awaited)].state == Seal::kPending) {
+            if (m_cancel &&
+                batch->seals[static_cast<size_t>(batch->awaited)].state == Seal::kPending) {
                 Seal& seal = batch->seals[static_cast<size_t>(batch->awaited)];
                 seal.state = Seal::kDone;
                 seal.result = E_CANCELLED;
@@ -505,7 +563,8 @@ void CSendStageRunner::StartEncrypt(const SendEncryptRequest& request) {
         std::string path;
         const Result result = m_cancel ? E_CANCELLED : SealOne(*batch, request, &path);
         std::lock_guard guard(m_lock);
-        if (result == 0 && !path.empty()) m_peakOnDisk = std::max(m_peakOnDisk, ++m_onDisk);
+        if (result == 0 && !path.empty())
+            m_peakOnDisk = std::max(m_peakOnDisk, ++m_onDisk);
         if (batch != m_batch) {
             if (result == 0 && !path.empty()) {
                 QueueWipeLocked(std::move(path));
@@ -530,7 +589,8 @@ void CSendStageRunner::StartSend(const SendTransmitRequest& request) {
     {
         std::lock_guard guard(m_lock);
         batch = m_batch;
-        if (!batch) return;
+        if (!batch)
+            return;
         envelope = m_current;
         body = m_currentBody;
         m_awaitingStage = kStageSending;
@@ -539,17 +599,17 @@ void CSendStageRunner::StartSend(const SendTransmitRequest& request) {
         int relay = request.relayUsed ? 1 : m_relay.load();
         Result result = RunAtBoundary([&] {
             if (!body.empty())
-                return CMessageSender::TransmitPrepared(batch->client.get(), envelope, body,
-                                                        request.recipient, batch->snapshot->from,
-                                                        request.subject, &relay, &m_cancel,
-                                                        m_progress, m_owner);
+                return CMessageSender::TransmitPrepared(
+                    batch->client.get(), envelope, body, request.recipient, batch->snapshot->from,
+                    request.subject, &relay, &m_cancel, m_progress, m_owner);
             return CMessageSender::TransmitPackage(batch->client.get(), envelope, request.recipient,
                                                    batch->snapshot->from, request.subject, &relay,
                                                    &m_cancel, m_progress, m_owner);
         });
         m_relay = relay;
         std::lock_guard guard(m_lock);
-        if (batch != m_batch) return;
+        if (batch != m_batch)
+            return;
         m_awaitingStage = -1;
         if (result == 0 || result == E_CANCELLED)
             Post(WM_SEND_STAGE_SENT, kStageSucceeded, result);
@@ -561,7 +621,8 @@ void CSendStageRunner::StartSend(const SendTransmitRequest& request) {
 void CSendStageRunner::Cancel() {
     m_cancel = true;
     std::lock_guard guard(m_lock);
-    if (!m_batch) return;
+    if (!m_batch)
+        return;
     Batch& batch = *m_batch;
     batch.stop = true;
     // What was sealed ahead goes now; the file being mailed goes when the
@@ -603,7 +664,8 @@ void CSendStageRunner::DropEncrypted() {
 
 void CSendStageRunner::EndPass() {
     std::lock_guard guard(m_lock);
-    if (m_batch) RetireLocked(m_batch);
+    if (m_batch)
+        RetireLocked(m_batch);
     m_batch.reset();
     DropCurrentLocked();
     m_awaitingStage = -1;

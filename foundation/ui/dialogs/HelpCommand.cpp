@@ -1,7 +1,7 @@
 #include "foundation/ui/dialogs/HelpCommand.h"
 
-#include "platform/qt/Opener.h"
 #include "foundation/StringIds.h"
+#include "platform/qt/Opener.h"
 
 namespace vantrel {
 
@@ -28,7 +28,8 @@ uint32_t HelpErrorStringId(int result) {
     if (result > 32) {
         return 0;
     }
-    return (result == kHelpFileNotFound || result == kHelpPathNotFound) ? kStrHelpFileNotFound : kStrHelpNotDisplayed;
+    return (result == kHelpFileNotFound || result == kHelpPathNotFound) ? kStrHelpFileNotFound
+                                                                        : kStrHelpNotDisplayed;
 }
 
 namespace {

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -40,11 +40,15 @@ void ApplyThemeBackground(QWidget* dialog, int brushIndex) {
 }
 
 QelBitmapButton* MakeOkFaceButton(QWidget* parent) {
-    return MakeFaceButton(parent, 1, QStringLiteral("OK"), {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled});
+    return MakeFaceButton(
+        parent, 1, QStringLiteral("OK"),
+        {kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled});
 }
 
 QelBitmapButton* MakeCancelFaceButton(QWidget* parent) {
-    return MakeFaceButton(parent, 2, QStringLiteral("Cancel"), {kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled});
+    return MakeFaceButton(parent, 2, QStringLiteral("Cancel"),
+                          {kBitmapCancelButton, kBitmapCancelButtonPressed,
+                           kBitmapCancelButtonFocused, kBitmapCancelButtonDisabled});
 }
 
 void ReplaceButtonBox(QWidget* dialog, QelBitmapButton* ok, QelBitmapButton* cancel) {

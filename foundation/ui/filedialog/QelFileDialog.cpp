@@ -13,23 +13,23 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <limits>
 #include <QSplitter>
+#include <limits>
 
+#include "foundation/BitmapIds.h"
+#include "foundation/MessageButtons.h"
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/DialogDressing.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/messagebox/IconMessageBox.h"
-#include "foundation/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/theme/ThemedCaption.h"
 #include "platform/qt/QtStrings.h"
-#include "foundation/BitmapIds.h"
-#include "foundation/StringIds.h"
 
 namespace vantrel {
 
@@ -37,7 +37,6 @@ namespace {
 
 // The one dialog whose keyboard hook is installed.
 CQelFileDialog* g_hooked = nullptr;
-
 
 const char kInvalidFileName[] =
     "You have selected an invalid filename.  Please select a single existing file.";
@@ -241,7 +240,8 @@ FileChoiceInput CQelFileDialog::ReadChoice(bool fromList) const {
         const auto* model = qobject_cast<const QFileSystemModel*>(view->model());
         if (model != nullptr && view->selectionModel() != nullptr) {
             for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-                input.selected.push_back({model->filePath(index).toStdString(), model->isDir(index)});
+                input.selected.push_back(
+                    {model->filePath(index).toStdString(), model->isDir(index)});
             }
         }
     }
@@ -338,8 +338,8 @@ void CQelFileDialog::LayoutControls() {
     auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
     auto* places = findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
     if (splitter != nullptr && places != nullptr && splitter->count() == 2) {
-        const int wanted = std::min(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8,
-                                    width() / 3);
+        const int wanted =
+            std::min(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8, width() / 3);
         const QList<int> sizes = splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         if (wanted > sizes.value(0) && total > wanted) {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/ui/filedialog/rules/FileChoice.h"
 #include "foundation/StringIds.h"
+#include "foundation/ui/filedialog/rules/FileChoice.h"
 
 namespace vantrel {
 

@@ -1,6 +1,5 @@
 #include "foundation/ui/filedialog/QelFontDialog.h"
 
-
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/DialogDressing.h"
 #include "foundation/ui/modal/ModalAnswers.h"

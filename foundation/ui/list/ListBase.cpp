@@ -465,10 +465,12 @@ int CompareSortTexts(std::string_view a, std::string_view b) {
 
 int ListBase::CompareItems(const CListItem* item1, const CListItem* item2,
                            const CColumnRecord& record) {
-    const std::string a = record.list != nullptr ? record.list->GetRowSortText(*item1, record.column)
-                                                 : item1->GetSortText(record.column, nullptr);
-    const std::string b = record.list != nullptr ? record.list->GetRowSortText(*item2, record.column)
-                                                 : item2->GetSortText(record.column, nullptr);
+    const std::string a = record.list != nullptr
+                              ? record.list->GetRowSortText(*item1, record.column)
+                              : item1->GetSortText(record.column, nullptr);
+    const std::string b = record.list != nullptr
+                              ? record.list->GetRowSortText(*item2, record.column)
+                              : item2->GetSortText(record.column, nullptr);
     const int order = CompareSortTexts(a, b);
     return record.direction == 1 ? order : -order;
 }

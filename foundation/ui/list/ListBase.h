@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/list/ListItem.h"
 #include "platform/qt/WindowMessageHandler.h"
-#include "foundation/BitmapIds.h"
 
 class QPainter;
 

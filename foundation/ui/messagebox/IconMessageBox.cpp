@@ -4,13 +4,13 @@
 #include <QStyle>
 #include <string>
 
+#include "foundation/StringIds.h"
 #include "foundation/ui/dialogs/BitmapStatic.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
 #include "foundation/ui/dialogs/HelpCommand.h"
 #include "foundation/ui/layout/ControlId.h"
-#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
-#include "foundation/StringIds.h"
+#include "foundation/ui/markup/rules/Markup.h"
 
 namespace vantrel {
 
@@ -29,11 +29,20 @@ void ShowHelpError(QWidget* owner, uint32_t textId) {
 QPixmap StandardMessageIcon(unsigned iconFlags) {
     QStyle::StandardPixmap which;
     switch (iconFlags & 0xF0) {
-        case 0x10: which = QStyle::SP_MessageBoxCritical; break;
-        case 0x20: which = QStyle::SP_MessageBoxQuestion; break;
-        case 0x30: which = QStyle::SP_MessageBoxWarning; break;
-        case 0x40: which = QStyle::SP_MessageBoxInformation; break;
-        default: return {};
+        case 0x10:
+            which = QStyle::SP_MessageBoxCritical;
+            break;
+        case 0x20:
+            which = QStyle::SP_MessageBoxQuestion;
+            break;
+        case 0x30:
+            which = QStyle::SP_MessageBoxWarning;
+            break;
+        case 0x40:
+            which = QStyle::SP_MessageBoxInformation;
+            break;
+        default:
+            return {};
     }
     constexpr int kIconSize = 32;
     return QApplication::style()->standardIcon(which).pixmap(kIconSize, kIconSize);

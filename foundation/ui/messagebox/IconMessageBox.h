@@ -4,8 +4,8 @@
 #include <QPixmap>
 #include <cstdint>
 
-#include "foundation/ui/messagebox/MessageDialog.h"
 #include "foundation/BitmapIds.h"
+#include "foundation/ui/messagebox/MessageDialog.h"
 
 namespace vantrel {
 

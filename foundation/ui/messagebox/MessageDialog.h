@@ -12,10 +12,10 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/MessageButtons.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/messagebox/MessageBoxLayout.h"
-#include "foundation/MessageButtons.h"
 
 class QScrollArea;
 

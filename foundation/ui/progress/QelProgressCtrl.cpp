@@ -128,8 +128,8 @@ void CQelProgressCtrl::paintEvent(QPaintEvent*) {
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignTop, text);
 
     // The bar: the same text again in white, over the bar colour.
-    const int barRight = ProgressBarRight(client.left(), client.left() + client.width(),
-                                          m_shownPercent);
+    const int barRight =
+        ProgressBarRight(client.left(), client.left() + client.width(), m_shownPercent);
     const QRect bar(QPoint(client.left() + 1, client.top() + 1),
                     QPoint(barRight - 1, client.bottom() - 1));
     painter.setClipRect(bar);

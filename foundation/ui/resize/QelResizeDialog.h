@@ -10,9 +10,9 @@
 
 #include <string>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/ui/dialogs/QelDialog.h"
 #include "foundation/ui/resize/rules/ResizeState.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 

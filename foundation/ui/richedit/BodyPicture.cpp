@@ -19,12 +19,10 @@ QTextImageFormat ImageFormatAt(const QTextDocument& document, int position) {
     const QTextBlock block = document.findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        if (position >= fragment.position() &&
-            position < fragment.position() + fragment.length()) {
+        if (position >= fragment.position() && position < fragment.position() + fragment.length()) {
             const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat() &&
-                fragment.text().at(position - fragment.position()) ==
-                    QChar::ObjectReplacementCharacter) {
+            if (format.isImageFormat() && fragment.text().at(position - fragment.position()) ==
+                                              QChar::ObjectReplacementCharacter) {
                 return format.toImageFormat();
             }
             break;

@@ -8,11 +8,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextFrame>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -39,10 +39,12 @@ constexpr int kScanWindow = 2 * (kMaxLinkLength + 1);
 class WaitCursor {
 public:
     explicit WaitCursor(bool on) : m_on(on) {
-        if (m_on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~WaitCursor() {
-        if (m_on) QGuiApplication::restoreOverrideCursor();
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
     }
 
 private:
@@ -78,7 +80,8 @@ void CMessageTextCtrl::SetDisplayOnly(bool displayOnly) {
         QPalette palette = this->palette();
         palette.setColor(QPalette::Base, kDisplayBackground);
         setPalette(palette);
-        if (CheckAsYouType()) EnableCheckAsYouType(false);
+        if (CheckAsYouType())
+            EnableCheckAsYouType(false);
     } else {
         setTextInteractionFlags(Qt::TextEditorInteraction);
         setPalette(QPalette());
@@ -86,7 +89,9 @@ void CMessageTextCtrl::SetDisplayOnly(bool displayOnly) {
     viewport()->setCursor(displayOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
 }
 
-int CMessageTextCtrl::ControlIdForNotifications() const { return GetControlId(this); }
+int CMessageTextCtrl::ControlIdForNotifications() const {
+    return GetControlId(this);
+}
 
 std::u16string CMessageTextCtrl::Text() const {
     return document()->toPlainText().toStdU16String();
@@ -140,7 +145,8 @@ bool PostBodyNotification(QObject* target, const BodyNotification& note) {
         std::lock_guard<std::mutex> lock(posted.mutex);
         serial = posted.next++;
         posted.notes.emplace_back(serial, note);
-        if (posted.notes.size() > kKeptNotifications) posted.notes.pop_front();
+        if (posted.notes.size() > kKeptNotifications)
+            posted.notes.pop_front();
     }
     if (PostWindowMessage(target, WM_BODY_NOTIFY, static_cast<WParam>(note.controlId), serial)) {
         return true;
@@ -179,7 +185,8 @@ void CMessageTextCtrl::SetText(const QString& text) {
 void CMessageTextCtrl::StreamIn(std::string_view rtf, bool selectionOnly) {
     m_textSet = true;
     QTextCursor cursor = textCursor();
-    if (!selectionOnly) cursor.select(QTextCursor::Document);
+    if (!selectionOnly)
+        cursor.select(QTextCursor::Document);
     InsertRtf(cursor, rtf);
     if (!selectionOnly) {
         ApplyParagraphIndent();
@@ -195,7 +202,8 @@ void CMessageTextCtrl::ApplyParagraphIndent() {
     QTextFrame* root = document()->rootFrame();
     QTextFrameFormat format = root->frameFormat();
     const qreal left = document()->documentMargin() + kParagraphIndent;
-    if (format.leftMargin() == left) return;
+    if (format.leftMargin() == left)
+        return;
     const bool modified = document()->isModified();
     const QSignalBlocker quiet(document());
     format.setLeftMargin(left);
@@ -217,7 +225,8 @@ QMimeData* CMessageTextCtrl::createMimeDataFromSelection() const {
     auto* mime = new QMimeData;
     if (base) {
         mime->setText(base->text());
-        if (base->hasHtml()) mime->setHtml(base->html());
+        if (base->hasHtml())
+            mime->setHtml(base->html());
     }
     if (textCursor().hasSelection()) {
         AddRtfToMimeData(*mime, SelectionToRtf(textCursor()));
@@ -261,14 +270,17 @@ bool CMessageTextCtrl::IsLinkValid(const CLinkRange& link) const {
     return vantrel::IsLinkValid(Text(), link);
 }
 
-bool CMessageTextCtrl::IsLinkAt(int position) const { return m_links.At(position) != nullptr; }
+bool CMessageTextCtrl::IsLinkAt(int position) const {
+    return m_links.At(position) != nullptr;
+}
 
 void CMessageTextCtrl::OnTextChange(const TextChange& change) {
-    if (m_linkReady) HandleLinkChange(change);
+    if (m_linkReady)
+        HandleLinkChange(change);
     CSpellCheckEdit::OnTextChange(change);
     if (!m_displayOnly && m_textSet) {
-        (void)PostBodyNotification(
-            parentWidget(), {this, ControlIdForNotifications(), kBodyChangeCode, QString()});
+        (void)PostBodyNotification(parentWidget(),
+                                   {this, ControlIdForNotifications(), kBodyChangeCode, QString()});
     }
 }
 
@@ -306,9 +318,9 @@ void CMessageTextCtrl::NotifyDeletion(const TextChange& change) {
     // embedded picture came in again (an undo of its deletion): the parent
     // keeps count of the pictures.
     const bool shorter = change.removed > 0 && change.removed != change.added;
-    const bool pictureIn = change.added > 0 && change.removed != change.added &&
-                           BodyRangeHasObject(*document(), change.position,
-                                              change.position + change.added);
+    const bool pictureIn =
+        change.added > 0 && change.removed != change.added &&
+        BodyRangeHasObject(*document(), change.position, change.position + change.added);
     if (shorter || pictureIn) {
         BodyDeletion deletion{change.position, change.newLength - change.oldLength};
         SendWindowMessage(parentWidget(), WM_BODY_NOTIFY2,
@@ -320,19 +332,22 @@ void CMessageTextCtrl::NotifyDeletion(const TextChange& change) {
 void CMessageTextCtrl::DecorateBlock(const QTextBlock& block,
                                      std::vector<OverlayFormat>& formats) const {
     CSpellCheckEdit::DecorateBlock(block, formats);
-    if (!m_linksShown) return;
+    if (!m_linksShown)
+        return;
     const int start = block.position();
     const int end = start + block.length();
     QTextCharFormat look;
     look.setFontUnderline(true);
     look.setForeground(kLinkColour);
     const auto& links = m_links.All();
-    for (size_t i = m_links.FirstEndingAfter(start); i < links.size() && links[i].start < end; ++i) {
+    for (size_t i = m_links.FirstEndingAfter(start); i < links.size() && links[i].start < end;
+         ++i) {
         const CLinkRange& link = links[i];
-        const bool hidden = std::any_of(m_hiddenLinks.begin(), m_hiddenLinks.end(), [&](const auto& r) {
-            return link.start < r.second && r.first < link.end;
-        });
-        if (hidden) continue;
+        const bool hidden =
+            std::any_of(m_hiddenLinks.begin(), m_hiddenLinks.end(),
+                        [&](const auto& r) { return link.start < r.second && r.first < link.end; });
+        if (hidden)
+            continue;
         const int from = std::max(static_cast<int>(link.start), start);
         const int to = std::min(static_cast<int>(link.end), end);
         formats.push_back({from - start, to - from, look});
@@ -386,22 +401,26 @@ const CLinkRange* CMessageTextCtrl::LinkAtPoint(const QPoint& at) const {
     const QPointF documentPoint(at.x() + horizontalScrollBar()->value(),
                                 at.y() + verticalScrollBar()->value());
     const int position = document()->documentLayout()->hitTest(documentPoint, Qt::ExactHit);
-    if (position < 0) return nullptr;
+    if (position < 0)
+        return nullptr;
     const CLinkRange* link = m_links.At(position);
-    if (link == nullptr) return nullptr;
+    if (link == nullptr)
+        return nullptr;
     // hitTest answers with the nearer edge of a character: check both sides.
     const QRect before = cursorRect([&] {
         QTextCursor c(document());
         c.setPosition(position);
         return c;
     }());
-    if (at.y() < before.top() || at.y() > before.bottom() + 2) return nullptr;
+    if (at.y() < before.top() || at.y() > before.bottom() + 2)
+        return nullptr;
     return link;
 }
 
 void CMessageTextCtrl::ActivateLink(const CLinkRange& link) {
     const std::u16string text = Text();
-    if (!vantrel::IsLinkValid(text, link)) return;
+    if (!vantrel::IsLinkValid(text, link))
+        return;
     const std::u16string_view linkText =
         std::u16string_view(text).substr(link.start, link.end - link.start);
     if (link.kind == kWebLink) {
@@ -419,14 +438,16 @@ void CMessageTextCtrl::ActivateLink(const CLinkRange& link) {
 // --- mouse, keys, cursors ------------------------------------------------------
 
 void CMessageTextCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_buttonDown = true;
+    if (event->button() == Qt::LeftButton)
+        m_buttonDown = true;
     CSpellCheckEdit::mousePressEvent(event);
 }
 
 void CMessageTextCtrl::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
     CSpellCheckEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) m_buttonDown = false;
+    if (event->button() == Qt::LeftButton)
+        m_buttonDown = false;
     // A click, not the end of a drag selection.
     if (click && !textCursor().hasSelection()) {
         if (const CLinkRange* link = LinkAtPoint(event->position().toPoint())) {
@@ -483,21 +504,22 @@ void CMessageTextCtrl::PrepareFontDialog(ChosenFont* font) const {
     if (!format.hasProperty(QTextFormat::FontPointSize)) {
         font->font.setPointSizeF(document()->defaultFont().pointSizeF());
     }
-    font->colour = format.foreground().style() != Qt::NoBrush
-                       ? format.foreground().color()
-                       : palette().color(QPalette::Text);
+    font->colour = format.foreground().style() != Qt::NoBrush ? format.foreground().color()
+                                                              : palette().color(QPalette::Text);
     font->flags = kFontEffects;
 }
 
 void CMessageTextCtrl::ApplyChosenFont(const ChosenFont& chosen) {
     QTextCharFormat format;
     format.setFontFamilies(QStringList{chosen.font.family()});
-    if (chosen.font.pointSizeF() > 0) format.setFontPointSize(chosen.font.pointSizeF());
+    if (chosen.font.pointSizeF() > 0)
+        format.setFontPointSize(chosen.font.pointSizeF());
     format.setFontWeight(chosen.font.weight() > QFont::Normal ? QFont::Bold : QFont::Normal);
     format.setFontItalic(chosen.font.italic());
     format.setFontUnderline(chosen.font.underline());
     format.setFontStrikeOut(chosen.font.strikeOut());
-    if (chosen.flags & kFontEffects) format.setForeground(chosen.colour);
+    if (chosen.flags & kFontEffects)
+        format.setForeground(chosen.colour);
     QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
         cursor.mergeCharFormat(format);

@@ -31,7 +31,7 @@ namespace vantrel {
 // Posted to the parent: wParam the control's id, lParam the serial of a
 // BodyNotification, which the parent takes once with TakeBodyNotification
 // (an e-mail link was clicked: code 1176; the text changed: code 768).
-inline constexpr uint32_t WM_BODY_NOTIFY = WM_USER + 251;   // 0x4FB
+inline constexpr uint32_t WM_BODY_NOTIFY = WM_USER + 251;  // 0x4FB
 // Sent to the parent after a deletion, and after an insertion that brought
 // an embedded picture back: lParam a BodyDeletion*.
 inline constexpr uint32_t WM_BODY_NOTIFY2 = WM_USER + 252;  // 0x4FC

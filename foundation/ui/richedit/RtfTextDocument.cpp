@@ -16,18 +16,25 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 
 rtf::RtfAlign AlignOf(Qt::Alignment alignment) {
-    if (alignment & Qt::AlignHCenter) return rtf::RtfAlign::Centre;
-    if (alignment & Qt::AlignJustify) return rtf::RtfAlign::Justify;
-    if (alignment & Qt::AlignRight) return rtf::RtfAlign::Right;
+    if (alignment & Qt::AlignHCenter)
+        return rtf::RtfAlign::Centre;
+    if (alignment & Qt::AlignJustify)
+        return rtf::RtfAlign::Justify;
+    if (alignment & Qt::AlignRight)
+        return rtf::RtfAlign::Right;
     return rtf::RtfAlign::Left;
 }
 
 Qt::Alignment AlignmentOf(rtf::RtfAlign align) {
     switch (align) {
-        case rtf::RtfAlign::Centre: return Qt::AlignHCenter;
-        case rtf::RtfAlign::Right: return Qt::AlignRight;
-        case rtf::RtfAlign::Justify: return Qt::AlignJustify;
-        case rtf::RtfAlign::Left: break;
+        case rtf::RtfAlign::Centre:
+            return Qt::AlignHCenter;
+        case rtf::RtfAlign::Right:
+            return Qt::AlignRight;
+        case rtf::RtfAlign::Justify:
+            return Qt::AlignJustify;
+        case rtf::RtfAlign::Left:
+            break;
     }
     return Qt::AlignLeft;
 }
@@ -35,7 +42,8 @@ Qt::Alignment AlignmentOf(rtf::RtfAlign align) {
 int FontIndex(rtf::RtfDocument& doc, const QString& family) {
     const std::string name = family.toStdString();
     for (size_t i = 0; i < doc.fonts.size(); ++i) {
-        if (doc.fonts[i].name == name) return static_cast<int>(i);
+        if (doc.fonts[i].name == name)
+            return static_cast<int>(i);
     }
     doc.fonts.push_back({name, 0});
     return static_cast<int>(doc.fonts.size() - 1);
@@ -45,7 +53,8 @@ int ColourIndex(rtf::RtfDocument& doc, const QColor& colour) {
     const rtf::RtfColour c{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
                            static_cast<uint8_t>(colour.blue())};
     for (size_t i = 1; i < doc.colours.size(); ++i) {
-        if (doc.colours[i] == c) return static_cast<int>(i);
+        if (doc.colours[i] == c)
+            return static_cast<int>(i);
     }
     doc.colours.push_back(c);
     return static_cast<int>(doc.colours.size() - 1);
@@ -57,8 +66,9 @@ rtf::RtfCharFormat ToRtfFormat(rtf::RtfDocument& doc, const QTextCharFormat& for
     const QStringList families = format.fontFamilies().toStringList();
     f.font = FontIndex(doc, families.isEmpty() ? defaultFont.family() : families.first());
     const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                          : defaultFont.pointSizeF();
-    if (points > 0) f.halfPoints = static_cast<int>(std::lround(points * 2));
+                                                                         : defaultFont.pointSizeF();
+    if (points > 0)
+        f.halfPoints = static_cast<int>(std::lround(points * 2));
     if (format.foreground().style() != Qt::NoBrush) {
         f.colour = ColourIndex(doc, format.foreground().color());
     }
@@ -78,7 +88,8 @@ QTextCharFormat ToQtFormat(const rtf::RtfDocument& doc, const rtf::RtfCharFormat
     if (font >= 0 && font < static_cast<int>(doc.fonts.size()) && !doc.fonts[font].name.empty()) {
         format.setFontFamilies(QStringList{QString::fromStdString(doc.fonts[font].name)});
     }
-    if (f.halfPoints > 0) format.setFontPointSize(f.halfPoints / 2.0);
+    if (f.halfPoints > 0)
+        format.setFontPointSize(f.halfPoints / 2.0);
     if (f.colour > 0 && f.colour < static_cast<int>(doc.colours.size())) {
         const rtf::RtfColour& c = doc.colours[f.colour];
         format.setForeground(QColor(c.red, c.green, c.blue));
@@ -139,14 +150,17 @@ rtf::RtfDocument ToRtfDocument(const QTextDocument& document, int from, int to) 
             const QTextFragment fragment = it.fragment();
             const int fs = std::max(fragment.position(), from);
             const int fe = std::min(fragment.position() + fragment.length(), end);
-            if (fe <= fs) continue;
+            if (fe <= fs)
+                continue;
             QString text = fragment.text().mid(fs - fragment.position(), fe - fs);
             text.remove(QChar::ObjectReplacementCharacter);
-            if (text.isEmpty()) continue;
+            if (text.isEmpty())
+                continue;
             doc.Append(text.toStdString(), ToRtfFormat(doc, fragment.charFormat(), defaultFont));
         }
     }
-    if (doc.paragraphs.empty()) doc.paragraphs.emplace_back();
+    if (doc.paragraphs.empty())
+        doc.paragraphs.emplace_back();
     return doc;
 }
 

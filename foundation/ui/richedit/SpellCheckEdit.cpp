@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kWaitCursorRange = 10000;
 
-bool QtLetterOrDigit(char32_t c) { return QChar::isLetterOrNumber(c); }
+bool QtLetterOrDigit(char32_t c) {
+    return QChar::isLetterOrNumber(c);
+}
 
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
@@ -39,20 +41,22 @@ QString DocumentText(QTextDocument* document, int start, int end) {
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     QString text = cursor.selectedText();
     for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
     }
     return text;
 }
 
 std::string RegPath() {
     platform::RegistryValue value;
-    if (platform::RegQueryValue(platform::RegistryRoot::CurrentUser, "software\\orvek\\ssce", "regpath",
-                                value) != platform::RegistryStatus::Ok ||
+    if (platform::RegQueryValue(platform::RegistryRoot::CurrentUser, "software\\orvek\\ssce",
+                                "regpath", value) != platform::RegistryStatus::Ok ||
         value.type != platform::RegistryType::String) {
         return {};
     }
     std::string text(value.data.begin(), value.data.end());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
     return text;
 }
 
@@ -69,7 +73,8 @@ public:
     // out again only when they changed.
     void Apply(const QTextBlock& block) {
         QTextLayout* layout = block.layout();
-        if (layout == nullptr) return;
+        if (layout == nullptr)
+            return;
         m_formats.clear();
         m_edit->DecorateBlock(block, m_formats);
         const int length = block.length();
@@ -78,11 +83,14 @@ public:
         for (const OverlayFormat& f : m_formats) {
             const int start = std::clamp(f.start, 0, length);
             const int end = std::clamp(f.start + f.length, start, length);
-            if (end > start) ranges.append({start, end - start, f.format});
+            if (end > start)
+                ranges.append({start, end - start, f.format});
         }
         const QList<QTextLayout::FormatRange> old = layout->formats();
-        if (old.isEmpty() && ranges.isEmpty()) return;
-        if (old == ranges) return;
+        if (old.isEmpty() && ranges.isEmpty())
+            return;
+        if (old == ranges)
+            return;
         layout->setFormats(ranges);
         m_edit->document()->markContentsDirty(block.position(), length);
     }
@@ -128,11 +136,14 @@ private:
     CSpellCheckEdit* m_edit;
 };
 
-CSpellCheckEdit::OwnChange::OwnChange(CSpellCheckEdit* edit) : m_edit(edit), m_previous(edit->m_ready) {
+CSpellCheckEdit::OwnChange::OwnChange(CSpellCheckEdit* edit)
+    : m_edit(edit), m_previous(edit->m_ready) {
     edit->m_ready = false;
 }
 
-CSpellCheckEdit::OwnChange::~OwnChange() { m_edit->m_ready = m_previous; }
+CSpellCheckEdit::OwnChange::~OwnChange() {
+    m_edit->m_ready = m_previous;
+}
 
 CSpellCheckEdit::CSpellCheckEdit(QWidget* parent) : WindowMessageTarget<QTextEdit>(parent) {
     connect(document(), &QTextDocument::contentsChange, this, &CSpellCheckEdit::OnContentsChange);
@@ -145,17 +156,25 @@ CSpellCheckEdit::CSpellCheckEdit(QWidget* parent) : WindowMessageTarget<QTextEdi
     }
 }
 
-CSpellCheckEdit::~CSpellCheckEdit() { disconnect(document(), nullptr, this, nullptr); }
+CSpellCheckEdit::~CSpellCheckEdit() {
+    disconnect(document(), nullptr, this, nullptr);
+}
 
-void CSpellCheckEdit::SetEngine(SpellEngine* engine) { m_engine = engine; }
+void CSpellCheckEdit::SetEngine(SpellEngine* engine) {
+    m_engine = engine;
+}
 
 SpellEngine& CSpellCheckEdit::Engine() const {
     return m_engine != nullptr ? *m_engine : TheSpellEngine();
 }
 
-int CSpellCheckEdit::TextLength() const { return std::max(0, document()->characterCount() - 1); }
+int CSpellCheckEdit::TextLength() const {
+    return std::max(0, document()->characterCount() - 1);
+}
 
-bool CSpellCheckEdit::IsLinkAt(int) const { return false; }
+bool CSpellCheckEdit::IsLinkAt(int) const {
+    return false;
+}
 
 QString CSpellCheckEdit::BlockTextAt(int position, int* blockStart) const {
     QTextBlock block = document()->findBlock(position);
@@ -170,20 +189,26 @@ QString CSpellCheckEdit::BlockTextAt(int position, int* blockStart) const {
 int CSpellCheckEdit::GetWordAt(int position, QString* word, int* wordStart) const {
     int blockStart = 0;
     QString text = BlockTextAt(position, &blockStart);
-    WordSpan span = blockStart < 0 ? WordSpan{} : WordAt(View(text), position - blockStart, QtLetterOrDigit);
+    WordSpan span =
+        blockStart < 0 ? WordSpan{} : WordAt(View(text), position - blockStart, QtLetterOrDigit);
     if (span.start < 0) {
-        if (word != nullptr) word->clear();
-        if (wordStart != nullptr) *wordStart = -1;
+        if (word != nullptr)
+            word->clear();
+        if (wordStart != nullptr)
+            *wordStart = -1;
         return 0;
     }
-    if (word != nullptr) *word = text.mid(span.start, span.length);
-    if (wordStart != nullptr) *wordStart = blockStart + span.start;
+    if (word != nullptr)
+        *word = text.mid(span.start, span.length);
+    if (wordStart != nullptr)
+        *wordStart = blockStart + span.start;
     return span.length;
 }
 
 // --- the overlay ------------------------------------------------------------
 
-void CSpellCheckEdit::DecorateBlock(const QTextBlock& block, std::vector<OverlayFormat>& formats) const {
+void CSpellCheckEdit::DecorateBlock(const QTextBlock& block,
+                                    std::vector<OverlayFormat>& formats) const {
     if (!m_marksShown || m_marks.Empty()) {
         return;
     }
@@ -194,12 +219,15 @@ void CSpellCheckEdit::DecorateBlock(const QTextBlock& block, std::vector<Overlay
     format.setForeground(kSpellMarkColour);
     for (size_t i = m_marks.FirstEndingAfter(start); i < m_marks.Count(); ++i) {
         const CSpellMark mark = m_marks.Get(i);
-        if (mark.start >= end) break;
-        if (mark.ignored) continue;
+        if (mark.start >= end)
+            break;
+        if (mark.ignored)
+            continue;
         bool hidden = std::any_of(m_hiddenRanges.begin(), m_hiddenRanges.end(), [&](const auto& r) {
             return mark.start < r.second && r.first < mark.end;
         });
-        if (hidden) continue;
+        if (hidden)
+            continue;
         int from = std::max(mark.start, start);
         int to = std::min(mark.end, end);
         formats.push_back({from - start, to - from, format});
@@ -219,7 +247,8 @@ void CSpellCheckEdit::RefreshOverlay(int start, int end) {
     QTextBlock last = doc->findBlock(std::clamp(end, start, TextLength()));
     while (block.isValid()) {
         m_overlay->Apply(block);
-        if (block == last) break;
+        if (block == last)
+            break;
         block = block.next();
     }
 }
@@ -238,7 +267,8 @@ void CSpellCheckEdit::ShowAllMarks() {
     bool wasHidden = !m_marksShown || !m_hiddenRanges.empty();
     m_marksShown = true;
     m_hiddenRanges.clear();
-    if (wasHidden) RefreshOverlay(0, TextLength());
+    if (wasHidden)
+        RefreshOverlay(0, TextLength());
 }
 
 void CSpellCheckEdit::ShowMarksInRange(int start, int end) {
@@ -246,7 +276,8 @@ void CSpellCheckEdit::ShowMarksInRange(int start, int end) {
                              [&](const auto& r) { return r.first < end && start < r.second; });
     bool changed = it != m_hiddenRanges.end();
     m_hiddenRanges.erase(it, m_hiddenRanges.end());
-    if (changed) RefreshOverlay(start, end);
+    if (changed)
+        RefreshOverlay(start, end);
 }
 
 // --- marking ----------------------------------------------------------------
@@ -256,8 +287,10 @@ void CSpellCheckEdit::MarkWord(int start, int end, bool misspelled) {
         return;
     }
     if (misspelled) {
-        if (IsLinkAt(start)) return;  // links are never marked
-        if (m_marks.IsMarked(start, end)) return;
+        if (IsLinkAt(start))
+            return;  // links are never marked
+        if (m_marks.IsMarked(start, end))
+            return;
         m_marks.Mark(start, end);
     } else if (!m_marks.Unmark(start, end)) {
         return;
@@ -266,7 +299,8 @@ void CSpellCheckEdit::MarkWord(int start, int end, bool misspelled) {
 }
 
 void CSpellCheckEdit::CheckTypedWord(const QString& word, int start) {
-    if (word.isEmpty() || start < 0) return;
+    if (word.isEmpty() || start < 0)
+        return;
     TypedWord typed = TypedWordToCheck(View(word));
     const int end = start + word.size();
     if (typed.misspelledWithoutEngine) {
@@ -275,8 +309,10 @@ void CSpellCheckEdit::CheckTypedWord(const QString& word, int start) {
     }
     SpellEngine& engine = Engine();
     std::string replacement;
-    int16_t result = engine.SSCE_CheckWord(engine.SSCE_GetSid(), Utf16ToUtf8(typed.text), replacement);
-    if (result < 0) return;
+    int16_t result =
+        engine.SSCE_CheckWord(engine.SSCE_GetSid(), Utf16ToUtf8(typed.text), replacement);
+    if (result < 0)
+        return;
     if (result == SSCE_AUTO_CHANGE && engine.SSCE_GetAutoCorrect() == 0) {
         result = SSCE_CONDITIONAL_CHANGE;
     }
@@ -285,7 +321,8 @@ void CSpellCheckEdit::CheckTypedWord(const QString& word, int start) {
     } else if (result == 0) {
         MarkWord(start, end, false);
     } else if (result == SSCE_AUTO_CHANGE) {
-        QueueReplacement(start, QString::fromStdU16String(typed.text), QString::fromStdString(replacement));
+        QueueReplacement(start, QString::fromStdU16String(typed.text),
+                         QString::fromStdString(replacement));
     }
 }
 
@@ -295,20 +332,24 @@ void CSpellCheckEdit::CheckRange(int n) {
 }
 
 void CSpellCheckEdit::CheckText(int start, int end) {
-    if (end <= start) return;
+    if (end <= start)
+        return;
     SpellEngine& engine = Engine();
     const int16_t sid = engine.SSCE_GetSid();
     QString text = DocumentText(document(), start, end);
     int16_t block = engine.SSCE_OpenBlock(sid, text.toStdString());
-    if (block & kSpellIdFailed) return;
+    if (block & kSpellIdFailed)
+        return;
     std::string word;
     std::string replacement;
     int marked = 0;
     while (true) {
         int16_t result = engine.SSCE_CheckBlock(sid, block, word, replacement);
-        if (result < 0 || (result & SSCE_END_OF_BLOCK)) break;
+        if (result < 0 || (result & SSCE_END_OF_BLOCK))
+            break;
         int32_t cursor = 0;
-        if (engine.SSCE_GetBlockInfo(sid, block, &cursor) < 0) break;
+        if (engine.SSCE_GetBlockInfo(sid, block, &cursor) < 0)
+            break;
         QString found = QString::fromStdString(word);
         const int wordStart = start + cursor;
         if (result & SSCE_MISSPELLED_MASK) {
@@ -319,10 +360,12 @@ void CSpellCheckEdit::CheckText(int start, int end) {
         } else if (result & SSCE_AUTO_CHANGE) {
             QueueReplacement(wordStart, found, QString::fromStdString(replacement));
         }
-        if (engine.SSCE_NextBlockWord(sid, block) < 0) break;
+        if (engine.SSCE_NextBlockWord(sid, block) < 0)
+            break;
     }
     engine.SSCE_CloseBlock(sid, block);
-    if (marked > 0) RefreshOverlay(start, end);
+    if (marked > 0)
+        RefreshOverlay(start, end);
 }
 
 void CSpellCheckEdit::QueueReplacement(int start, const QString& word, const QString& replacement) {
@@ -395,7 +438,8 @@ void CSpellCheckEdit::OnContentsChange(int position, int removed, int added) {
     }
     if (!m_ready) {
         // Our own format work: the text did not change.
-        if (newLength != oldLength) m_marks.ApplyEdit(position, removed, added);
+        if (newLength != oldLength)
+            m_marks.ApplyEdit(position, removed, added);
     } else {
         TextChange change{position, removed, added, oldLength, newLength, m_engineChange};
         m_engineChange = false;
@@ -405,11 +449,14 @@ void CSpellCheckEdit::OnContentsChange(int position, int removed, int added) {
     }
     if (outer) {
         m_overlayDeferred = false;
-        if (m_dirtyEnd >= m_dirtyStart) RefreshOverlay(m_dirtyStart, m_dirtyEnd);
+        if (m_dirtyEnd >= m_dirtyStart)
+            RefreshOverlay(m_dirtyStart, m_dirtyEnd);
     }
 }
 
-void CSpellCheckEdit::OnTextChange(const TextChange& change) { HandleTextChange(change); }
+void CSpellCheckEdit::OnTextChange(const TextChange& change) {
+    HandleTextChange(change);
+}
 
 void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
     if (c.newLength == 0) {
@@ -440,10 +487,11 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
         m_caretWordState = 0;
         m_trackedLength = c.newLength;
         if (m_checkingOn) {
-            
-            if (c.newLength > kWaitCursorRange) QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (c.newLength > kWaitCursorRange)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
             CheckText(0, c.newLength);
-            if (c.newLength > kWaitCursorRange) QApplication::restoreOverrideCursor();
+            if (c.newLength > kWaitCursorRange)
+                QApplication::restoreOverrideCursor();
             m_trackedLength = c.newLength;
             TrackCaretWord();
         }
@@ -452,7 +500,8 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
     // A change inside a marked word may have split it or joined it to
     // another: the words on both sides of the change are checked again.
     const CSpellMark* hit = m_marks.At(std::max(0, c.position - 1));
-    const bool intoMark = hit != nullptr && hit->end > c.position && hit->start < c.position + c.removed + (c.removed == 0 ? 1 : 0);
+    const bool intoMark = hit != nullptr && hit->end > c.position &&
+                          hit->start < c.position + c.removed + (c.removed == 0 ? 1 : 0);
     m_marks.ApplyEdit(c.position, c.removed, c.added);
     if (!m_checkingOn) {
         m_trackedLength = c.newLength;
@@ -464,7 +513,8 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
             for (int side : {c.position, c.position + c.added}) {
                 QString word;
                 int start = -1;
-                if (GetWordAt(side, &word, &start) > 0) CheckTypedWord(word, start);
+                if (GetWordAt(side, &word, &start) > 0)
+                    CheckTypedWord(word, start);
             }
         }
         TrackCaretWord();
@@ -477,9 +527,11 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
         // words of the range.
         QString unused;
         int wordStart = -1;
-        if (GetWordAt(start, &unused, &wordStart) > 0) start = std::min(start, wordStart);
+        if (GetWordAt(start, &unused, &wordStart) > 0)
+            start = std::min(start, wordStart);
         int length = GetWordAt(end, &unused, &wordStart);
-        if (length > 0) end = std::max(end, wordStart + length);
+        if (length > 0)
+            end = std::max(end, wordStart + length);
     } else {
         // The lines of the change.
         start = document()->findBlock(start).position();
@@ -493,17 +545,21 @@ void CSpellCheckEdit::HandleTextChange(const TextChange& c) {
 void CSpellCheckEdit::RecheckRange(int start, int end, bool checkBlock) {
     if (checkBlock) {
         const bool wait = end - start > kWaitCursorRange;
-        if (wait) QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (m_marks.Unmark(start, end)) RefreshOverlay(start, end);
+        if (wait)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_marks.Unmark(start, end))
+            RefreshOverlay(start, end);
         CheckText(start, end);
-        if (wait) QApplication::restoreOverrideCursor();
+        if (wait)
+            QApplication::restoreOverrideCursor();
     }
     m_trackedLength = TextLength();
     TrackCaretWord();
 }
 
 void CSpellCheckEdit::TrackCaretWord() {
-    if (!m_checkingOn) return;
+    if (!m_checkingOn)
+        return;
     const int length = TextLength();
     QTextCursor cursor = textCursor();
     const int caret = cursor.position();
@@ -578,8 +634,10 @@ void CSpellCheckEdit::ApplyChosenFont(const ChosenFont&) {
 // --- keys and mouse ---------------------------------------------------------
 
 void CSpellCheckEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Control) m_ctrlDown = true;
-    if (event->key() == Qt::Key_Shift) m_shiftDown = true;
+    if (event->key() == Qt::Key_Control)
+        m_ctrlDown = true;
+    if (event->key() == Qt::Key_Shift)
+        m_shiftDown = true;
     QTextEdit::keyPressEvent(event);
 }
 
@@ -600,7 +658,8 @@ void CSpellCheckEdit::keyReleaseEvent(QKeyEvent* event) {
         case Qt::Key_Up:
         case Qt::Key_Right:
         case Qt::Key_Down:
-            if (!m_ctrlDown && !m_shiftDown && m_ready) TrackCaretWord();
+            if (!m_ctrlDown && !m_shiftDown && m_ready)
+                TrackCaretWord();
             return;
         default:
             return;
@@ -609,11 +668,13 @@ void CSpellCheckEdit::keyReleaseEvent(QKeyEvent* event) {
 
 void CSpellCheckEdit::mouseReleaseEvent(QMouseEvent* event) {
     QTextEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && m_ready) TrackCaretWord();
+    if (event->button() == Qt::LeftButton && m_ready)
+        TrackCaretWord();
 }
 
 void CSpellCheckEdit::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_ready) viewport()->setCursor(Qt::WaitCursor);
+    if (!m_ready)
+        viewport()->setCursor(Qt::WaitCursor);
     QTextEdit::mouseMoveEvent(event);
 }
 
@@ -645,10 +706,11 @@ QMenu* CSpellCheckEdit::CreateContextMenu(const QPoint& at) {
     add(tr("&Paste"), kEditPasteId)->setEnabled(canPaste());
     add(tr("Select &All"), kEditSelectAllId)->setEnabled(!document()->isEmpty());
     if (TextLength() > 0) {
-        FillSuggestionMenu(menu, at, kSpellSuggestionFirstId, kSpellIgnoreAllId, kSpellAddToDictionaryId);
+        FillSuggestionMenu(menu, at, kSpellSuggestionFirstId, kSpellIgnoreAllId,
+                           kSpellAddToDictionaryId);
     } else {
-        RemoveSuggestionItems(menu, kSpellSuggestionFirstId, kSpellIgnoreAllId, kSpellAddToDictionaryId,
-                              kSpellCheckWordId);
+        RemoveSuggestionItems(menu, kSpellSuggestionFirstId, kSpellIgnoreAllId,
+                              kSpellAddToDictionaryId, kSpellCheckWordId);
     }
     return menu;
 }
@@ -668,7 +730,8 @@ void RemoveFirstItem(QMenu* menu) {
     if (!menu->actions().isEmpty()) {
         QAction* first = menu->actions().first();
         menu->removeAction(first);
-        if (first->parent() == menu) delete first;
+        if (first->parent() == menu)
+            delete first;
     }
 }
 
@@ -686,16 +749,19 @@ int CSpellCheckEdit::FillSuggestionMenu(QMenu* menu, const QPoint& at, int first
         SpellEngine& engine = Engine();
         std::vector<SpellSuggestion> found;
         TypedWord typed = TypedWordToCheck(View(word));
-        while (typed.text.size() > 1 && typed.text.back() == u'.') typed.text.pop_back();
+        while (typed.text.size() > 1 && typed.text.back() == u'.')
+            typed.text.pop_back();
         if (engine.SSCE_Suggest(engine.SSCE_GetSid(), Utf16ToUtf8(typed.text),
                                 engine.SSCE_GetMinSuggestDepth(), found, 8) > 0) {
             const int first = found.front().score;
             for (const SpellSuggestion& s : found) {
-                if (m_suggestions.size() == 8 || s.score < first - 10) break;
+                if (m_suggestions.size() == 8 || s.score < first - 10)
+                    break;
                 QString text = QString::fromStdString(s.text);
                 // At most 63 characters.
                 if (text.toStdU32String().size() > static_cast<size_t>(kMaxWordCharacters)) {
-                    text = QString::fromStdU32String(text.toStdU32String().substr(0, kMaxWordCharacters));
+                    text = QString::fromStdU32String(
+                        text.toStdU32String().substr(0, kMaxWordCharacters));
                 }
                 m_suggestions.push_back(text);
             }
@@ -703,20 +769,24 @@ int CSpellCheckEdit::FillSuggestionMenu(QMenu* menu, const QPoint& at, int first
     }
     for (int i = 0; i < 8; ++i) {
         QAction* action = FindAction(menu, firstId + i);
-        if (action == nullptr) continue;
+        if (action == nullptr)
+            continue;
         if (static_cast<size_t>(i) < m_suggestions.size()) {
             action->setText(m_suggestions[static_cast<size_t>(i)]);
         } else {
             menu->removeAction(action);
-            if (action->parent() == menu) delete action;
+            if (action->parent() == menu)
+                delete action;
         }
     }
     if (m_suggestions.empty()) {
         RemoveFirstItem(menu);
     }
     if (m_suggestions.empty() || !m_checkingOn) {
-        if (QAction* a = FindAction(menu, ignoreAllId)) a->setEnabled(false);
-        if (QAction* a = FindAction(menu, addId)) a->setEnabled(false);
+        if (QAction* a = FindAction(menu, ignoreAllId))
+            a->setEnabled(false);
+        if (QAction* a = FindAction(menu, addId))
+            a->setEnabled(false);
     }
     return static_cast<int>(m_suggestions.size());
 }
@@ -725,12 +795,14 @@ void CSpellCheckEdit::RemoveSuggestionItems(QMenu* menu, int firstId, int id1, i
     for (int i = 0; i < 8; ++i) {
         if (QAction* action = FindAction(menu, firstId + i)) {
             menu->removeAction(action);
-            if (action->parent() == menu) delete action;
+            if (action->parent() == menu)
+                delete action;
         }
     }
     RemoveFirstItem(menu);
     for (int id : {id1, id2, id3}) {
-        if (QAction* a = FindAction(menu, id)) a->setEnabled(false);
+        if (QAction* a = FindAction(menu, id))
+            a->setEnabled(false);
     }
     m_suggestions.clear();
 }
@@ -783,10 +855,12 @@ bool CSpellCheckEdit::OnMenuCommand(int id) {
 
 void CSpellCheckEdit::ReplaceWithSuggestion(int commandId) {
     const size_t index = static_cast<size_t>(commandId - m_firstSuggestionId);
-    if (index >= m_suggestions.size()) return;
+    if (index >= m_suggestions.size())
+        return;
     QString word;
     int start = -1;
-    if (GetWordAt(m_contextPosition, &word, &start) == 0) return;
+    if (GetWordAt(m_contextPosition, &word, &start) == 0)
+        return;
     // The part that was checked: a closing apostrophe or a final full stop
     // stays in the text.
     TypedWord typed = TypedWordToCheck(View(word));
@@ -796,36 +870,49 @@ void CSpellCheckEdit::ReplaceWithSuggestion(int commandId) {
 }
 
 int CSpellCheckEdit::AddWordToLexicon(bool userLexicon) {
-    if (!m_checkingOn) return -1;
+    if (!m_checkingOn)
+        return -1;
     QString word;
     int start = -1;
-    if (GetWordAt(m_contextPosition, &word, &start) == 0) return -1;
+    if (GetWordAt(m_contextPosition, &word, &start) == 0)
+        return -1;
     SpellEngine& engine = Engine();
     TypedWord typed = TypedWordToCheck(View(word));
     // A full stop that ends the text is not part of the word added.
-    typed.text.resize(static_cast<size_t>(WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())}).length));
-    int16_t lexId = engine.SSCE_GetLexId(userLexicon ? engine.SSCE_GetSelUserLexFile() : std::string());
-    if (lexId & kSpellIdFailed) return -1;
-    if (engine.SSCE_AddToLex(engine.SSCE_GetSid(), lexId, Utf16ToUtf8(typed.text), kLexIgnore, "") != 0) {
+    typed.text.resize(static_cast<size_t>(
+        WithoutFinalStops(typed.text, {0, static_cast<int>(typed.text.size())}).length));
+    int16_t lexId =
+        engine.SSCE_GetLexId(userLexicon ? engine.SSCE_GetSelUserLexFile() : std::string());
+    if (lexId & kSpellIdFailed)
+        return -1;
+    if (engine.SSCE_AddToLex(engine.SSCE_GetSid(), lexId, Utf16ToUtf8(typed.text), kLexIgnore,
+                             "") != 0) {
         return -1;
     }
     // Every occurrence of the word is checked again.
     QTextCursor found(document());
     const QString needle = QString::fromStdU16String(typed.text);
     while (true) {
-        found = document()->find(needle, found, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
-        if (found.isNull()) break;
+        found = document()->find(
+            needle, found, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+        if (found.isNull())
+            break;
         QString occurrence;
         int occurrenceStart = -1;
         GetWordAt(found.selectionStart(), &occurrence, &occurrenceStart);
-        if (occurrenceStart >= 0) CheckTypedWord(occurrence, occurrenceStart);
+        if (occurrenceStart >= 0)
+            CheckTypedWord(occurrence, occurrenceStart);
     }
     return 0;
 }
 
-void CSpellCheckEdit::IgnoreAll() { AddWordToLexicon(false); }
+void CSpellCheckEdit::IgnoreAll() {
+    AddWordToLexicon(false);
+}
 
-void CSpellCheckEdit::AddToDictionary() { AddWordToLexicon(true); }
+void CSpellCheckEdit::AddToDictionary() {
+    AddWordToLexicon(true);
+}
 
 namespace {
 
@@ -837,10 +924,12 @@ int AskMessage(QWidget* parent, const QString& text, const QString& caption, uns
 }  // namespace
 
 void CSpellCheckEdit::CheckWord() {
-    if (TextLength() == 0) return;
+    if (TextLength() == 0)
+        return;
     QString word;
     int start = -1;
-    if (GetWordAt(m_contextPosition, &word, &start) == 0) return;
+    if (GetWordAt(m_contextPosition, &word, &start) == 0)
+        return;
     QTextCursor saved = textCursor();
     QTextCursor select(document());
     select.setPosition(start);
@@ -858,13 +947,16 @@ void CSpellCheckEdit::CheckWord() {
         }
         if (self &&
             AskMessage(parent,
-                       tr("Finished spell checking the current word.  Do you want to check the entire message."),
-                       tr("Check Spelling"), kMessageButtonYes | kMessageButtonNo) == static_cast<int>(kMessageButtonYes) &&
+                       tr("Finished spell checking the current word.  Do you want to check the "
+                          "entire message."),
+                       tr("Check Spelling"), kMessageButtonYes | kMessageButtonNo) ==
+                static_cast<int>(kMessageButtonYes) &&
             self) {
             CheckBlock(parent, false);
         }
     }
-    if (!self) return;
+    if (!self)
+        return;
     saved.setPosition(std::min(saved.anchor(), TextLength()));
     setTextCursor(saved);
 }
@@ -877,7 +969,8 @@ bool CSpellCheckEdit::CheckBlock(QWidget* parent, bool selectionOnly) {
     }
     uint32_t checked = 0, changed = 0, errors = 0;
     engine.SSCE_GetStatistics(&checked, &changed, &errors);
-    QString text = tr("Finished spelling check of the %1.\n%2 words checked, %3 errors detected, %4 words changed.")
+    QString text = tr("Finished spelling check of the %1.\n%2 words checked, %3 errors detected, "
+                      "%4 words changed.")
                        .arg(selectionOnly ? tr("selection") : tr("message"))
                        .arg(checked)
                        .arg(errors)
@@ -887,22 +980,27 @@ bool CSpellCheckEdit::CheckBlock(QWidget* parent, bool selectionOnly) {
 }
 
 void CSpellCheckEdit::CheckSelection(QWidget* parent) {
-    if (parent == nullptr) parent = this;
+    if (parent == nullptr)
+        parent = this;
     QTextCursor saved = textCursor();
     const int anchor = saved.anchor();
     const int position = saved.position();
     QPointer<CSpellCheckEdit> self(this);
     const bool selection = saved.hasSelection();
     bool ok = CheckBlock(parent, selection);
-    if (!self) return;
+    if (!self)
+        return;
     if (ok && selection &&
         AskMessage(parent,
-                   tr("Finished spell checking the current selection.  Do you want to check the entire message."),
-                   tr("Check Spelling"), kMessageButtonYes | kMessageButtonNo) == static_cast<int>(kMessageButtonYes) &&
+                   tr("Finished spell checking the current selection.  Do you want to check the "
+                      "entire message."),
+                   tr("Check Spelling"),
+                   kMessageButtonYes | kMessageButtonNo) == static_cast<int>(kMessageButtonYes) &&
         self) {
         CheckBlock(parent, false);
     }
-    if (!self) return;
+    if (!self)
+        return;
     QTextCursor restored(document());
     restored.setPosition(std::clamp(anchor, 0, TextLength()));
     restored.setPosition(std::clamp(position, 0, TextLength()), QTextCursor::KeepAnchor);
@@ -933,7 +1031,8 @@ void CSpellCheckEdit::ShowDictionariesDialog(QWidget* parent) {
 
 void CSpellCheckEdit::EngineIgnore(int position, int length, bool all) {
     if (!all) {
-        if (m_marks.Ignore(position, position + length)) RefreshOverlay(position, position + length);
+        if (m_marks.Ignore(position, position + length))
+            RefreshOverlay(position, position + length);
         return;
     }
     const QString text = DocumentText(document(), position, position + length);
@@ -941,7 +1040,8 @@ void CSpellCheckEdit::EngineIgnore(int position, int length, bool all) {
     found.setPosition(position);
     while (true) {
         found = document()->find(text, found, QTextDocument::FindCaseSensitively);
-        if (found.isNull()) break;
+        if (found.isNull())
+            break;
         if (m_marks.Ignore(found.selectionStart(), found.selectionEnd())) {
             RefreshOverlay(found.selectionStart(), found.selectionEnd());
         }
@@ -949,7 +1049,8 @@ void CSpellCheckEdit::EngineIgnore(int position, int length, bool all) {
 }
 
 void CSpellCheckEdit::EngineChanged(int position, int length) {
-    if (m_marks.Unmark(position, position + length)) RefreshOverlay(position, position + length);
+    if (m_marks.Unmark(position, position + length))
+        RefreshOverlay(position, position + length);
 }
 
 intptr_t CSpellCheckEdit::ShowEngineDialog(int code, LParam data) {
@@ -980,14 +1081,17 @@ LResult CSpellCheckEdit::OnWindowMessage(uint32_t message, WParam wParam, LParam
     const auto* range = reinterpret_cast<const SpellRange*>(lParam);
     switch (code) {
         case kSpellIgnore:
-            if (range != nullptr) EngineIgnore(range->position, range->length, false);
+            if (range != nullptr)
+                EngineIgnore(range->position, range->length, false);
             return 0;
         case kSpellChanged:
         case kSpellChangedAll:
-            if (range != nullptr) EngineChanged(range->position, range->length);
+            if (range != nullptr)
+                EngineChanged(range->position, range->length);
             return 0;
         case kSpellIgnoreAll:
-            if (range != nullptr) EngineIgnore(range->position, range->length, true);
+            if (range != nullptr)
+                EngineIgnore(range->position, range->length, true);
             return 0;
         case kSpellShowCheckDialog:
         case kSpellShowDictionaries:

@@ -32,9 +32,13 @@ CUndoRichEdit::CUndoRichEdit(QWidget* parent) : CMessageTextCtrl(parent) {
     setUndoRedoEnabled(false);
 }
 
-CUndoRichEdit::~CUndoRichEdit() { m_record.reset(); }
+CUndoRichEdit::~CUndoRichEdit() {
+    m_record.reset();
+}
 
-bool CUndoRichEdit::CanUndo() const { return m_enabled && m_record != nullptr; }
+bool CUndoRichEdit::CanUndo() const {
+    return m_enabled && m_record != nullptr;
+}
 
 void CUndoRichEdit::RecordChange(int kind, int start, int end) {
     if (kind == 1 && start >= TextLength()) {
@@ -66,7 +70,8 @@ void CUndoRichEdit::Capture() {
             r.saved = QTextDocumentFragment();  // undo removes the typed range
             return;
         case 1:
-            if (from == to) to = std::min(length, to + 1);
+            if (from == to)
+                to = std::min(length, to + 1);
             break;
         case 2:
             if (from == to) {
@@ -93,7 +98,8 @@ void CUndoRichEdit::Capture() {
 }
 
 void CUndoRichEdit::Undo() {
-    if (!m_record || !m_enabled) return;
+    if (!m_record || !m_enabled)
+        return;
     m_enabled = false;
     std::unique_ptr<CUndoRecord> record = std::move(m_record);
     const int length = TextLength();
@@ -125,8 +131,8 @@ void CUndoRichEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();  // no redo record
         return;
     }
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && m_enabled &&
-                       !isReadOnly();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                       m_enabled && !isReadOnly();
     const QTextCursor before = textCursor();
     bool typing = false;
     if (plain) {
@@ -160,8 +166,10 @@ void CUndoRichEdit::insertFromMimeData(const QMimeData* source) {
     const int start = textCursor().selectionStart();
     RecordChange(4, start, textCursor().selectionEnd());
     CMessageTextCtrl::insertFromMimeData(source);
-    if (m_record) m_record->end = textCursor().position();
-    if (m_record) m_record->start = start;
+    if (m_record)
+        m_record->end = textCursor().position();
+    if (m_record)
+        m_record->start = start;
 }
 
 void CUndoRichEdit::ReplaceSelection(const QString& text, bool canUndo) {
@@ -194,7 +202,9 @@ void CUndoRichEdit::StreamInUndoable(std::string_view rtf, bool selectionOnly) {
 
 LResult CUndoRichEdit::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_UNDO_RECORD) {
-        if (m_enabled) RecordChange(static_cast<int>(wParam), static_cast<int>(lParam), textCursor().selectionEnd());
+        if (m_enabled)
+            RecordChange(static_cast<int>(wParam), static_cast<int>(lParam),
+                         textCursor().selectionEnd());
         return 0;
     }
     return CMessageTextCtrl::OnWindowMessage(message, wParam, lParam);

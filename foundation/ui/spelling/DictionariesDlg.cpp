@@ -26,7 +26,8 @@ constexpr SpellButtonRow kButtons[] = {
 }  // namespace
 
 CDictionariesDlg::CDictionariesDlg(QWidget* parent, void* data, SpellEngine& engine)
-    : CSpellDialog(parent, kDictionariesTemplate, "Dictionaries", 272, 175, engine, data, kButtons) {
+    : CSpellDialog(parent, kDictionariesTemplate, "Dictionaries", 272, 175, engine, data,
+                   kButtons) {
     AddStatic(kWordsLabel, tr("&Words:"), 7, 7, 120, 8);
     auto* words = static_cast<SimpleCombo*>(AddCombo(kWords, true, 7, 17, 120, 58));
     AddStatic(-1, tr("O&ther word:"), 7, 79, 120, 8);
@@ -34,7 +35,9 @@ CDictionariesDlg::CDictionariesDlg(QWidget* parent, void* data, SpellEngine& eng
     const struct {
         int id;
         const char* caption;
-    } column[] = {{kAddWord, "&Add Word"}, {kDeleteWord, "&Delete Word"}, {kImport, "I&mport..."},
+    } column[] = {{kAddWord, "&Add Word"},
+                  {kDeleteWord, "&Delete Word"},
+                  {kImport, "I&mport..."},
                   {kExport, "&Export..."}};
     int y = 17;
     for (const auto& b : column) {
@@ -51,7 +54,8 @@ CDictionariesDlg::CDictionariesDlg(QWidget* parent, void* data, SpellEngine& eng
     const struct {
         int id;
         const char* caption;
-    } fileButtons[] = {{kAddFile, "Add &File"}, {kNewFile, "&New File..."}, {kRemoveFile, "&Remove File"}};
+    } fileButtons[] = {
+        {kAddFile, "Add &File"}, {kNewFile, "&New File..."}, {kRemoveFile, "&Remove File"}};
     int x = 70;
     for (const auto& b : fileButtons) {
         AddButton(b.id, tr(b.caption), x, 136, 52, 15);
@@ -62,30 +66,38 @@ CDictionariesDlg::CDictionariesDlg(QWidget* parent, void* data, SpellEngine& eng
 
     auto forward = [this](void (SpellEngine::*function)(SpellDialogWindow*)) {
         return [this, function] {
-            if (Forwarding()) CallEngine([&] { (Engine().*function)(this); });
+            if (Forwarding())
+                CallEngine([&] { (Engine().*function)(this); });
         };
     };
     const struct {
         int id;
         void (SpellEngine::*function)(SpellDialogWindow*);
     } clicks[] = {
-        {kHelp, &SpellEngine::EditLexHelpBtn},       {kAddWord, &SpellEngine::EditLexAddWordBtn},
+        {kHelp, &SpellEngine::EditLexHelpBtn},          {kAddWord, &SpellEngine::EditLexAddWordBtn},
         {kDeleteWord, &SpellEngine::EditLexDelWordBtn}, {kImport, &SpellEngine::EditLexImportBtn},
-        {kExport, &SpellEngine::EditLexExportBtn},   {kAddFile, &SpellEngine::EditLexAddLexBtn},
+        {kExport, &SpellEngine::EditLexExportBtn},      {kAddFile, &SpellEngine::EditLexAddLexBtn},
         {kRemoveFile, &SpellEngine::EditLexRemLexBtn},
     };
     for (const auto& c : clicks) {
-        connect(static_cast<QelBitmapButton*>(Item(c.id)), &QPushButton::clicked, this, forward(c.function));
+        connect(static_cast<QelBitmapButton*>(Item(c.id)), &QPushButton::clicked, this,
+                forward(c.function));
     }
-    connect(static_cast<QelBitmapButton*>(Item(kNewFile)), &QPushButton::clicked, this, [this] { OnNewFile(); });
-    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(words, &SimpleCombo::selectionChanged, this, forward(&SpellEngine::EditLexWordSelChange));
+    connect(static_cast<QelBitmapButton*>(Item(kNewFile)), &QPushButton::clicked, this,
+            [this] { OnNewFile(); });
+    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this,
+            [this] { OnOK(); });
+    connect(words, &SimpleCombo::selectionChanged, this,
+            forward(&SpellEngine::EditLexWordSelChange));
     connect(words, &SimpleCombo::selectionChanged, this, forward(&SpellEngine::EditLexUpdateUI));
     connect(words, &SimpleCombo::editChanged, this, forward(&SpellEngine::EditLexUpdateUI));
-    connect(files, QOverload<int>::of(&QComboBox::activated), this, forward(&SpellEngine::EditLexLexFileSelChange));
+    connect(files, QOverload<int>::of(&QComboBox::activated), this,
+            forward(&SpellEngine::EditLexLexFileSelChange));
 }
 
-void CDictionariesDlg::InitEngine() { Engine().editLex_InitDialog(this, EngineData()); }
+void CDictionariesDlg::InitEngine() {
+    Engine().editLex_InitDialog(this, EngineData());
+}
 
 void CDictionariesDlg::OnNewFile() {
     CNewDictionaryDlg dialog(this, nullptr, Engine());
@@ -95,7 +107,8 @@ void CDictionariesDlg::OnNewFile() {
 }
 
 LResult CDictionariesDlg::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
-    if (message != WM_SPELL_ENGINE) return 0;
+    if (message != WM_SPELL_ENGINE)
+        return 0;
     // Only the file requests: anything else (code 9 included) closes nothing.
     return HandleFileRequest(static_cast<int>(wParam), reinterpret_cast<SpellFileRequest*>(lParam));
 }

@@ -19,7 +19,8 @@ constexpr SpellButtonRow kButtons[] = {
 }  // namespace
 
 CNewDictionaryDlg::CNewDictionaryDlg(QWidget* parent, void* data, SpellEngine& engine)
-    : CSpellDialog(parent, kNewDictionaryTemplate, "New Dictionary", 297, 117, engine, data, kButtons) {
+    : CSpellDialog(parent, kNewDictionaryTemplate, "New Dictionary", 297, 117, engine, data,
+                   kButtons) {
     setWindowFlag(Qt::WindowSystemMenuHint, true);
     AddStatic(kNewFileNameLabel, tr("&File Name:"), 7, 7, 100, 8);
     AddEdit(kNewFileName, 7, 17, 225, 13);
@@ -30,17 +31,22 @@ CNewDictionaryDlg::CNewDictionaryDlg(QWidget* parent, void* data, SpellEngine& e
     AddButton(kHelp, tr("&Help"), 183, 97, 52, 15);
     AddButton(spellids::IDCANCEL, tr("Cancel"), 238, 97, 52, 15);
     connect(static_cast<QelBitmapButton*>(Item(kHelp)), &QPushButton::clicked, this, [this] {
-        if (Forwarding()) CallEngine([this] { Engine().NewLexHelpBtn(this); });
+        if (Forwarding())
+            CallEngine([this] { Engine().NewLexHelpBtn(this); });
     });
     connect(static_cast<QelBitmapButton*>(Item(kBrowse)), &QPushButton::clicked, this, [this] {
-        if (Forwarding()) CallEngine([this] { Engine().NewLexBrowseBtn(this); });
+        if (Forwarding())
+            CallEngine([this] { Engine().NewLexBrowseBtn(this); });
     });
-    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this,
+            [this] { OnOK(); });
     connect(static_cast<QelBitmapButton*>(Item(spellids::IDCANCEL)), &QPushButton::clicked, this,
             [this] { OnCancel(); });
 }
 
-void CNewDictionaryDlg::InitEngine() { Engine().newLex_InitDialog(this, nullptr); }
+void CNewDictionaryDlg::InitEngine() {
+    Engine().newLex_InitDialog(this, nullptr);
+}
 
 void CNewDictionaryDlg::OnOK() {
     // The dialog closes with OK whatever the engine did.
@@ -49,7 +55,8 @@ void CNewDictionaryDlg::OnOK() {
 }
 
 LResult CNewDictionaryDlg::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
-    if (message != WM_SPELL_ENGINE) return 0;
+    if (message != WM_SPELL_ENGINE)
+        return 0;
     return HandleFileRequest(static_cast<int>(wParam), reinterpret_cast<SpellFileRequest*>(lParam));
 }
 

@@ -10,11 +10,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "foundation/MessageButtons.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/QelFileDialog.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/rules/Markup.h"
-#include "foundation/MessageButtons.h"
 #include "foundation/ui/messagebox/PlainMessageBox.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/spelling/SimpleCombo.h"
@@ -26,9 +26,15 @@ namespace vantrel {
 namespace {
 
 // Dialog units of the templates' 8-point font.
-int Dx(int x) { return x * 8 / 5; }
-int Dy(int y) { return y * 13 / 8 + kThemedBandHeight; }
-int Dh(int h) { return h * 13 / 8; }
+int Dx(int x) {
+    return x * 8 / 5;
+}
+int Dy(int y) {
+    return y * 13 / 8 + kThemedBandHeight;
+}
+int Dh(int h) {
+    return h * 13 / 8;
+}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -39,7 +45,10 @@ QString FromUtf8(std::string_view text) {
 CSpellDialog::CSpellDialog(QWidget* parent, int templateId, const char* caption, int widthDlu,
                            int heightDlu, SpellEngine& engine, void* data,
                            std::span<const SpellButtonRow> buttons)
-    : CQelDialog(parent, templateId, 0, false), m_engine(engine), m_data(data), m_buttonRows(buttons) {
+    : CQelDialog(parent, templateId, 0, false),
+      m_engine(engine),
+      m_data(data),
+      m_buttonRows(buttons) {
     setWindowTitle(QString::fromUtf8(caption));
     setFont(ThemeFont(0));
     setFixedSize(Dx(widthDlu), Dh(heightDlu) + kThemedBandHeight);
@@ -53,16 +62,20 @@ CSpellDialog::~CSpellDialog() {
     m_bound.clear();
 }
 
-int CSpellDialog::DoModal() { return exec(); }
+int CSpellDialog::DoModal() {
+    return exec();
+}
 
 bool CSpellDialog::OnInitDialog() {
     CQelDialog::OnInitDialog();
     CallEngine([this] { InitEngine(); });
     for (const SpellButtonRow& row : m_buttonRows) {
         auto* button = qobject_cast<QelBitmapButton*>(Item(row.id));
-        if (button == nullptr) continue;
+        if (button == nullptr)
+            continue;
         auto it = std::find(m_bound.begin(), m_bound.end(), button);
-        if (it != m_bound.end()) m_bound.erase(it);
+        if (it != m_bound.end())
+            m_bound.erase(it);
         button->LoadBitmaps(row.normal, row.selected, row.focused, row.disabled);
         button->SizeToContent();
         m_bound.push_back(button);
@@ -70,14 +83,19 @@ bool CSpellDialog::OnInitDialog() {
     return true;
 }
 
-void CSpellDialog::OnCancel() { done(IDCANCEL); }
+void CSpellDialog::OnCancel() {
+    done(IDCANCEL);
+}
 
-QWidget* CSpellDialog::Item(int id) const { return FindControl(this, id); }
+QWidget* CSpellDialog::Item(int id) const {
+    return FindControl(this, id);
+}
 
 QLabel* CSpellDialog::AddStatic(int id, const QString& text, int x, int y, int w, int h) {
     auto* label = new QLabel(text, this);
     label->setGeometry(Dx(x), Dy(y), Dx(w), Dh(h));
-    if (id != -1) SetControlId(label, id);
+    if (id != -1)
+        SetControlId(label, id);
     // A label's mnemonic moves to the control made after it.
     m_pendingLabel = text.contains(u'&') ? label : nullptr;
     return label;
@@ -99,7 +117,8 @@ void CSpellDialog::LayOutRow(std::initializer_list<int> ids, int leftDlu, int ri
             total += item->width();
         }
     }
-    if (row.empty()) return;
+    if (row.empty())
+        return;
     const int left = Dx(leftDlu);
     const int space = Dx(rightDlu) - left - total;
     const int gap = row.size() > 1 ? std::max(2, space / static_cast<int>(row.size() - 1)) : 0;
@@ -157,7 +176,8 @@ QWidget* CSpellDialog::AddGroup(const QString& text, int x, int y, int w, int h)
     return group;
 }
 
-QelBitmapButton* CSpellDialog::AddButton(int id, const QString& caption, int x, int y, int w, int h) {
+QelBitmapButton* CSpellDialog::AddButton(int id, const QString& caption, int x, int y, int w,
+                                         int h) {
     auto* button = new QelBitmapButton(this);
     button->setText(caption);
     QString face = caption;
@@ -172,47 +192,69 @@ QelBitmapButton* CSpellDialog::AddButton(int id, const QString& caption, int x, 
 std::string CSpellDialog::GetItemText(int id) {
     QWidget* item = Item(id);
     QString text;
-    if (auto* edit = qobject_cast<QLineEdit*>(item)) text = edit->text();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) text = plain->toPlainText();
-    else if (auto* label = qobject_cast<QLabel*>(item)) text = label->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(item)) text = combo->currentText();
-    else if (auto* simple = qobject_cast<SimpleCombo*>(item)) text = simple->Edit()->text();
-    else if (auto* button = qobject_cast<QAbstractButton*>(item)) text = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        text = edit->text();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(item))
+        text = plain->toPlainText();
+    else if (auto* label = qobject_cast<QLabel*>(item))
+        text = label->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        text = combo->currentText();
+    else if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        text = simple->Edit()->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        text = button->text();
     return text.toStdString();
 }
 
 void CSpellDialog::SetItemText(int id, std::string_view utf8) {
     QWidget* item = Item(id);
     const QString text = FromUtf8(utf8);
-    if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) plain->setPlainText(text);
-    else if (auto* label = qobject_cast<QLabel*>(item)) label->setText(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        edit->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(item))
+        plain->setPlainText(text);
+    else if (auto* label = qobject_cast<QLabel*>(item))
+        label->setText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(item)) {
-        if (combo->isEditable()) combo->setEditText(text);
-        else combo->setCurrentIndex(combo->findText(text));
-    } else if (auto* simple = qobject_cast<SimpleCombo*>(item)) simple->Edit()->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(item)) button->setText(text);
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
+    } else if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        simple->Edit()->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        button->setText(text);
 }
 
 void CSpellDialog::ResetList(int id) {
     QWidget* item = Item(id);
-    if (auto* list = qobject_cast<QListWidget*>(item)) list->clear();
-    else if (auto* combo = qobject_cast<QComboBox*>(item)) combo->clear();
-    else if (auto* simple = qobject_cast<SimpleCombo*>(item)) simple->List()->clear();
+    if (auto* list = qobject_cast<QListWidget*>(item))
+        list->clear();
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        combo->clear();
+    else if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        simple->List()->clear();
 }
 
 void CSpellDialog::AddListItem(int id, std::string_view text) {
     QWidget* item = Item(id);
-    if (auto* list = qobject_cast<QListWidget*>(item)) list->addItem(FromUtf8(text));
-    else if (auto* combo = qobject_cast<QComboBox*>(item)) combo->addItem(FromUtf8(text));
-    else if (auto* simple = qobject_cast<SimpleCombo*>(item)) simple->List()->addItem(FromUtf8(text));
+    if (auto* list = qobject_cast<QListWidget*>(item))
+        list->addItem(FromUtf8(text));
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        combo->addItem(FromUtf8(text));
+    else if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        simple->List()->addItem(FromUtf8(text));
 }
 
 int CSpellDialog::ListCount(int id) {
     QWidget* item = Item(id);
-    if (auto* list = qobject_cast<QListWidget*>(item)) return list->count();
-    if (auto* combo = qobject_cast<QComboBox*>(item)) return combo->count();
-    if (auto* simple = qobject_cast<SimpleCombo*>(item)) return simple->List()->count();
+    if (auto* list = qobject_cast<QListWidget*>(item))
+        return list->count();
+    if (auto* combo = qobject_cast<QComboBox*>(item))
+        return combo->count();
+    if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        return simple->List()->count();
     return 0;
 }
 
@@ -220,28 +262,36 @@ std::string CSpellDialog::ListItemText(int id, int index) {
     QWidget* item = Item(id);
     QString text;
     if (auto* list = qobject_cast<QListWidget*>(item)) {
-        if (QListWidgetItem* row = list->item(index)) text = row->text();
+        if (QListWidgetItem* row = list->item(index))
+            text = row->text();
     } else if (auto* combo = qobject_cast<QComboBox*>(item)) {
         text = combo->itemText(index);
     } else if (auto* simple = qobject_cast<SimpleCombo*>(item)) {
-        if (QListWidgetItem* row = simple->List()->item(index)) text = row->text();
+        if (QListWidgetItem* row = simple->List()->item(index))
+            text = row->text();
     }
     return text.toStdString();
 }
 
 int CSpellDialog::ListSelection(int id) {
     QWidget* item = Item(id);
-    if (auto* list = qobject_cast<QListWidget*>(item)) return list->currentRow();
-    if (auto* combo = qobject_cast<QComboBox*>(item)) return combo->currentIndex();
-    if (auto* simple = qobject_cast<SimpleCombo*>(item)) return simple->List()->currentRow();
+    if (auto* list = qobject_cast<QListWidget*>(item))
+        return list->currentRow();
+    if (auto* combo = qobject_cast<QComboBox*>(item))
+        return combo->currentIndex();
+    if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        return simple->List()->currentRow();
     return -1;
 }
 
 void CSpellDialog::SetListSelection(int id, int index) {
     QWidget* item = Item(id);
-    if (auto* list = qobject_cast<QListWidget*>(item)) list->setCurrentRow(index);
-    else if (auto* combo = qobject_cast<QComboBox*>(item)) combo->setCurrentIndex(index);
-    else if (auto* simple = qobject_cast<SimpleCombo*>(item)) simple->List()->setCurrentRow(index);
+    if (auto* list = qobject_cast<QListWidget*>(item))
+        list->setCurrentRow(index);
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        combo->setCurrentIndex(index);
+    else if (auto* simple = qobject_cast<SimpleCombo*>(item))
+        simple->List()->setCurrentRow(index);
 }
 
 bool CSpellDialog::IsChecked(int id) {
@@ -250,15 +300,18 @@ bool CSpellDialog::IsChecked(int id) {
 }
 
 void CSpellDialog::SetChecked(int id, bool checked) {
-    if (auto* button = qobject_cast<QAbstractButton*>(Item(id))) button->setChecked(checked);
+    if (auto* button = qobject_cast<QAbstractButton*>(Item(id)))
+        button->setChecked(checked);
 }
 
 void CSpellDialog::EnableItem(int id, bool enabled) {
-    if (QWidget* item = Item(id)) item->setEnabled(enabled);
+    if (QWidget* item = Item(id))
+        item->setEnabled(enabled);
 }
 
 void CSpellDialog::FocusItem(int id) {
-    if (QWidget* item = Item(id)) item->setFocus();
+    if (QWidget* item = Item(id))
+        item->setFocus();
 }
 
 void CSpellDialog::ShowMessage(std::string_view caption, std::string_view text) {
@@ -280,8 +333,10 @@ intptr_t CSpellDialog::HandleFileRequest(int code, SpellFileRequest* request) {
     CQelFileDialog dialog(this, open, request->defaultExtension.c_str(), request->file.c_str(),
                           request->flags | OFN_OVERWRITEPROMPT,
                           request->filter.empty() ? nullptr : request->filter.c_str());
-    if (!request->title.empty()) dialog.setWindowTitle(QString::fromStdString(request->title));
-    if (!request->initialDir.empty()) dialog.setDirectory(QString::fromStdString(request->initialDir));
+    if (!request->title.empty())
+        dialog.setWindowTitle(QString::fromStdString(request->title));
+    if (!request->initialDir.empty())
+        dialog.setDirectory(QString::fromStdString(request->initialDir));
     const QStringList filters = dialog.nameFilters();
     if (request->filterIndex >= 1 && request->filterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[request->filterIndex - 1]);

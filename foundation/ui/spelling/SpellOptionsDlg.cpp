@@ -51,14 +51,18 @@ CSpellOptionsDlg::CSpellOptionsDlg(QWidget* parent, void* data, SpellEngine& eng
     AddButton(spellids::IDCANCEL, tr("Cancel"), 73, 195, 52, 15);
     AddButton(kHelp, tr("&Help"), 128, 195, 52, 15);
     connect(static_cast<QelBitmapButton*>(Item(kHelp)), &QPushButton::clicked, this, [this] {
-        if (Forwarding()) CallEngine([this] { Engine().OptionsHelpBtn(this); });
+        if (Forwarding())
+            CallEngine([this] { Engine().OptionsHelpBtn(this); });
     });
-    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(static_cast<QelBitmapButton*>(Item(spellids::IDOK)), &QPushButton::clicked, this,
+            [this] { OnOK(); });
     connect(static_cast<QelBitmapButton*>(Item(spellids::IDCANCEL)), &QPushButton::clicked, this,
             [this] { OnCancel(); });
 }
 
-void CSpellOptionsDlg::InitEngine() { Engine().InitOptionsDialog(this, EngineData()); }
+void CSpellOptionsDlg::InitEngine() {
+    Engine().InitOptionsDialog(this, EngineData());
+}
 
 void CSpellOptionsDlg::OnOK() {
     CallEngine([this] { Engine().OptionsOkBtn(this); });

@@ -9,16 +9,16 @@
 #include <string>
 #include <utility>
 
-#include "foundation/ui/theme/ThemePaths.h"
-#include "platform/qt/QtStrings.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/StringIds.h"
+#include "foundation/ui/theme/ThemePaths.h"
+#include "platform/qt/QtStrings.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::array<uint32_t, 7> kSharedBitmaps = {
-    kStepCornerTopLeft, kStepCornerTopRight, kStepCornerBottomLeft, kBitmapDotsPattern,
+    kStepCornerTopLeft, kStepCornerTopRight, kStepCornerBottomLeft,  kBitmapDotsPattern,
     kBitmapStepPending, kBitmapStepDone,     kBitmapProgramNameLabel};
 constexpr std::array<uint32_t, kThemeBrushCount> kBrushPatterns = {
     kBitmapDotsPattern,  kBitmapPaperPattern, kBitmapDotsPattern,

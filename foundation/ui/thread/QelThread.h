@@ -114,8 +114,8 @@ private:
 // A ticker: every period, one tick message to the owner with lParam 1.
 class CTicker : public CQelThread {
 public:
-    CTicker(std::unique_ptr<TickReceiver> owner, std::chrono::milliseconds period,
-            uint32_t message, uintptr_t wParam);
+    CTicker(std::unique_ptr<TickReceiver> owner, std::chrono::milliseconds period, uint32_t message,
+            uintptr_t wParam);
     ~CTicker() override;
 
     uint32_t Message() const { return m_message; }

@@ -10,8 +10,8 @@
 #include "foundation/ui/wizard/QMSFileElement.h"
 #include "foundation/ui/wizard/QMSFrame.h"
 #include "foundation/ui/wizard/StepBorder.h"
-#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {
@@ -261,9 +261,8 @@ void QMSElement::OnCancel() {
     }
 }
 
-bool QMSElement::PlaceControl(int left, int top, int right, int bottom, bool noSize,
-                              int controlId, QRect* placed, bool fromRight,
-                              bool centreVertically) {
+bool QMSElement::PlaceControl(int left, int top, int right, int bottom, bool noSize, int controlId,
+                              QRect* placed, bool fromRight, bool centreVertically) {
     QWidget* control = FindControl(this, controlId);
     if (control == nullptr) {
         return false;

@@ -14,11 +14,11 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/dialogs/QelDialog.h"
-#include "foundation/ui/wizard/rules/WizardController.h"
 #include "foundation/ui/wizard/WizardStepTab.h"
-#include "foundation/BitmapIds.h"
+#include "foundation/ui/wizard/rules/WizardController.h"
 
 namespace vantrel {
 
@@ -41,8 +41,7 @@ inline constexpr std::array<StepButtonRow, kStepButtonCount> kStepButtons = {{
      kBitmapMoreButtonDisabled},
     {7503, kBitmapDoneButton, kBitmapDoneButtonPressed, kBitmapDoneButtonFocused,
      kBitmapDoneButtonDisabled},
-    {1, kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused,
-     kBitmapOkButtonDisabled},
+    {1, kBitmapOkButton, kBitmapOkButtonPressed, kBitmapOkButtonFocused, kBitmapOkButtonDisabled},
     {2, kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,
      kBitmapCancelButtonDisabled},
     {7009, kBitmapCancelButton, kBitmapCancelButtonPressed, kBitmapCancelButtonFocused,

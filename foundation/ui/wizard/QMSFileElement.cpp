@@ -1,8 +1,8 @@
 #include "foundation/ui/wizard/QMSFileElement.h"
 
-#include <QLayout>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPainter>
 #include <QTreeView>
 
@@ -75,7 +75,8 @@ void QMSFileElement::PlaceTabs() {
         tab->SetNumber(number++);
         tab->SetLook(kTabLookPending);
         tab->resize(tab->GetSize());
-        tab->move(kFileStepMarginLeft + StepTabLeft(true, right), kFileStepMarginTop - tab->height());
+        tab->move(kFileStepMarginLeft + StepTabLeft(true, right),
+                  kFileStepMarginTop - tab->height());
         tab->show();
         right = tab->x() + tab->width() - kFileStepMarginLeft;
     }

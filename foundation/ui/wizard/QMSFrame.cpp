@@ -5,8 +5,8 @@
 
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {

@@ -3,11 +3,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "foundation/BitmapIds.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/StepBorder.h"
 #include "foundation/ui/wizard/rules/StepGeometry.h"
 #include "platform/qt/QtStrings.h"
-#include "foundation/BitmapIds.h"
 
 namespace vantrel {
 
@@ -15,8 +15,8 @@ namespace {
 constexpr int kCaptionFont = 1;
 }  // namespace
 
-CWizardStepTab::CWizardStepTab(int captionId1, int captionId2, int minimumWidth,
-                               int minimumHeight, QWidget* parent)
+CWizardStepTab::CWizardStepTab(int captionId1, int captionId2, int minimumWidth, int minimumHeight,
+                               QWidget* parent)
     : QWidget(parent),
       m_captionId1(captionId1),
       m_captionId2(captionId2),

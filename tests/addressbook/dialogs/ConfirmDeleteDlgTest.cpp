@@ -16,16 +16,17 @@ class ConfirmDeleteDlgTest : public QObject {
     void MakeBook() {
         book_ = std::make_unique<test::BookFixture>();
         for (int i = 0; i < 8; ++i) {
-            QVERIFY(book_->fx->Add("c" + std::to_string(i), "c" + std::to_string(i) + "@example.org"));
+            QVERIFY(
+                book_->fx->Add("c" + std::to_string(i), "c" + std::to_string(i) + "@example.org"));
         }
         book_->LoadMain();
         QCOMPARE(book_->main->GetItemCount(), 8);
     }
     void Select(std::initializer_list<int> rows) {
         for (int row : rows) {
-            book_->main->selectionModel()->select(book_->main->model()->index(row, 0),
-                                                  QItemSelectionModel::Select |
-                                                      QItemSelectionModel::Rows);
+            book_->main->selectionModel()->select(
+                book_->main->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 
@@ -50,8 +51,10 @@ private slots:
         test::ClickButton(&dlg, 1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(book_->main->GetItemCount(), 6);
-        for (const auto& id : chosen) QVERIFY(!book_->fx->store().OpenEntry(id));
-        for (const auto& id : kept) QVERIFY(book_->fx->store().OpenEntry(id) != nullptr);
+        for (const auto& id : chosen)
+            QVERIFY(!book_->fx->store().OpenEntry(id));
+        for (const auto& id : kept)
+            QVERIFY(book_->fx->store().OpenEntry(id) != nullptr);
         QVERIFY(book_->Row("late") != nullptr);
         QVERIFY(book_->notifier.shown.empty());
     }

@@ -13,7 +13,10 @@
 namespace vantrel::test {
 
 struct BookFixture {
-    BookFixture() { EnterFreshEnvironment(); fx = std::make_unique<StoreFixture>(); }
+    BookFixture() {
+        EnterFreshEnvironment();
+        fx = std::make_unique<StoreFixture>();
+    }
     ~BookFixture() {
         main.reset();
         fx.reset();
@@ -29,7 +32,8 @@ struct BookFixture {
     }
     CAddressEntry* Row(const std::string& nickname) {
         for (int row = 0; row < main->GetItemCount(); ++row) {
-            if (main->GetEntry(row)->GetDisplayNickname() == nickname) return main->GetEntry(row);
+            if (main->GetEntry(row)->GetDisplayNickname() == nickname)
+                return main->GetEntry(row);
         }
         return nullptr;
     }

@@ -34,9 +34,9 @@ class GroupDialogsTest : public QObject {
         book_->LoadMain();
     }
     static void SelectRow(AddressListBase* list, int row) {
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect |
-                                           QItemSelectionModel::Rows);
+        list->selectionModel()->select(
+            list->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     static void Retype(QLineEdit* edit, const QString& text) {
         edit->selectAll();

@@ -7,8 +7,8 @@
 
 #include "addressbook/dialogs/LookupAddressDlg.h"
 #include "foundation/settings/ConfigItems.h"
-#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/settings/SettingsStore.h"
+#include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/theme/Theme.h"
 #include "tests/addressbook/dialogs/DialogTestSupport.h"
 
@@ -21,7 +21,8 @@ class LookupAddressDlgTest : public QObject {
 
     static int RowOf(const LookupAddressList& list, const std::string& email) {
         for (int row = 0; row < list.GetItemCount(); ++row) {
-            if (list.GetEntryAt(row)->GetEmail() == email) return row;
+            if (list.GetEntryAt(row)->GetEmail() == email)
+                return row;
         }
         return -1;
     }

@@ -29,10 +29,10 @@ public:
         char tmpl[] = "/tmp/vantrel-import-fixtures-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder_ = tmpl;
-        const std::string command = "/usr/bin/python3 '" +
-                                    (test::SourceDir() / "tests/addressbook/import/write_import_fixtures.py")
-                                        .string() +
-                                    "' '" + folder_.string() + "'";
+        const std::string command =
+            "/usr/bin/python3 '" +
+            (test::SourceDir() / "tests/addressbook/import/write_import_fixtures.py").string() +
+            "' '" + folder_.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() {
@@ -51,17 +51,21 @@ struct Contact {
     bool operator==(const Contact&) const = default;
 };
 
-void PrintTo(const Contact& c, std::ostream* os) { *os << "{" << c.nickname << ", " << c.email << "}"; }
+void PrintTo(const Contact& c, std::ostream* os) {
+    *os << "{" << c.nickname << ", " << c.email << "}";
+}
 
 struct ReaderCase {
     const char* file;
-    std::vector<Contact> contacts;   // when it reads
-    std::vector<std::string> groups; // group name, then its member count
-    int failLine;                    // >= 0: it fails at that line (0: not at a line)
+    std::vector<Contact> contacts;    // when it reads
+    std::vector<std::string> groups;  // group name, then its member count
+    int failLine;                     // >= 0: it fails at that line (0: not at a line)
     const char* reason;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReaderCase& c) { return os << c.file; }
+std::ostream& operator<<(std::ostream& os, const ReaderCase& c) {
+    return os << c.file;
+}
 
 const std::vector<Contact> kLdifContacts = {
     {"zoe-with-a-rather-long-nickname-that-folds", "zoe@example.com"},
@@ -73,7 +77,8 @@ const std::vector<Contact> kLdifContacts = {
 std::vector<ReaderCase> ReaderCases() {
     std::vector<Contact> hundred;
     for (int i = 0; i < 100; ++i) {
-        hundred.push_back({"person " + std::to_string(i), "p" + std::to_string(i) + "@example.com"});
+        hundred.push_back(
+            {"person " + std::to_string(i), "p" + std::to_string(i) + "@example.com"});
     }
     return {
         // Header variants, encodings and quoting.
@@ -81,12 +86,24 @@ std::vector<ReaderCase> ReaderCases() {
          {{"Anna Berg", "anna@example.com"},
           {"Carl Smith, Jr.", "carl@example.com"},
           {"only@example.com", "only@example.com"}},
-         {}, -1, ""},
-        {"thunderbird.csv", {{"zoe", "zoe@example.com"}, {"Bo Lind", "bo@example.com"}}, {}, -1, ""},
+         {},
+         -1,
+         ""},
+        {"thunderbird.csv",
+         {{"zoe", "zoe@example.com"}, {"Bo Lind", "bo@example.com"}},
+         {},
+         -1,
+         ""},
         {"google.csv",
          {{"J\u00fcrgen M\u00fcller", "jm@example.com"}, {"Tab\tInside", "tab@example.com"}},
-         {}, -1, ""},
-        {"semicolon.csv", {{"Dee; Dee", "dee@example.com"}, {"Quote \"Q\" Man", "q@example.com"}}, {}, -1, ""},
+         {},
+         -1,
+         ""},
+        {"semicolon.csv",
+         {{"Dee; Dee", "dee@example.com"}, {"Quote \"Q\" Man", "q@example.com"}},
+         {},
+         -1,
+         ""},
         {"latin1.csv", {{"Ren\u00e9", "rene@example.com"}}, {}, -1, ""},
         {"hundred.csv", hundred, {}, -1, ""},
         // Folding, base64, comments, groups, change records, URL values.
@@ -140,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderTable, ::testing::ValuesIn(ReaderCases()),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              }
                              return name;
                          });
@@ -161,7 +179,8 @@ class Sources : public ImportFiles {
 protected:
     const ImportSource& SourceOf(const char* entry) {
         for (const auto& s : ImportSources()) {
-            if (s.entryPoint != nullptr && std::string(s.entryPoint) == entry) return s;
+            if (s.entryPoint != nullptr && std::string(s.entryPoint) == entry)
+                return s;
         }
         ADD_FAILURE() << entry;
         return ImportSources().back();
@@ -217,8 +236,8 @@ TEST_F(Sources, LdifFillsItsOwnBookAndLeavesTheUsersBookAsItWas) {
 TEST_F(Sources, ADuplicateNameInTheFileIsListedTwiceWithoutABox) {
     test::ScriptedNotifier notifier;
     const fs::path file = test::TestRoot() / "twice.csv";
-    test::MakeFile(file, {'N', 'a', 'm', 'e', ',', 'E', 'm', 'a', 'i', 'l', '\n',
-                          'a', ',', 'x', '@', 'y', '.', 'z', '\n', 'a', ',', 'x', '@', 'y', '.', 'z', '\n'});
+    test::MakeFile(file, {'N', 'a', 'm', 'e', ',',  'E', 'm', 'a', 'i', 'l', '\n', 'a', ',', 'x',
+                          '@', 'y', '.', 'z', '\n', 'a', ',', 'x', '@', 'y', '.',  'z', '\n'});
     CWabDllImporter importer(SourceOf("CSVImport"));
     ASSERT_TRUE(importer.Open(file)) << importer.FailureText();
     CEntryList listed("ImportSelectAddressList", 2);
@@ -233,7 +252,9 @@ TEST_F(Sources, AFailureNamesTheFileAndTheLine) {
     EXPECT_EQ(importer.FailureText(),
               File("unclosed.csv").string() + ", line 3: a quoted field is not closed");
     EXPECT_FALSE(importer.Open(File("missing.csv")));
-    EXPECT_EQ(importer.FailureText().rfind(File("missing.csv").string() + ": the file cannot be opened", 0), 0u)
+    EXPECT_EQ(importer.FailureText().rfind(
+                  File("missing.csv").string() + ": the file cannot be opened", 0),
+              0u)
         << importer.FailureText();
     EXPECT_FALSE(importer.Open(ImportFiles::File("")));  // a folder is no address book
     EXPECT_TRUE(user.store().IsOpened());
@@ -301,10 +322,11 @@ TEST(ImportDecisionTable, AContactWithoutNicknameTakesItsEmailAndKeepsItsMark) {
 }
 
 TEST(ImportDecisionTable, BoxTextsShowTheNicknameAsItIs) {
-    EXPECT_NE(DuplicateNicknameText("Anna").find("'<B>Anna</B>' already exists"), std::string::npos);
+    EXPECT_NE(DuplicateNicknameText("Anna").find("'<B>Anna</B>' already exists"),
+              std::string::npos);
     // A nickname that holds tags is drawn as its own characters.
-    for (const auto& text : {DuplicateNicknameText("<C>QC_ORANGE</C>x"),
-                             InvalidEmailText("<C>QC_ORANGE</C>x")}) {
+    for (const auto& text :
+         {DuplicateNicknameText("<C>QC_ORANGE</C>x"), InvalidEmailText("<C>QC_ORANGE</C>x")}) {
         std::string plain;
         StripMarkup(text, plain);
         EXPECT_NE(plain.find("'<C>QC_ORANGE</C>x'"), std::string::npos) << plain;

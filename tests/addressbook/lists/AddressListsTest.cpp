@@ -33,7 +33,8 @@ std::vector<QString> Titles(const ListBase& list) {
 
 std::vector<int> Widths(const ListBase& list) {
     std::vector<int> widths;
-    for (int c = 0; c < list.GetColumnCount(); ++c) widths.push_back(list.GetColumnWidth(c));
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        widths.push_back(list.GetColumnWidth(c));
     return widths;
 }
 

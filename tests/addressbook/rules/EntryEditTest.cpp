@@ -67,17 +67,16 @@ TEST_F(EntryEdit, ContactRenameRulesTable) {
         EditOutcome outcome;
         const char* stored;  // the nickname on disk afterwards
     } cases[] = {
-        {"ann", EditOutcome::Unchanged, "ann"},
-        {"  ann  ", EditOutcome::Unchanged, "ann"},
+        {"ann", EditOutcome::Unchanged, "ann"}, {"  ann  ", EditOutcome::Unchanged, "ann"},
         {"Ann", EditOutcome::Rewritten, "Ann"},  // a change of case alone is allowed
-        {"BOB", EditOutcome::Duplicate, "Ann"},
-        {"", EditOutcome::Rewritten, "ann@example.org"},
+        {"BOB", EditOutcome::Duplicate, "Ann"}, {"", EditOutcome::Rewritten, "ann@example.org"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         CAddressEntry* ann = nullptr;
         for (int row = 0; row < fx_.list.GetItemCount(); ++row) {
-            if (fx_.list.GetEntry(row)->GetEntryId() == annId_) ann = fx_.list.GetEntry(row);
+            if (fx_.list.GetEntry(row)->GetEntryId() == annId_)
+                ann = fx_.list.GetEntry(row);
         }
         ASSERT_NE(ann, nullptr);
         EXPECT_EQ(RenameContact(*ann, c.typed, &fx_.list), c.outcome);

@@ -17,7 +17,8 @@ public:
     bool IsResponseValid() const override { return true; }
     std::optional<int> FindRecipientKeyStatus(std::string_view address) const override {
         for (const auto& a : addresses_) {
-            if (a == address) return 1;
+            if (a == address)
+                return 1;
         }
         return std::nullopt;
     }
@@ -32,7 +33,8 @@ public:
                        std::unique_ptr<KeyLookupAnswer>& answer) override {
         identities.push_back(identity);
         sizes.push_back(static_cast<int>(addresses.size()));
-        if (fail || (failFrom > 0 && static_cast<int>(sizes.size()) >= failFrom)) return E_FAIL;
+        if (fail || (failFrom > 0 && static_cast<int>(sizes.size()) >= failFrom))
+            return E_FAIL;
         answer = std::make_unique<AllUsable>(addresses);
         return S_OK;
     }

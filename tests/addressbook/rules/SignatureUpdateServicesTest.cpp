@@ -56,7 +56,8 @@ protected:
         CNoKeyPublisher publisher;
         std::string path;
         const auto now = static_cast<uint32_t>(std::time(nullptr));
-        ASSERT_EQ(CreateIdentity(address, kPassPhrase, now - 60, 365 * 86400u, publisher, path), S_OK);
+        ASSERT_EQ(CreateIdentity(address, kPassPhrase, now - 60, 365 * 86400u, publisher, path),
+                  S_OK);
         ASSERT_TRUE(test::Services().Register(address, path));
         ASSERT_TRUE(test::Services().SetStatus(address, status));
     }

@@ -21,8 +21,9 @@ protected:
     // `contacts` contacts and `groups` groups.
     void MakeBook(int contacts, int groups = 0) {
         for (int i = 1; i <= contacts; ++i) {
-            ASSERT_NE(fx_.Add("c" + std::to_string(1000 + i), "c" + std::to_string(i) + "@example.org"),
-                      nullptr);
+            ASSERT_NE(
+                fx_.Add("c" + std::to_string(1000 + i), "c" + std::to_string(i) + "@example.org"),
+                nullptr);
         }
         for (int g = 0; g < groups; ++g) {
             ASSERT_NE(fx_.Add("g" + std::to_string(g), kGroupEmail, kEntryTypeGroup), nullptr);
@@ -33,11 +34,13 @@ protected:
         int steps = 0;
         while (walk.Step()) {
             ++steps;
-            if (shown) shown->push_back(walk.Shown());
+            if (shown)
+                shown->push_back(walk.Shown());
         }
         if (walk.Shown() > 0) {
             ++steps;
-            if (shown) shown->push_back(walk.Shown());
+            if (shown)
+                shown->push_back(walk.Shown());
         }
         return steps;
     }
@@ -56,13 +59,14 @@ protected:
         CEntryList rows;
         reader.ImportAll(&rows, kFilterContacts);
         int active = 0;
-        for (int row = 0; row < rows.GetItemCount(); ++row) active += rows.GetEntry(row)->IsActive();
+        for (int row = 0; row < rows.GetItemCount(); ++row)
+            active += rows.GetEntry(row)->IsActive();
         return active;
     }
     // A walk of the address book on the fixture's list, timed by `now_`.
     std::unique_ptr<SignatureUpdateWalk> AddressBookWalk(int total) {
-        auto walk = std::make_unique<SignatureUpdateWalk>(total, kUpdateModeAddressBook,
-                                                          "me@example.org");
+        auto walk =
+            std::make_unique<SignatureUpdateWalk>(total, kUpdateModeAddressBook, "me@example.org");
         walk->SetMainList(&fx_.list);
         walk->SetBatchLookup(&batches_);
         walk->SetSteadyClock([this] { return now_; });
@@ -99,14 +103,15 @@ TEST_F(UpdateWalk, BatchEdges) {
     struct Case {
         int contacts;
         std::vector<int> sizes;
-    } cases[] = {{1, {1}}, {49, {49}}, {50, {50}}, {51, {50, 1}}, {100, {50, 50}},
-                 {101, {50, 50, 1}}};
+    } cases[] = {{1, {1}},      {49, {49}},      {50, {50}},
+                 {51, {50, 1}}, {100, {50, 50}}, {101, {50, 50, 1}}};
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contacts);
         for (; made < c.contacts; ++made) {
-            ASSERT_NE(fx_.Add("n" + std::to_string(made), "n" + std::to_string(made) + "@example.org"),
-                      nullptr);
+            ASSERT_NE(
+                fx_.Add("n" + std::to_string(made), "n" + std::to_string(made) + "@example.org"),
+                nullptr);
         }
         fx_.Reload();
         test::ScriptedBatches batches;
@@ -114,7 +119,8 @@ TEST_F(UpdateWalk, BatchEdges) {
         walk.SetMainList(&fx_.list);
         walk.SetBatchLookup(&batches);
         int steps = 0;
-        while (walk.Step()) ++steps;
+        while (walk.Step())
+            ++steps;
         EXPECT_EQ(steps + 1, c.contacts);
         EXPECT_EQ(batches.sizes, c.sizes);
     }
@@ -131,7 +137,8 @@ TEST_F(UpdateWalk, GroupsAreCountedButNeverLookedUp) {
     Run(walk, &shown);
     EXPECT_EQ(shown.size(), 63u);
     int addresses = 0;
-    for (int n : batches_.sizes) addresses += n;
+    for (int n : batches_.sizes)
+        addresses += n;
     EXPECT_EQ(addresses, 60);
     EXPECT_EQ(ActiveOnDisk(), 60);
 }
@@ -160,7 +167,8 @@ TEST_F(UpdateWalk, StampsOfSeveralBatchesAreCommittedAtMostOnceASecond) {
     MakeBook(120);
     auto walk = AddressBookWalk(120);
     // Two batches walked within the first second: nothing is written yet.
-    for (int step = 1; step <= 69; ++step) ASSERT_TRUE(walk->Step());
+    for (int step = 1; step <= 69; ++step)
+        ASSERT_TRUE(walk->Step());
     EXPECT_EQ(ActiveInFile(), 0);
     now_ += kStampCommitInterval - std::chrono::milliseconds(1);
     ASSERT_TRUE(walk->Step());
@@ -184,7 +192,8 @@ TEST_F(UpdateWalk, StampsOfSeveralBatchesAreCommittedAtMostOnceASecond) {
 TEST_F(UpdateWalk, StopCommitsTheStampsHeldAndEndsTheWalk) {
     MakeBook(120);
     auto walk = AddressBookWalk(120);
-    for (int step = 1; step <= 30; ++step) ASSERT_TRUE(walk->Step());
+    for (int step = 1; step <= 30; ++step)
+        ASSERT_TRUE(walk->Step());
     EXPECT_EQ(ActiveInFile(), 0);
     walk->Stop();
     EXPECT_TRUE(walk->Finished());
@@ -217,13 +226,15 @@ TEST_F(UpdateWalk, AFailedCommitLeavesItsContactsAsTheyWereAndIsReportedOnce) {
     auto walk = AddressBookWalk(120);
     // The first commit holds rows 1 to 70 (two exchanges); its 60th
     // property write fails. The second commit (rows 71 to 120) fails too.
-    for (int step = 1; step < 70; ++step) ASSERT_TRUE(walk->Step());
+    for (int step = 1; step < 70; ++step)
+        ASSERT_TRUE(walk->Step());
     now_ += kStampCommitInterval;
     platform::AddressBookFile::FailPropertyWriteForTesting(60);
     ASSERT_TRUE(walk->Step());
     EXPECT_EQ(walk->WritesFailed(), 1);
     EXPECT_EQ(notifier_.shown.size(), 1u);
-    for (int step = 71; step < 120; ++step) ASSERT_TRUE(walk->Step());
+    for (int step = 71; step < 120; ++step)
+        ASSERT_TRUE(walk->Step());
     platform::AddressBookFile::FailPropertyWriteForTesting(1);
     EXPECT_FALSE(walk->Step());
     platform::AddressBookFile::FailPropertyWriteForTesting(0);
@@ -245,7 +256,8 @@ TEST_F(UpdateWalk, AFailedCommitKeepsWhatEarlierCommitsWrote) {
     const SystemTime before = fx_.list.GetEntry(0)->SignatureInfo().updated;
     fx_.clock.Set(SystemTime{2026, 12, 7, 19, 5, 30, 15, 250});
     auto walk = AddressBookWalk(120);
-    for (int step = 1; step < 70; ++step) ASSERT_TRUE(walk->Step());
+    for (int step = 1; step < 70; ++step)
+        ASSERT_TRUE(walk->Step());
     now_ += kStampCommitInterval;
     ASSERT_TRUE(walk->Step());  // rows 1 to 70 committed
     platform::AddressBookFile::FailPropertyWriteForTesting(25);
@@ -284,7 +296,8 @@ TEST_F(UpdateWalk, StopInAFailureBoxEndsTheRunAfterThatEntry) {
     service.results = {E_FAIL};
     notifier_.answers = {kLookupStopped};
     Drafts drafts;
-    for (int row = 0; row < 3; ++row) drafts.rows.push_back({fx_.list.GetEntry(row)});
+    for (int row = 0; row < 3; ++row)
+        drafts.rows.push_back({fx_.list.GetEntry(row)});
     SignatureUpdateWalk walk(3, kUpdateModeDrafts, "me@example.org");
     walk.SetDrafts(&drafts);
     EXPECT_FALSE(walk.Step());
@@ -297,7 +310,8 @@ TEST_F(UpdateWalk, StopInAFailureBoxEndsTheRunAfterThatEntry) {
 TEST_F(UpdateWalk, DraftRecipientsAreLookedUpOneExchangeEach) {
     MakeBook(3);
     test::ScriptedSignatureService service;
-    for (int i = 1; i <= 3; ++i) service.statuses["c" + std::to_string(i) + "@example.org"] = 1;
+    for (int i = 1; i <= 3; ++i)
+        service.statuses["c" + std::to_string(i) + "@example.org"] = 1;
     Drafts drafts;
     drafts.rows.push_back({fx_.list.GetEntry(0), fx_.list.GetEntry(1)});
     drafts.rows.push_back({fx_.list.GetEntry(2)});

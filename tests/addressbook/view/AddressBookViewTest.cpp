@@ -60,7 +60,8 @@ class Hub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
         hints.push_back(hint);
-        if (view != nullptr) view->OnUpdate(hint, object);
+        if (view != nullptr)
+            view->OnUpdate(hint, object);
     }
     QelAddressBookView* view = nullptr;
     std::vector<int> hints;
@@ -72,18 +73,24 @@ struct Person {
     bool active;
 };
 
-std::filesystem::path BookPath() { return test::TestRoot() / "user.wab"; }
+std::filesystem::path BookPath() {
+    return test::TestRoot() / "user.wab";
+}
 
-QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
+QWidget* Control(QWidget* view, int id) {
+    return FindControl(view, id);
+}
 
 // Runs `act` on the modal dialog of type T once it is up.
 template <typename T>
 void WhenModal(std::function<void(T*)> act, bool* seen = nullptr) {
     QTimer::singleShot(0, [act, seen] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (seen != nullptr) *seen = dialog != nullptr;
+        if (seen != nullptr)
+            *seen = dialog != nullptr;
         if (dialog == nullptr) {
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
             return;
         }
         (void)QTest::qWaitForWindowExposed(dialog);
@@ -110,7 +117,8 @@ class AddressBookViewTest : public QObject {
         std::vector<std::unique_ptr<CAddressEntry>> made;
         for (const Person& p : people) {
             auto entry = std::make_unique<CAddressEntry>(p.nickname, p.email, kEntryTypeContact);
-            if (p.active) entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
+            if (p.active)
+                entry->SignatureInfo().flags |= ENTRY_FLAG_ACTIVE;
             QCOMPARE(entry->Store(), S_OK);
             made.push_back(std::move(entry));
         }
@@ -131,7 +139,8 @@ class AddressBookViewTest : public QObject {
     MainAddressList* List() const { return view_->List(); }
     int RowOf(const std::string& nickname) const {
         for (int row = 0; row < List()->GetItemCount(); ++row) {
-            if (List()->GetEntry(row)->GetDisplayNickname() == nickname) return row;
+            if (List()->GetEntry(row)->GetDisplayNickname() == nickname)
+                return row;
         }
         return -1;
     }
@@ -145,7 +154,8 @@ class AddressBookViewTest : public QObject {
     std::vector<std::string> StoredNicknames() {
         CAddressBookStore reread(BookPath());
         std::vector<std::string> names;
-        if (!reread.IsOpened()) return names;
+        if (!reread.IsOpened())
+            return names;
         MainAddressList list;
         reread.ImportAll(list.Rows(), kFilterContacts | kFilterGroups);
         for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -195,7 +205,8 @@ private slots:
     void theListShowsTheBookAndAnswersTheStoresLookUps() {
         MakeBook({{"ann", "ann@example.org", true}, {"bob", "bob@example.org", false}}, true);
         {
-            auto hidden = std::make_unique<CAddressEntry>("cy", "cy@example.org", kEntryTypeContact);
+            auto hidden =
+                std::make_unique<CAddressEntry>("cy", "cy@example.org", kEntryTypeContact);
             hidden->SignatureInfo().flags |= ENTRY_FLAG_HIDDEN;
             QCOMPARE(hidden->Store(), S_OK);
         }
@@ -289,7 +300,8 @@ private slots:
     // Two rows picked with the mouse, DEL, OK in Confirm Delete: the rows
     // leave the list and the file; after the last one Update is disabled.
     void deleteGoesThroughConfirmDelete() {
-        MakeBook({{"ann", "ann@example.org", true}, {"bob", "bob@example.org", false},
+        MakeBook({{"ann", "ann@example.org", true},
+                  {"bob", "bob@example.org", false},
                   {"cy", "cy@example.org", false}},
                  false);
         MakeView();
@@ -311,8 +323,9 @@ private slots:
         QCOMPARE(StoredNicknames(), std::vector<std::string>{"bob"});
 
         Click(0);
-        WhenModal<CConfirmDeleteDlg>(
-            [](CConfirmDeleteDlg* dialog) { QTest::mouseClick(Control(dialog, 1), Qt::LeftButton); });
+        WhenModal<CConfirmDeleteDlg>([](CConfirmDeleteDlg* dialog) {
+            QTest::mouseClick(Control(dialog, 1), Qt::LeftButton);
+        });
         QTest::mouseClick(Control(view_.get(), kBookDelete), Qt::LeftButton);
         QCOMPARE(List()->GetItemCount(), 0);
         QVERIFY(StoredNicknames().empty());
@@ -326,8 +339,9 @@ private slots:
         MakeBook({{"ann", "ann@example.org", true}, {"bob", "bob@example.org", false}}, false);
         MakeView();
         view_->OnSelectAll();
-        WhenModal<CConfirmDeleteDlg>(
-            [](CConfirmDeleteDlg* dialog) { QTest::mouseClick(Control(dialog, 2), Qt::LeftButton); });
+        WhenModal<CConfirmDeleteDlg>([](CConfirmDeleteDlg* dialog) {
+            QTest::mouseClick(Control(dialog, 2), Qt::LeftButton);
+        });
         QTest::mouseClick(Control(view_.get(), kBookDelete), Qt::LeftButton);
         QCOMPARE(List()->GetItemCount(), 2);
         QCOMPARE(StoredNicknames().size(), size_t(2));
@@ -458,7 +472,9 @@ private slots:
         QVERIFY(!Control(view_.get(), kBookNotify)->isEnabled());
         view_.reset();
         std::vector<int> depths;
-        const auto runner = [this, &depths](QelAddressBookView*) { depths.push_back(document_.depth); };
+        const auto runner = [this, &depths](QelAddressBookView*) {
+            depths.push_back(document_.depth);
+        };
         QelAddressBookView::SetAddContactRunner(runner);
         QelAddressBookView::SetImportRunner(runner);
         QelAddressBookView::SetNotifyRunner(runner);
@@ -490,10 +506,12 @@ private slots:
         int busy = 0;
         QTimer::singleShot(0, [&shown, &busy, this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr) return;
+            if (modal == nullptr)
+                return;
             shown = QString::fromLatin1(modal->metaObject()->className());
             busy = document_.depth;
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
         });
         QVERIFY(Control(view_.get(), button)->isEnabled());
         QTest::mouseClick(Control(view_.get(), button), Qt::LeftButton);
@@ -540,7 +558,8 @@ private slots:
         QCOMPARE(main->CurrentViewId(), kViewAddressBook);
         QVERIFY(view->isVisible());
         QStringList menus;
-        for (QAction* entry : frame.menuBar()->actions()) menus << entry->text();
+        for (QAction* entry : frame.menuBar()->actions())
+            menus << entry->text();
         QVERIFY2(menus.contains(QStringLiteral("&Tools")), qPrintable(menus.join(',')));
         QCOMPARE(view->List()->GetItemCount(), 2);
         view->List()->setFocus();

@@ -138,7 +138,8 @@ private slots:
         QCOMPARE(book_->main->GetItemCount(), 2);
         QVERIFY(book_->Row(unknown) != nullptr);
         const auto rows = RowsOnDisk();
-        const std::vector<std::pair<std::string, bool>> expected = {{known, true}, {unknown, false}};
+        const std::vector<std::pair<std::string, bool>> expected = {{known, true},
+                                                                    {unknown, false}};
         QCOMPARE(rows, expected);
     }
 
@@ -147,10 +148,15 @@ private slots:
         QTest::addColumn<QString>("nickname");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("focusOnNickname");
-        QTest::newRow("semicolon") << "ann@example.org" << "a;b" << "Email Nickname Error" << false;
-        QTest::newRow("bad address") << "ann@" << "Ann" << "Email Address Error" << false;
-        QTest::newRow("duplicate") << "other@example.org" << "Taken" << "Duplicate Name Entered"
-                                   << true;
+        QTest::newRow("semicolon") << "ann@example.org"
+                                   << "a;b"
+                                   << "Email Nickname Error" << false;
+        QTest::newRow("bad address") << "ann@"
+                                     << "Ann"
+                                     << "Email Address Error" << false;
+        QTest::newRow("duplicate") << "other@example.org"
+                                   << "Taken"
+                                   << "Duplicate Name Entered" << true;
     }
     void refusedInputKeepsTheFirstStep() {
         QFETCH(QString, email);

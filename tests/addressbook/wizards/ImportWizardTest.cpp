@@ -55,13 +55,16 @@ class ImportWizardTest : public QObject {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
         QCOMPARE(start->SourceEdit()->text(), list->item(row)->text());
-        if (!file.empty()) ModalAnswers::SetNextFileName(QString::fromStdString(file.string()));
+        if (!file.empty())
+            ModalAnswers::SetNextFileName(QString::fromStdString(file.string()));
         QTest::mouseClick(start->Button(kStepContinueId), Qt::LeftButton);
     }
     struct Row {
         std::string nickname, email;
         bool active;
-        bool operator<(const Row& o) const { return std::tie(nickname, email) < std::tie(o.nickname, o.email); }
+        bool operator<(const Row& o) const {
+            return std::tie(nickname, email) < std::tie(o.nickname, o.email);
+        }
         bool operator==(const Row& o) const = default;
     };
     // The user's book reopened from its file.
@@ -81,7 +84,8 @@ class ImportWizardTest : public QObject {
     }
     const Row* Find(const std::vector<Row>& rows, const std::string& nickname) {
         for (const Row& r : rows) {
-            if (r.nickname == nickname) return &r;
+            if (r.nickname == nickname)
+                return &r;
         }
         return nullptr;
     }
@@ -179,9 +183,12 @@ private slots:
         int longName = -1;
         for (int row = 0; row < list->GetItemCount(); ++row) {
             const CAddressEntry* e = list->GetEntryAt(row);
-            if (e->IsGroup()) group = row;
-            if (e->GetDisplayNickname() == "Zo\u00eb") zoe = row;
-            if (e->GetEmail() == "long.name.folded.by.the.writer@example.com") longName = row;
+            if (e->IsGroup())
+                group = row;
+            if (e->GetDisplayNickname() == "Zo\u00eb")
+                zoe = row;
+            if (e->GetEmail() == "long.name.folded.by.the.writer@example.com")
+                longName = row;
         }
         QVERIFY(group >= 0 && zoe >= 0 && longName >= 0);
         QCOMPARE(list->GetEntryAt(group)->GetDisplayNickname(), std::string("Friends"));
@@ -217,15 +224,23 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("says");
-        QTest::newRow("damaged csv") << 0 << "damaged.csv" << "Import Failed" << "damaged.csv, line 3";
-        QTest::newRow("missing ldif") << 2 << "missing.ldif" << "Import Failed" << "missing.ldif";
-        QTest::newRow("eudora") << 1 << "book.csv" << "Import Address Book"
+        QTest::newRow("damaged csv") << 0 << "damaged.csv"
+                                     << "Import Failed"
+                                     << "damaged.csv, line 3";
+        QTest::newRow("missing ldif") << 2 << "missing.ldif"
+                                      << "Import Failed"
+                                      << "missing.ldif";
+        QTest::newRow("eudora") << 1 << "book.csv"
+                                << "Import Address Book"
                                 << "cannot be read on this system.";
-        QTest::newRow("netscape") << 3 << "book.csv" << "Import Address Book"
+        QTest::newRow("netscape") << 3 << "book.csv"
+                                  << "Import Address Book"
                                   << "cannot be read on this system.";
-        QTest::newRow("exchange") << 4 << "book.csv" << "Import Address Book"
+        QTest::newRow("exchange") << 4 << "book.csv"
+                                  << "Import Address Book"
                                   << "cannot be read on this system.";
-        QTest::newRow("windows") << 5 << "" << "Import Address Book"
+        QTest::newRow("windows") << 5 << ""
+                                 << "Import Address Book"
                                  << "The Windows Address Book cannot be read on this system.";
     }
     void aBookThatCannotBeReadSaysWhyAndChangesNothing() {
@@ -258,8 +273,10 @@ private slots:
     void anEmptyBookEndsTheWizardWithItsMessage() {
         Open();
         ChooseSource(0, books_ / "empty.csv");
-        QCOMPARE(book_->notifier.texts, (std::vector<std::string>{"The selected address book was empty."}));
-        QCOMPARE(book_->notifier.captions[0], std::string("Vantrel - Secure Document Delivery System"));
+        QCOMPARE(book_->notifier.texts,
+                 (std::vector<std::string>{"The selected address book was empty."}));
+        QCOMPARE(book_->notifier.captions[0],
+                 std::string("Vantrel - Secure Document Delivery System"));
         QVERIFY(!frame_->isVisible());
         QCOMPARE(RowsOnDisk().size(), size_t(2));
     }

@@ -45,14 +45,16 @@ class NotifyWizardTest : public QObject {
 
     int NoticesFrom(const std::string& sender) {
         services::CServiceState state;
-        if (!state.Open(test::Services().StateFolder())) return -1;
+        if (!state.Open(test::Services().StateFolder()))
+            return -1;
         return state.CountNotices(sender);
     }
     // With `wait`, until the window is on screen (the refresh may run meanwhile).
     void Open(bool wait = true) {
         frame_ = std::make_unique<CQelNotifyContactsFrame>(nullptr, book_->main.get());
         frame_->show();
-        if (wait) QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        if (wait)
+            QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     }
     // Opens the wizard and waits for the refresh to end on step 2.
     void OpenAtSelection() {
@@ -62,7 +64,8 @@ class NotifyWizardTest : public QObject {
     std::vector<std::string> Offered() {
         std::vector<std::string> emails;
         NotifySelectAddressList* list = frame_->SelectStepPage()->List();
-        for (int row = 0; row < list->GetItemCount(); ++row) emails.push_back(list->GetEntryAt(row)->GetEmail());
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            emails.push_back(list->GetEntryAt(row)->GetEmail());
         std::sort(emails.begin(), emails.end());
         return emails;
     }
@@ -87,13 +90,15 @@ class NotifyWizardTest : public QObject {
         const int at = combo->findText(QString::fromStdString(sender_));
         QVERIFY(at >= 0);
         QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        for (int i = 0; i < at; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
         QCOMPARE(combo->currentText(), QString::fromStdString(sender_));
         QVERIFY(PassPhraseEdit() != nullptr);
     }
     CAddressEntry* MainRow(const std::string& email) {
         for (int row = 0; row < book_->main->GetItemCount(); ++row) {
-            if (book_->main->GetEntry(row)->GetEmail() == email) return book_->main->GetEntry(row);
+            if (book_->main->GetEntry(row)->GetEmail() == email)
+                return book_->main->GetEntry(row);
         }
         return nullptr;
     }
@@ -147,7 +152,8 @@ private slots:
         SelectAllAndOk();
 
         CQelNotifyEdit* edit = frame_->EditStepPage();
-        QVERIFY(edit->InvitationShown().endsWith("You can obtain Vantrel at \nhttps://get.vantrel.test/install"));
+        QVERIFY(edit->InvitationShown().endsWith(
+            "You can obtain Vantrel at \nhttps://get.vantrel.test/install"));
         QCOMPARE(edit->BehalfMarkup(), QString("We will send this message on your behalf:"));
         // Both identities of this machine are active; the sender is picked by keys.
         QCOMPARE(edit->Identities()->count(), 2);
@@ -198,7 +204,8 @@ private slots:
         QCOMPARE(book_->notifier.captions, (std::vector<std::string>{"Orvek Signature Inactive"}));
         QVERIFY(book_->notifier.texts[0].find("<B>" + sender_ + "</B>") != std::string::npos);
         QCOMPARE(frame_->SendStepPage()->CounterText(), QString("Sending 1 of 2"));
-        QCOMPARE(frame_->StatusStepPage()->SummaryText(), QString(" 0 message(s) sent sucessfully"));
+        QCOMPARE(frame_->StatusStepPage()->SummaryText(),
+                 QString(" 0 message(s) sent sucessfully"));
         QCOMPARE(NoticesFrom(sender_), 0);
         QVERIFY(!MainRow(bob_)->IsNotified());
         QVERIFY(!NotifySendProgress().IsBusy());
@@ -221,7 +228,8 @@ private slots:
         std::filesystem::remove_all(platform::ProfileFolder(1));
         OpenAtSelection();
         SelectAllAndOk();
-        QCOMPARE(book_->notifier.captions, (std::vector<std::string>{"No Confirmed Orvek Signatures"}));
+        QCOMPARE(book_->notifier.captions,
+                 (std::vector<std::string>{"No Confirmed Orvek Signatures"}));
         QVERIFY(!frame_->isVisible());
     }
 
@@ -235,7 +243,8 @@ private slots:
         QFETCH(int, step);
         // Cancel on the refresh comes before any tick could finish it.
         Open(step > 0);
-        if (step > 0) QTRY_COMPARE_WITH_TIMEOUT(frame_->Controller().Current(), 1, 20000);
+        if (step > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(frame_->Controller().Current(), 1, 20000);
         if (step > 1) {
             SelectAllAndOk();
             TypePhrase(test::kTestPassPhrase);

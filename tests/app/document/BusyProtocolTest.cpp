@@ -49,7 +49,7 @@ TEST_F(BusyProtocol, RequestsDuringStartUpWaitAndOnlyTheLastRuns) {
     EXPECT_EQ(doc.OpenMessage(nullptr, "second.qel"), 0);
     EXPECT_TRUE(wizard.opened.empty());
     doc.OpenPendingMessage();  // start-up ends
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"second.qel"}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{"second.qel"}));
     EXPECT_FALSE(doc.IsBusy());
     EXPECT_FALSE(doc.HasPendingRequest());
 }
@@ -65,7 +65,7 @@ TEST_F(BusyProtocol, AnInnerGuardDoesNotEndTheOuterCommand) {
         EXPECT_TRUE(doc.IsBusy());
         EXPECT_TRUE(wizard.opened.empty());
     }
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"handed-over.qel"}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{"handed-over.qel"}));
 }
 
 TEST_F(BusyProtocol, TwoHandOversDuringAnOpenOpenOnlyTheSecondAfterIt) {
@@ -76,7 +76,7 @@ TEST_F(BusyProtocol, TwoHandOversDuringAnOpenOpenOnlyTheSecondAfterIt) {
         doc.OpenMessage(nullptr, "b.qel");
     };
     EXPECT_EQ(doc.OpenMessage(nullptr, "running.qel"), 0);
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"running.qel", "b.qel"}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{"running.qel", "b.qel"}));
     EXPECT_FALSE(doc.IsBusy());
 }
 
@@ -88,7 +88,7 @@ TEST_F(BusyProtocol, AViewCommandRunBusyKeepsAHandOverUntilItEnds) {
         EXPECT_TRUE(shell.HasPendingOpenRequest());
         EXPECT_TRUE(wizard.opened.empty());
     });
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"handed-over.qel"}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{"handed-over.qel"}));
     EXPECT_FALSE(shell.HasPendingOpenRequest());
 }
 
@@ -97,7 +97,7 @@ TEST_F(BusyProtocol, AKeptRequestWithoutAPathAsksForTheFile) {
     wizard.chosen = "picked.qel";
     doc.OpenPendingMessage();
     EXPECT_EQ(wizard.chooser, 1);
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {"picked.qel"}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{"picked.qel"}));
 }
 
 TEST_F(BusyProtocol, CancellingTheFileStepIsUnexpectedAndChangesNothing) {

@@ -32,7 +32,8 @@ SmtpSink::SmtpSink() {
     m_out = fs::path(P_tmpdir) / ("vantrel-smtp-" + std::to_string(::getpid()));
     fs::create_directories(m_out);
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -55,15 +56,19 @@ SmtpSink::SmtpSink() {
     }
     m_pid = pid;
     std::FILE* reader = ::fdopen(out[0], "r");
-    if (reader == nullptr || std::fscanf(reader, "%d", &m_port) != 1) m_port = 0;
-    if (reader != nullptr) std::fclose(reader);
+    if (reader == nullptr || std::fscanf(reader, "%d", &m_port) != 1)
+        m_port = 0;
+    if (reader != nullptr)
+        std::fclose(reader);
 }
 
 SmtpSink::~SmtpSink() {
-    if (m_stdin >= 0) ::close(m_stdin);  // the server ends at the end of its input
+    if (m_stdin >= 0)
+        ::close(m_stdin);  // the server ends at the end of its input
     if (m_pid > 0) {
         int status = 0;
-        for (int i = 0; i < 50 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i) ::usleep(20000);
+        for (int i = 0; i < 50 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            ::usleep(20000);
         if (::kill(m_pid, 0) == 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, &status, 0);
@@ -77,11 +82,13 @@ std::vector<std::string> SmtpSink::MailsFor(const std::string& recipient) const 
     std::vector<std::string> mails;
     const std::string needle = "\"rcpt\": [\"" + recipient + "\"]";
     for (const auto& entry : fs::directory_iterator(m_out)) {
-        if (entry.path().extension() != ".json") continue;
+        if (entry.path().extension() != ".json")
+            continue;
         std::ifstream in(entry.path());
         std::stringstream text;
         text << in.rdbuf();
-        if (text.str().find(needle) != std::string::npos) mails.push_back(text.str());
+        if (text.str().find(needle) != std::string::npos)
+            mails.push_back(text.str());
     }
     return mails;
 }
@@ -102,8 +109,9 @@ CPrivateKeyInfo MakeIdentity(const std::string& address, bool registered) {
     CNoKeyPublisher publisher;
     std::string path;
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    EXPECT_EQ(CreateIdentity(address, kTestPassPhrase, now - 60, 2 * 365u * 86400u, publisher, path),
-              S_OK);
+    EXPECT_EQ(
+        CreateIdentity(address, kTestPassPhrase, now - 60, 2 * 365u * 86400u, publisher, path),
+        S_OK);
     CPrivateKeyInfo key;
     CBigNumber128 keyId;
     EXPECT_EQ(LoadOwnPrivateKeyWithPassPhrase(path, kTestPassPhrase, key, keyId), S_OK);

@@ -59,7 +59,9 @@ size_t RelayMailCount(const std::string& recipient);
 // A relay question answered from a script; records what was asked.
 class ScriptedRelayPort : public AskRelayPort {
 public:
-    explicit ScriptedRelayPort(RelayAnswer answer) : m_answer(answer) { m_previous = SetAskRelayPort(this); }
+    explicit ScriptedRelayPort(RelayAnswer answer) : m_answer(answer) {
+        m_previous = SetAskRelayPort(this);
+    }
     ~ScriptedRelayPort() override { SetAskRelayPort(m_previous); }
     RelayAnswer AskRelay(const RelayQuestion& question, const std::atomic<bool>*) override {
         asked.push_back(question);
@@ -85,8 +87,10 @@ public:
     bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
     bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
         COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
+        if (ReceiptTypeForResult(id.Identify(path)) < 0)
+            return false;
+        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0)
+            return false;
         answer->ownAddress = id.Address();
         answer->kind = id.AnsweredType(true);
         return true;

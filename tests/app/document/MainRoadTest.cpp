@@ -11,16 +11,15 @@
 
 #include "app/document/OpenIdentification.h"
 #include "app/document/QelEmailDoc.h"
-#include "app/receipts/ReceiptDatabase.h"
 #include "app/message/CertifiedFile.h"
-#include "foundation/settings/Deployment.h"
-#include "security/crypto/Md5.h"
-#include "tests/support/ReceiptRequests.h"
+#include "app/receipts/ReceiptDatabase.h"
 #include "app/send/MessageSender.h"
 #include "foundation/files/TempFiles.h"
+#include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/Md5.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
@@ -28,9 +27,10 @@
 #include "services/Mailboxes.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackPoster.h"
+#include "tests/support/ReceiptRequests.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
@@ -106,9 +106,11 @@ size_t PlainFilesInTemp() {
 bool RelayAttachment(const std::string& recipient, const fs::path& out) {
     services::CMailboxes mailboxes(test::Services().StateFolder());
     const auto mails = mailboxes.List(recipient);
-    if (mails.size() != 1) return false;
+    if (mails.size() != 1)
+        return false;
     const auto bytes = mailboxes.Read(recipient, mails[0].id);
-    if (!bytes) return false;
+    if (!bytes)
+        return false;
     const fs::path mail = out.string() + ".eml";
     std::ofstream(mail, std::ios::binary) << *bytes;
     const std::string command =
@@ -133,9 +135,9 @@ protected:
         test::MakeIdentity(cy);
         test::UseOwnIdentity(sender);
         ASSERT_GT(test::Smtp().Port(), 0);
-        ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1",
-                                     static_cast<uint16_t>(test::Smtp().Port()), 0),
-                  S_OK);
+        ASSERT_EQ(
+            WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         ForgetPassPhrase();
         SetPassPhrasePrompt(&prompt);
         doc.SetOpenWizardPort(&wizard);
@@ -173,9 +175,10 @@ protected:
         int relay = 0;
         for (const std::string& to : {bob, cy}) {
             std::string sealed;
-            ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, envelopeFlags, 0x102,
-                                                          0x101, nullptr, nullptr, 0),
-                      S_OK);
+            ASSERT_EQ(
+                CMessageSender::EncryptForRecipient(&lookup, to, package, &sealed, envelopeFlags,
+                                                    0x102, 0x101, nullptr, nullptr, 0),
+                S_OK);
             ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, to, sender,
                                                       "QEL: Quarterly figures", &relay, nullptr),
                       S_OK);
@@ -276,7 +279,7 @@ TEST_F(MainRoad, AWrongPhraseIsRefusedAndLeavesNoPlaintext) {
     const size_t before = PlainFilesInTemp();
     EXPECT_EQ(doc.OpenMessage(nullptr, receivedFor[bob].c_str()), S_OK);  // the wizard said no
     EXPECT_EQ(wizard.lastOpen, E_SIG_VERIFY_FAILED);
-    EXPECT_EQ(PassPhraseNotice(wizard.lastOpen), (NoticeIds {8019, 8020}));
+    EXPECT_EQ(PassPhraseNotice(wizard.lastOpen), (NoticeIds{8019, 8020}));
     EXPECT_EQ(PlainFilesInTemp(), before);
     EXPECT_TRUE(doc.CurrentRecord().m_publicSubject.empty());
     EXPECT_TRUE(hub.hints.empty());
@@ -295,7 +298,7 @@ TEST_F(MainRoad, TwoRequestsDuringABusyOpenOpenOnlyTheSecond) {
         doc.OpenMessage(nullptr, third.c_str());
     };
     ASSERT_EQ(doc.OpenMessage(nullptr, first.c_str()), S_OK);
-    EXPECT_EQ(wizard.opened, (std::vector<std::string> {first, third}));
+    EXPECT_EQ(wizard.opened, (std::vector<std::string>{first, third}));
     ExpectLoadedAsSent(bob);
     EXPECT_EQ(hub.hints.size(), 2u);
 }
@@ -353,8 +356,8 @@ TEST_F(MainRoad, AReceiptMadeOfAnUnsignedLookUpIsShownAsTampered) {
     ASSERT_TRUE(inAnnsName.IsResponseValid());
     std::vector<uint8_t> answered = inAnnsName.Response().GetAuthorization().GetSignedBytes();
     answered.resize(answered.size() + 128);
-    inAnnsName.Response().GetAuthorizationSignature().WriteBytes(answered.data() +
-                                                                 answered.size() - 128);
+    inAnnsName.Response().GetAuthorizationSignature().WriteBytes(answered.data() + answered.size() -
+                                                                 128);
 
     test::UseOwnIdentity(bob);
     CMessageRecord receipt;
@@ -411,8 +414,8 @@ TEST_F(MainRoad, ACertifiedMessageReleasesItsKeyOnceAndReopensWithoutTheService)
     ASSERT_FALSE(block.empty());
     std::string sealed;
     ASSERT_EQ(CMessageSender::EncryptForRecipient(&lookup, bob, certified, &sealed, 0x2, 0x102,
-                                                  0x101, nullptr,
-                                                  block.data(), static_cast<uint32_t>(block.size())),
+                                                  0x101, nullptr, block.data(),
+                                                  static_cast<uint32_t>(block.size())),
               S_OK);
     const auto certmailPosts = [&] {
         size_t n = 0;

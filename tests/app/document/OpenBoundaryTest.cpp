@@ -15,8 +15,8 @@
 
 #include "app/document/QelEmailDoc.h"
 #include "foundation/files/TempFiles.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/ScriptedNotifier.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
 namespace {
@@ -63,11 +63,12 @@ protected:
 TEST_F(OpenBoundary, AFifoOrADeviceIsRefusedBeforeAnythingReadsIt) {
     const fs::path fifo = test::TestRoot() / "message.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo.string(), std::string("/dev/zero"),
-                                   test::TestRoot().string()}) {
+    for (const std::string& path :
+         {fifo.string(), std::string("/dev/zero"), test::TestRoot().string()}) {
         SCOPED_TRACE(path);
         boxes.texts.clear();
-        auto opened = std::async(std::launch::async, [&] { return doc.OpenMessage(nullptr, path.c_str()); });
+        auto opened =
+            std::async(std::launch::async, [&] { return doc.OpenMessage(nullptr, path.c_str()); });
         ASSERT_EQ(opened.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(opened.get(), E_FAIL);
         ASSERT_EQ(boxes.texts.size(), 1u);

@@ -11,22 +11,22 @@
 #include "app/message/CertifiedFile.h"
 #include "app/message/PackageHeader.h"
 #include "foundation/settings/Deployment.h"
+#include "platform/XdgFolders.h"
+#include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/Md5.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/envelope/FileEnvelope.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/messages/ElementCursor.h"
 #include "security/messages/MessageElement.h"
-#include "security/messages/SendAuthorizationElement.h"
 #include "security/messages/ReceiptRequestElement.h"
+#include "security/messages/SendAuthorizationElement.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
-#include "platform/XdgFolders.h"
-#include "security/crypto/CryptoLibrary.h"
-#include "security/crypto/Md5.h"
-#include "tests/support/TestKeys.h"
-#include "tests/support/TestEnvironment.h"
-#include "tools/minter/TrustMinter.h"
 #include "tests/support/ScriptedNotifier.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
+#include "tools/minter/TrustMinter.h"
 
 namespace vantrel {
 namespace {
@@ -63,7 +63,7 @@ struct Terms {
 struct Answered {
     minter::AuthorizationTerms terms;
     const std::array<CPrivateKeyInfo, 4>* roots = nullptr;  // the deployment's when null
-    const CPrivateKeyInfo* signer = nullptr;                 // the service's when null
+    const CPrivateKeyInfo* signer = nullptr;                // the service's when null
     bool spoilSignature = false;
     bool otherType = false;  // a certificate element where the authorisation goes
 };
@@ -79,9 +79,7 @@ protected:
         doc.SetViewHub(&hub);
         doc.OpenPendingMessage();
     }
-    void TearDown() override {
-        SetRevocationListPath("");
-    }
+    void TearDown() override { SetRevocationListPath(""); }
 
     // The signed file a recipient has once the envelope is opened.
     std::string Message(const Terms& terms, const std::string& name = "message.signed") {
@@ -219,7 +217,10 @@ TEST_F(OpenFlow, KindAndStatusMatrix) {
         {"own address not addressed", {.ownAddress = "eve@example.org"}, 0, 0, kStatusTampered},
         {"own address only a substring", {.ownAddress = "ob@example.org"}, 0, 0, kStatusTampered},
         {"a recipient the To text does not list",
-         {.recipients = {kBob, kCy, "eve@example.org"}}, 0, 0, kStatusTampered},
+         {.recipients = {kBob, kCy, "eve@example.org"}},
+         0,
+         0,
+         kStatusTampered},
         {"one byte changed, plain", {.tamper = true}, 0, E_FAIL, -1},
         {"one byte changed, receipt asked", {.tamper = true}, 1, E_FAIL, -1},
     };
@@ -363,7 +364,8 @@ protected:
     void SetUp() override {
         OpenFlow::SetUp();
         uint8_t bytes[24];
-        for (int i = 0; i < 24; ++i) bytes[i] = static_cast<uint8_t>(0x40 + i * 3);
+        for (int i = 0; i < 24; ++i)
+            bytes[i] = static_cast<uint8_t>(0x40 + i * 3);
         key.FromBytes(bytes);
         receipts.released = key;
         doc.SetReceiptPort(&receipts);
@@ -384,8 +386,8 @@ protected:
         signedFile = Message(terms, "certified.signed");
         const std::string envelope = (test::TestRoot() / "certified.qel").string();
         CPublicKeyInfo pub = toKey;
-        EXPECT_EQ(SealFileToPublicKey(signedFile, envelope, flags, to, &pub, 259, 258,
-                                      block.data(), static_cast<uint32_t>(block.size()), nullptr),
+        EXPECT_EQ(SealFileToPublicKey(signedFile, envelope, flags, to, &pub, 259, 258, block.data(),
+                                      static_cast<uint32_t>(block.size()), nullptr),
                   0);
         return envelope;
     }
@@ -471,7 +473,7 @@ TEST_F(ReceiptKinds, AReturnReceiptIsSentBeforeTheMessageShows) {
     const std::string file = Message({}, "asks.signed");
     wizard.answer = {file, kBob, 1};
     ASSERT_EQ(doc.OpenMessageFile(nullptr, file), 0);
-    EXPECT_EQ(receipts.returned, (std::vector<std::string> {kBob}));
+    EXPECT_EQ(receipts.returned, (std::vector<std::string>{kBob}));
     EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusGood);
 
     doc.CurrentRecord().m_publicSubject = "previous";
@@ -511,8 +513,8 @@ TEST_F(ReceiptKinds, AnOwnCopyOpensOnlyWhenItsFromIsTheAddressOfItsKey) {
     test::ScopedPrompt scoped(&prompt);
     struct Row {
         const char* what;
-        const char* from;        // the certified From, and the authorised sender
-        const char* sealedTo;    // the identity the copy is sealed to and opened by
+        const char* from;      // the certified From, and the authorised sender
+        const char* sealedTo;  // the identity the copy is sealed to and opened by
         CPrivateKeyInfo key;
         Result result;
     };
@@ -535,9 +537,9 @@ TEST_F(ReceiptKinds, AnOwnCopyOpensOnlyWhenItsFromIsTheAddressOfItsKey) {
             terms.receipt = true;  // From Bob, signed and authorised as Bob
             terms.recipients = {kAnn};
         }
-        const std::string envelope = Certified(row.from, terms.receipt ? "QRR: Quarterly figures"
-                                                                       : "Quarterly figures",
-                                               0x1000, block, row.sealedTo, sealedKey, terms);
+        const std::string envelope =
+            Certified(row.from, terms.receipt ? "QRR: Quarterly figures" : "Quarterly figures",
+                      0x1000, block, row.sealedTo, sealedKey, terms);
         wizard.answer = {signedFile, row.sealedTo, 5};
         EXPECT_EQ(fresh.OpenMessageFile(nullptr, envelope), row.result);
         EXPECT_EQ(receipts.certified, 0);
@@ -561,10 +563,12 @@ TEST_F(OpenFlow, AReturnReceiptComingBackShowsItsReceiptText) {
         EXPECT_EQ(inner.ReadAfterTag(in), 0);
         return inner.contentHash;
     }();
-    const std::string receipt = Message(
-        {.ownAddress = kAnn, .recipients = {kAnn}, .receipt = true, .answered = original,
-         .time = 1800003600},
-        "receipt.signed");
+    const std::string receipt = Message({.ownAddress = kAnn,
+                                         .recipients = {kAnn},
+                                         .receipt = true,
+                                         .answered = original,
+                                         .time = 1800003600},
+                                        "receipt.signed");
     ASSERT_EQ(doc.OpenReceivedMessage(nullptr, receipt, kAnn, 3), 0);
     const CMessageRecord& r = doc.CurrentRecord();
     EXPECT_EQ(r.m_signatureStatusType, kStatusGood);
@@ -576,8 +580,11 @@ TEST_F(OpenFlow, AReturnReceiptComingBackShowsItsReceiptText) {
 
     // A receipt whose answered message is later than the receipt itself.
     Message({.recipients = {kBob}, .time = 1800009000}, "late.signed");
-    const std::string late = Message({.ownAddress = kAnn, .recipients = {kAnn}, .receipt = true,
-                                      .answered = lastEmbedded, .time = 1800003600},
+    const std::string late = Message({.ownAddress = kAnn,
+                                      .recipients = {kAnn},
+                                      .receipt = true,
+                                      .answered = lastEmbedded,
+                                      .time = 1800003600},
                                      "late-receipt.signed");
     ASSERT_EQ(doc.OpenReceivedMessage(nullptr, late, kAnn, 3), 0);
     EXPECT_EQ(doc.CurrentRecord().m_signatureStatusType, kStatusTampered);
@@ -610,7 +617,10 @@ TEST_F(OpenFlow, AnsweredAuthorizationTamperingTable) {
     const Row rows[] = {
         {"the service's authorisation of Ann's message", 3, nullptr, kStatusGood},
         {"the same for a certified receipt", 4,
-         [&](Answered& a) { a.terms.recipients.push_back({mailbox, otherKey, 1}); }, kStatusGood},
+         [&](Answered& a) {
+             a.terms.recipients.push_back({mailbox, otherKey, 1});
+         },
+         kStatusGood},
         {"forged signature", 3, [](Answered& a) { a.spoilSignature = true; }, kStatusTampered},
         {"re-signed by another key", 3, [&](Answered& a) { a.signer = &otherServer; },
          kStatusTampered},
@@ -644,7 +654,9 @@ TEST_F(OpenFlow, AnsweredAuthorizationTamperingTable) {
         {"other type: a certificate where the authorisation goes", 3,
          [](Answered& a) { a.otherType = true; }, kStatusTampered},
         {"other recipient: Ann's message to Cy", 3,
-         [](Answered& a) { a.terms.recipients = {{kCy, TestKey("other").PublicKey(), 1}}; },
+         [](Answered& a) {
+             a.terms.recipients = {{kCy, TestKey("other").PublicKey(), 1}};
+         },
          kStatusTampered},
         {"certified receipt of a message not sent to the certified mailbox", 4, nullptr,
          kStatusTampered},
@@ -653,7 +665,8 @@ TEST_F(OpenFlow, AnsweredAuthorizationTamperingTable) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Answered answered = AnsweredByDefault();
-        if (row.change) row.change(answered);
+        if (row.change)
+            row.change(answered);
         const std::string receipt = Message({.ownAddress = kAnn,
                                              .recipients = {kAnn},
                                              .receipt = true,

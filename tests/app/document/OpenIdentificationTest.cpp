@@ -32,13 +32,13 @@ TEST(OpenResultTables, IdentificationResults) {
         {I_SECUREFILE_KIND4, 4, std::nullopt},
         {I_SECUREFILE_KIND5, 5, std::nullopt},
         {I_SECUREFILE_NEWER, -1, std::nullopt},  // the version dialog instead
-        {I_SECUREFILE_BETA, -1, NoticeIds {8160, 5359}},
-        {E_KEY_NOT_OURS, -1, NoticeIds {8162, 8163}},
-        {E_KEY_NOT_ON_MACHINE, -1, NoticeIds {8008, 8009}},
-        {E_SIG_VERIFY_FAILED, -1, NoticeIds {8160, 8161}},
-        {E_KEY_READ, -1, NoticeIds {8160, 8161}},
-        {I_SECUREFILE_KIND6, -1, NoticeIds {8160, 8161}},
-        {I_SECUREFILE_OLD, -1, NoticeIds {8160, 8161}},
+        {I_SECUREFILE_BETA, -1, NoticeIds{8160, 5359}},
+        {E_KEY_NOT_OURS, -1, NoticeIds{8162, 8163}},
+        {E_KEY_NOT_ON_MACHINE, -1, NoticeIds{8008, 8009}},
+        {E_SIG_VERIFY_FAILED, -1, NoticeIds{8160, 8161}},
+        {E_KEY_READ, -1, NoticeIds{8160, 8161}},
+        {I_SECUREFILE_KIND6, -1, NoticeIds{8160, 8161}},
+        {I_SECUREFILE_OLD, -1, NoticeIds{8160, 8161}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ReceiptTypeForResult(row.result), row.receiptType) << std::hex << row.result;
@@ -49,16 +49,16 @@ TEST(OpenResultTables, IdentificationResults) {
 TEST(OpenResultTables, PassPhraseResults) {
     const std::pair<Result, std::optional<NoticeIds>> rows[] = {
         {0, std::nullopt},
-        {E_SIG_VERIFY_FAILED, NoticeIds {8019, 8020}},
-        {E_KEY_READ, NoticeIds {8160, 8161}},
-        {E_KEY_NOT_OURS, NoticeIds {8162, 8163}},
-        {E_KEY_ID_MISMATCH, NoticeIds {8187, 8186}},
-        {E_FILE_DIGEST_BAD, NoticeIds {8187, 8186}},
-        {E_KEY_NOT_ON_MACHINE, NoticeIds {8008, 8009}},
-        {E_KEY_NOT_ACTIVATED, NoticeIds {8017, 8018}},
+        {E_SIG_VERIFY_FAILED, NoticeIds{8019, 8020}},
+        {E_KEY_READ, NoticeIds{8160, 8161}},
+        {E_KEY_NOT_OURS, NoticeIds{8162, 8163}},
+        {E_KEY_ID_MISMATCH, NoticeIds{8187, 8186}},
+        {E_FILE_DIGEST_BAD, NoticeIds{8187, 8186}},
+        {E_KEY_NOT_ON_MACHINE, NoticeIds{8008, 8009}},
+        {E_KEY_NOT_ACTIVATED, NoticeIds{8017, 8018}},
         // Every other failure is still told.
-        {E_ENVELOPE_READ, NoticeIds {8160, 8161}},
-        {E_DECRYPT_WRITE, NoticeIds {8160, 8161}},
+        {E_ENVELOPE_READ, NoticeIds{8160, 8161}},
+        {E_DECRYPT_WRITE, NoticeIds{8160, 8161}},
     };
     for (const auto& [result, notice] : rows) {
         EXPECT_EQ(PassPhraseNotice(result), notice) << std::hex << result;
@@ -84,9 +84,9 @@ protected:
     }
     void Seal(uint16_t version) {
         CPublicKeyInfo pub = key.PublicKey();
-        ASSERT_EQ(SealFileToPublicKey(source, sealed, 0, kBob, &pub, 259, version, nullptr, 0,
-                                      nullptr),
-                  0);
+        ASSERT_EQ(
+            SealFileToPublicKey(source, sealed, 0, kBob, &pub, 259, version, nullptr, 0, nullptr),
+            0);
     }
     size_t FilesInTemp() {
         std::string folder;
@@ -104,7 +104,7 @@ protected:
 TEST_F(OpenIdentificationFile, EmptyPathIsUnreadable) {
     COpenIdentification id;
     EXPECT_EQ(id.Identify(""), E_KEY_READ);
-    EXPECT_EQ(IdentificationNotice(id.IdentifyResult()), (NoticeIds {8160, 8161}));
+    EXPECT_EQ(IdentificationNotice(id.IdentifyResult()), (NoticeIds{8160, 8161}));
 }
 
 TEST_F(OpenIdentificationFile, AFileNotOursIsRefusedAsNotAMessage) {

@@ -35,8 +35,8 @@ TEST_F(ReceiptText, ReturnReceiptInGmtAndLocalTime) {
     id.SetUint32(0x1234);
     std::string text;
     // 2026-07-04 15:05 UTC sent, 2026-07-05 01:30 UTC opened.
-    ASSERT_EQ(QelEmailDoc::FormatReceiptText(1783177500, 1783215000, kReceiptKindReturn, id,
-                                             record, &text),
+    ASSERT_EQ(QelEmailDoc::FormatReceiptText(1783177500, 1783215000, kReceiptKindReturn, id, record,
+                                             &text),
               0);
     const std::string head =
         "Vantrel Return Receipt\r\n------------------------------------------------------\r\n"
@@ -54,10 +54,8 @@ TEST_F(ReceiptText, ReturnReceiptInGmtAndLocalTime) {
 TEST_F(ReceiptText, OnlyAReceiptPrefixIsTakenFromTheSubject) {
     CMessageRecord record;
     std::string text;
-    for (const auto& [subject, shown] : std::vector<std::pair<std::string, std::string>> {
-             {"QCR: Contract", "Contract"},
-             {"Short", "Short"},
-             {"Re: QRR: x", "Re: QRR: x"}}) {
+    for (const auto& [subject, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"QCR: Contract", "Contract"}, {"Short", "Short"}, {"Re: QRR: x", "Re: QRR: x"}}) {
         record.m_publicSubject = subject;
         QelEmailDoc::FormatReceiptText(0, 0, kReceiptKindCertified, CBigNumber128(), record, &text);
         EXPECT_EQ(text.rfind("Vantrel Certified Receipt", 0), 0u);

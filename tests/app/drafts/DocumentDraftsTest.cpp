@@ -3,10 +3,9 @@
 // current record, and the drafts list handed over by the views (hint 512).
 #include <gtest/gtest.h>
 
-#include "app/document/QelEmailDoc.h"
-
 #include <filesystem>
 
+#include "app/document/QelEmailDoc.h"
 #include "foundation/settings/SettingsStore.h"
 #include "tests/app/drafts/DraftsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -31,7 +30,8 @@ class DraftsView final : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
         hints.push_back(hint);
-        if (hint == kHintDraftList) static_cast<DraftListRequest*>(object)->list = &rows;
+        if (hint == kHintDraftList)
+            static_cast<DraftListRequest*>(object)->list = &rows;
         if (hint == kHintDraftStored) {
             rows.InsertItem(std::move(*static_cast<std::unique_ptr<CMessageRecord>*>(object)));
         }
@@ -49,7 +49,8 @@ protected:
     void MakeDocument() {
         document.reset();
         view.hints.clear();
-        while (view.rows.GetItemCount() > 0) view.rows.DeleteItem(0);
+        while (view.rows.GetItemCount() > 0)
+            view.rows.DeleteItem(0);
         std::filesystem::remove_all(std::filesystem::path(DraftsFolder()));
         document = std::make_unique<QelEmailDoc>();
         ASSERT_TRUE(document->Drafts().IsOpen());
@@ -149,7 +150,8 @@ TEST_F(DocumentDraftsTest, SaveModifiedAnswers) {
         notifier.shown.clear();
         notifier.answers = {row.answer};
         wizard.answer = row.wizardAnswer;
-        if (row.saveFails) document->Drafts().File()->InjectWriteFault(10);
+        if (row.saveFails)
+            document->Drafts().File()->InjectWriteFault(10);
         document->SetModifiedFlag();
         EXPECT_EQ(document->SaveModified(), row.result);
         EXPECT_EQ(document->IsModified(), row.modifiedAfter);

@@ -2,13 +2,12 @@
 // checks the packages, a failing save leaves the file byte for byte as it
 // was, a file it cannot use is kept aside, and no plaintext of an encrypted
 // draft is left on the disk.
-#include "app/drafts/DraftsStore.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/drafts/DraftFormat.h"
+#include "app/drafts/DraftsStore.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -34,7 +33,8 @@ public:
         hints.push_back(hint);
         if (hint == kHintDraftStored) {
             auto* handed = static_cast<std::unique_ptr<CMessageRecord>*>(object);
-            if (keep) rows.InsertItem(std::move(*handed));
+            if (keep)
+                rows.InsertItem(std::move(*handed));
         }
     }
     std::vector<int> hints;
@@ -64,7 +64,8 @@ protected:
     fs::path PackageFile(const std::string& id) {
         auto bytes = Stream("DRAFTS/" + id + "/PACKAGE");
         EXPECT_GE(bytes.size(), 4u);
-        const uint32_t length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+        const uint32_t length =
+            bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
         EXPECT_EQ(length + 4u, bytes.size());
         auto file = test::TestRoot() / ("package" + id + ".bin");
         test::WriteFileBytes(file, std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
@@ -76,10 +77,12 @@ protected:
         CDraftRowList rows;
         store.FillDraftList(&rows, nullptr);
         for (int i = 0; i < rows.GetItemCount(); ++i) {
-            if (rows.Record(i)->m_draftId == id) record->CopyFrom(*rows.Record(i));
+            if (rows.Record(i)->m_draftId == id)
+                record->CopyFrom(*rows.Record(i));
         }
         const Result r = store.LoadDraft(record.get(), nullptr, nullptr);
-        if (result) *result = r;
+        if (result)
+            *result = r;
         return record;
     }
 
@@ -231,8 +234,7 @@ TEST_F(DraftsStoreTest, FailedResaveLeavesTheFileByteIdentical) {
          [&](CMessageRecord&) { store.File()->InjectWriteFault(4096); }, [] {}},
         {"the writer failing after 200 KiB", true,
          [&](CMessageRecord&) { store.File()->InjectWriteFault(200 * 1024); }, [] {}},
-        {"the sealing failing", true,
-         [&](CMessageRecord&) { fs::rename(keyFile, moved); },
+        {"the sealing failing", true, [&](CMessageRecord&) { fs::rename(keyFile, moved); },
          [&] { fs::rename(moved, keyFile); }},
     };
     for (const auto& row : rows) {
@@ -242,7 +244,8 @@ TEST_F(DraftsStoreTest, FailedResaveLeavesTheFileByteIdentical) {
         changed->m_publicSubject = "A subject that must not arrive";
         const auto before = test::ReadFileBytes(path);
         row.spoil(*changed);
-        EXPECT_EQ(store.WriteDraft(*changed, row.encrypted, false, &hub.rows, nullptr, &hub), E_FAIL);
+        EXPECT_EQ(store.WriteDraft(*changed, row.encrypted, false, &hub.rows, nullptr, &hub),
+                  E_FAIL);
         store.File()->InjectWriteFault(std::nullopt);
         row.undo();
         EXPECT_EQ(test::ReadFileBytes(path), before);
@@ -305,10 +308,15 @@ TEST_F(DraftsStoreTest, FileItCannotUseIsKeptAsideAndANewOneMade) {
         std::function<void(const std::string&)> make;
     };
     const std::vector<Row> rows = {
-        {"version 2.0", [](const std::string& p) { WriteHandMadeFile(p, EncodeHeaderString("2.0"), true); }},
+        {"version 2.0",
+         [](const std::string& p) { WriteHandMadeFile(p, EncodeHeaderString("2.0"), true); }},
         {"no VERSION stream", [](const std::string& p) { WriteHandMadeFile(p, {}, true); }},
-        {"no DRAFTID stream", [](const std::string& p) { WriteHandMadeFile(p, EncodeHeaderString("1.0"), false); }},
-        {"a damaged header string", [](const std::string& p) { WriteHandMadeFile(p, {200, 0, 0, 0, '1', 0}, true); }},
+        {"no DRAFTID stream",
+         [](const std::string& p) { WriteHandMadeFile(p, EncodeHeaderString("1.0"), false); }},
+        {"a damaged header string",
+         [](const std::string& p) {
+             WriteHandMadeFile(p, {200, 0, 0, 0, '1', 0}, true);
+         }},
         {"a compound file libgsf cannot read",
          [](const std::string& p) {
              auto bytes = test::PatternBytes(2048, 7);
@@ -320,7 +328,8 @@ TEST_F(DraftsStoreTest, FileItCannotUseIsKeptAsideAndANewOneMade) {
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string other = (test::TestRoot() / ("other" + std::to_string(++n) + ".dft")).string();
+        const std::string other =
+            (test::TestRoot() / ("other" + std::to_string(++n) + ".dft")).string();
         row.make(other);
         const auto original = test::ReadFileBytes(other);
         notifier.shown.clear();
@@ -389,14 +398,17 @@ TEST_F(DraftsStoreTest, PublicPartRows) {
 
     auto withMarker = [&](uint32_t marker, std::vector<uint8_t> tail) {
         std::vector<uint8_t> bytes(encoded.begin(), encoded.end() - 4);
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(marker >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(marker >> (8 * i)));
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         return bytes;
     };
     {
         // Marker 0: nothing follows, whatever bytes are there.
         CMessageRecord read;
-        ASSERT_EQ(DecodeDraftPublic(withMarker(0, {9, 'n', 'o', 't', ' ', 'r', 'e', 'a', 'd'}), read), S_OK);
+        ASSERT_EQ(
+            DecodeDraftPublic(withMarker(0, {9, 'n', 'o', 't', ' ', 'r', 'e', 'a', 'd'}), read),
+            S_OK);
         EXPECT_TRUE(read.Attachments().empty());
         EXPECT_EQ(read.m_to, "bob@example.org");
     }
@@ -410,7 +422,8 @@ TEST_F(DraftsStoreTest, PublicPartRows) {
     {
         // Cut before the marker, or a count the bytes cannot hold: damaged.
         CMessageRecord read;
-        EXPECT_EQ(DecodeDraftPublic(std::vector<uint8_t>(encoded.begin(), encoded.end() - 2), read), E_FAIL);
+        EXPECT_EQ(DecodeDraftPublic(std::vector<uint8_t>(encoded.begin(), encoded.end() - 2), read),
+                  E_FAIL);
         std::vector<uint8_t> huge = encoded;
         const size_t countAt = encoded.size() - 12;
         huge[countAt] = huge[countAt + 1] = huge[countAt + 2] = 0xFF;
@@ -463,7 +476,8 @@ TEST_F(DraftsStoreTest, DamagedPackagesFailAndLeaveNothingBehind) {
     };
     std::vector<uint8_t> notZip = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
     std::vector<uint8_t> tooLong = {0xFF, 0xFF, 0xFF, 0x7F, 'P', 'K'};
-    const std::vector<Row> rows = {{"not a zip", notZip, true}, {"a length past the stream", tooLong, false},
+    const std::vector<Row> rows = {{"not a zip", notZip, true},
+                                   {"a length past the stream", tooLong, false},
                                    {"no length", {1, 2}, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -476,7 +490,8 @@ TEST_F(DraftsStoreTest, DamagedPackagesFailAndLeaveNothingBehind) {
         if (row.invalidBox && !notifier.shown.empty()) {
             EXPECT_EQ(notifier.shown[0].caption, "Vantrel Error");
         }
-        for (const auto& file : RecordedTempFiles()) EXPECT_FALSE(fs::exists(file)) << file;
+        for (const auto& file : RecordedTempFiles())
+            EXPECT_FALSE(fs::exists(file)) << file;
     }
 }
 
@@ -495,13 +510,15 @@ TEST_F(DraftsStoreTest, EntriesReducingToOneNameNeverOverwriteEachOther) {
     const auto other = test::PatternBytes(3000, 99);
     const fs::path otherFile = test::TestRoot() / "other.bin";
     test::WriteFileBytes(otherFile, other);
-    const std::string command = "/usr/bin/python3 -c \"import sys, zipfile; "
-                                "zipfile.ZipFile(sys.argv[1], 'a').write(sys.argv[2], 'sub/attachment1.bin')\" '" +
-                                package.string() + "' '" + otherFile.string() + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, zipfile; "
+        "zipfile.ZipFile(sys.argv[1], 'a').write(sys.argv[2], 'sub/attachment1.bin')\" '" +
+        package.string() + "' '" + otherFile.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto bytes = test::ReadFileBytes(package);
     std::vector<uint8_t> stream(4);
-    for (int i = 0; i < 4; ++i) stream[i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        stream[i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
     stream.insert(stream.end(), bytes.begin(), bytes.end());
     auto* draft = store.File()->Root().Child("DRAFTS")->Child("1");
     ASSERT_EQ(store.File()->WriteStream(*draft, "PACKAGE", stream), S_OK);

@@ -15,10 +15,12 @@ std::string MakeDraftIdentity(const std::string& address, const std::string& phr
     CNoKeyPublisher publisher;
     std::string path;
     const auto now = static_cast<uint32_t>(std::time(nullptr)) - 60;
-    if (CreateIdentity(address, phrase, now, 2 * 365 * 86400u, publisher, path) != 0) return {};
+    if (CreateIdentity(address, phrase, now, 2 * 365 * 86400u, publisher, path) != 0)
+        return {};
     CPrivateKeyInfo key;
     CBigNumber128 keyId;
-    if (LoadOwnPrivateKeyWithPassPhrase(path, phrase, key, keyId) != 0) return {};
+    if (LoadOwnPrivateKeyWithPassPhrase(path, phrase, key, keyId) != 0)
+        return {};
     return path;
 }
 
@@ -60,33 +62,41 @@ struct Cursor {
     const std::vector<uint8_t>& bytes;
     size_t at = 0;
     bool U8(uint8_t& v) {
-        if (at + 1 > bytes.size()) return false;
+        if (at + 1 > bytes.size())
+            return false;
         v = bytes[at++];
         return true;
     }
     bool U16(uint16_t& v) {
-        if (at + 2 > bytes.size()) return false;
+        if (at + 2 > bytes.size())
+            return false;
         v = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
         at += 2;
         return true;
     }
     bool U32(uint32_t& v) {
-        if (at + 4 > bytes.size()) return false;
-        v = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (uint32_t{bytes[at + 3]} << 24);
+        if (at + 4 > bytes.size())
+            return false;
+        v = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+            (uint32_t{bytes[at + 3]} << 24);
         at += 4;
         return true;
     }
     bool Str(std::string& s) {
         uint8_t b = 0;
-        if (!U8(b)) return false;
+        if (!U8(b))
+            return false;
         uint32_t n = b;
         if (b == 0xFF) {
             uint16_t w = 0;
-            if (!U16(w)) return false;
+            if (!U16(w))
+                return false;
             n = w;
-            if (w == 0xFFFF && !U32(n)) return false;
+            if (w == 0xFFFF && !U32(n))
+                return false;
         }
-        if (at + n > bytes.size()) return false;
+        if (at + n > bytes.size())
+            return false;
         s.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
         at += n;
         return true;
@@ -109,28 +119,35 @@ std::optional<PublicFields> ParsePublic(const std::vector<uint8_t>& bytes) {
     if (f.marker >= 1) {
         for (int32_t i = 0; i < f.count; ++i) {
             std::string name, source;
-            if (!in.Str(name) || !in.Str(source)) return std::nullopt;
+            if (!in.Str(name) || !in.Str(source))
+                return std::nullopt;
             f.attachments.emplace_back(name, source);
         }
     }
     if (f.marker >= 2) {
         std::string cc;
-        if (!in.Str(cc)) return std::nullopt;
+        if (!in.Str(cc))
+            return std::nullopt;
         f.cc = cc;
     }
-    if (in.at != bytes.size()) return std::nullopt;
+    if (in.at != bytes.size())
+        return std::nullopt;
     return f;
 }
 
-std::optional<std::pair<uint32_t, std::string>> ParseHeaderString(const std::vector<uint8_t>& bytes) {
+std::optional<std::pair<uint32_t, std::string>> ParseHeaderString(
+    const std::vector<uint8_t>& bytes) {
     Cursor in{bytes};
     uint32_t n = 0;
-    if (!in.U32(n) || 4 + static_cast<size_t>(n) != bytes.size()) return std::nullopt;
+    if (!in.U32(n) || 4 + static_cast<size_t>(n) != bytes.size())
+        return std::nullopt;
     std::string text;
     for (size_t i = 4; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i + 1] != 0) return std::nullopt;
+        if (bytes[i + 1] != 0)
+            return std::nullopt;
         if (bytes[i] == 0) {
-            if (i + 2 != bytes.size()) return std::nullopt;
+            if (i + 2 != bytes.size())
+                return std::nullopt;
             break;
         }
         text += static_cast<char>(bytes[i]);
@@ -140,7 +157,8 @@ std::optional<std::pair<uint32_t, std::string>> ParseHeaderString(const std::vec
 
 bool FileHolds(const std::filesystem::path& file, const std::vector<uint8_t>& needle) {
     const size_t n = std::min<size_t>(needle.size(), 256);
-    if (n == 0) return false;
+    if (n == 0)
+        return false;
     const auto bytes = ReadFileBytes(file);
     return std::search(bytes.begin(), bytes.end(), needle.begin(),
                        needle.begin() + static_cast<long>(n)) != bytes.end();
@@ -148,9 +166,11 @@ bool FileHolds(const std::filesystem::path& file, const std::vector<uint8_t>& ne
 
 bool FolderHolds(const std::filesystem::path& folder, const std::vector<uint8_t>& needle) {
     std::error_code error;
-    if (!std::filesystem::exists(folder, error)) return false;
+    if (!std::filesystem::exists(folder, error))
+        return false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        if (entry.is_regular_file() && FileHolds(entry.path(), needle)) return true;
+        if (entry.is_regular_file() && FileHolds(entry.path(), needle))
+            return true;
     }
     return false;
 }
@@ -160,12 +180,17 @@ bool UnzipTestPasses(const std::filesystem::path& file) {
     return std::system(command.c_str()) == 0;
 }
 
-RecordingNotifier::RecordingNotifier() { previous_ = SetNotifier(this); }
-RecordingNotifier::~RecordingNotifier() { SetNotifier(previous_); }
+RecordingNotifier::RecordingNotifier() {
+    previous_ = SetNotifier(this);
+}
+RecordingNotifier::~RecordingNotifier() {
+    SetNotifier(previous_);
+}
 
 unsigned RecordingNotifier::Show(const Notice& notice) {
     shown.push_back(notice);
-    if (answers.empty()) return notice.fallback;
+    if (answers.empty())
+        return notice.fallback;
     const unsigned answer = answers.front();
     answers.pop_front();
     return answer;

@@ -40,7 +40,8 @@ struct PublicFields {
 };
 std::optional<PublicFields> ParsePublic(const std::vector<uint8_t>& bytes);
 // A header string read here: its u32 count and the UTF-16LE text (ASCII).
-std::optional<std::pair<uint32_t, std::string>> ParseHeaderString(const std::vector<uint8_t>& bytes);
+std::optional<std::pair<uint32_t, std::string>> ParseHeaderString(
+    const std::vector<uint8_t>& bytes);
 
 // True when `needle` (its first 256 bytes, or all when shorter) occurs in
 // any file under `folder`.

@@ -2,8 +2,8 @@
 // fresh install, the pages' own links lead to pages that are there, a
 // setting the user chose is kept, and F1 in the views opens its page.
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <vector>
@@ -58,7 +58,8 @@ private slots:
             const QRegularExpression link(QStringLiteral("href=\"([^\"#:]+)\""));
             for (auto it = link.globalMatch(html); it.hasNext();) {
                 const QString target = QDir(kHelpDir).filePath(it.next().captured(1));
-                QVERIFY2(QFile::exists(target), qPrintable(page.file + QStringLiteral(" -> ") + target));
+                QVERIFY2(QFile::exists(target),
+                         qPrintable(page.file + QStringLiteral(" -> ") + target));
             }
         }
         // A second start changes nothing.
@@ -117,7 +118,8 @@ private slots:
             QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(), page);
             QVERIFY(QFile::exists(opened.back().toLocalFile()));
             QVERIFY(shown->OnHelpIndex() > 32);
-            QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(), QStringLiteral("index.html"));
+            QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(),
+                     QStringLiteral("index.html"));
         }
         SetAddressBookStore(nullptr);
     }

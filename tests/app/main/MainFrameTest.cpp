@@ -16,17 +16,16 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/shell/dialogs/NoSignatureDlg.h"
-#include "app/seams/OpenWizardPort.h"
 #include "app/main/ProgramDocument.h"
 #include "app/model/AddressBookStore.h"
 #include "app/seams/Notifier.h"
+#include "app/seams/OpenWizardPort.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/MailClientApp.h"
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
-#include "tests/app/shell/StandInView.h"
+#include "app/shell/dialogs/NoSignatureDlg.h"
 #include "app/shell/rules/WindowPlacement.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
@@ -35,8 +34,9 @@
 #include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/SingleInstance.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/app/shell/StandInView.h"
 #include "tests/support/ScriptedNotifier.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetTestSupport.h"
 
 using namespace vantrel;
@@ -484,8 +484,9 @@ private slots:
                 QTest::mouseClick(box->Button(kMessageButtonOk), Qt::LeftButton);
                 QTimer::singleShot(0, &dialog, [&] {
                     stillOpen = dialog.isVisible();
-                    QTest::mouseClick(static_cast<QPushButton*>(FindControl(&dialog, kNoSignatureCancel)),
-                                      Qt::LeftButton);
+                    QTest::mouseClick(
+                        static_cast<QPushButton*>(FindControl(&dialog, kNoSignatureCancel)),
+                        Qt::LeftButton);
                 });
             });
             QTest::mouseClick(static_cast<QPushButton*>(FindControl(&dialog, kNoSignatureCreate)),

@@ -5,8 +5,8 @@
 
 #include "app/message/MessageRecord.h"
 #include "app/model/AddressBookStore.h"
-#include "app/seams/Notifier.h"
 #include "app/model/StatusStringArray.h"
+#include "app/seams/Notifier.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {

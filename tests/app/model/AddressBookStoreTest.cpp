@@ -182,7 +182,8 @@ TEST(AddressBookStore, SetPropertiesBatchWritesEveryEntryOrNone) {
     auto activeOnDisk = [&] {
         CAddressBookStore reopened(f.store().Path());
         int active = 0;
-        for (CAddressEntry* e : entries) active += reopened.OpenEntry(e->GetEntryId())->IsActive();
+        for (CAddressEntry* e : entries)
+            active += reopened.OpenEntry(e->GetEntryId())->IsActive();
         return active;
     };
     platform::AddressBookFile::FailPropertyWriteForTesting(100);  // deep in the third fifty
@@ -193,7 +194,8 @@ TEST(AddressBookStore, SetPropertiesBatchWritesEveryEntryOrNone) {
     EXPECT_EQ(activeOnDisk(), 120);
     // An entry that was never stored fails the whole write.
     CAddressEntry gone("Gone", "gone@x.org", kEntryTypeContact);
-    for (CAddressEntry* e : entries) e->SignatureInfo().flags &= ~ENTRY_FLAG_ACTIVE;
+    for (CAddressEntry* e : entries)
+        e->SignatureInfo().flags &= ~ENTRY_FLAG_ACTIVE;
     entries.push_back(&gone);
     EXPECT_EQ(f.store().SetPropertiesBatch(entries, kEntryPropSignatureInfo), E_FAIL);
     entries.pop_back();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/model/AddressBookStore.h"
-#include "app/seams/Clock.h"
 #include "app/model/EntryList.h"
+#include "app/seams/Clock.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/SignatureService.h"
 #include "tests/support/ScriptedNotifier.h"

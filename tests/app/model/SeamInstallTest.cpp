@@ -42,10 +42,11 @@ TEST(SeamInstall, AFunctionSeamIsRestoredAndEmptyMeansTheDefault) {
     ASSERT_FALSE(GetServicePosterFactory());
     int made = 0;
     {
-        test::ScopedSeam poster(SetServicePosterFactory, [&made]() -> std::unique_ptr<IServicePoster> {
-            ++made;
-            return nullptr;
-        });
+        test::ScopedSeam poster(SetServicePosterFactory,
+                                [&made]() -> std::unique_ptr<IServicePoster> {
+                                    ++made;
+                                    return nullptr;
+                                });
         EXPECT_FALSE(poster.Previous());
         EXPECT_EQ(MakeServicePoster(), nullptr);
         EXPECT_EQ(made, 1);

@@ -2,8 +2,8 @@
 // identification, refusals, the pass-phrase check and what the frame hands
 // back.
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -24,8 +24,8 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/security/keystore/KeyStoreTestSupport.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/ScriptedNotifier.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -144,7 +144,8 @@ private slots:
         QVERIFY(frame.Prepare());
         frame.show();
         frame.PassPhraseStep()->Activate();
-        auto* box = qobject_cast<QCheckBox*>(FindControl(frame.PassPhraseStep(), kSendReceiptCheckId));
+        auto* box =
+            qobject_cast<QCheckBox*>(FindControl(frame.PassPhraseStep(), kSendReceiptCheckId));
         QVERIFY(box != nullptr);
         QVERIFY(box->isChecked());
         box->setChecked(send);
@@ -189,8 +190,9 @@ private slots:
     }
 
     void versionDialogShowsBothVersionsAndFillsInTheFetchedSite() {
-        CVersionOutOfDateDlg dialog(nullptr, 0x0102, 0x0103,
-                                    [] { return std::optional<std::string>("HTTPS://Get.Example/New"); });
+        CVersionOutOfDateDlg dialog(nullptr, 0x0102, 0x0103, [] {
+            return std::optional<std::string>("HTTPS://Get.Example/New");
+        });
         QSignalSpy fetched(&dialog, &CVersionOutOfDateDlg::siteFetched);
         dialog.show();
         auto text = [&](int id) { return qobject_cast<QLabel*>(FindControl(&dialog, id))->text(); };
@@ -205,8 +207,9 @@ private slots:
     }
 
     void aSiteThatIsNoWebLinkIsNotTaken() {
-        CVersionOutOfDateDlg dialog(nullptr, 0x0102, 0x0103,
-                                    [] { return std::optional<std::string>("file:///etc/passwd"); });
+        CVersionOutOfDateDlg dialog(nullptr, 0x0102, 0x0103, [] {
+            return std::optional<std::string>("file:///etc/passwd");
+        });
         QSignalSpy fetched(&dialog, &CVersionOutOfDateDlg::siteFetched);
         const QString before = dialog.SiteText();
         dialog.show();
@@ -217,13 +220,20 @@ private slots:
     void websiteLinks_data() {
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("link");
-        QTest::newRow("bare host") << "www.example.org/get" << "http://www.example.org/get";
-        QTest::newRow("http, capitals") << "HTTP://Example.org" << "HTTP://Example.org";
-        QTest::newRow("https kept") << "https://x" << "https://x";
-        QTest::newRow("other scheme") << "javascript:alert(1)" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("blank inside") << "a b" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bare host") << "www.example.org/get"
+                                   << "http://www.example.org/get";
+        QTest::newRow("http, capitals") << "HTTP://Example.org"
+                                        << "HTTP://Example.org";
+        QTest::newRow("https kept") << "https://x"
+                                    << "https://x";
+        QTest::newRow("other scheme") << "javascript:alert(1)"
+                                      << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("blank inside") << "a b"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void websiteLinks() {
         QFETCH(QString, site);
@@ -277,10 +287,12 @@ private slots:
         auto* list = step.findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(list != nullptr && list->isVisible());
         QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) == 3);
-        const int rowHeight = list->visualRect(list->model()->index(0, 0, list->rootIndex())).height();
+        const int rowHeight =
+            list->visualRect(list->model()->index(0, 0, list->rootIndex())).height();
         QVERIFY(rowHeight > 0);
-        QVERIFY2(list->viewport()->height() / rowHeight > 4,
-                 qPrintable(QStringLiteral("%1 / %2").arg(list->viewport()->height()).arg(rowHeight)));
+        QVERIFY2(
+            list->viewport()->height() / rowHeight > 4,
+            qPrintable(QStringLiteral("%1 / %2").arg(list->viewport()->height()).arg(rowHeight)));
         const QHeaderView* header = list->header();
         int shown = 0;
         for (int column = 0; column < header->count(); ++column) {

@@ -11,9 +11,9 @@
 #include "app/ports/SendErrorDlg.h"
 #include "app/ports/WidgetRelayPort.h"
 #include "app/ports/WidgetWaitBox.h"
-#include "foundation/ui/messagebox/WaitMessageBox.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/MarkupLabel.h"
+#include "foundation/ui/messagebox/WaitMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 
 using namespace vantrel;
@@ -22,7 +22,8 @@ namespace {
 
 CSendErrorDlg* OpenDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<CSendErrorDlg*>(w); d != nullptr && d->isVisible()) return d;
+        if (auto* d = qobject_cast<CSendErrorDlg*>(w); d != nullptr && d->isVisible())
+            return d;
     }
     return nullptr;
 }
@@ -79,8 +80,7 @@ private slots:
         CWidgetRelayPort port;
         port.dialogOpened = [](CSendErrorDlg& dialog) {
             QTimer::singleShot(0, &dialog, [&dialog] {
-                QTest::mouseClick(FindControl(&dialog, 1),
-                                  Qt::LeftButton);
+                QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
             });
         };
         std::atomic<bool> done{false};
@@ -112,11 +112,14 @@ private slots:
         cancel = true;
         // The worker looks at its flag every 50 ms; the UI thread does not
         // have to do anything for it to go on.
-        while (!done.load() && timer.elapsed() < 1000) std::this_thread::yield();
+        while (!done.load() && timer.elapsed() < 1000)
+            std::this_thread::yield();
         const qint64 waited = timer.elapsed();
         worker.join();
         QCOMPARE(int(answer), int(RelayAnswer::kCancelled));
-        QVERIFY2(waited < 300, qPrintable(QString::number(waited)));  // a few polls, with room for a loaded machine
+        QVERIFY2(
+            waited < 300,
+            qPrintable(QString::number(waited)));  // a few polls, with room for a loaded machine
         QTRY_VERIFY(OpenDialog() == nullptr);
     }
 

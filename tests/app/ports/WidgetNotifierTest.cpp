@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "app/ports/WidgetNotifier.h"
-#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/dialogs/DialogTheme.h"
+#include "foundation/ui/messagebox/IconMessageBox.h"
 #include "foundation/ui/theme/Theme.h"
 
 using namespace vantrel;
@@ -90,8 +90,9 @@ private slots:
                  wanted.convertToFormat(QImage::Format_ARGB32));
         // The four standard icons differ from one another and from the bitmap.
         if (expected != 0) {
-            QVERIFY(shown.convertToFormat(QImage::Format_ARGB32) !=
-                    FindDialogBitmap(kMessageIcon).toImage().convertToFormat(QImage::Format_ARGB32));
+            QVERIFY(
+                shown.convertToFormat(QImage::Format_ARGB32) !=
+                FindDialogBitmap(kMessageIcon).toImage().convertToFormat(QImage::Format_ARGB32));
         }
     }
 };

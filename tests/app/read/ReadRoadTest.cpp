@@ -22,9 +22,9 @@
 #include "app/read/QelReadView.h"
 #include "app/read/rules/ReadCommands.h"
 #include "app/read/rules/ReadRules.h"
-#include "app/send/MessageSender.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
+#include "app/send/MessageSender.h"
 #include "app/shell/QelMainView.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/Deployment.h"
@@ -56,7 +56,8 @@ class ViewsHub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
         hints.push_back(hint);
-        if (main == nullptr) return;
+        if (main == nullptr)
+            return;
         main->OnUpdate(hint, object);
         for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
             main->View(id)->OnUpdate(hint, object);
@@ -95,7 +96,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 std::map<std::string, std::string> Hashes(const fs::path& folder) {
     std::map<std::string, std::string> out;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (!item.is_regular_file()) continue;
+        if (!item.is_regular_file())
+            continue;
         const auto bytes = test::ReadFileBytes(item.path());
         uint8_t digest[kMd5DigestSize];
         DigestBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), digest);
@@ -105,7 +107,9 @@ std::map<std::string, std::string> Hashes(const fs::path& folder) {
     return out;
 }
 
-QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
+QWidget* Control(QWidget* view, int id) {
+    return FindControl(view, id);
+}
 
 }  // namespace
 
@@ -136,14 +140,18 @@ class ReadRoadTest : public QObject {
         std::string renames;
         for (const auto& [from, to] : entryNames) {
             std::string quoted;
-            for (char c : to) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            for (char c : to)
+                quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
             renames += "'" + from + "': '" + quoted + "', ";
         }
         const fs::path script = test::TestRoot() / "rename.py";
         std::ofstream(script) << "import sys, zipfile\n"
-                                 "names = {" << renames << "}\n"
+                                 "names = {"
+                              << renames
+                              << "}\n"
                                  "src = zipfile.ZipFile(sys.argv[1])\n"
-                                 "items = [(names.get(i.filename, i.filename), src.read(i)) for i in src.infolist()]\n"
+                                 "items = [(names.get(i.filename, i.filename), src.read(i)) for i "
+                                 "in src.infolist()]\n"
                                  "src.close()\n"
                                  "out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
                                  "for name, data in items: out.writestr(name, data)\n"
@@ -166,13 +174,15 @@ class ReadRoadTest : public QObject {
         sent().m_publicSubject = "Quarterly figures";
         sent().m_privateSubject = "For the board";
         sent().m_bodyText = "Dear Bob,\r\nthe figures are attached.\r\nAnn";
-        sent().m_bodyRichText = "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures} are attached.\\par Ann}";
+        sent().m_bodyRichText =
+            "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures} are attached.\\par Ann}";
         for (const char* name : {"figures.xls", "notes.txt", "summary.pdf"}) {
             sent().AddAttachment(name, nullptr, (in / name).c_str());
         }
         std::string package;
         QCOMPARE(sent().BuildPackage(&package), S_OK);
-        if (!entryNames.empty()) RenameEntries(package);
+        if (!entryNames.empty())
+            RenameEntries(package);
         CKeyLookupTransaction lookup;
         QCOMPARE(test::RunLookup(lookup, sender, {bob, cy}, package), S_OK);
         QCOMPARE(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
@@ -223,9 +233,9 @@ private slots:
         test::MakeIdentity(cy);
         test::UseOwnIdentity(sender);
         QVERIFY(test::Smtp().Port() > 0);
-        QCOMPARE(WriteSmtpSetupFile(sender, "127.0.0.1",
-                                    static_cast<uint16_t>(test::Smtp().Port()), 0),
-                 S_OK);
+        QCOMPARE(
+            WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         ForgetPassPhrase();
         SetPassPhrasePrompt(&prompt);
         main = std::make_unique<QelMainView>();
@@ -242,13 +252,15 @@ private slots:
         doc->OpenPendingMessage();
         sentRecord = std::make_unique<CMessageRecord>();
         entryNames.clear();
-        if (QTest::currentTestFunction() == QByteArray("aSignedPackageWithHostileNamesStaysInTheFolder")) {
+        if (QTest::currentTestFunction() ==
+            QByteArray("aSignedPackageWithHostileNamesStaysInTheFolder")) {
             // Hostile names, then signed and authorised as usual.
             entryNames = {{"notes.txt", "sub/notes.txt"},
                           {"figures.xls", "..\\..\\figures.xls"},
                           {"summary.pdf", "../../summary.pdf"}};
         }
-        Send(QTest::currentTestFunction() == QByteArray("theRecipientSeesEveryFieldAndAGoodSignature")
+        Send(QTest::currentTestFunction() ==
+                     QByteArray("theRecipientSeesEveryFieldAndAGoodSignature")
                  ? 5 * 1024 * 1024
                  : 64 * 1024);
     }
@@ -279,7 +291,8 @@ private slots:
         QCOMPARE(qobject_cast<QLabel*>(Control(view, kReadFrom))->text().toStdString(), sender);
         QCOMPARE(qobject_cast<CMarkupLabel*>(Control(view, kReadPublicSubject))->Text(),
                  QStringLiteral("Quarterly figures"));
-        QCOMPARE(view->Body()->toPlainText(), QStringLiteral("Dear Bob,\nthe figures are attached.\nAnn"));
+        QCOMPARE(view->Body()->toPlainText(),
+                 QStringLiteral("Dear Bob,\nthe figures are attached.\nAnn"));
         QCOMPARE(view->ListedAttachments(),
                  (std::vector<std::string>{"figures.xls", "notes.txt", "summary.pdf"}));
         QCOMPARE(view->StatusText(), QStringLiteral("Orvek Signature was valid when sent."));
@@ -304,9 +317,11 @@ private slots:
         // Save Selected under the same name and another one.
         list->setCurrentRow(0);
         for (const char* name : {"figures.xls", "copy of figures.xls"}) {
-            ModalAnswers::SetNextFileName(QString::fromStdString((test::TestRoot() / name).string()));
+            ModalAnswers::SetNextFileName(
+                QString::fromStdString((test::TestRoot() / name).string()));
             QTest::mouseClick(Control(view, kReadSaveSelected), Qt::LeftButton);
-            QCOMPARE(test::ReadFileBytes(test::TestRoot() / name), test::ReadFileBytes(in / "figures.xls"));
+            QCOMPARE(test::ReadFileBytes(test::TestRoot() / name),
+                     test::ReadFileBytes(in / "figures.xls"));
         }
         // Save All: No keeps my notes, then Yes replaces them.
         ModalAnswers::SetNextFileName(QString::fromStdString(out.string()));
@@ -352,10 +367,13 @@ private slots:
         const auto after = Hashes(root);
         // Everything outside a/b and the file not to be replaced are as they
         // were; the two others land in a/b under their plain names.
-        for (const auto& [name, hash] : before) QCOMPARE(after.at(name), hash);
+        for (const auto& [name, hash] : before)
+            QCOMPARE(after.at(name), hash);
         QCOMPARE(after.size(), before.size() + 2);
-        QCOMPARE(test::ReadFileBytes(into / "figures.xls"), test::ReadFileBytes(in / "figures.xls"));
-        QCOMPARE(test::ReadFileBytes(into / "summary.pdf"), test::ReadFileBytes(in / "summary.pdf"));
+        QCOMPARE(test::ReadFileBytes(into / "figures.xls"),
+                 test::ReadFileBytes(in / "figures.xls"));
+        QCOMPARE(test::ReadFileBytes(into / "summary.pdf"),
+                 test::ReadFileBytes(in / "summary.pdf"));
         QCOMPARE(test::FolderNames(into),
                  (std::vector<std::string>{"figures.xls", "notes.txt", "summary.pdf"}));
         QVERIFY(!fs::exists(test::TestRoot() / "summary.pdf"));
@@ -372,8 +390,8 @@ private slots:
                  test::ReadFileBytes(in / "summary.pdf"));
         // The extracted copy is wiped at exit.
         const auto recorded = RecordedTempFiles();
-        QVERIFY(std::find(recorded.begin(), recorded.end(), opened[0].toLocalFile().toStdString()) !=
-                recorded.end());
+        QVERIFY(std::find(recorded.begin(), recorded.end(),
+                          opened[0].toLocalFile().toStdString()) != recorded.end());
     }
 
     void replyReplyAllAndForwardRecords() {
@@ -386,11 +404,12 @@ private slots:
         QCOMPARE(reply->m_from, bob);
         QCOMPARE(reply->m_to, sender);
         QCOMPARE(reply->m_cc, std::string());
-        const std::string when = FormatTime(view->Record()->m_authorizationTime, "%B %d, %Y at: %H:%M:%S");
-        QCOMPARE(reply->m_replyHeader,
-                 "\r\n\r\n--- Original Message ---\r\nSent to: " + bob + "\r\nCC's to: " + cy +
-                     "\r\nSent and Signed by: " + sender + "\r\nOn: " + when +
-                     " (UTC)\r\nSubject: Quarterly figures\r\n\r\n");
+        const std::string when =
+            FormatTime(view->Record()->m_authorizationTime, "%B %d, %Y at: %H:%M:%S");
+        QCOMPARE(reply->m_replyHeader, "\r\n\r\n--- Original Message ---\r\nSent to: " + bob +
+                                           "\r\nCC's to: " + cy +
+                                           "\r\nSent and Signed by: " + sender + "\r\nOn: " + when +
+                                           " (UTC)\r\nSubject: Quarterly figures\r\n\r\n");
         QCOMPARE(reply->m_quotedText, sent().m_bodyText);
         QCOMPARE(reply->m_quotedRichText, sent().m_bodyRichText);
         QCOMPARE(reply->m_replyTrailer,
@@ -423,7 +442,8 @@ private slots:
         QVERIFY(test::Services().SetStatus(sender, 6));
         view->OnVerifySignature();
         QCOMPARE(view->Record()->m_signatureStatusType, 14);
-        QVERIFY(view->StatusText().startsWith(QStringLiteral("Orvek Signature was revoked as of ")));
+        QVERIFY(
+            view->StatusText().startsWith(QStringLiteral("Orvek Signature was revoked as of ")));
         QCOMPARE(view->IconClass(), kIconDoubtful);
         // The service gone.
         QVERIFY(WriteDeploymentString("ServicePort", "1"));
@@ -457,9 +477,11 @@ private slots:
         const auto bytes = test::ReadFileBytes(out);
         const std::string text(bytes.begin(), bytes.end());
         QVERIFY(text.rfind("Received by: " + bob + "\r\nSigned by: " + sender + "\r\n", 0) == 0);
-        QVERIFY(text.find("Attached Files: \r\n----------------\r\nfigures.xls\r\nnotes.txt\r\nsummary.pdf\r\n") !=
+        QVERIFY(text.find("Attached Files: "
+                          "\r\n----------------\r\nfigures.xls\r\nnotes.txt\r\nsummary.pdf\r\n") !=
                 std::string::npos);
-        QVERIFY(text.find("Message: \r\n---------\r\n" + sent().m_bodyText + "\r\n\r\n\r\n") != std::string::npos);
+        QVERIFY(text.find("Message: \r\n---------\r\n" + sent().m_bodyText + "\r\n\r\n\r\n") !=
+                std::string::npos);
     }
 
 private:

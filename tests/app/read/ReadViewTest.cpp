@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
-#include <QPrinter>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -102,9 +102,13 @@ public:
     bool answer = true;
 };
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
-QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
+QWidget* Control(QWidget* view, int id) {
+    return FindControl(view, id);
+}
 
 }  // namespace
 
@@ -199,7 +203,8 @@ private slots:
         QCOMPARE(main->CurrentViewId(), kViewRead);
         QCOMPARE(view->ToEdit()->toPlainText(), QStringLiteral("bob@example.org"));
         QCOMPARE(view->CcEdit()->toPlainText(), QStringLiteral("cy@example.org"));
-        QCOMPARE(qobject_cast<QLabel*>(Control(view, kReadFrom))->text(), QStringLiteral("ann@example.org"));
+        QCOMPARE(qobject_cast<QLabel*>(Control(view, kReadFrom))->text(),
+                 QStringLiteral("ann@example.org"));
         // The rich body is shown, not the plain text.
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("Dear Bob, see www.example.org"));
         QVERIFY(view->Body()->isReadOnly());
@@ -269,7 +274,8 @@ private slots:
         QTest::newRow("kind 1") << 1 << QString() << true;
         QTest::newRow("certified mail") << 2 << QStringLiteral("Vantrel Certified Mail") << true;
         QTest::newRow("return receipt") << 3 << QStringLiteral("Vantrel Return Receipt") << true;
-        QTest::newRow("certified receipt") << 4 << QStringLiteral("Vantrel Certified Receipt") << true;
+        QTest::newRow("certified receipt")
+            << 4 << QStringLiteral("Vantrel Certified Receipt") << true;
         QTest::newRow("certified copy") << 5 << QStringLiteral("Vantrel Certified Copy") << true;
     }
     void theBannerShowsTheReceiptKind() {
@@ -280,7 +286,8 @@ private slots:
         Show();
         auto* banner = qobject_cast<CMarkupLabel*>(Control(view, kReadBannerText));
         QCOMPARE(banner->isVisible(), !text.isEmpty());
-        if (!text.isEmpty()) QCOMPARE(banner->Text(), text);
+        if (!text.isEmpty())
+            QCOMPARE(banner->Text(), text);
         QCOMPARE(Control(view, kReadBannerIcon)->isVisible(), icon);
     }
 
@@ -288,7 +295,8 @@ private slots:
         Show();
         const int oneLine = view->ToEdit()->height();
         std::string to;
-        for (int i = 0; i < 40; ++i) to += "recipient" + std::to_string(i) + "@example.org; ";
+        for (int i = 0; i < 40; ++i)
+            to += "recipient" + std::to_string(i) + "@example.org; ";
         record->m_to = to;
         const int bodyTop = view->Body()->y();
         Show();
@@ -327,7 +335,8 @@ private slots:
 
     void anAddressLinkInTheBodyStartsAMessageToIt() {
         Show();
-        BodyNotification note{view->Body(), kReadBody, kBodyAddressCode, QStringLiteral("dee@example.org")};
+        BodyNotification note{view->Body(), kReadBody, kBodyAddressCode,
+                              QStringLiteral("dee@example.org")};
         QVERIFY(PostBodyNotification(view, note));
         QTRY_VERIFY(view->LastComposeRecord() != nullptr);
         QCOMPARE(view->LastComposeRecord()->m_to, std::string("dee@example.org"));
@@ -338,7 +347,8 @@ private slots:
     void saveSelectedWritesTheChosenName() {
         Show();
         QListWidget* list = view->AttachmentList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
         QVERIFY(Control(view, kReadSaveSelected)->isEnabled());
         const fs::path out = test::TestRoot() / "out";
         fs::create_directories(out);
@@ -388,7 +398,9 @@ private slots:
                                  "z.writestr('sub/x.txt', 'planted')\n"
                                  "z.writestr('..\\\\..\\\\r.pdf', 'escaped')\n"
                                  "z.close()\n";
-        QCOMPARE(std::system(("/usr/bin/python3 '" + script.string() + "' '" + zip.string() + "'").c_str()), 0);
+        QCOMPARE(std::system(
+                     ("/usr/bin/python3 '" + script.string() + "' '" + zip.string() + "'").c_str()),
+                 0);
         record = std::make_unique<CMessageRecord>();
         record->m_from = "ann@example.org";
         record->m_packagePath = zip.string();
@@ -406,7 +418,8 @@ private slots:
         QTest::mouseClick(Control(view, kReadSaveAll), Qt::LeftButton);
         // Asked about the plain name it would replace, and told No.
         QCOMPARE(boxes.shown.size(), size_t(1));
-        QVERIFY(boxes.shown[0].text.find(EscapeMarkup((into / "x.txt").string())) != std::string::npos);
+        QVERIFY(boxes.shown[0].text.find(EscapeMarkup((into / "x.txt").string())) !=
+                std::string::npos);
         QCOMPARE(test::ReadFileBytes(into / "x.txt"), Bytes("keep me"));
         QCOMPARE(test::ReadFileBytes(root / "r.pdf"), Bytes("keep r"));
         QCOMPARE(test::ReadFileBytes(into / "r.pdf"), Bytes("escaped"));
@@ -500,8 +513,7 @@ private slots:
                  BuildExportText(*view->Record(), kIconGood, view->ListedAttachments()));
         QTest::keyClick(view->Body(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(boxes.shown.back().caption, std::string("Message ID"));
-        QCOMPARE(boxes.shown.back().text,
-                 "Message ID : " + MessageIdText(*view->Record()));
+        QCOMPARE(boxes.shown.back().text, "Message ID : " + MessageIdText(*view->Record()));
     }
 
     void addToAddressBookStoresAndHandsOver() {

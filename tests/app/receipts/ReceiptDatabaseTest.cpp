@@ -39,7 +39,8 @@ std::string Hex(const uint8_t* bytes, size_t size) {
 
 CBigNumber128 Number(uint8_t seed) {
     uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(seed + i);
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i);
     CBigNumber128 n;
     n.FromBytes(bytes);
     return n;
@@ -47,7 +48,8 @@ CBigNumber128 Number(uint8_t seed) {
 
 CBigNumber192 MessageKey(uint8_t seed) {
     uint8_t bytes[24];
-    for (int i = 0; i < 24; ++i) bytes[i] = static_cast<uint8_t>(seed * 7 + i);
+    for (int i = 0; i < 24; ++i)
+        bytes[i] = static_cast<uint8_t>(seed * 7 + i);
     CBigNumber192 k;
     k.FromBytes(bytes);
     return k;
@@ -65,7 +67,8 @@ std::vector<ReceiptKey> MakeSortedFile(const fs::path& path, size_t count) {
     }
     std::sort(keys.begin(), keys.end());
     std::vector<uint8_t> bytes;
-    for (const ReceiptKey& k : keys) bytes.insert(bytes.end(), k.begin(), k.end());
+    for (const ReceiptKey& k : keys)
+        bytes.insert(bytes.end(), k.begin(), k.end());
     fs::create_directories(path.parent_path());
     WriteFileBytes(path, bytes);
     return keys;
@@ -77,11 +80,13 @@ TEST(ReceiptKey, PinnedConstantAndVectors) {
                                   0x9E, 0x37, 0x79, 0xB9, 0x7F, 0x4A, 0x7C, 0x15};
     EXPECT_EQ(std::memcmp(kReceiptConstant, constant, 16), 0);
     const ReceiptKey key = MakeReceiptKey(0x5F5E1000, Number(0), "ann@example.org",
-                                          "b\xC3\xB3" "b@example.org");
+                                          "b\xC3\xB3"
+                                          "b@example.org");
     EXPECT_EQ(Hex(key.data(), key.size()), "5f5e10000311ce314f99c673a927fd42621d17f8");
     // Addresses longer than 968 bytes together are hashed whole.
     const ReceiptKey longKey = MakeReceiptKey(1, Number(0), std::string(1000, 'x') + "@example.org",
-                                              "b\xC3\xB3" "b@example.org");
+                                              "b\xC3\xB3"
+                                              "b@example.org");
     EXPECT_EQ(Hex(longKey.data(), longKey.size()), "0000000145e7c668dc6bd011f1522c6791bc19b8");
 }
 
@@ -107,8 +112,10 @@ TEST(ReceiptSearch, MatchesTheInMemorySearchAroundTheChunkSize) {
             const auto at = std::lower_bound(keys.begin(), keys.end(), probe);
             const bool present = at != keys.end() && *at == probe;
             uint8_t record[kReturnRecordSize] = {};
-            const ReceiptSearchResult r = FindReceiptRecord(fd.get(), kReturnRecordSize, probe, record);
-            ASSERT_EQ(r.status, present ? ReceiptSearchStatus::kFound : ReceiptSearchStatus::kNotFound);
+            const ReceiptSearchResult r =
+                FindReceiptRecord(fd.get(), kReturnRecordSize, probe, record);
+            ASSERT_EQ(r.status,
+                      present ? ReceiptSearchStatus::kFound : ReceiptSearchStatus::kNotFound);
             ASSERT_EQ(r.index, static_cast<uint64_t>(at - keys.begin()));
             if (present) {
                 EXPECT_EQ(std::memcmp(record, probe.data(), kReceiptKeySize), 0);
@@ -138,7 +145,8 @@ TEST(ReceiptSearch, AFileRewrittenInPlaceIsSearchedAsItNowIs) {
     }
     std::sort(after.begin(), after.end());
     std::vector<uint8_t> bytes;
-    for (const ReceiptKey& k : after) bytes.insert(bytes.end(), k.begin(), k.end());
+    for (const ReceiptKey& k : after)
+        bytes.insert(bytes.end(), k.begin(), k.end());
     ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0),
               static_cast<ssize_t>(bytes.size()));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -148,8 +156,10 @@ TEST(ReceiptSearch, AFileRewrittenInPlaceIsSearchedAsItNowIs) {
         for (const ReceiptKey& probe : *keys) {
             const auto at = std::lower_bound(after.begin(), after.end(), probe);
             const bool present = at != after.end() && *at == probe;
-            const ReceiptSearchResult r = FindReceiptRecord(fd.get(), kReturnRecordSize, probe, nullptr);
-            ASSERT_EQ(r.status, present ? ReceiptSearchStatus::kFound : ReceiptSearchStatus::kNotFound);
+            const ReceiptSearchResult r =
+                FindReceiptRecord(fd.get(), kReturnRecordSize, probe, nullptr);
+            ASSERT_EQ(r.status,
+                      present ? ReceiptSearchStatus::kFound : ReceiptSearchStatus::kNotFound);
             ASSERT_EQ(r.index, static_cast<uint64_t>(at - after.begin()));
         }
     }
@@ -308,7 +318,8 @@ TEST_F(ReceiptDatabaseTest, InterruptedChangeIsFinishedOrDroppedOnTheNextOpen) {
     const ReceiptKey k30 = MakeReceiptKey(30, Number(1), "a", "b");
     std::vector<uint8_t> journalBytes = {'V', 'R', 'C', 'J', 'N', 'L', '0', '1'};
     for (uint64_t v : {uint64_t{kReturnRecordSize}, uint64_t{2 * kReturnRecordSize}}) {
-        for (int i = 7; i >= 0; --i) journalBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 7; i >= 0; --i)
+            journalBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     journalBytes.insert(journalBytes.end(), k20.begin(), k20.end());
     journalBytes.insert(journalBytes.end(), k30.begin(), k30.end());
@@ -345,7 +356,8 @@ TEST_F(ReceiptDatabaseTest, ADamagedJournalOfFullLengthIsNeverReplayed) {
     const ReceiptKey k20 = MakeReceiptKey(20, Number(1), "a", "b");
     std::vector<uint8_t> journal = {'V', 'R', 'C', 'J', 'N', 'L', '0', '1'};
     for (uint64_t v : {uint64_t{kReturnRecordSize}, uint64_t{2 * kReturnRecordSize}}) {
-        for (int i = 7; i >= 0; --i) journal.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 7; i >= 0; --i)
+            journal.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     journal.insert(journal.end(), k20.begin(), k20.end());
     journal.insert(journal.end(), before.begin() + kReturnRecordSize, before.end());
@@ -433,8 +445,8 @@ TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommitt
         for (;; ++n) {
             SCOPED_TRACE(n);
             ASSERT_LT(n, 200);
-            const fs::path folder = DataFolder() / (std::to_string(&row - rows) + "-" +
-                                                    std::to_string(n));
+            const fs::path folder =
+                DataFolder() / (std::to_string(&row - rows) + "-" + std::to_string(n));
             fs::copy(start, folder);
             const bool stopped = StoppedAfterStep(n, [&] {
                 CReceiptDatabase writer(folder.string());
@@ -450,8 +462,7 @@ TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommitt
                 CReceiptDatabase reader(left.string());
                 if (row.certified) {
                     CBigNumber192 key;
-                    ASSERT_TRUE(
-                        reader.LookupCertifiedReceipt(row.time, Number(1), "a", "b", &key));
+                    ASSERT_TRUE(reader.LookupCertifiedReceipt(row.time, Number(1), "a", "b", &key));
                     EXPECT_TRUE(key.Compare(MessageKey(2)) == 0 ||
                                 (changeMayBeMissing && key.Compare(MessageKey(1)) == 0));
                 } else if (!changeMayBeMissing) {
@@ -489,7 +500,8 @@ TEST(ReceiptDatabaseCrash, AChangeStoppedAfterAnyFileSystemCallKeepsEveryCommitt
                     opener.LookupCertifiedReceipt(row.time, Number(1), "a", "b", nullptr);
                 });
                 checkLeft(replay, true);
-                if (!replayStopped) break;
+                if (!replayStopped)
+                    break;
             }
             checkLeft(folder, stopped);
             if (!stopped) {

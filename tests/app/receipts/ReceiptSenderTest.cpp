@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
+#include "app/message/MessageRecord.h"
 #include "app/receipts/ReceiptDatabase.h"
 #include "app/receipts/ReceiptSender.h"
-#include "app/seams/ReceiptPort.h"
-#include "app/message/MessageRecord.h"
-#include "app/seams/WaitBoxPort.h"
 #include "app/seams/Notifier.h"
+#include "app/seams/ReceiptPort.h"
+#include "app/seams/WaitBoxPort.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/Deployment.h"
 #include "foundation/settings/SettingsStore.h"
@@ -21,9 +21,9 @@
 #include "tests/support/ForgedReplies.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ReceiptRequests.h"
+#include "tests/support/ScriptedNotifier.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/ScriptedNotifier.h"
 
 namespace vantrel {
 namespace {
@@ -74,7 +74,8 @@ protected:
         test::UseOwnIdentity(sender);
         CKeyLookupTransaction lookup;
         std::vector<std::string> to = {reader};
-        if (certified) to.push_back(mailbox);
+        if (certified)
+            to.push_back(mailbox);
         lookup.SetAddresses(to);
         CBigNumber128 content, body;
         DigestString("the received package", content);
@@ -94,11 +95,13 @@ protected:
                                                                  job.signedPayload.size() - 128);
         job.authorizationTime = authorization.authorizationTime;
         auto found = lookup.FindRecipientKey(reader);
-        if (found->approvalNumber != nullptr) job.approvalNumber = *found->approvalNumber;
+        if (found->approvalNumber != nullptr)
+            job.approvalNumber = *found->approvalNumber;
         if (certified) {
             auto service = lookup.FindRecipientKey(mailbox);
             EXPECT_NE(service->key, nullptr);
-            if (service->key != nullptr) job.receiptRequestBlock = SealedRequest(*service->key);
+            if (service->key != nullptr)
+                job.receiptRequestBlock = SealedRequest(*service->key);
             job.keyDigest = keyDigest;
         }
         test::UseOwnIdentity(reader);
@@ -115,9 +118,9 @@ protected:
         keyDigest.FromBytes(digest);
         CBigNumber128 content;
         DigestString("the received package", content);
-        std::vector<uint8_t> sealed = test::SealedReceiptRequest(
-            messageKey, sender, reader, content, static_cast<uint32_t>(std::time(nullptr)),
-            serviceKey);
+        std::vector<uint8_t> sealed =
+            test::SealedReceiptRequest(messageKey, sender, reader, content,
+                                       static_cast<uint32_t>(std::time(nullptr)), serviceKey);
         EXPECT_FALSE(sealed.empty());
         return sealed;
     }
@@ -139,7 +142,8 @@ protected:
     size_t PostsTo(const std::string& path) const {
         size_t n = 0;
         for (const test::PostRecord& post : poster.Log()) {
-            if (post.url == test::Services().BaseUrl() + path) ++n;
+            if (post.url == test::Services().BaseUrl() + path)
+                ++n;
         }
         return n;
     }
@@ -161,7 +165,8 @@ TEST_F(ReceiptSenderTest, ReturnReceiptIsMailedOnceAndRecorded) {
     EXPECT_EQ(waitBox.opened[0], "Sending Receipt / Creating Return Receipt.  Please wait.");
     CBigNumber128 empty;
     DigestString("", empty);
-    EXPECT_TRUE(CReceiptDatabase().LookupReturnReceipt(job.authorizationTime, empty, sender, reader));
+    EXPECT_TRUE(
+        CReceiptDatabase().LookupReturnReceipt(job.authorizationTime, empty, sender, reader));
 
     // The second open: no wait box, no exchange, no second mail.
     const size_t posts = poster.Log().size();
@@ -232,7 +237,8 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptReleasesTheKeyOnceAndTheSecondOpenAsks
     EXPECT_EQ(again.Compare(messageKey), 0);
     EXPECT_EQ(poster.Log().size(), posts);
     ASSERT_EQ(waitBox.timed.size(), 1u);
-    EXPECT_EQ(waitBox.timed[0], "Certified Mail / Opening Vantrel. Receipt previously sent. / 2000");
+    EXPECT_EQ(waitBox.timed[0],
+              "Certified Mail / Opening Vantrel. Receipt previously sent. / 2000");
 }
 
 TEST_F(ReceiptSenderTest, RecordedKeyThatIsNotTheMessagesAsksTheServiceAgain) {
@@ -248,9 +254,8 @@ TEST_F(ReceiptSenderTest, RecordedKeyThatIsNotTheMessagesAsksTheServiceAgain) {
     EXPECT_EQ(PostsTo("/certmail"), 1u);
     EXPECT_TRUE(waitBox.timed.empty());
     CBigNumber192 stored;
-    ASSERT_TRUE(CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime,
-                                                          job.approvalNumber, sender, reader,
-                                                          &stored));
+    ASSERT_TRUE(CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime, job.approvalNumber,
+                                                          sender, reader, &stored));
     EXPECT_EQ(stored.Compare(messageKey), 0);
 }
 
@@ -265,9 +270,8 @@ TEST_F(ReceiptSenderTest, CertifiedReceiptForAnotherMessageIsRefused) {
     job.keyDigest.FromBytes(digest);
     CBigNumber192 key;
     EXPECT_NE(SendCertifiedReceipt(job, &key), S_OK);
-    EXPECT_FALSE(CReceiptDatabase().LookupCertifiedReceipt(job.authorizationTime,
-                                                           job.approvalNumber, sender, reader,
-                                                           &key));
+    EXPECT_FALSE(CReceiptDatabase().LookupCertifiedReceipt(
+        job.authorizationTime, job.approvalNumber, sender, reader, &key));
 }
 
 // The look-up of a receipt answered by someone on the way (the transport
@@ -301,7 +305,8 @@ TEST_F(ReceiptSenderTest, ReturnReceiptLookupTamperingTable) {
 
 TEST_F(ReceiptSenderTest, CertifiedReceiptLookupTamperingTable) {
     const ReceiptJob job = ReceivedMessage(true);
-    const test::ForgeryMaterial material = Forgeries({sender, mailbox}, mailbox);  // the receipt would go sealed to another key
+    const test::ForgeryMaterial material =
+        Forgeries({sender, mailbox}, mailbox);  // the receipt would go sealed to another key
     for (const test::ReplyForgery forgery : test::kAllReplyForgeries) {
         SCOPED_TRACE(test::ForgeryName(forgery));
         test::UseLoopbackPoster forged(
@@ -338,7 +343,8 @@ TEST_F(ReceiptSenderTest, TheDocumentsReceiptPortMailsTheReceiptOfTheRequest) {
     record.m_privateSubject = "the signed contract";
     record.m_authorizationTime = authorization.authorizationTime;
     auto found = lookup.FindRecipientKey(reader);
-    if (found->approvalNumber != nullptr) record.m_approvalNumber = *found->approvalNumber;
+    if (found->approvalNumber != nullptr)
+        record.m_approvalNumber = *found->approvalNumber;
     test::UseOwnIdentity(reader);
 
     ReceiptRequest request;

@@ -86,13 +86,15 @@ private slots:
         const std::string path = document.Drafts().Path();
         auto record = test::MakeDraftRecord({5u << 20, 3000});
         document.CurrentRecord().CopyFrom(*record);
-        const auto body = std::vector<uint8_t>(record->m_bodyText.begin(), record->m_bodyText.end());
+        const auto body =
+            std::vector<uint8_t>(record->m_bodyText.begin(), record->m_bodyText.end());
         const auto big = test::ReadFileBytes(record->Attachments()[0]->sourceFile);
         const auto small = test::ReadFileBytes(record->Attachments()[1]->sourceFile);
 
         // Unencrypted, with the defaults.
         document.SetModifiedFlag();
-        WhenWizardShows([](CSaveDraftFrame& frame) { Click(frame.OptionStep()->Button(kStepContinueId)); });
+        WhenWizardShows(
+            [](CSaveDraftFrame& frame) { Click(frame.OptionStep()->Button(kStepContinueId)); });
         QCOMPARE(document.SaveAsDraft(), 0);
         QVERIFY(!document.IsModified());
         QCOMPARE(document.CurrentRecord().m_draftId, std::string("1"));
@@ -120,7 +122,8 @@ private slots:
         QCOMPARE(version->second, std::string("1.0"));
         QCOMPARE(test::ParseHeaderString(Stream(path, "HEADER/DRAFTID"))->second, std::string("3"));
         for (const char* id : {"1", "2"}) {
-            const auto fields = test::ParsePublic(Stream(path, std::string("DRAFTS/") + id + "/PUBLIC"));
+            const auto fields =
+                test::ParsePublic(Stream(path, std::string("DRAFTS/") + id + "/PUBLIC"));
             QVERIFY(fields.has_value());
             QCOMPARE(fields->flag, std::string(id[0] == '1' ? "U" : "E"));
             QCOMPARE(fields->to, record->m_to);
@@ -175,7 +178,8 @@ private slots:
         QCOMPARE(sealed.LoadDraft(), E_FAIL);
         // The plain draft's extracted files are gone once wiped; then no
         // byte of the message is left by the failed load.
-        for (const auto& entry : plain.Attachments()) WipeFile(entry->storedCopy);
+        for (const auto& entry : plain.Attachments())
+            WipeFile(entry->storedCopy);
         for (const auto* needle : {&body, &big, &small}) {
             QVERIFY(!test::FolderHolds(platform::PrivateTempFolder(), *needle));
         }

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/drafts/SaveDraftRules.h"
-#include "app/seams/Notifier.h"
 #include "app/savedraft/DraftOptionStep.h"
 #include "app/savedraft/DraftPassPhraseStep.h"
 #include "app/savedraft/SaveDraftFrame.h"
+#include "app/seams/Notifier.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "security/keystore/PassPhraseSource.h"
@@ -61,7 +61,8 @@ class SaveDraftWizardTest : public QObject {
         CDraftOptionStep* option = frame.OptionStep();
         Click(option->EncryptedButton());
         QVERIFY(option->EncryptedButton()->isChecked());
-        if (clearBox) Click(option->SaveAsNewBox());
+        if (clearBox)
+            Click(option->SaveAsNewBox());
         Continue(option);
         QVERIFY(option->isHidden());
         QVERIFY(frame.PassPhraseStep()->isVisible());
@@ -188,19 +189,27 @@ private slots:
         CSaveDraftFrame frame(nullptr, kAnn);
         QTimer::singleShot(0, &frame, [&] {
             switch (way) {
-            case 0: Cancel(frame.OptionStep()); break;
-            case 1: QTest::keyClick(frame.OptionStep(), Qt::Key_Escape); break;
-            case 2:
-                ChooseEncrypted(frame, false);
-                QTest::keyClick(PassPhraseEdit(), Qt::Key_Escape);
-                break;
-            case 3: frame.close(); break;
-            case 4: Continue(frame.OptionStep()); break;
-            case 5:
-                ChooseEncrypted(frame, false);
-                TypePhrase(kPhrase);
-                Continue(frame.PassPhraseStep());
-                break;
+                case 0:
+                    Cancel(frame.OptionStep());
+                    break;
+                case 1:
+                    QTest::keyClick(frame.OptionStep(), Qt::Key_Escape);
+                    break;
+                case 2:
+                    ChooseEncrypted(frame, false);
+                    QTest::keyClick(PassPhraseEdit(), Qt::Key_Escape);
+                    break;
+                case 3:
+                    frame.close();
+                    break;
+                case 4:
+                    Continue(frame.OptionStep());
+                    break;
+                case 5:
+                    ChooseEncrypted(frame, false);
+                    TypePhrase(kPhrase);
+                    Continue(frame.PassPhraseStep());
+                    break;
             }
         });
         QCOMPARE(frame.DoModal(), expected);
@@ -214,9 +223,11 @@ private slots:
         const QRect encrypted = option->EncryptedBitmapRect();
         QVERIFY(!plain.isEmpty());
         QCOMPARE(plain.x(), encrypted.x());
-        QVERIFY(plain.x() >= option->PlainButton()->x() + option->PlainButton()->sizeHint().width());
+        QVERIFY(plain.x() >=
+                option->PlainButton()->x() + option->PlainButton()->sizeHint().width());
         QVERIFY(qAbs(plain.center().y() - option->PlainButton()->geometry().center().y()) <= 1);
-        QVERIFY(option->ToolTipText(kDraftPlainRadioId).contains(QStringLiteral("without requiring")));
+        QVERIFY(
+            option->ToolTipText(kDraftPlainRadioId).contains(QStringLiteral("without requiring")));
     }
 };
 

@@ -84,9 +84,9 @@ protected:
     void SignedForRefusedRecipient(CKeyLookupTransaction& lookup, const std::string& refused) {
         test::MakeIdentity(refused);
         test::UseOwnIdentity(sender);
-        ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1",
-                                     static_cast<uint16_t>(test::Smtp().Port()), 0),
-                  S_OK);
+        ASSERT_EQ(
+            WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         ASSERT_EQ(test::RunLookup(lookup, sender, {refused}, package), S_OK);
         ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
     }
@@ -205,8 +205,9 @@ TEST_F(MessageSenderTest, SmtpFirstThenTheRelayOnceTheUserAccepts) {
     test::MakeIdentity(cy);
     test::UseOwnIdentity(sender);
     ASSERT_GT(test::Smtp().Port(), 0);
-    ASSERT_EQ(WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-              S_OK);
+    ASSERT_EQ(
+        WriteSmtpSetupFile(sender, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+        S_OK);
     CKeyLookupTransaction lookup;
     ASSERT_EQ(test::RunLookup(lookup, sender, {ann, refused, cy}, package), S_OK);
     ASSERT_EQ(CMessageSender::SignPackage(&lookup, sender, package, nullptr, nullptr, 0), S_OK);
@@ -216,16 +217,17 @@ TEST_F(MessageSenderTest, SmtpFirstThenTheRelayOnceTheUserAccepts) {
     auto record = [&](unsigned message, int value) { progress.emplace_back(message, value); };
     int relay = 0;
     const std::string toAnn = SealedFor(lookup, ann);
-    ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, toAnn, ann, sender,
-                                              "QRE: Quarterly report (final)", &relay, nullptr,
-                                              record),
-              S_OK);
+    ASSERT_EQ(
+        CMessageSender::TransmitPackage(&lookup, toAnn, ann, sender,
+                                        "QRE: Quarterly report (final)", &relay, nullptr, record),
+        S_OK);
     EXPECT_EQ(relay, 0);
     const std::vector<std::string> mails = test::Smtp().MailsFor(ann);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].find("\"filename\": \"Quarterly report final.qel\""), std::string::npos)
         << mails[0];
-    EXPECT_NE(mails[0].find("\"size\": " + std::to_string(fs::file_size(toAnn))), std::string::npos);
+    EXPECT_NE(mails[0].find("\"size\": " + std::to_string(fs::file_size(toAnn))),
+              std::string::npos);
     EXPECT_TRUE(port.asked.empty());
 
     const std::string toRefused = SealedFor(lookup, refused);
@@ -245,9 +247,9 @@ TEST_F(MessageSenderTest, SmtpFirstThenTheRelayOnceTheUserAccepts) {
               progress.end());
 
     const std::string toCy = SealedFor(lookup, cy);
-    ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, toCy, cy, sender, "QEL: Figures", &relay,
-                                              nullptr),
-              S_OK);
+    ASSERT_EQ(
+        CMessageSender::TransmitPackage(&lookup, toCy, cy, sender, "QEL: Figures", &relay, nullptr),
+        S_OK);
     EXPECT_EQ(port.asked.size(), 1u);
     EXPECT_EQ(test::RelayMailCount(cy), 1u);
     EXPECT_TRUE(test::Smtp().MailsFor(cy).empty());
@@ -333,15 +335,15 @@ TEST_F(MessageSenderTest, WithoutASetupFileTheRelaySendsAndCancelAsksNothing) {
 
     int relay = 0;
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, ann, sender, "Figures", &relay,
-                                              &cancel),
-              E_CANCELLED);
+    EXPECT_EQ(
+        CMessageSender::TransmitPackage(&lookup, sealed, ann, sender, "Figures", &relay, &cancel),
+        E_CANCELLED);
     EXPECT_EQ(CMessageSender::TransmitPackage(&lookup, sealed + ".missing", ann, sender, "Figures",
                                               &relay, nullptr),
               E_FAIL);
-    ASSERT_EQ(CMessageSender::TransmitPackage(&lookup, sealed, ann, sender, "Figures", &relay,
-                                              nullptr),
-              S_OK);
+    ASSERT_EQ(
+        CMessageSender::TransmitPackage(&lookup, sealed, ann, sender, "Figures", &relay, nullptr),
+        S_OK);
     EXPECT_EQ(relay, 1);
     EXPECT_EQ(test::RelayMailCount(ann), 1u);
     EXPECT_TRUE(port.asked.empty());
@@ -370,7 +372,8 @@ TEST(RelayQuestionWait, AnswerOrCancel) {
     EXPECT_EQ(WaitForAnswer(unanswered, &cancel), RelayAnswer::kCancelled);
     const auto waited = std::chrono::steady_clock::now() - start;
     canceller.join();
-    EXPECT_LT(waited, std::chrono::milliseconds(30) + 6 * kCancelPollInterval);  // room for a loaded machine
+    EXPECT_LT(waited, std::chrono::milliseconds(30) +
+                          6 * kCancelPollInterval);  // room for a loaded machine
 }
 
 }  // namespace

@@ -9,10 +9,9 @@
 #include <QtTest>
 #include <ctime>
 
+#include "app/seams/ShellDocument.h"
 #include "app/shell/QelLeftNavBarView.h"
 #include "app/shell/QelMainView.h"
-#include "tests/app/shell/StandInView.h"
-#include "app/seams/ShellDocument.h"
 #include "app/shell/SignatureManager.h"
 #include "app/shell/VantrelFormView.h"
 #include "app/shell/dialogs/SmtpServerSetupDlg.h"
@@ -21,6 +20,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/qt/Opener.h"
+#include "tests/app/shell/StandInView.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/qelsignature/SignatureManager.h"
 
@@ -274,10 +274,14 @@ private slots:
     void signatureManagerIsFoundInEachLayout_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("manager");
-        QTest::newRow("beside") << "bin" << "bin/qelsignature";
-        QTest::newRow("installed") << "bin" << "libexec/vantrel/qelsignature";
-        QTest::newRow("build tree") << "app/main" << "tools/qelsignature/qelsignature";
-        QTest::newRow("nowhere") << "bin" << "";
+        QTest::newRow("beside") << "bin"
+                                << "bin/qelsignature";
+        QTest::newRow("installed") << "bin"
+                                   << "libexec/vantrel/qelsignature";
+        QTest::newRow("build tree") << "app/main"
+                                    << "tools/qelsignature/qelsignature";
+        QTest::newRow("nowhere") << "bin"
+                                 << "";
     }
     void signatureManagerIsFoundInEachLayout() {
         QFETCH(QString, program);

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "app/shell/QelMainView.h"
 #include "app/seams/ShellDocument.h"
+#include "app/shell/QelMainView.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/theme/Theme.h"

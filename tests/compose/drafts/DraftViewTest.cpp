@@ -46,13 +46,15 @@ public:
         hints.push_back({hint, object});
         if (main != nullptr) {
             for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-                if (VantrelFormView* view = main->View(id)) view->OnUpdate(hint, object);
+                if (VantrelFormView* view = main->View(id))
+                    view->OnUpdate(hint, object);
             }
         }
     }
     int Count(int hint) const {
         int n = 0;
-        for (const auto& h : hints) n += h.first == hint ? 1 : 0;
+        for (const auto& h : hints)
+            n += h.first == hint ? 1 : 0;
         return n;
     }
     QelMainView* main = nullptr;
@@ -80,7 +82,8 @@ void AnswerPhrase(const QString& phrase, int& asked, QString& title) {
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, phrase, &asked, &title] {
         QLineEdit* edit = PassPhraseEdit();
-        if (edit == nullptr || !edit->isVisible()) return;
+        if (edit == nullptr || !edit->isVisible())
+            return;
         poll->stop();
         poll->deleteLater();
         ++asked;
@@ -139,7 +142,8 @@ class DraftViewTest : public QObject {
 
     int RowOf(const std::string& subject) const {
         for (int row = 0; row < list->GetItemCount(); ++row) {
-            if (list->RecordAt(row)->m_publicSubject == subject) return row;
+            if (list->RecordAt(row)->m_publicSubject == subject)
+                return row;
         }
         return -1;
     }
@@ -154,7 +158,8 @@ class DraftViewTest : public QObject {
     std::vector<std::string> StoredDrafts() const {
         std::vector<std::string> ids;
         const auto tree = test::OleTree(document->Drafts().Path());
-        if (!tree) return {"unreadable"};
+        if (!tree)
+            return {"unreadable"};
         for (const auto& [path, entry] : *tree) {
             if (path.rfind("DRAFTS/", 0) == 0 && path.size() > 14 &&
                 path.compare(path.size() - 7, 7, "/PUBLIC") == 0) {
@@ -229,14 +234,17 @@ private slots:
             QCOMPARE(record->GetImage(0, Rows(), false), r.plain);
             QCOMPARE(record->GetImage(0, Rows(), true), r.selected);
         }
-        for (int i = 0; i < 8; ++i) QVERIFY(!list->RowBitmap(i).isNull());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!list->RowBitmap(i).isNull());
         QCOMPARE(list->GetImageInfo(0), list->RowBitmap(0).size());
         // Rows but no selection: only Update.
         QVERIFY(Button(kDraftsUpdate)->isEnabled());
-        for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete}) QVERIFY(!Button(id)->isEnabled());
+        for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete})
+            QVERIFY(!Button(id)->isEnabled());
         QVERIFY(!view->Action(ID_DRAFTS_OPEN)->isEnabled());
         ClickRow(1);
-        for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete}) QVERIFY(Button(id)->isEnabled());
+        for (int id : {kDraftsOpen, kDraftsSend, kDraftsDelete})
+            QVERIFY(Button(id)->isEnabled());
         QVERIFY(view->Action(ID_DRAFTS_OPEN)->isEnabled());
         QVERIFY(view->Action(ID_DRAFTS_DELETE)->isEnabled());
     }
@@ -259,7 +267,8 @@ private slots:
         QCOMPARE(hub.Count(kHintLoadIntoCompose), 1);
         auto* loaded = static_cast<CMessageRecord*>(hub.hints.back().second);
         QCOMPARE(loaded, list->RecordAt(0));
-        QCOMPARE(loaded->m_bodyText, std::string("The body text of the draft: ZEBRA-PLAINTEXT-BODY-7731"));
+        QCOMPARE(loaded->m_bodyText,
+                 std::string("The body text of the draft: ZEBRA-PLAINTEXT-BODY-7731"));
         QCOMPARE(loaded->GetAttachmentCount(), 2);
         QCOMPARE(main->CurrentViewId(), kViewCompose);
         QVERIFY(!PhraseKeyCached());
@@ -441,9 +450,11 @@ private slots:
         std::vector<std::string> orders[2];
         for (auto& order : orders) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, dateHeader);
-            for (int row = 0; row < 3; ++row) order.push_back(list->RecordAt(row)->m_publicSubject);
+            for (int row = 0; row < 3; ++row)
+                order.push_back(list->RecordAt(row)->m_publicSubject);
         }
-        const std::vector<std::string> ascending = {"February 2026", "December 2026", "January 2027"};
+        const std::vector<std::string> ascending = {"February 2026", "December 2026",
+                                                    "January 2027"};
         const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
         QVERIFY((orders[0] == ascending && orders[1] == descending) ||
                 (orders[0] == descending && orders[1] == ascending));

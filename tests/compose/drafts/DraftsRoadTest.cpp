@@ -11,13 +11,13 @@
 #include <regex>
 
 #include "app/document/QelEmailDoc.h"
+#include "app/drafts/DraftRows.h"
 #include "app/message/MessageRecord.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/SignatureLookupRequest.h"
 #include "app/read/QelReadView.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
-#include "app/drafts/DraftRows.h"
 #include "compose/drafts/DraftMgrList.h"
 #include "compose/drafts/QelDraftView.h"
 #include "foundation/settings/Deployment.h"
@@ -45,10 +45,12 @@ namespace {
 class ViewsHub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
-        if (main == nullptr) return;
+        if (main == nullptr)
+            return;
         main->OnUpdate(hint, object);
         for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id)) view->OnUpdate(hint, object);
+            if (VantrelFormView* view = main->View(id))
+                view->OnUpdate(hint, object);
         }
     }
     QelMainView* main = nullptr;
@@ -73,8 +75,8 @@ class DraftsRoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(LoadTheme());
-        previousFactory = QelMSESendEncrypt::SetRunnerFactory(
-            [](QelMSESendEncrypt& step, const CSendJob& job) {
+        previousFactory =
+            QelMSESendEncrypt::SetRunnerFactory([](QelMSESendEncrypt& step, const CSendJob& job) {
                 return std::make_unique<test::DirectRunner>(&step, job);
             });
     }
@@ -89,8 +91,9 @@ private slots:
         test::MakeIdentity(ann);
         test::MakeIdentity(bob);
         for (const std::string& who : {ann, bob}) {
-            QCOMPARE(WriteSmtpSetupFile(who, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-                     S_OK);
+            QCOMPARE(
+                WriteSmtpSetupFile(who, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+                S_OK);
         }
         test::UseOwnIdentity(ann);
         ForgetPassPhrase();
@@ -131,8 +134,8 @@ private slots:
 
     void aStoredDraftIsSentFromTheList_data() {
         QTest::addColumn<QString>("richText");
-        QTest::newRow("rich text") << QStringLiteral(
-            "{\\rtf1\\ansi Dear Bob,\\par the {\\b figures}.\\par Ann}");
+        QTest::newRow("rich text")
+            << QStringLiteral("{\\rtf1\\ansi Dear Bob,\\par the {\\b figures}.\\par Ann}");
         // A body typed where no formatting is kept travels as plain text only.
         QTest::newRow("plain text only") << QString();
     }
@@ -221,7 +224,8 @@ private slots:
             const SystemTime later{2026, 12, 7, 19, 5, 31, 16, 500};
             book.clock.Set(later);
             QTest::mouseClick(FindControl(view, kDraftsUpdate), Qt::LeftButton);
-            QVERIFY2(boxes.shown.empty(), boxes.shown.empty() ? "" : boxes.shown.back().text.c_str());
+            QVERIFY2(boxes.shown.empty(),
+                     boxes.shown.empty() ? "" : boxes.shown.back().text.c_str());
             QVERIFY(QApplication::activeModalWidget() == nullptr);
 
             // The address book opened again from its file.

@@ -100,19 +100,34 @@ const std::string k260(260, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttachList,
     testing::Values(
-        ListRow{"Plain", "/tmp/a.doc\n/tmp/b.doc\n", AttachListRead::Ok, {"/tmp/a.doc", "/tmp/b.doc"}},
+        ListRow{
+            "Plain", "/tmp/a.doc\n/tmp/b.doc\n", AttachListRead::Ok, {"/tmp/a.doc", "/tmp/b.doc"}},
         ListRow{"NoFinalNewline", "/tmp/a.doc", AttachListRead::Ok, {"/tmp/a.doc"}},
-        ListRow{"CrLf", "/tmp/a.doc\r\n/tmp/b c.doc\r\n", AttachListRead::Ok,
+        ListRow{"CrLf",
+                "/tmp/a.doc\r\n/tmp/b c.doc\r\n",
+                AttachListRead::Ok,
                 {"/tmp/a.doc", "/tmp/b c.doc"}},
-        ListRow{"EmptyLinesSkipped", "\n/tmp/a.doc\n\r\n\n/tmp/b.doc\n\n", AttachListRead::Ok,
+        ListRow{"EmptyLinesSkipped",
+                "\n/tmp/a.doc\n\r\n\n/tmp/b.doc\n\n",
+                AttachListRead::Ok,
                 {"/tmp/a.doc", "/tmp/b.doc"}},
-        ListRow{"RelativeAgainstTheListsFolder", "a.doc\nsub/b.doc\n../c.doc\n", AttachListRead::Ok,
+        ListRow{"RelativeAgainstTheListsFolder",
+                "a.doc\nsub/b.doc\n../c.doc\n",
+                AttachListRead::Ok,
                 {"a.doc", "sub/b.doc", "../c.doc"}},
-        ListRow{"Line260", "/" + k260.substr(1) + "\r\n", AttachListRead::Ok, {"/" + k260.substr(1)}},
-        ListRow{"Line261RefusesTheWholeList", "/tmp/a.doc\n/" + k260 + "\n/tmp/b.doc\n",
-                AttachListRead::NotText, {}},
-        ListRow{"CharactersNotBytes", "/" + std::string(259, 'x') + "\xC3\xA9\n", AttachListRead::NotText, {}},
-        ListRow{"WideCharactersCountOnce", "/" + std::string(258, 'x') + "\xC3\xA9\n", AttachListRead::Ok,
+        ListRow{
+            "Line260", "/" + k260.substr(1) + "\r\n", AttachListRead::Ok, {"/" + k260.substr(1)}},
+        ListRow{"Line261RefusesTheWholeList",
+                "/tmp/a.doc\n/" + k260 + "\n/tmp/b.doc\n",
+                AttachListRead::NotText,
+                {}},
+        ListRow{"CharactersNotBytes",
+                "/" + std::string(259, 'x') + "\xC3\xA9\n",
+                AttachListRead::NotText,
+                {}},
+        ListRow{"WideCharactersCountOnce",
+                "/" + std::string(258, 'x') + "\xC3\xA9\n",
+                AttachListRead::Ok,
                 {"/" + std::string(258, 'x') + "\xC3\xA9"}},
         ListRow{"BinaryFile", std::string("/tmp/a\0b\n", 9), AttachListRead::NotText, {}},
         ListRow{"Empty", "", AttachListRead::Ok, {}}),
@@ -120,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AttachList, MissingOrNotAFileIsNotFound) {
     std::vector<std::string> paths{"left over"};
-    EXPECT_EQ(ReadAttachFileList((TestRoot() / "none.txt").string(), paths), AttachListRead::NotFound);
+    EXPECT_EQ(ReadAttachFileList((TestRoot() / "none.txt").string(), paths),
+              AttachListRead::NotFound);
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(ReadAttachFileList(TestRoot().string(), paths), AttachListRead::NotFound);
     EXPECT_EQ(ReadAttachFileList("/dev/zero", paths), AttachListRead::NotFound);
@@ -153,8 +169,8 @@ TEST(ClearWipe, OnlyCopiesTheProgramMade) {
     // A registered file that another entry attached as its source.
     CAttachmentEntry copyOfShared("c.doc", shared.c_str(), "/nowhere/c.doc");
     CAttachmentEntry sourceIsShared("d.doc", shared.c_str(), shared.c_str());
-    const std::vector<const CAttachmentEntry*> entries{&fromDraft, &attached, &named,
-                                                       &copyOfShared, &sourceIsShared};
+    const std::vector<const CAttachmentEntry*> entries{&fromDraft, &attached, &named, &copyOfShared,
+                                                       &sourceIsShared};
 
     EXPECT_TRUE(IsProgramMadeCopy(fromDraft, entries));
     EXPECT_FALSE(IsProgramMadeCopy(attached, entries));

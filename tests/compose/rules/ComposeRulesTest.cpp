@@ -11,13 +11,13 @@ TEST(PasteRoom, CutsThePasteNotTheText) {
     struct Case {
         int length, selected, pasted, room;
     } cases[] = {
-        {0, 0, 2000000, 1000000},   // an empty body takes the first million
-        {999000, 0, 5000, 1000},    // a full body takes what is left
-        {999000, 4000, 5000, 5000}, // the selection's room counts
-        {1000000, 0, 10, 0},        // nothing fits
+        {0, 0, 2000000, 1000000},    // an empty body takes the first million
+        {999000, 0, 5000, 1000},     // a full body takes what is left
+        {999000, 4000, 5000, 5000},  // the selection's room counts
+        {1000000, 0, 10, 0},         // nothing fits
         {10, 0, 0, 0},
-        {10, 20, 5, 5},             // a selection longer than the text
-        {1200000, 0, 5, 0},         // already over the limit: nothing, never negative
+        {10, 20, 5, 5},      // a selection longer than the text
+        {1200000, 0, 5, 0},  // already over the limit: nothing, never negative
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PasteRoom(c.length, c.selected, c.pasted), c.room)

@@ -124,30 +124,29 @@ TEST_P(RecipientWordBreaks, SplitAtSpacesAndBareSemicolons) {
 // the bare one at 20 is.
 constexpr const char16_t* kList = u"ann@a.org; bob@b.org;cy";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecipientWordBreaks,
-    testing::Values(BreakRow{kList, 10, WordBreakCode::IsDelimiter, 1},
-                    BreakRow{kList, 9, WordBreakCode::IsDelimiter, 0},
-                    BreakRow{kList, 20, WordBreakCode::IsDelimiter, 0},
-                    BreakRow{kList, 15, WordBreakCode::Left, 11},
-                    BreakRow{kList, 5, WordBreakCode::Left, 0},
-                    BreakRow{kList, 23, WordBreakCode::Left, 21},
-                    BreakRow{kList, 0, WordBreakCode::Right, 10},
-                    BreakRow{kList, 12, WordBreakCode::Right, 23},
-                    BreakRow{kList, 22, WordBreakCode::Right, 23},
-                    BreakRow{kList, 23, WordBreakCode::MoveWordLeft, 21},
-                    BreakRow{kList, 21, WordBreakCode::MoveWordLeft, 11},
-                    BreakRow{kList, 11, WordBreakCode::MoveWordLeft, 0},
-                    BreakRow{kList, 0, WordBreakCode::MoveWordRight, 11},
-                    BreakRow{kList, 11, WordBreakCode::MoveWordRight, 21},
-                    BreakRow{kList, 21, WordBreakCode::MoveWordRight, 23},
-                    BreakRow{kList, 14, WordBreakCode::LeftBreak, 0},
-                    BreakRow{kList, 22, WordBreakCode::LeftBreak, 21},
-                    BreakRow{kList, 12, WordBreakCode::RightBreak, 20},
-                    BreakRow{kList, 2, WordBreakCode::RightBreak, 9},
-                    BreakRow{kList, 5, WordBreakCode::Classify, 0},
-                    BreakRow{u"", 0, WordBreakCode::Right, 0},
-                    BreakRow{u"", 3, WordBreakCode::MoveWordLeft, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, RecipientWordBreaks,
+                         testing::Values(BreakRow{kList, 10, WordBreakCode::IsDelimiter, 1},
+                                         BreakRow{kList, 9, WordBreakCode::IsDelimiter, 0},
+                                         BreakRow{kList, 20, WordBreakCode::IsDelimiter, 0},
+                                         BreakRow{kList, 15, WordBreakCode::Left, 11},
+                                         BreakRow{kList, 5, WordBreakCode::Left, 0},
+                                         BreakRow{kList, 23, WordBreakCode::Left, 21},
+                                         BreakRow{kList, 0, WordBreakCode::Right, 10},
+                                         BreakRow{kList, 12, WordBreakCode::Right, 23},
+                                         BreakRow{kList, 22, WordBreakCode::Right, 23},
+                                         BreakRow{kList, 23, WordBreakCode::MoveWordLeft, 21},
+                                         BreakRow{kList, 21, WordBreakCode::MoveWordLeft, 11},
+                                         BreakRow{kList, 11, WordBreakCode::MoveWordLeft, 0},
+                                         BreakRow{kList, 0, WordBreakCode::MoveWordRight, 11},
+                                         BreakRow{kList, 11, WordBreakCode::MoveWordRight, 21},
+                                         BreakRow{kList, 21, WordBreakCode::MoveWordRight, 23},
+                                         BreakRow{kList, 14, WordBreakCode::LeftBreak, 0},
+                                         BreakRow{kList, 22, WordBreakCode::LeftBreak, 21},
+                                         BreakRow{kList, 12, WordBreakCode::RightBreak, 20},
+                                         BreakRow{kList, 2, WordBreakCode::RightBreak, 9},
+                                         BreakRow{kList, 5, WordBreakCode::Classify, 0},
+                                         BreakRow{u"", 0, WordBreakCode::Right, 0},
+                                         BreakRow{u"", 3, WordBreakCode::MoveWordLeft, 0}));
 
 }  // namespace
 }  // namespace vantrel

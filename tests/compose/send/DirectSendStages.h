@@ -29,8 +29,8 @@ public:
     DirectRunner(QObject* step, const CSendJob& job) : m_step(step), m_job(job) {}
     void StartFetch(const SendFetchRequest& request) override {
         m_lookup = std::make_unique<CKeyLookupTransaction>();
-        const Result r = test::RunLookup(*m_lookup, m_job.record->m_from, request.addresses,
-                                         m_job.packagePath);
+        const Result r =
+            test::RunLookup(*m_lookup, m_job.record->m_from, request.addresses, m_job.packagePath);
         Answer(WM_SEND_STAGE_FETCHED, r == S_OK ? kStageSucceeded : kStageFailed,
                r == S_OK ? request.reportedCount : 5);
     }
@@ -48,9 +48,9 @@ public:
     }
     void StartSend(const SendTransmitRequest& request) override {
         int relay = 0;
-        const Result r = CMessageSender::TransmitPackage(m_lookup.get(), m_sealed, request.recipient,
-                                                         m_job.record->m_from, request.subject,
-                                                         &relay, nullptr);
+        const Result r =
+            CMessageSender::TransmitPackage(m_lookup.get(), m_sealed, request.recipient,
+                                            m_job.record->m_from, request.subject, &relay, nullptr);
         Answer(WM_SEND_STAGE_SENT, r == S_OK ? kStageSucceeded : kStageFailed, r);
     }
     void Cancel() override {}

@@ -57,8 +57,10 @@ public:
     bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
     bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
         COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0) return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0) return false;
+        if (ReceiptTypeForResult(id.Identify(path)) < 0)
+            return false;
+        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0)
+            return false;
         answer->ownAddress = id.Address();
         answer->kind = id.AnsweredType(true);
         return true;
@@ -141,8 +143,9 @@ private slots:
         test::MakeIdentity(carol);
         test::UseOwnIdentity(ann);
         QVERIFY(test::Smtp().Port() > 0);
-        QCOMPARE(WriteSmtpSetupFile(ann, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-                 S_OK);
+        QCOMPARE(
+            WriteSmtpSetupFile(ann, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         QCOMPARE(WriteSafeHandoffMenuMode(2), 0);
         ForgetPassPhrase();
     }
@@ -177,9 +180,8 @@ private slots:
         Continue(frame, true);
 
         // Dave has no key: the SafeHandoff step offers him.
-        QTRY_VERIFY_WITH_TIMEOUT(frame.CurrentStep() == frame.SafeHandoffStep() ||
-                                     !frame.isVisible(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.CurrentStep() == frame.SafeHandoffStep() || !frame.isVisible(), 60000);
         QVERIFY2(frame.isVisible(), boxes->texts.empty() ? "" : boxes->texts.back().c_str());
         QCOMPARE(record.GetUnsignedCount(), 1);
         QCOMPARE(record.GetUnsignedRecipient(0), dave);
@@ -238,8 +240,9 @@ private slots:
                 std::string written;
                 const fs::path out = test::TestRoot() / ("out-" + own + std::to_string(i));
                 fs::create_directories(out);
-                QCOMPARE(package.ExtractFile(r.Attachments()[i]->displayName, out.string(), &written),
-                         S_OK);
+                QCOMPARE(
+                    package.ExtractFile(r.Attachments()[i]->displayName, out.string(), &written),
+                    S_OK);
                 QVERIFY(test::ReadFileBytes(written) ==
                         test::ReadFileBytes(record.Attachments()[i]->sourceFile));
             }
@@ -261,8 +264,8 @@ private slots:
         QVERIFY(frame.Prepare());
         frame.show();
         Continue(frame, false);
-        QTRY_VERIFY_WITH_TIMEOUT(frame.CurrentStep() == frame.CompletionStep() || !frame.isVisible(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.CurrentStep() == frame.CompletionStep() || !frame.isVisible(), 60000);
         QVERIFY2(frame.isVisible(), boxes->texts.empty() ? "" : boxes->texts.back().c_str());
         QCOMPARE(relay.asked.size(), size_t(1));
         const std::map<std::string, std::string> expected = {

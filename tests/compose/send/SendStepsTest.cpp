@@ -265,8 +265,9 @@ private slots:
         auto* step = new QelMSESendComplete(&frame);
         frame.AddStep(step);
         frame.show();
-        CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
-                                                "bob@example.org", kStatusSentEncrypted, kStrMethodSmtp, 0));
+        CListItem::InsertInto(
+            step->List(), std::make_unique<CSendStatusItem>("bob@example.org", kStatusSentEncrypted,
+                                                            kStrMethodSmtp, 0));
         CListItem::InsertInto(step->List(), std::make_unique<CSendStatusItem>(
                                                 "cy@example.org", kStatusNotSent, kStrNotSent, 1));
         step->Start(true);

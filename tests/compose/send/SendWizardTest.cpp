@@ -64,7 +64,8 @@ public:
     }
     void StartFetch(const SendFetchRequest& r) override {
         std::string line = "fetch";
-        for (const std::string& a : r.addresses) line += " " + a;
+        for (const std::string& a : r.addresses)
+            line += " " + a;
         m_script->log.push_back(line);
         Answer(kStageFetching, WM_SEND_STAGE_FETCHED,
                m_script->fetchFails ? kStageFailed : kStageSucceeded,
@@ -111,7 +112,8 @@ private:
                                               WM_SEND_STAGE_ENCRYPTED, WM_SEND_STAGE_SENT};
     void PostCancelled(int stage) {
         const uint32_t message = kMessages[stage];
-        if (stage == kStageFetching) PostWindowMessage(m_step, message, kStageFailed, 5);
+        if (stage == kStageFetching)
+            PostWindowMessage(m_step, message, kStageFailed, 5);
         else if (stage == kStageSigning)
             PostWindowMessage(m_step, message, kStageSignFailed, static_cast<LParam>(E_CANCELLED));
         else if (stage == kStageEncrypting)
@@ -157,8 +159,7 @@ std::vector<std::string> RowTexts(QelMSESendComplete* step) {
     for (int i = 0; i < list->GetItemCount(); ++i) {
         const auto* row = dynamic_cast<const CSendStatusItem*>(list->GetItem(i));
         rows.push_back(row->Address() + " | " + row->GetColumnText(0, list) + " | " +
-                       row->GetColumnText(1, list) +
-                       (row->Failed() ? " | red" : ""));
+                       row->GetColumnText(1, list) + (row->Failed() ? " | red" : ""));
     }
     return rows;
 }
@@ -223,8 +224,8 @@ private slots:
     void initTestCase() {
         LoadTheme();
         previousHold = QelMSESendEncrypt::SetErrorHoldMs(300);
-        previousFactory = QelMSESendEncrypt::SetRunnerFactory(
-            [this](QelMSESendEncrypt& step, const CSendJob&) {
+        previousFactory =
+            QelMSESendEncrypt::SetRunnerFactory([this](QelMSESendEncrypt& step, const CSendJob&) {
                 return std::make_unique<ScriptRunner>(&step, &script);
             });
     }
@@ -259,11 +260,11 @@ private slots:
         QCOMPARE(wizard->Step(3), static_cast<QMSElement*>(wizard->CompletionStep()));
         TypePhraseAndContinue();
         WaitForCompletion();
-        QCOMPARE(script.log, (std::vector<std::string>{
-                                 "fetch bob@example.org cy@example.org", "sign",
-                                 "encrypt bob@example.org", "send bob@example.org QEL: Figures",
-                                 "encrypt cy@example.org", "send cy@example.org QEL: Figures",
-                                 "end"}));
+        QCOMPARE(script.log,
+                 (std::vector<std::string>{
+                     "fetch bob@example.org cy@example.org", "sign", "encrypt bob@example.org",
+                     "send bob@example.org QEL: Figures", "encrypt cy@example.org",
+                     "send cy@example.org QEL: Figures", "end"}));
         QCOMPARE(RowTexts(wizard->CompletionStep()),
                  (std::vector<std::string>{"bob@example.org | sent encrypted | SMTP",
                                            "cy@example.org | sent encrypted | SMTP"}));
@@ -287,9 +288,12 @@ private slots:
         MakeRecord(kBob);
         Open();
         QelMSESendOptions* options = wizard->OptionsStep();
-        if (way == 0) QTest::mouseClick(options->Button(7009), Qt::LeftButton);
-        if (way == 1) QTest::keyClick(PassPhraseEdit(), Qt::Key_Escape);
-        if (way == 2) wizard->close();
+        if (way == 0)
+            QTest::mouseClick(options->Button(7009), Qt::LeftButton);
+        if (way == 1)
+            QTest::keyClick(PassPhraseEdit(), Qt::Key_Escape);
+        if (way == 2)
+            wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
         QCOMPARE(wizard->Answer(), IDCANCEL);
         QVERIFY(script.log.empty());
@@ -313,8 +317,10 @@ private slots:
         QCOMPARE(encrypt->Stage(), int(kStageEncrypting));
         QVERIFY(LineText(encrypt, kEncryptRecipientLineId).contains("bob@example.org"));
         boxes->answers = {kMessageButtonNo};
-        if (byEsc) QTest::keyClick(encrypt, Qt::Key_Escape);
-        else QTest::mouseClick(encrypt->Button(7009), Qt::LeftButton);
+        if (byEsc)
+            QTest::keyClick(encrypt, Qt::Key_Escape);
+        else
+            QTest::mouseClick(encrypt->Button(7009), Qt::LeftButton);
         QCOMPARE(boxes->captions, std::vector<std::string>{"Cancel Send"});
         QCOMPARE(boxes->texts, std::vector<std::string>{"Do you really want to cancel send?"});
         QCOMPARE(script.cancels, 0);
@@ -373,10 +379,10 @@ private slots:
         QVERIFY(encrypt->ErrorHoldActive());
         // The pass then goes on by itself with the next recipient.
         WaitForCompletion();
-        QCOMPARE(RowTexts(wizard->CompletionStep()),
-                 (std::vector<std::string>{
-                     "bob@example.org | Orvek Signature found | not sent | red",
-                     "cy@example.org | sent encrypted | SMTP"}));
+        QCOMPARE(
+            RowTexts(wizard->CompletionStep()),
+            (std::vector<std::string>{"bob@example.org | Orvek Signature found | not sent | red",
+                                      "cy@example.org | sent encrypted | SMTP"}));
         QVERIFY(wizard->CompletionStep()->DraftChoicesShown());
     }
 
@@ -387,7 +393,8 @@ private slots:
         TypePhraseAndContinue();
         QelMSESendEncrypt* encrypt = wizard->EncryptStep();
         QTRY_VERIFY(encrypt->ErrorHoldActive());
-        QCOMPARE(LineText(encrypt, kEncryptErrorLineId), QStringLiteral("Orvek Signature not found"));
+        QCOMPARE(LineText(encrypt, kEncryptErrorLineId),
+                 QStringLiteral("Orvek Signature not found"));
         boxes->answers = {kMessageButtonYes};
         QTest::keyClick(encrypt, Qt::Key_Escape);
         WaitForCompletion();
@@ -416,8 +423,9 @@ private slots:
         QCOMPARE(document.saved.size(), size_t(1));
         // The record the draft gets is the one the user wrote.
         QCOMPARE(document.saved[0].second, std::string("bob@example.org; cy@example.org"));
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(complete, kDraftUnencryptedId)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            qobject_cast<QAbstractButton*>(FindControl(complete, kDraftUnencryptedId)),
+            Qt::LeftButton);
         ClickOkOnCompletion();
         QTRY_VERIFY(!wizard->isVisible());
         QCOMPARE(document.saved.size(), size_t(2));
@@ -432,8 +440,9 @@ private slots:
         TypePhraseAndContinue();
         WaitForCompletion();
         QelMSESendComplete* complete = wizard->CompletionStep();
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(complete, kDraftUnencryptedId)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            qobject_cast<QAbstractButton*>(FindControl(complete, kDraftUnencryptedId)),
+            Qt::LeftButton);
         ClickOkOnCompletion();
         // No document: the save fails and is said.
         QVERIFY(complete->DraftSaveFailedShown());

@@ -65,13 +65,15 @@ void Write(const QString& path, const QByteArray& bytes) {
 
 QString Quoted(const QStringList& names) {
     QStringList quoted;
-    for (const QString& name : names) quoted << '"' + name + '"';
+    for (const QString& name : names)
+        quoted << '"' + name + '"';
     return quoted.join(' ');
 }
 
 QStringList Rows(const CComposeAttachList& list) {
     QStringList rows;
-    for (int i = 0; i < list.count(); ++i) rows << list.item(i)->text();
+    for (int i = 0; i < list.count(); ++i)
+        rows << list.item(i)->text();
     return rows;
 }
 
@@ -106,9 +108,9 @@ private slots:
     // The dialog as a user meets it: its title, OK only with a name, and
     // several files chosen by a click and Ctrl+clicks in the list.
     void addAttachmentsTakesSeveralClickedFiles() {
-        CAddAttachDlg dialog(nullptr, kAttachFilesFilter, true, nullptr, nullptr,
-                             OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY |
-                                 OFN_ENABLESIZING);
+        CAddAttachDlg dialog(
+            nullptr, kAttachFilesFilter, true, nullptr, nullptr,
+            OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Attachments"));
         QCOMPARE(dialog.Flags() & OFN_ENABLESIZING, 0u);
         QVERIFY(dialog.Flags() & OFN_ENABLETEMPLATE);
@@ -135,8 +137,8 @@ private slots:
         QCOMPARE(result, IDOK);
         QStringList accepted = dialog.AcceptedPaths();
         accepted.sort();
-        QCOMPARE(accepted, (QStringList{m_dir + "/notes.txt", m_dir + "/plan.txt",
-                                        m_dir + "/report.pdf"}));
+        QCOMPARE(accepted,
+                 (QStringList{m_dir + "/notes.txt", m_dir + "/plan.txt", m_dir + "/report.pdf"}));
     }
 
     // A double click on a file chooses it, as OK would.
@@ -179,9 +181,9 @@ private slots:
     // user is offered to skip the four. Yes attaches the rest; No shows the
     // dialog again.
     void unattachableFilesAreOfferedToSkip() {
-        const QStringList chosen{m_dir + "/report.pdf", m_dir + "/folder", m_dir + "/fifo",
-                                 m_dir + "/gone.doc", m_dir + "/Shortcut.LNK",
-                                 m_dir + "/notes.txt"};
+        const QStringList chosen{m_dir + "/report.pdf",   m_dir + "/folder",
+                                 m_dir + "/fifo",         m_dir + "/gone.doc",
+                                 m_dir + "/Shortcut.LNK", m_dir + "/notes.txt"};
         {
             CAddAttachDlg dialog(nullptr, kAttachFilesFilter, true, nullptr, nullptr,
                                  OFN_ALLOWMULTISELECT);
@@ -205,7 +207,8 @@ private slots:
             dialog.setDirectory(m_dir);
             QCOMPARE(dialog.DoModalChecked(), IDOK);
             QCOMPARE(boxes.shown.size(), size_t(1));
-            QCOMPARE(dialog.AcceptedPaths(), (QStringList{m_dir + "/plan.txt", m_dir + "/notes.txt"}));
+            QCOMPARE(dialog.AcceptedPaths(),
+                     (QStringList{m_dir + "/plan.txt", m_dir + "/notes.txt"}));
         }
         {
             // Cancel is Cancel.
@@ -227,8 +230,8 @@ private slots:
         QCOMPARE(list.OnAttachFiles(), IDOK);
         ModalAnswers::SetNextFileName(Quoted({m_dir + "/notes.txt", m_dir + "/plan.txt"}));
         QCOMPARE(list.OnAttachFiles(), IDOK);
-        QCOMPARE(Rows(list), (QStringList{m_dir + "/report.pdf", m_dir + "/notes.txt",
-                                          m_dir + "/plan.txt"}));
+        QCOMPARE(Rows(list),
+                 (QStringList{m_dir + "/report.pdf", m_dir + "/notes.txt", m_dir + "/plan.txt"}));
         const std::string plan = (m_dir + "/plan.txt").toStdString();
         QCOMPARE(*list.Entries()[2], CAttachmentEntry(plan.c_str(), plan.c_str(), plan.c_str()));
         QCOMPARE(changed.count(), 2);
@@ -239,14 +242,15 @@ private slots:
     void attachFileListChecksEveryLine() {
         CComposeAttachList list;
         const QString listFile = m_dir + "/send.txt";
-        Write(listFile, ("report.pdf\r\nfolder\r\n\r\n" + m_dir + "/fifo\r\nreport.pdf\r\n"
+        Write(listFile, ("report.pdf\r\nfolder\r\n\r\n" + m_dir +
+                         "/fifo\r\nreport.pdf\r\n"
                          "/nowhere/gone.doc\r\nnotes.txt\r\n")
                             .toUtf8());
         BoxAnswers boxes({kMessageButtonOk});
         ModalAnswers::SetNextFileName(listFile);
         QCOMPARE(list.OnAttachFileList(), IDOK);
-        QCOMPARE(Rows(list), (QStringList{m_dir + "/report.pdf", m_dir + "/report.pdf",
-                                          m_dir + "/notes.txt"}));
+        QCOMPARE(Rows(list),
+                 (QStringList{m_dir + "/report.pdf", m_dir + "/report.pdf", m_dir + "/notes.txt"}));
         QCOMPARE(boxes.shown.size(), size_t(1));
         QCOMPARE(boxes.shown[0].caption, QStringLiteral("Not All Files Found"));
     }
@@ -260,7 +264,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.AddFiles({m_dir + "/plan.txt"}, false);
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(m_dir + "/plan.txt"), QUrl::fromLocalFile(m_dir + "/fifo"),
+        mime.setUrls({QUrl::fromLocalFile(m_dir + "/plan.txt"),
+                      QUrl::fromLocalFile(m_dir + "/fifo"),
                       QUrl::fromLocalFile(m_dir + "/report.pdf")});
         const QPoint at = list.viewport()->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -270,8 +275,8 @@ private slots:
         BoxAnswers boxes({kMessageButtonOk});
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &drop);
-        QCOMPARE(Rows(list), (QStringList{m_dir + "/plan.txt", m_dir + "/plan.txt",
-                                          m_dir + "/report.pdf"}));
+        QCOMPARE(Rows(list),
+                 (QStringList{m_dir + "/plan.txt", m_dir + "/plan.txt", m_dir + "/report.pdf"}));
         QCOMPARE(boxes.shown.size(), size_t(1));
         QCOMPARE(boxes.shown[0].caption, QStringLiteral("Not All Files Found"));
     }
@@ -337,8 +342,9 @@ private slots:
             QVERIFY(opened.empty());
             QCOMPARE(boxes.shown.size(), size_t(1));
             QCOMPARE(boxes.shown[0].caption, QStringLiteral("Opening Attachment"));
-            QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("<B>") + m_dir + "/<<b>run.sh</B>"),
-                     qPrintable(boxes.shown[0].text));
+            QVERIFY2(
+                boxes.shown[0].text.contains(QStringLiteral("<B>") + m_dir + "/<<b>run.sh</B>"),
+                qPrintable(boxes.shown[0].text));
             QFile saved(target);
             QVERIFY(saved.open(QIODevice::ReadOnly));
             QCOMPARE(saved.readAll(), QByteArray("#!/bin/sh\necho hi\n"));

@@ -24,14 +24,13 @@
 #include "app/read/QelReadView.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
-#include "app/shell/QelMainView.h"
 #include "app/send/MessageSender.h"
+#include "app/shell/QelMainView.h"
 #include "compose/send/QelMSESendComplete.h"
 #include "compose/send/QelMSESendEncrypt.h"
-#include "compose/send/rules/SendWizardMessages.h"
-#include "platform/qt/WindowMessages.h"
 #include "compose/send/QelMSESendOptions.h"
 #include "compose/send/QelMSFSend.h"
+#include "compose/send/rules/SendWizardMessages.h"
 #include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
 #include "compose/view/QelComposeView.h"
@@ -43,17 +42,18 @@
 #include "foundation/ui/richedit/MessageTextCtrl.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/XdgFolders.h"
+#include "platform/qt/WindowMessages.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/app/document/DocumentTestSupport.h"
-#include "tests/support/LoopbackPoster.h"
-#include "tests/support/ServicesFixture.h"
-#include "tests/support/ScriptedNotifier.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/compose/send/DirectSendStages.h"
+#include "tests/support/LoopbackPoster.h"
+#include "tests/support/ScriptedNotifier.h"
+#include "tests/support/ServicesFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -64,15 +64,16 @@ namespace {
 class ViewsHub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
-        if (main == nullptr) return;
+        if (main == nullptr)
+            return;
         main->OnUpdate(hint, object);
         for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id)) view->OnUpdate(hint, object);
+            if (VantrelFormView* view = main->View(id))
+                view->OnUpdate(hint, object);
         }
     }
     QelMainView* main = nullptr;
 };
-
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -84,8 +85,9 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-
-QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
+QWidget* Control(QWidget* view, int id) {
+    return FindControl(view, id);
+}
 
 }  // namespace
 
@@ -109,10 +111,13 @@ class ComposeRoadTest : public QObject {
     std::string ReceivedFile(const std::string& to, size_t count) {
         const auto mails = test::Smtp().MailsFor(to);
         [&] { QCOMPARE(mails.size(), count); }();
-        if (mails.size() != count) return {};
+        if (mails.size() != count)
+            return {};
         std::smatch found;
-        if (!std::regex_search(mails.back(), found, std::regex("\"file\": \"([^\"]+)\""))) return {};
-        const fs::path received = test::TestRoot() / ("received-" + std::to_string(count) + to + ".qel");
+        if (!std::regex_search(mails.back(), found, std::regex("\"file\": \"([^\"]+)\"")))
+            return {};
+        const fs::path received =
+            test::TestRoot() / ("received-" + std::to_string(count) + to + ".qel");
         fs::copy_file(found[1].str(), received, fs::copy_options::overwrite_existing);
         return received.string();
     }
@@ -134,8 +139,8 @@ private slots:
         QVERIFY(LoadTheme());
         QelReadView::Register();
         QelComposeView::Register();
-        previousFactory = QelMSESendEncrypt::SetRunnerFactory(
-            [](QelMSESendEncrypt& step, const CSendJob& job) {
+        previousFactory =
+            QelMSESendEncrypt::SetRunnerFactory([](QelMSESendEncrypt& step, const CSendJob& job) {
                 return std::make_unique<test::DirectRunner>(&step, job);
             });
     }
@@ -152,8 +157,9 @@ private slots:
         test::MakeIdentity(ann);
         test::MakeIdentity(bob);
         for (const std::string& who : {ann, bob}) {
-            QCOMPARE(WriteSmtpSetupFile(who, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-                     S_OK);
+            QCOMPARE(
+                WriteSmtpSetupFile(who, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+                S_OK);
         }
         QCOMPARE(WriteEmailIdFile(ann, "Ann Smith\r\nExample Ltd."), S_OK);
         UseIdentity(ann);
@@ -205,18 +211,22 @@ private slots:
         QTest::keyClick(compose->CcEdit(), Qt::Key_Return);
         QTest::keyClicks(compose->SubjectEdit(), QStringLiteral("Quarterly figures"));
         QTest::keyClick(compose->SubjectEdit(), Qt::Key_Return);
-        QTest::keyClicks(compose->Body(), QStringLiteral("Dear Bob, the figures are on www.example.org."));
+        QTest::keyClicks(compose->Body(),
+                         QStringLiteral("Dear Bob, the figures are on www.example.org."));
         // Two files through Add Attachments, one dropped.
-        ModalAnswers::SetNextFileName(QStringLiteral("\"%1\" \"%2\"")
-                                          .arg(QString::fromStdString((in / "figures.xls").string()),
-                                               QString::fromStdString((in / "notes.txt").string())));
+        ModalAnswers::SetNextFileName(
+            QStringLiteral("\"%1\" \"%2\"")
+                .arg(QString::fromStdString((in / "figures.xls").string()),
+                     QString::fromStdString((in / "notes.txt").string())));
         QTest::mouseClick(Control(compose, kComposeAttachFile), Qt::LeftButton);
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((in / "dropped.pdf").string()))});
         QWidget* target = compose->AttachmentList()->viewport();
-        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
-        QDropEvent drop(QPointF(target->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(target->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QCOMPARE(compose->AttachmentList()->count(), 3);
         QTest::mouseClick(Control(compose, kComposePictureToggle), Qt::LeftButton);
@@ -258,7 +268,8 @@ private slots:
         QCOMPARE(main->CurrentViewId(), kViewCompose);
         QCOMPARE(compose->SubjectEdit()->text(), QStringLiteral("QRE: Quarterly figures"));
         QCOMPARE(compose->ToEdit()->text().toStdString(), ann);
-        QVERIFY(compose->Body()->toPlainText().contains(QStringLiteral("--- Original Message ---")));
+        QVERIFY(
+            compose->Body()->toPlainText().contains(QStringLiteral("--- Original Message ---")));
         compose->Body()->moveCursor(QTextCursor::Start);
         compose->Body()->setFocus();
         QTest::keyClicks(compose->Body(), QStringLiteral("Thanks, Ann."));

@@ -44,16 +44,16 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/modal/ModalAnswers.h"
+#include "foundation/ui/richedit/BodyPicture.h"
 #include "foundation/ui/richedit/MessageTextCtrl.h"
 #include "foundation/ui/theme/Theme.h"
-#include "foundation/ui/richedit/BodyPicture.h"
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
-#include "tools/qelsignature/SignatureManager.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tools/qelsignature/SignatureManager.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -65,16 +65,17 @@ class Hub : public ViewHub {
 public:
     void UpdateAllViews(int hint, void* object) override {
         hints.push_back(hint);
-        if (main == nullptr) return;
+        if (main == nullptr)
+            return;
         main->OnUpdate(hint, object);
         for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id)) view->OnUpdate(hint, object);
+            if (VantrelFormView* view = main->View(id))
+                view->OnUpdate(hint, object);
         }
     }
     QelMainView* main = nullptr;
     std::vector<int> hints;
 };
-
 
 class DraftWizard : public SaveDraftWizardPort {
 public:
@@ -101,14 +102,18 @@ public:
     QString path;
 };
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::string ReadText(const fs::path& path) {
     const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
-QWidget* Control(QWidget* view, int id) { return FindControl(view, id); }
+QWidget* Control(QWidget* view, int id) {
+    return FindControl(view, id);
+}
 
 void Click(QWidget* view, int id) {
     QWidget* w = Control(view, id);
@@ -293,15 +298,19 @@ private slots:
         view->Body()->setFocus();
         view->OnDelete();
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("yz"));
-        QVERIFY(!view->Action(ID_COMPOSE_FONT)->isEnabled() || QApplication::focusWidget() == view->Body());
+        QVERIFY(!view->Action(ID_COMPOSE_FONT)->isEnabled() ||
+                QApplication::focusWidget() == view->Body());
     }
 
     // The attachment list: Remove with a selection, Open Attachment with
     // exactly one; Copy puts the selected paths on the clipboard.
     void attachmentSelectionRules() {
-        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/a.pdf", "/home/ann/a.pdf", "/home/ann/a.pdf"));
-        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/b.txt", "/home/ann/b.txt", "/home/ann/b.txt"));
-        view->AttachmentList()->AddEntry(CAttachmentEntry("/home/ann/c.doc", "/home/ann/c.doc", "/home/ann/c.doc"));
+        view->AttachmentList()->AddEntry(
+            CAttachmentEntry("/home/ann/a.pdf", "/home/ann/a.pdf", "/home/ann/a.pdf"));
+        view->AttachmentList()->AddEntry(
+            CAttachmentEntry("/home/ann/b.txt", "/home/ann/b.txt", "/home/ann/b.txt"));
+        view->AttachmentList()->AddEntry(
+            CAttachmentEntry("/home/ann/c.doc", "/home/ann/c.doc", "/home/ann/c.doc"));
         QListWidget* list = view->AttachmentList();
         list->setFocus();
         QVERIFY(!Control(view, kComposeRemove)->isEnabled());
@@ -314,7 +323,8 @@ private slots:
         view->UpdateCommands();
         QVERIFY(!view->Action(ID_COMPOSE_OPEN_ATTACHMENT)->isEnabled());
         view->OnCopy();
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/home/ann/a.pdf\r\n/home/ann/c.doc"));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("/home/ann/a.pdf\r\n/home/ann/c.doc"));
         Click(view, kComposeRemove);
         QCOMPARE(view->ListedPaths(), std::vector<std::string>{"/home/ann/b.txt"});
         QVERIFY(!Control(view, kComposeRemove)->isEnabled());
@@ -338,7 +348,8 @@ private slots:
         QCOMPARE(view->ToEdit()->text(), QStringLiteral("ann@example.org"));
         QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("QRE: Figures"));
         const QString body = view->Body()->toPlainText();
-        QVERIFY2(body.startsWith(QStringLiteral("\n\n--- Original Message ---\nSent to: bob@example.org\n")),
+        QVERIFY2(body.startsWith(
+                     QStringLiteral("\n\n--- Original Message ---\nSent to: bob@example.org\n")),
                  qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("Sent and Signed by: ann@example.org")));
         QVERIFY2(body.endsWith(QStringLiteral("The figures are attached.\n\n[figures.xls]")),
@@ -361,7 +372,8 @@ private slots:
         CMessageRecord forward;
         forward.m_from = "bob@example.org";
         forward.m_publicSubject = "QFW: Figures";
-        forward.m_replyHeader = "\r\n\r\n--- Original Message ---\r\nSent to: bob@example.org\r\n\r\n";
+        forward.m_replyHeader =
+            "\r\n\r\n--- Original Message ---\r\nSent to: bob@example.org\r\n\r\n";
         forward.m_quotedText = "plain quoted\r\nsecond line";
         forward.AddAttachment("figures.xls", "/tmp/x/figures.xls", nullptr);
         forward.AddAttachment("notes.txt", "/tmp/x/notes.txt", nullptr);
@@ -468,8 +480,10 @@ private slots:
             CMessageRecord* row = list.Record(0);
             QCOMPARE(row->LoadDraft(), S_OK);
             QCOMPARE(row->Attachments().size(), size_t(2));
-            QCOMPARE(ReadText(row->Attachments()[0]->storedCopy), std::string("minutes of the board"));
-            QCOMPARE(ReadText(row->Attachments()[1]->storedCopy), std::string("the user's own file"));
+            QCOMPARE(ReadText(row->Attachments()[0]->storedCopy),
+                     std::string("minutes of the board"));
+            QCOMPARE(ReadText(row->Attachments()[1]->storedCopy),
+                     std::string("the user's own file"));
         }
         if (cleared) {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->ToEdit()));
@@ -526,7 +540,8 @@ private slots:
         QCOMPARE(wizard.runs, 1);
         const QString before = BodyPositionText(*view->Body()->document());
         Click(view, kComposeClear);
-        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);  // back, at the end of the empty form
+        QCOMPARE(view->PictureMode(),
+                 kEmailIdPicturePresent);  // back, at the end of the empty form
         CDraftRowList list;
         QCOMPARE(Doc().FillDraftList(&list), 1);
         QCOMPARE(list.Record(0)->LoadDraft(), S_OK);
@@ -663,7 +678,8 @@ private slots:
         auto drop = [&](const QStringList& paths) {
             QMimeData mime;
             QList<QUrl> urls;
-            for (const QString& p : paths) urls.push_back(QUrl::fromLocalFile(p));
+            for (const QString& p : paths)
+                urls.push_back(QUrl::fromLocalFile(p));
             mime.setUrls(urls);
             QWidget* target = view->AttachmentList()->viewport();
             const QPoint at = target->rect().center();
@@ -725,7 +741,8 @@ private slots:
             }
             offered.push_back(dialog->Address());
             dialog->reject();
-            if (offered.size() < 2) QTimer::singleShot(10, answerOffer);
+            if (offered.size() < 2)
+                QTimer::singleShot(10, answerOffer);
         };
         QTimer::singleShot(10, answerOffer);
         view->Body()->setFocus();
@@ -735,7 +752,8 @@ private slots:
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("Hello"));
         QCOMPARE(view->ToEdit()->text(), QStringLiteral("bob@example.org; cy@example.org"));
         QVERIFY(!Doc().IsModified());
-        QCOMPARE(offered, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("cy@example.org")}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("bob@example.org"),
+                                       QStringLiteral("cy@example.org")}));
         // A cancelled wizard keeps the message modified.
         QelComposeView::SetSendWizard([](QWidget*, CMessageRecord&) { return IDCANCEL; });
         VantrelFormView::SetAutoAddAddresses(false);
@@ -756,7 +774,8 @@ private slots:
         Click(view, kComposePrint);
         QVERIFY(fs::exists(port.path.toStdString()));
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), port.path, QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), port.path, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(out.contains(QStringLiteral("Printed body line")), qPrintable(out));
@@ -841,7 +860,8 @@ private slots:
         CComposeBody* body = view->Body();
         auto enabled = [](QMenu* menu, int id) {
             for (QAction* a : menu->actions()) {
-                if (!a->isSeparator() && a->data().toInt() == id) return a->isEnabled();
+                if (!a->isSeparator() && a->data().toInt() == id)
+                    return a->isEnabled();
             }
             return false;
         };
@@ -880,9 +900,12 @@ private slots:
             Qt::KeyboardModifiers mods;
             QWidget* to;
         } cases[] = {
-            {header, Qt::NoModifier, body},        {body, Qt::NoModifier, list},
-            {list, Qt::NoModifier, header},        {view->SubjectEdit(), Qt::NoModifier, body},
-            {view->CcEdit(), Qt::ShiftModifier, list}, {list, Qt::ShiftModifier, body},
+            {header, Qt::NoModifier, body},
+            {body, Qt::NoModifier, list},
+            {list, Qt::NoModifier, header},
+            {view->SubjectEdit(), Qt::NoModifier, body},
+            {view->CcEdit(), Qt::ShiftModifier, list},
+            {list, Qt::ShiftModifier, body},
             {body, Qt::ShiftModifier, header},
         };
         for (const auto& c : cases) {
@@ -907,7 +930,9 @@ private slots:
         auto face = [](uint32_t id) {
             return LoadThemeImage(id).convertToFormat(QImage::Format_RGB32);
         };
-        auto shown = [toggle] { return toggle->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        auto shown = [toggle] {
+            return toggle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
         QCOMPARE(toggle->size(), LoadThemeImage(kBitmapPictureToggleOff).size());
         const struct {
             bool picture;
@@ -947,7 +972,6 @@ private slots:
         QTest::keyClicks(body, QStringLiteral("Z"));
         QCOMPARE(body->toPlainText(), QStringLiteral("XYZcd"));
     }
-
 };
 
 QTEST_MAIN(ComposeViewTest)

@@ -9,9 +9,9 @@
 
 #include "compose/view/AttachFileList.h"
 #include "compose/view/EmailIdDlg.h"
-#include "foundation/ui/modal/ModalAnswers.h"
 #include "compose/view/RecipientEdit.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyFileFormat.h"
@@ -66,20 +66,23 @@ private slots:
         const QString list = QStringLiteral("ann@a.org; bob@b.org; cy@c.org");
         QTest::newRow("click selects the recipient")
             << list << 14 << QString() << list << QStringLiteral(" bob@b.org;");
-        QTest::newRow("click on the first") << list << 3 << QString() << list
-                                            << QStringLiteral("ann@a.org;");
+        QTest::newRow("click on the first")
+            << list << 3 << QString() << list << QStringLiteral("ann@a.org;");
         QTest::newRow("type over keeps the separators")
-            << list << 14 << QStringLiteral("dan@d.org") << QStringLiteral("ann@a.org; dan@d.org; cy@c.org")
-            << QString();
+            << list << 14 << QStringLiteral("dan@d.org")
+            << QStringLiteral("ann@a.org; dan@d.org; cy@c.org") << QString();
         QTest::newRow("type over the last")
             << list << 25 << QStringLiteral("eve") << QStringLiteral("ann@a.org; bob@b.org; eve")
             << QString();
         QTest::newRow("space deletes the selected recipient")
-            << list << 14 << QStringLiteral(" ") << QStringLiteral("ann@a.org; cy@c.org") << QString();
+            << list << 14 << QStringLiteral(" ") << QStringLiteral("ann@a.org; cy@c.org")
+            << QString();
         QTest::newRow("space deletes the last, Delete tidies the end")
-            << list << 25 << QStringLiteral(" \x7f") << QStringLiteral("ann@a.org; bob@b.org") << QString();
+            << list << 25 << QStringLiteral(" \x7f") << QStringLiteral("ann@a.org; bob@b.org")
+            << QString();
         QTest::newRow("space deletes the first, Delete tidies the start")
-            << list << 3 << QStringLiteral(" \x7f") << QStringLiteral("bob@b.org; cy@c.org") << QString();
+            << list << 3 << QStringLiteral(" \x7f") << QStringLiteral("bob@b.org; cy@c.org")
+            << QString();
     }
     void recipientEdit() {
         QFETCH(QString, text);
@@ -180,7 +183,8 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Attach File List"));
         ModalAnswers::SetNextFileName(folder + "/send");  // ".txt" is added
         QCOMPARE(dlg.DoModal(), IDOK);
-        QCOMPARE(dlg.Paths(), (std::vector<std::string>{"/srv/a.pdf", (folder + "/b.doc").toStdString()}));
+        QCOMPARE(dlg.Paths(),
+                 (std::vector<std::string>{"/srv/a.pdf", (folder + "/b.doc").toStdString()}));
     }
 
     // A list that is not one is refused as a whole and the reason shown; a

@@ -68,8 +68,8 @@ private slots:
         QTest::newRow("empty body") << "" << -1 << QString("\n\n") + kObject;
         QTest::newRow("before the quote") << "Thanks" + quote + "old text" << -1
                                           << QString("Thanks\n\n") + kObject + quote + "old text";
-        QTest::newRow("at a position") << "Hello world" << 5
-                                       << QString("Hello\n\n") + kObject + " world";
+        QTest::newRow("at a position")
+            << "Hello world" << 5 << QString("Hello\n\n") + kObject + " world";
         QTest::newRow("past the end") << "Hi" << 99 << QString("Hi\n\n") + kObject;
         QTest::newRow("a header that is not the quote's")
             << "--- Original Message ---" << -1

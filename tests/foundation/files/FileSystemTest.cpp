@@ -1,7 +1,6 @@
-#include "foundation/files/FileSystem.h"
-
 #include <gtest/gtest.h>
 
+#include "foundation/files/FileSystem.h"
 #include "foundation/files/FileVersion.h"
 #include "foundation/files/UtilLibrary.h"
 #include "tests/support/TestEnvironment.h"
@@ -32,8 +31,9 @@ TEST(FileSystem, CreateDirectoryPathRefusals) {
         std::string path;
         const char* why;
     };
-    for (const Row& row : {Row {"relative/path", "relative"}, Row {"//server/share", "network form"},
-                           Row {root + "/file/sub", "a file in the way"}, Row {root + "/file", "a file"}}) {
+    for (const Row& row :
+         {Row{"relative/path", "relative"}, Row{"//server/share", "network form"},
+          Row{root + "/file/sub", "a file in the way"}, Row{root + "/file", "a file"}}) {
         EXPECT_EQ(CreateDirectoryPath(row.path), 0) << row.why;
     }
 }
@@ -41,8 +41,8 @@ TEST(FileSystem, CreateDirectoryPathRefusals) {
 TEST(FileVersion, ReadsTheProgramsOwnRecord) {
     uint32_t first = 1, second = 1;
     ASSERT_EQ(GetProgramFileVersion(first, second, true), 0);
-    EXPECT_EQ(first, (uint32_t {VANTREL_TEST_VERSION_MAJOR} << 16) | VANTREL_TEST_VERSION_MINOR);
-    EXPECT_EQ(second, (uint32_t {VANTREL_TEST_VERSION_PATCH} << 16) | VANTREL_TEST_VERSION_TWEAK);
+    EXPECT_EQ(first, (uint32_t{VANTREL_TEST_VERSION_MAJOR} << 16) | VANTREL_TEST_VERSION_MINOR);
+    EXPECT_EQ(second, (uint32_t{VANTREL_TEST_VERSION_PATCH} << 16) | VANTREL_TEST_VERSION_TWEAK);
     ASSERT_EQ(GetProgramFileVersion(first, second, false), 0);
     EXPECT_EQ(first, 0x0409u);
     EXPECT_EQ(second, 1200u);

@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 
 size_t TemporaryFilesIn(const fs::path& folder) {
     const std::vector<std::string> names = test::FolderNames(folder);
-    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
-        return n.find(".new") != n.npos;
-    }));
+    return static_cast<size_t>(std::count_if(
+        names.begin(), names.end(), [](const std::string& n) { return n.find(".new") != n.npos; }));
 }
 
 TEST(SaveFile, ReplacesTheContentPrivatelyAndLeavesNoTemporaryFile) {
@@ -97,7 +96,8 @@ TEST(SaveFile, ACopyReplacesTheTargetOnlyWhenComplete) {
     const fs::path folder = test::TestRoot() / "copy";
     fs::create_directories(folder / "dir");
     std::vector<uint8_t> big(200 * 1024);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7);
     test::WriteFileBytes((folder / "source").string(), big);
     test::WriteFileBytes((folder / "target").string(), {9, 9});
     struct stat before {};

@@ -1,5 +1,3 @@
-#include "foundation/files/TempFiles.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,10 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
-
 #include <regex>
 #include <thread>
 
+#include "foundation/files/TempFiles.h"
 #include "platform/PrivateTemp.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -116,7 +114,7 @@ TEST_F(TempFiles, AddUniqueExtensionArguments) {
 
 TEST_F(TempFiles, WipeOverwritesTheWholeLengthBeforeDeleting) {
     // A second name of the same file shows what the wipe wrote.
-    for (size_t size : {size_t {0}, size_t {1}, kWipeChunk, size_t {120000}}) {
+    for (size_t size : {size_t{0}, size_t{1}, kWipeChunk, size_t{120000}}) {
         SCOPED_TRACE(size);
         const std::string path = NewFile();
         WriteFileBytes(path, std::vector<uint8_t>(size, 0x5A));
@@ -185,7 +183,7 @@ TEST_F(TempFiles, WipeNeverFollowsALinkNorTouchesAFolder) {
     const std::string link = test::TestRoot().string() + "/tmp/QelLINK.tmp";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(WipeFile(link), E_UNEXPECTED);
-    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t> {'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     const std::string folder = test::TestRoot().string() + "/tmp/QelDIR";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -256,7 +254,7 @@ TEST_F(TempFiles, ExitSweepCoversOnlyOurPrivateFolder) {
     EXPECT_FALSE(Exists(ours));
     EXPECT_FALSE(Exists(temp + "Qel2"));
     EXPECT_FALSE(Exists(temp));  // the emptied private folder is removed
-    EXPECT_EQ(ReadFileBytes(foreign), std::vector<uint8_t> {'x'});
+    EXPECT_EQ(ReadFileBytes(foreign), std::vector<uint8_t>{'x'});
 }
 
 // Starts the helper run that leaves a secret in its temporary folder; the
@@ -266,7 +264,8 @@ pid_t StartHolder(std::string& secretPath) {
     const std::string report = (test::TestRoot() / "holder-report").string();
     std::vector<std::string> args = {holder, report};
     std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& arg : args)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, holder.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
@@ -327,9 +326,9 @@ TEST_F(TempFiles, StartUpSweepClearsOnlyWhatGoneRunsOfOursLeft) {
 
     EXPECT_EQ(SweepAbandonedTempFolders(), 0);
     EXPECT_FALSE(Exists(crashed.string()));
-    EXPECT_EQ(ReadFileBytes(secret), (std::vector<uint8_t>{'d', 'e', 'c', 'r', 'y', 'p', 't', 'e',
-                                                          'd', ' ', 'a', 't', 't', 'a', 'c', 'h',
-                                                          'm', 'e', 'n', 't'}))
+    EXPECT_EQ(ReadFileBytes(secret),
+              (std::vector<uint8_t>{'d', 'e', 'c', 'r', 'y', 'p', 't', 'e', 'd', ' ',
+                                    'a', 't', 't', 'a', 'c', 'h', 'm', 'e', 'n', 't'}))
         << "a living run's folder was swept";
     EXPECT_TRUE(Exists(own + "Qel1.tmp"));
 
@@ -361,7 +360,8 @@ TEST_F(TempFiles, ThreadsCreatingAndWipingShareTheRecordsSafely) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_TRUE(RecordedTempFiles().empty());
 }
 

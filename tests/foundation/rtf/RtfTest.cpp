@@ -37,17 +37,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"FinalParEndsAnEmptyParagraph", "{\\rtf1 one\\par }", "one\n"},
         ReadRow{"LineBreaksInTheSourceAreNotText", "{\\rtf1 on\r\ne}", "one"},
         ReadRow{"EscapedSpecials", "{\\rtf1 a\\\\b\\{c\\}}", "a\\b{c}"},
-        ReadRow{"TabAndLine", "{\\rtf1 a\\tab b\\line c}", "a\tb\xE2\x80\xA8" "c"},
+        ReadRow{"TabAndLine", "{\\rtf1 a\\tab b\\line c}",
+                "a\tb\xE2\x80\xA8"
+                "c"},
         ReadRow{"UnicodeSkipsItsFallback", "{\\rtf1\\uc1 caf\\u233\\'e9!}", "caf\xC3\xA9!"},
-        ReadRow{"UnicodeFallbackOfTwo", "{\\rtf1\\uc2 \\u8364 EUR x}", "\xE2\x82\xAC" "R x"},
-        ReadRow{"UnicodeWithoutFallback", "{\\rtf1\\uc0 \\u8364 x}", "\xE2\x82\xAC" "x"},
+        ReadRow{"UnicodeFallbackOfTwo", "{\\rtf1\\uc2 \\u8364 EUR x}",
+                "\xE2\x82\xAC"
+                "R x"},
+        ReadRow{"UnicodeWithoutFallback", "{\\rtf1\\uc0 \\u8364 x}",
+                "\xE2\x82\xAC"
+                "x"},
         ReadRow{"NegativeUnicode", "{\\rtf1 \\u-3?}", "\xEF\xBF\xBD"},  // U+FFFD
         ReadRow{"SurrogatePair", "{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},
         ReadRow{"LoneSurrogate", "{\\rtf1 \\u-10179?x}", "\xEF\xBF\xBDx"},
         ReadRow{"HexInCodePage1252", "{\\rtf1\\ansi\\ansicpg1252 \\'80 \\'e9}",
                 "\xE2\x82\xAC \xC3\xA9"},
-        ReadRow{"HexInCodePage1251", "{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}",
-                "\xD0\x90\xD0\xB1"},
+        ReadRow{"HexInCodePage1251", "{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}", "\xD0\x90\xD0\xB1"},
         ReadRow{"HexInTheFontsCharset",
                 "{\\rtf1\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}"
                 "\\f1\\'c0\\f0\\'c0}",
@@ -68,17 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "see site."},
         ReadRow{"HiddenTextDropped", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d}", "abd"},
         ReadRow{"NamedCharacters", "{\\rtf1 a\\emdash b\\~c\\lquote}",
-                "a\xE2\x80\x94" "b\xC2\xA0" "c\xE2\x80\x98"},
+                "a\xE2\x80\x94"
+                "b\xC2\xA0"
+                "c\xE2\x80\x98"},
         ReadRow{"BinarySkipped", "{\\rtf1 a\\bin3 {}}b}", "ab"},
         ReadRow{"BinaryLongerThanTheInput", "{\\rtf1 a\\bin99999 xyz", "a"},
         ReadRow{"CutInsideAGroup", "{\\rtf1 {\\b bold", "bold"},
         ReadRow{"CutInsideAWord", "{\\rtf1 text\\pa", "text"},
         ReadRow{"CutInsideHex", "{\\rtf1 text\\'e", "text"},
         ReadRow{"ExtraClosingBraces", "{\\rtf1 a}}}b", "ab"},
-        ReadRow{"NotRtfAtAll", "just text", "just text"},
-        ReadRow{"Empty", "", ""},
+        ReadRow{"NotRtfAtAll", "just text", "just text"}, ReadRow{"Empty", "", ""},
         ReadRow{"HugeParameters", "{\\rtf1\\fs99999999999999999\\cf-99999999999 \\u99999999?x}",
-                "\xEF\xBF\xBD" "x"},
+                "\xEF\xBF\xBD"
+                "x"},
         ReadRow{"OverlongWord", "{\\rtf1 " + std::string("\\") + std::string(100, 'a') + " x}",
                 "x"},
         ReadRow{"DeepGroupsStillGiveText", Deep(100000), "deep end"}),
@@ -124,7 +131,8 @@ TEST(RtfRead, IndicesBeyondTheTablesFallBackToTheDefaults) {
 
 TEST(RtfRead, TablesAreBounded) {
     std::string rtf = "{\\rtf1{\\colortbl;";
-    for (int i = 0; i < 3 * kMaxTableEntries; ++i) rtf += "\\red1;";
+    for (int i = 0; i < 3 * kMaxTableEntries; ++i)
+        rtf += "\\red1;";
     rtf += "}{\\fonttbl";
     for (int i = 0; i < 3 * kMaxTableEntries; ++i) {
         rtf += "{\\f" + std::to_string(i) + " " + std::string(1000, 'n') + ";}";
@@ -146,7 +154,8 @@ const std::vector<std::string>& RoundTripTexts() {
         "trailing newline\n",
         "\n\nempty lines\n\n",
         "braces {and} back\\slashes \\par \\u1234",
-        "tab\tand line\xE2\x80\xA8" "break",
+        "tab\tand line\xE2\x80\xA8"
+        "break",
         "caf\xC3\xA9 \xE2\x82\xAC 100 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
         "\xE4\xB8\xAD\xE6\x96\x87",
         "emoji \xF0\x9F\x98\x80 and \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
@@ -219,7 +228,10 @@ TEST(RtfWrite, StartsAsRtfAndUsesOnlyAscii) {
 }
 
 TEST(RtfWrite, InvalidUtf8BecomesTheReplacementCharacter) {
-    EXPECT_EQ(RtfToPlainText(PlainTextToRtf("a\xFF" "b\xC3")), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(RtfToPlainText(PlainTextToRtf("a\xFF"
+                                            "b\xC3")),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 // The independent readers, run on a file of ours.
@@ -231,7 +243,8 @@ std::string RunReader(const std::string& command, const std::string& rtf) {
     if (FILE* pipe = popen(line.c_str(), "r")) {
         char buffer[4096];
         size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
         EXPECT_EQ(pclose(pipe), 0) << line;
     } else {
         ADD_FAILURE() << "cannot run " << line;

@@ -1,9 +1,8 @@
-#include "foundation/settings/SettingsStore.h"
-
 #include <gtest/gtest.h>
 
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/RegistryAccess.h"
+#include "foundation/settings/SettingsStore.h"
 #include "platform/Registry.h"
 #include "platform/UserName.h"
 
@@ -65,8 +64,8 @@ TEST(SettingsStore, MissingFlagsLeaveTheCallersDefault) {
         int item;
         int initial;
     };
-    for (Row row : {Row {kConfigAutoAddAddress, 1}, Row {kConfigAttachEmailId, 0},
-                    Row {kConfigCcSelf, 0}, Row {kConfigSpellCheckActive, 0}}) {
+    for (Row row : {Row{kConfigAutoAddAddress, 1}, Row{kConfigAttachEmailId, 0},
+                    Row{kConfigCcSelf, 0}, Row{kConfigSpellCheckActive, 0}}) {
         int value = row.initial;
         EXPECT_EQ(ReadConfigFlag(row.item, value), kSettingMissing);
         EXPECT_EQ(value, row.initial);
@@ -82,8 +81,8 @@ TEST(SettingsStore, SafeHandoffMenuModeOutsideItsRangeReadsAsPrompt) {
         int expected;
     };
     const Row rows[] = {
-        {{1, 0, 0, 0}, 1}, {{2, 0, 0, 0}, 2}, {{3, 0, 0, 0}, 3},
-        {{0, 0, 0, 0}, 2}, {{4, 0, 0, 0}, 2}, {{0xff, 0xff, 0xff, 0xff}, 2},
+        {{1, 0, 0, 0}, 1}, {{2, 0, 0, 0}, 2},    {{3, 0, 0, 0}, 3},
+        {{0, 0, 0, 0}, 2}, {{4, 0, 0, 0}, 2},    {{0xff, 0xff, 0xff, 0xff}, 2},
         {{1, 0, 0, 1}, 2}, {{1, 0, 0, 0, 0}, 2},
     };
     for (const Row& row : rows) {
@@ -100,7 +99,7 @@ TEST(SettingsStore, FlagsAreNormalisedOnReadAndWrite) {
     EXPECT_EQ(value, 1);
 
     EXPECT_EQ(WriteConfigFlag(kConfigSpellCheckActive, true), 0);
-    EXPECT_EQ(Raw(HKCU, kProductKey, "SpellCheckActive"), (std::vector<uint8_t> {1, 0, 0, 0}));
+    EXPECT_EQ(Raw(HKCU, kProductKey, "SpellCheckActive"), (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(WriteConfigFlag(kConfigSpellCheckActive, false), 0);
     EXPECT_EQ(ReadConfigFlag(kConfigSpellCheckActive, value), 0);
     EXPECT_EQ(value, 0);
@@ -124,7 +123,7 @@ TEST(SettingsStore, StringsTellMissingFromEmpty) {
 }
 
 TEST(SettingsStore, RectangleIsStoredTopLeftBottomRight) {
-    const Rect rect {.left = 10, .top = 20, .right = 30, .bottom = 40};
+    const Rect rect{.left = 10, .top = 20, .right = 30, .bottom = 40};
     EXPECT_EQ(WriteConfigRect(kConfigComposeLookupPos, rect), 0);
     const std::vector<uint8_t> expected = {0x14, 0, 0, 0, 0x0A, 0, 0, 0,
                                            0x28, 0, 0, 0, 0x1E, 0, 0, 0};
@@ -134,7 +133,7 @@ TEST(SettingsStore, RectangleIsStoredTopLeftBottomRight) {
     EXPECT_EQ(ReadConfigRect(kConfigComposeLookupPos, read), 0);
     EXPECT_EQ(read, rect);
 
-    const Rect negative {.left = -5, .top = -1, .right = 0, .bottom = 7};
+    const Rect negative{.left = -5, .top = -1, .right = 0, .bottom = 7};
     WriteConfigRect(kConfigComposeLookupPos, negative);
     EXPECT_EQ(ReadConfigRect(kConfigComposeLookupPos, read), 0);
     EXPECT_EQ(read, negative);
@@ -145,24 +144,26 @@ TEST(SettingsStore, RectangleOfTheWrongSizeReadsAsMissing) {
         SCOPED_TRACE(size);
         StoreRaw(HKCU, kProductKey, "ComposeLookupPos", RegistryType::Binary,
                  std::vector<uint8_t>(size, 0x11));
-        Rect read {1, 2, 3, 4};
+        Rect read{1, 2, 3, 4};
         EXPECT_EQ(ReadConfigRect(kConfigComposeLookupPos, read), E_FAIL);
-        EXPECT_EQ(read, Rect {});
+        EXPECT_EQ(read, Rect{});
     }
 }
 
 TEST(SettingsStore, WindowPlacementNeedsExactly44Bytes) {
-    WindowPlacementBytes placement {};
-    for (size_t i = 0; i < placement.size(); ++i) placement[i] = static_cast<uint8_t>(i + 1);
-    WindowPlacementBytes read {};
+    WindowPlacementBytes placement{};
+    for (size_t i = 0; i < placement.size(); ++i)
+        placement[i] = static_cast<uint8_t>(i + 1);
+    WindowPlacementBytes read{};
     EXPECT_EQ(ReadWindowPlacement(read), E_FAIL);
 
     EXPECT_EQ(WriteWindowPlacement(placement), 0);
     EXPECT_EQ(ReadWindowPlacement(read), 0);
     EXPECT_EQ(read, placement);
 
-    StoreRaw(HKCU, kProductKey, "VantrelPosData", RegistryType::Binary, std::vector<uint8_t>(40, 9));
-    WindowPlacementBytes untouched {};
+    StoreRaw(HKCU, kProductKey, "VantrelPosData", RegistryType::Binary,
+             std::vector<uint8_t>(40, 9));
+    WindowPlacementBytes untouched{};
     untouched.fill(0xEE);
     EXPECT_EQ(ReadWindowPlacement(untouched), E_FAIL);
     EXPECT_EQ(untouched[0], 0xEE);
@@ -172,9 +173,9 @@ TEST(SettingsStore, ListControlStateRoundTripsUnderItsOwnKey) {
     const int32_t state[] = {2, -1, 120, 80, 0x7FFFFFFF};
     EXPECT_EQ(WriteListControlState("Inbox", state, 3), 0);
     EXPECT_EQ(Raw(HKCU, std::string(kProductKey) + "\\QelListCtrls\\Inbox", "SortDir"),
-              (std::vector<uint8_t> {0xFF, 0xFF, 0xFF, 0xFF}));
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Raw(HKCU, std::string(kProductKey) + "\\QelListCtrls\\Inbox", "Col2"),
-              (std::vector<uint8_t> {0xFF, 0xFF, 0xFF, 0x7F}));
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
 
     int32_t read[5] = {};
     EXPECT_EQ(ReadListControlState("Inbox", read, 3), 0);
@@ -193,7 +194,7 @@ TEST(SettingsStore, ListControlStateMissingPieces) {
     StoreRaw(HKCU, key, "Col0", RegistryType::Binary, {50, 0, 0, 0});
     StoreRaw(HKCU, key, "Col1", RegistryType::Binary, {60, 0, 0, 0});
     EXPECT_EQ(ReadListControlState("Drafts", read, 3), 0);
-    EXPECT_EQ(std::vector<int32_t>(read, read + 5), (std::vector<int32_t> {1, 0, 50, 60, 0}));
+    EXPECT_EQ(std::vector<int32_t>(read, read + 5), (std::vector<int32_t>{1, 0, 50, 60, 0}));
 }
 
 TEST(SettingsStore, ListAndDialogStateRefuseBadArguments) {
@@ -290,11 +291,11 @@ TEST(RegistryAccess, BinaryReadsReplaceOnlyOnSuccess) {
     CRegistryAccess access;
     std::vector<uint8_t> bytes = {7, 7};
     EXPECT_FALSE(access.ReadBinary(HKCU, "t", "missing", bytes));
-    EXPECT_EQ(bytes, (std::vector<uint8_t> {7, 7}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 7}));
     const uint8_t stored[3] = {1, 2, 3};
     EXPECT_TRUE(access.WriteFixedBinary(HKCU, "t", "b", stored, 3));
     EXPECT_TRUE(access.ReadBinary(HKCU, "t", "b", bytes));
-    EXPECT_EQ(bytes, (std::vector<uint8_t> {1, 2, 3}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
 
     uint8_t four[4] = {9, 9, 9, 9};
     EXPECT_FALSE(access.ReadFixedBinary(HKCU, "t", "b", four));

@@ -30,8 +30,7 @@ private slots:
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         const QImage drawn = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage expected =
-            face.scaled(drawn.size()).convertToFormat(QImage::Format_RGB32);
+        const QImage expected = face.scaled(drawn.size()).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(drawn.size(), button.size() * button.devicePixelRatioF());
         // Every pixel is the pack's: the face was drawn, not the plain
         // caption face that stands in for a missing pack.

@@ -38,15 +38,15 @@ TEST(HunspellEngine, ChecksWordsWithTheOptions) {
         {"london", 0, SSCE_UNCAPPED},
         {"users'", 0, 0},
         {"etc.", 0, 0},
-        {"is.", 0, 0},                         // a full stop ends the sentence
-        {"Win95", 0, 0},                       // numbers are ignored by default
+        {"is.", 0, 0},    // a full stop ends the sentence
+        {"Win95", 0, 0},  // numbers are ignored by default
         {"Win95", kOptCaseSensitive, SSCE_MISSPELLED},
-        {"www.exmaple.com", 0, 0},             // domain names are ignored by default
+        {"www.exmaple.com", 0, 0},  // domain names are ignored by default
         {"QXZJ", kOptCaseSensitive, SSCE_MISSPELLED},
         {"QXZJ", kOptCaseSensitive | kOptIgnoreAllCaps, 0},
         {"Qxzjt", kOptCaseSensitive | kOptIgnoreCapitalized, 0},
         {"qXzjt", kOptCaseSensitive | kOptIgnoreMixedCase, 0},
-        {"1234", 0, 0},                        // no letters: no word to check
+        {"1234", 0, 0},  // no letters: no word to check
     };
     for (const Case& c : cases) {
         engine.SetOptions(c.options == 0 ? 0x05D5 : c.options);
@@ -54,7 +54,8 @@ TEST(HunspellEngine, ChecksWordsWithTheOptions) {
             // The defaults: numbers and domains ignored, doubled words,
             // case sensitive, suggestions, auto correct.
             engine.SetOptions(kOptIgnoreWithNumbers | kOptIgnoreDomainNames | kOptReportDoubled |
-                              kOptCaseSensitive | kOptPhonetic | kOptTypographical | kOptAutoCorrect);
+                              kOptCaseSensitive | kOptPhonetic | kOptTypographical |
+                              kOptAutoCorrect);
         }
         EXPECT_EQ(Check(engine, c.word), c.result) << c.word;
     }
@@ -69,8 +70,8 @@ TEST(HunspellEngine, OptionsAndLanguageLiveUnderTheRegistryTree) {
         EXPECT_FALSE(engine.SetMainLanguage("xx_XX"));
     }
     platform::RegistryValue value;
-    ASSERT_EQ(platform::RegQueryValue(platform::RegistryRoot::CurrentUser, "Software\\Test\\Speller",
-                                      "MainLanguage", value),
+    ASSERT_EQ(platform::RegQueryValue(platform::RegistryRoot::CurrentUser,
+                                      "Software\\Test\\Speller", "MainLanguage", value),
               platform::RegistryStatus::Ok);
     HunspellEngine again(TestFolders());
     again.SSCE_SetRegTreeName("Software\\Test\\Speller");
@@ -88,7 +89,8 @@ TEST(HunspellEngine, OptionsAndLanguageLiveUnderTheRegistryTree) {
 TEST(HunspellEngine, SuggestionsAreScoredByTheirDistance) {
     HunspellEngine engine(TestFolders());
     std::vector<SpellSuggestion> suggestions;
-    ASSERT_GT(engine.SSCE_Suggest(1, "recieve", engine.SSCE_GetMinSuggestDepth(), suggestions, 8), 0);
+    ASSERT_GT(engine.SSCE_Suggest(1, "recieve", engine.SSCE_GetMinSuggestDepth(), suggestions, 8),
+              0);
     EXPECT_EQ(suggestions.front().text, "receive");
     EXPECT_EQ(suggestions.front().score, 90);  // one transposition
     EXPECT_LE(suggestions.size(), 8u);
@@ -101,7 +103,8 @@ TEST(HunspellEngine, SuggestionsAreScoredByTheirDistance) {
         {"alot", "a lot", 90},      {"thsi", "this", 90}, {"xyz", "abcdefghijklm", 0},
     };
     for (const Case& c : scores) {
-        EXPECT_EQ(SuggestionScore(c.word, c.suggestion), c.score) << c.word << " -> " << c.suggestion;
+        EXPECT_EQ(SuggestionScore(c.word, c.suggestion), c.score)
+            << c.word << " -> " << c.suggestion;
     }
 }
 
@@ -116,7 +119,8 @@ TEST(HunspellEngine, BlockFindsEachProblemWithItsOffsetInUtf16Units) {
     std::vector<std::pair<std::string, int32_t>> found;
     while (true) {
         int16_t result = engine.SSCE_CheckBlock(1, block, word, replacement);
-        if (result & SSCE_END_OF_BLOCK) break;
+        if (result & SSCE_END_OF_BLOCK)
+            break;
         int32_t cursor = -1;
         engine.SSCE_GetBlockInfo(1, block, &cursor);
         found.emplace_back(word, cursor);
@@ -125,7 +129,7 @@ TEST(HunspellEngine, BlockFindsEachProblemWithItsOffsetInUtf16Units) {
     EXPECT_EQ(engine.SSCE_CloseBlock(1, block), 0);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], (std::pair<std::string, int32_t>{"thsi", 8}));
-    EXPECT_EQ(found[1], (std::pair<std::string, int32_t>{"the", 20}));  // doubled
+    EXPECT_EQ(found[1], (std::pair<std::string, int32_t>{"the", 20}));   // doubled
     EXPECT_EQ(engine.SSCE_CheckBlock(1, block, word, replacement), -1);  // closed
 }
 
@@ -157,7 +161,8 @@ TEST(HunspellEngine, AddedWordsOutliveTheEngineAndTheTemporaryOnesDoNot) {
         ASSERT_EQ(engine.SSCE_AddToLex(1, engine.SSCE_GetLexId(""), "Qelish", kLexIgnore, ""), 0);
         EXPECT_EQ(Check(engine, "Vantrelish"), 0);
         EXPECT_EQ(Check(engine, "Qelish"), 0);
-        EXPECT_EQ(engine.SSCE_GetSelUserLexFile(), (test::TestRoot() / "lexicons" / "Personal.tlx").string());
+        EXPECT_EQ(engine.SSCE_GetSelUserLexFile(),
+                  (test::TestRoot() / "lexicons" / "Personal.tlx").string());
     }
     HunspellEngine restarted(TestFolders());
     EXPECT_EQ(Check(restarted, "Vantrelish"), 0);

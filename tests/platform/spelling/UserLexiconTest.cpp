@@ -21,14 +21,17 @@ TEST(UserLexicon, ReadsWhatItWritesAndSkipsWhatDoesNotParse) {
     EXPECT_EQ(read.Serialise(), text);
 
     UserLexicon parsed;
-    EXPECT_EQ(parsed.Parse("plain\nword\tq\nbad\tcx\n\nchange\tc\nwin\r\n" + std::string(5000, 'a') + "\n"), 2);
+    EXPECT_EQ(parsed.Parse("plain\nword\tq\nbad\tcx\n\nchange\tc\nwin\r\n" +
+                           std::string(5000, 'a') + "\n"),
+              2);
     EXPECT_NE(parsed.Find("plain"), nullptr);
     EXPECT_NE(parsed.Find("win"), nullptr);
     EXPECT_EQ(parsed.Find("word"), nullptr);    // unknown action
     EXPECT_EQ(parsed.Find("change"), nullptr);  // a change without its word
     // 63 characters, not bytes: 63 two-byte letters fit, 64 do not.
     std::string long63;
-    for (int i = 0; i < 63; ++i) long63 += "\xC3\xA9";
+    for (int i = 0; i < 63; ++i)
+        long63 += "\xC3\xA9";
     EXPECT_TRUE(parsed.Add(long63, 'i', ""));
     EXPECT_FALSE(parsed.Add(long63 + "x", 'i', ""));
 }

@@ -32,7 +32,8 @@ TEST(StringTable, TextsAsTheProgramShowsThem) {
         // an address book that does not open under an id of its own.
         {49252, "Enter Signature Phrase to open this Vantrel message"},
         {49963,
-         "<C>QC_ERROR_TITLE</C>Invalid or Corrupt WAB File \n\n<C>QC_NORMAL_TEXT</C>The file <B>%s</B> "
+         "<C>QC_ERROR_TITLE</C>Invalid or Corrupt WAB File \n\n<C>QC_NORMAL_TEXT</C>The file "
+         "<B>%s</B> "
          "is corrupt or invalid."},
     };
     for (const auto& k : known) {

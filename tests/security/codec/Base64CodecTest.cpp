@@ -1,5 +1,3 @@
-#include "security/codec/Base64Codec.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
+#include "security/codec/Base64Codec.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace vantrel {
@@ -17,7 +16,9 @@ namespace {
 
 using platform::UniqueFd;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -75,11 +76,13 @@ TEST(Base64Codec, LinesAreThePlainTextCutIntoLines) {
     for (size_t size : {0, 1, 2, 3, 53, 54, 55, 107, 108, 109, 4000}) {
         SCOPED_TRACE(size);
         std::vector<uint8_t> bytes(size);
-        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        for (auto& b : bytes)
+            b = static_cast<uint8_t>(random());
         std::string plain;
         ASSERT_EQ(codec.EncodeBlock(bytes.data(), static_cast<int>(size), plain), 0);
         std::string expected;
-        for (size_t at = 0; at < plain.size(); at += 72) expected += plain.substr(at, 72) + "\r\n";
+        for (size_t at = 0; at < plain.size(); at += 72)
+            expected += plain.substr(at, 72) + "\r\n";
         std::string lines;
         codec.AppendLines(bytes.data(), size, 72, lines);
         EXPECT_EQ(lines, expected);
@@ -131,7 +134,7 @@ TEST(Base64Codec, DecodeCountsOnlyAlphabetCharacters) {
 
 TEST(Base64Codec, CancelStopsDecodeAndEncode) {
     CBase64Codec codec;
-    std::atomic<bool> cancel {true};
+    std::atomic<bool> cancel{true};
     std::vector<uint8_t> out;
     EXPECT_EQ(codec.Decode("Zm9vYmFy", 8, out, &cancel), E_CANCELLED);
     EXPECT_TRUE(out.empty());
@@ -247,10 +250,9 @@ TEST_F(Base64FileTest, CancelTakesEffectWithinOneChunk) {
     UniqueFd dest = Dest();
     uint32_t length = 36000;
     uint32_t written = 0;
-    std::atomic<bool> cancel {true};
+    std::atomic<bool> cancel{true};
     CBase64Codec codec;
-    EXPECT_EQ(codec.EncodeFile(source.get(), &length, dest.get(), &written, &cancel),
-              E_CANCELLED);
+    EXPECT_EQ(codec.EncodeFile(source.get(), &length, dest.get(), &written, &cancel), E_CANCELLED);
     EXPECT_EQ(written, 16000u);
 }
 

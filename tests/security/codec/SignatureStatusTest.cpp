@@ -1,15 +1,15 @@
-#include "security/codec/SignatureStatus.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "security/codec/SignatureStatus.h"
 
 namespace vantrel {
 namespace {
 
 TEST(SignatureStatus, SettingKeepsOnlyOneToSeventeen) {
     const std::pair<int, int> cases[] = {
-        {0, 0},   {1, 1},     {17, 17},          {18, 0},          {-1, 0},
+        {0, 0},     {1, 1},           {17, 17},     {18, 0},         {-1, 0},
         {65537, 1}, {65536 + 17, 17}, {0x1FFFF, 0}, {0x7FFF0005, 5}, {-65535, 1},
     };
     for (const auto& [given, held] : cases) {

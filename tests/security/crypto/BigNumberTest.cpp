@@ -72,8 +72,8 @@ TEST(MulxKernel, IsUsedExactlyWhenTheProcessorHasBmi2AndAdx) {
         GTEST_SKIP() << "no flags line in /proc/cpuinfo";
     }
     line += ' ';
-    const bool listed = line.find(" bmi2 ") != std::string::npos &&
-                        line.find(" adx ") != std::string::npos;
+    const bool listed =
+        line.find(" bmi2 ") != std::string::npos && line.find(" adx ") != std::string::npos;
 #if defined(__x86_64__)
     EXPECT_EQ(detail::HasMulx(), listed);
 #else
@@ -100,7 +100,7 @@ TEST(MulxKernel, SquaringMatchesMultiplyingByItself) {
         return state;
     };
     for (int shape = 0; shape < 2; ++shape) {
-        detail::MulxOperands a {};
+        detail::MulxOperands a{};
         for (auto& limb : a.m) {
             limb = next();
         }
@@ -229,10 +229,11 @@ TEST_P(BigNumberOracle, PairedExponentiationsMatchSingleOnes) {
     struct Case {
         uint32_t widthM0, widthE0, widthM1, widthE1;
     };
-    for (const Case& c : {Case{512, 512, 512, 512}, Case{512, 510, 512, 300}, Case{512, 64, 512, 512},
-                          Case{1024, 1024, 512, 510}, Case{64, 64, 512, 512}, Case{512, 0, 512, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.widthM0 << " " << c.widthE0 << " " << c.widthM1
-                                        << " " << c.widthE1);
+    for (const Case& c :
+         {Case{512, 512, 512, 512}, Case{512, 510, 512, 300}, Case{512, 64, 512, 512},
+          Case{1024, 1024, 512, 510}, Case{64, 64, 512, 512}, Case{512, 0, 512, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.widthM0 << " " << c.widthE0 << " " << c.widthM1 << " " << c.widthE1);
         const CBigNumber m0 = pattern(c.widthM0, 1, true), m1 = pattern(c.widthM1, 2, true);
         const CBigNumber b0 = pattern(1024, 3, false), b1 = pattern(1024, 4, false);
         CBigNumber e0(1024), e1(1024);

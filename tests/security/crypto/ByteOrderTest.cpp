@@ -1,10 +1,9 @@
-#include "security/crypto/ByteOrder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "security/crypto/ByteOrder.h"
 #include "tests/security/crypto/TestHex.h"
 
 namespace vantrel {
@@ -14,11 +13,11 @@ using test::ToHex;
 
 TEST(ByteOrder, MemoryFormsPutTheMostSignificantByteFirst) {
     uint8_t bytes[8];
-    StoreUint64BE(Uint64Words {0x215D5773, 0x43C46FFF}, bytes);
+    StoreUint64BE(Uint64Words{0x215D5773, 0x43C46FFF}, bytes);
     EXPECT_EQ(ToHex(bytes, 8), "43c46fff215d5773");
-    EXPECT_EQ(LoadUint64BE(bytes), (Uint64Words {0x215D5773, 0x43C46FFF}));
+    EXPECT_EQ(LoadUint64BE(bytes), (Uint64Words{0x215D5773, 0x43C46FFF}));
     EXPECT_EQ(LoadUint64ValueBE(bytes), 0x43C46FFF215D5773u);
-    StoreUint64BE(uint64_t {0x0102030405060708}, bytes);
+    StoreUint64BE(uint64_t{0x0102030405060708}, bytes);
     EXPECT_EQ(ToHex(bytes, 8), "0102030405060708");
 
     StoreUint32BE(0xA1B2C3D4, bytes);
@@ -31,7 +30,10 @@ TEST(ByteOrder, MemoryFormsPutTheMostSignificantByteFirst) {
 
 class StreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { file_ = std::tmpfile(); ASSERT_NE(file_, nullptr); }
+    void SetUp() override {
+        file_ = std::tmpfile();
+        ASSERT_NE(file_, nullptr);
+    }
     void TearDown() override { std::fclose(file_); }
 
     std::vector<uint8_t> Contents() {
@@ -57,7 +59,10 @@ TEST_F(StreamTest, WritesAndReadsEachWidth) {
     EXPECT_EQ(WriteUint32sBE(words, 2, file_), 2);
     EXPECT_EQ(WriteUint16sBE(shorts, 3, file_), 3);
     EXPECT_EQ(ToHex(Contents()),
-              "43c46fff215d5773" "0000000200000001" "deadbeef00000007" "12340000ffff");
+              "43c46fff215d5773"
+              "0000000200000001"
+              "deadbeef00000007"
+              "12340000ffff");
 
     Uint64Words magicIn[2];
     uint32_t wordsIn[2];

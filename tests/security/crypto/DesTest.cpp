@@ -1,10 +1,9 @@
-#include "security/crypto/Des.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "security/crypto/ByteOrder.h"
+#include "security/crypto/Des.h"
 #include "tests/security/crypto/TestHex.h"
 
 namespace vantrel {

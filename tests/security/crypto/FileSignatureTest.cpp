@@ -12,8 +12,8 @@
 #include "security/crypto/ByteOrder.h"
 #include "security/crypto/FileSignature.h"
 #include "security/crypto/RabinWilliams.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 
 namespace vantrel {
 namespace {
@@ -87,10 +87,9 @@ TEST_F(FileSignature, TrailerLayout) {
     CBigNumber1024 signature;
     ASSERT_EQ(signature.FromBytes(end - 128), 0);
     uint32_t signingTime = 0;
-    EXPECT_EQ(
-        VerifyBlockSignature(key_.n, dates_, signature, file.data(),
-                             static_cast<uint32_t>(file.size() - 128), &signingTime),
-        0);
+    EXPECT_EQ(VerifyBlockSignature(key_.n, dates_, signature, file.data(),
+                                   static_cast<uint32_t>(file.size() - 128), &signingTime),
+              0);
     EXPECT_NEAR(static_cast<double>(signingTime), static_cast<double>(CurrentTime32()), 60);
 }
 
@@ -204,10 +203,9 @@ TEST_F(FileSignature, SignFileAppendsOneSignature) {
     CBigNumber1024 signature;
     signature.FromBytes(file.data() + content_.size());
     uint32_t signingTime = 0;
-    EXPECT_EQ(
-        VerifyBlockSignature(key_.n, dates_, signature, content_.data(),
-                             static_cast<uint32_t>(content_.size()), &signingTime),
-        0);
+    EXPECT_EQ(VerifyBlockSignature(key_.n, dates_, signature, content_.data(),
+                                   static_cast<uint32_t>(content_.size()), &signingTime),
+              0);
     EXPECT_EQ(signingTime, 4242u);
     EXPECT_EQ(SignFile(&key_, path_ + ".missing", 1), E_KEY_READ);
     EXPECT_FALSE(fs::exists(path_ + ".missing"));

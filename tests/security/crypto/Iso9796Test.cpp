@@ -1,10 +1,9 @@
-#include "security/crypto/Iso9796.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "security/crypto/Iso9796.h"
 #include "tests/security/crypto/TestHex.h"
 
 namespace vantrel {

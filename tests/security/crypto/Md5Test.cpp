@@ -1,11 +1,10 @@
-#include "security/crypto/Md5.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "security/crypto/BigNumber.h"
+#include "security/crypto/Md5.h"
 #include "tests/security/crypto/TestHex.h"
 #include "tests/support/TestEnvironment.h"
 

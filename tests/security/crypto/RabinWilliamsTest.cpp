@@ -125,8 +125,8 @@ TEST(RabinWilliams, VerificationFailuresHaveTheirCodes) {
     EXPECT_EQ(VerifyBlockSignature(key.n, swapped, signature, kData.data(), length, &signingTime),
               kVerifyKeyDatesDiffer);
     // Another key's modulus recovers nothing.
-    EXPECT_EQ(VerifyBlockSignature(TestKey("key_b").n, dates, signature, kData.data(),
-                                   length, &signingTime),
+    EXPECT_EQ(VerifyBlockSignature(TestKey("key_b").n, dates, signature, kData.data(), length,
+                                   &signingTime),
               kVerifyRecoveryFailed);
 
     // A good signature of a message that is not a 32-byte signed block.

@@ -1,5 +1,3 @@
-#include "security/crypto/RandomPool.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "security/codec/Base64Codec.h"
 #include "security/crypto/BigNumber.h"
 #include "security/crypto/CryptoLibrary.h"
+#include "security/crypto/RandomPool.h"
 
 namespace vantrel {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "security/crypto/RabinWilliams.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 #include "tools/keygen/KeyGenerator.h"
 #include "tools/keygen/KeyText.h"
 
@@ -102,10 +102,10 @@ TEST_F(RwCrossCheck, OurSignaturesVerifyInTheReference) {
     ASSERT_EQ(SignBlock(&key, data_.data(), static_cast<uint32_t>(data_.size()), 5, &signature), 0);
     uint8_t bytes[128];
     signature.WriteBytes(bytes);
-    EXPECT_EQ(RunReference(
-                  {"verify", test::TestKeyPath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))})
-                  .exitCode,
-              1);
+    EXPECT_EQ(
+        RunReference({"verify", test::TestKeyPath("key_a"), dataPath_, Hex(bytes, sizeof(bytes))})
+            .exitCode,
+        1);
 }
 
 TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
@@ -124,10 +124,9 @@ TEST_F(RwCrossCheck, ReferenceSignaturesVerifyHere) {
             CBigNumber1024 signature;
             ASSERT_EQ(signature.FromBytes(bytes.data()), 0);
             uint32_t signingTime = 0;
-            EXPECT_EQ(
-                VerifyBlockSignature(key.n, dates, signature, data_.data(),
-                                     static_cast<uint32_t>(data_.size()), &signingTime),
-                0)
+            EXPECT_EQ(VerifyBlockSignature(key.n, dates, signature, data_.data(),
+                                           static_cast<uint32_t>(data_.size()), &signingTime),
+                      0)
                 << name << " " << time;
             EXPECT_EQ(signingTime, time);
         }

@@ -37,7 +37,8 @@ std::string ReadText(const std::filesystem::path& path) {
 
 SmtpSink::SmtpSink() {
     char pattern[] = "/tmp/vantrel-smtp-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
+    if (::mkdtemp(pattern) == nullptr)
+        return;
     folder_ = pattern;
     port_ = FreeLoopbackPort();
     const std::string script = ScriptPath("smtp_sink.py").string();
@@ -68,7 +69,8 @@ std::vector<std::filesystem::path> SmtpSink::Mails() const {
     std::vector<std::filesystem::path> mails;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-        if (entry.path().extension() == ".eml") mails.push_back(entry.path());
+        if (entry.path().extension() == ".eml")
+            mails.push_back(entry.path());
     }
     std::sort(mails.begin(), mails.end());
     return mails;
@@ -79,7 +81,8 @@ std::vector<std::string> SmtpSink::Envelope(const std::filesystem::path& mail) c
     env.replace_extension(".env");
     std::istringstream lines(ReadText(env));
     std::vector<std::string> out;
-    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -113,7 +116,8 @@ std::string RawSmtpPeer::Received() const {
 void RawSmtpPeer::Serve() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
         const int fd = ::accept(listenFd_, nullptr, nullptr);
         if (fd >= 0) {
             Handle(fd);
@@ -131,33 +135,40 @@ void RawSmtpPeer::Handle(int fd) {
     std::string pending;
     bool inData = false;
     for (const std::string& reply : script) {
-        if (reply == "<close>") return;
+        if (reply == "<close>")
+            return;
         if (reply == "<drop-in-data>") {
             static constexpr char kGo[] = "354 go ahead\r\n";
             ::send(fd, kGo, sizeof kGo - 1, MSG_NOSIGNAL);
             char buffer[1024];
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) > 0) (void)::recv(fd, buffer, sizeof buffer, 0);
+            if (::poll(&p, 1, 2000) > 0)
+                (void)::recv(fd, buffer, sizeof buffer, 0);
             return;
         }
         if (reply == "<silent>") {
             char buffer[4096];
             while (!stop_) {
                 pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+                if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                    return;
             }
             return;
         }
-        if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return;
-        if (reply.compare(0, 3, "354") == 0) inData = true;
+        if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0)
+            return;
+        if (reply.compare(0, 3, "354") == 0)
+            inData = true;
         // Read what answers this reply: one command line, or the mail up to ".".
         const std::string end = inData ? "\r\n.\r\n" : "\r\n";
         while (pending.find(end) == std::string::npos && !stop_) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
             char buffer[65536];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             pending.append(buffer, static_cast<size_t>(n));
             std::lock_guard guard(lock_);
             received_.append(buffer, static_cast<size_t>(n));
@@ -176,9 +187,11 @@ ParsedMail ParseWithPython(const std::filesystem::path& mail) {
     const std::string command = "/usr/bin/python3 '" + ScriptPath("parse_mail.py").string() +
                                 "' '" + mail.string() + "' '" + out.string() + "' 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return parsed;
+    if (pipe == nullptr)
+        return parsed;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) parsed.output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        parsed.output += buffer;
     parsed.ok = ::pclose(pipe) == 0;
     if (parsed.ok) {
         parsed.headers = ReadText(out / "headers.txt");

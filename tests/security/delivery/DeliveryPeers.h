@@ -62,10 +62,10 @@ private:
 
 struct ParsedMail {
     bool ok = false;
-    std::string headers;                  // "Name: value" lines (decoded) and part facts
-    std::vector<uint8_t> cover;           // the text part, decoded
-    std::vector<uint8_t> attachment;      // the attachment, decoded
-    std::string output;                   // the parser's complaint when not ok
+    std::string headers;              // "Name: value" lines (decoded) and part facts
+    std::vector<uint8_t> cover;       // the text part, decoded
+    std::vector<uint8_t> attachment;  // the attachment, decoded
+    std::string output;               // the parser's complaint when not ok
 };
 
 // Reads `mail` with Python's email package.

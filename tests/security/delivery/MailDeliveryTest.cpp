@@ -1,8 +1,7 @@
 // The delivery agent by SMTP: to a real server (aiosmtpd), read back with
 // Python's email package, and the error paths against a scripted peer.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,13 +21,15 @@ namespace {
 
 std::vector<uint8_t> Envelope(size_t size) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
     return bytes;
 }
 
 std::string Repeated(const std::string& text, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += text;
+    for (int i = 0; i < times; ++i)
+        out += text;
     return out;
 }
 
@@ -66,8 +67,9 @@ TEST_F(SmtpDelivery, RealServerReceivesTheSealedFileByteForByte) {
     std::vector<std::pair<unsigned, int>> progress;
     {
         CMailDeliveryAgent agent;
-        ASSERT_EQ(agent.Send(&job_, nullptr, [&](unsigned m, int v) { progress.emplace_back(m, v); }),
-                  S_OK)
+        ASSERT_EQ(
+            agent.Send(&job_, nullptr, [&](unsigned m, int v) { progress.emplace_back(m, v); }),
+            S_OK)
             << agent.LastReply();
     }
     const auto mail = NewMail(before);
@@ -99,7 +101,7 @@ TEST_F(SmtpDelivery, AMailWhoseBodyWasWrittenAheadIsTheSameMailByteForByte) {
     for (const size_t size : {size_t{1}, size_t{54}, size_t{300001}}) {
         SCOPED_TRACE(size);
         const std::vector<std::string> script = {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n",
-                                                 "250 ok\r\n", "354 go\r\n", "250 queued\r\n",
+                                                 "250 ok\r\n", "354 go\r\n",    "250 queued\r\n",
                                                  "221 bye\r\n"};
         test::RawSmtpPeer built, ahead;
         built.SetScript(script);
@@ -136,13 +138,15 @@ TEST_F(SmtpDelivery, SmallMessageSetsTheStepFirst) {
     CMailDeliveryAgent agent;
     ASSERT_EQ(agent.Send(&job_, nullptr, [&](unsigned m, int v) { progress.emplace_back(m, v); }),
               S_OK);
-    const auto step = std::find(progress.begin(), progress.end(), std::make_pair(kProgressSetStep, 10));
+    const auto step =
+        std::find(progress.begin(), progress.end(), std::make_pair(kProgressSetStep, 10));
     ASSERT_NE(step, progress.end());
 }
 
 TEST_F(SmtpDelivery, LineBreaksInAddressesOrSubjectSendNothing) {
     test::RawSmtpPeer peer;
-    peer.SetScript({"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n"});
+    peer.SetScript(
+        {"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n"});
     for (int field = 0; field < 4; ++field) {
         SCOPED_TRACE(field);
         Use(Envelope(100), peer.Port());
@@ -162,11 +166,16 @@ TEST_F(SmtpDelivery, MissingPartsOfTheJob) {
     EXPECT_EQ(agent.Send(nullptr), E_DELIVERY_ARGUMENTS);
     for (int field = 0; field < 5; ++field) {
         TransmitJob job = job_;
-        if (field == 0) job.attachmentName.clear();
-        if (field == 1) job.envelopeFile = -1;
-        if (field == 2) job.senderAddress.clear();
-        if (field == 3) job.recipientAddress.clear();
-        if (field == 4) job.coverText.clear();
+        if (field == 0)
+            job.attachmentName.clear();
+        if (field == 1)
+            job.envelopeFile = -1;
+        if (field == 2)
+            job.senderAddress.clear();
+        if (field == 3)
+            job.recipientAddress.clear();
+        if (field == 4)
+            job.coverText.clear();
         EXPECT_EQ(agent.Send(&job), E_DELIVERY_INCOMPLETE) << field;
     }
 }
@@ -185,17 +194,28 @@ TEST_F(SmtpDelivery, ServerAnswersThatEndTheDialogue) {
         {"421 greeting", {"421 too busy\r\n"}, E_FAIL, "421 too busy", "HELO"},
         {"550 on RCPT",
          {"220 hi\r\n", "250 hello\r\n", "250 sender ok\r\n", "550 no such user\r\n"},
-         E_FAIL, "550 no such user", "DATA"},
+         E_FAIL,
+         "550 no such user",
+         "DATA"},
         {"multi-line replies",
          {"220-first\r\n220-second\r\n220 ready\r\n", "250-hello\r\n250-SIZE 1000\r\n250 HELP\r\n",
           "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250-queued\r\n250 as 12\r\n", "221 bye\r\n"},
-         S_OK, "", "", true},
+         S_OK,
+         "",
+         "",
+         true},
         {"mail refused after DATA",
          {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n",
           "554 rejected\r\n"},
-         E_FAIL, "554 rejected", "", true},
+         E_FAIL,
+         "554 rejected",
+         "",
+         true},
         {"drop during DATA",
-         {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "<drop-in-data>"}, -1, "", ""},
+         {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "<drop-in-data>"},
+         -1,
+         "",
+         ""},
         {"never answers", {"<silent>"}, ETIMEDOUT, "", "HELO"},
         {"a greeting line without end", {"220" + std::string(6000, 'x')}, E_FAIL, "", "HELO"},
         {"silent after HELO", {"220 hi\r\n", "<silent>"}, E_FAIL, "", "MAIL"},
@@ -204,17 +224,26 @@ TEST_F(SmtpDelivery, ServerAnswersThatEndTheDialogue) {
         {"a greeting line at the bound",
          {"220 " + std::string(kSmtpMaxReplyLine - 4, 'x') + "\r\n", "250 hello\r\n", "250 ok\r\n",
           "250 ok\r\n", "354 go\r\n", "250 queued\r\n", "221 bye\r\n"},
-         S_OK, "", "", true},
+         S_OK,
+         "",
+         "",
+         true},
         {"a greeting line past the bound",
          {"220 " + std::string(kSmtpMaxReplyLine - 3, 'x') + "\r\n", "250 hello\r\n"},
-         E_FAIL, "", "HELO"},
+         E_FAIL,
+         "",
+         "HELO"},
         {"a reply line past the bound after HELO",
          {"220 hi\r\n", "250-" + std::string(3 * kSmtpMaxReplyLine, 'x') + "\r\n250 ok\r\n",
           "250 ok\r\n"},
-         E_FAIL, "", "MAIL"},
+         E_FAIL,
+         "",
+         "MAIL"},
         {"a reply of more lines than the bound",
          {"220 hi\r\n", Repeated("250-more\r\n", kSmtpMaxReplyLines) + "250 ok\r\n", "250 ok\r\n"},
-         E_FAIL, "", "MAIL"},
+         E_FAIL,
+         "",
+         "MAIL"},
     };
     test::RawSmtpPeer peer;
     for (const Case& c : cases) {
@@ -267,7 +296,8 @@ TEST_F(SmtpDelivery, CancelDuringTheBodyEndsTheSendAndWipesTheFile) {
     std::atomic<bool> cancel{false};
     CMailDeliveryAgent agent;
     const Result r = agent.Send(&job_, &cancel, [&](unsigned message, int value) {
-        if (message == kProgressSetPos && value > 30) cancel = true;
+        if (message == kProgressSetPos && value > 30)
+            cancel = true;
     });
     EXPECT_EQ(r, E_CANCELLED);
     EXPECT_TRUE(RecordedTempFiles().empty());

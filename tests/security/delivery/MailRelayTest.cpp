@@ -2,9 +2,8 @@
 // an authorised mail is stored in the recipient's mailbox; a wrong approval
 // number, a replay, a bad signature and a post without the headers are
 // refused.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,26 +11,26 @@
 
 #include "platform/UniqueFd.h"
 #include "platform/XdgFolders.h"
+#include "security/codec/Base64Codec.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/KeyInfo.h"
 #include "security/crypto/Md5.h"
+#include "security/crypto/RabinWilliams.h"
+#include "security/delivery/MailDeliveryAgent.h"
 #include "security/exchange/KeyLookupTransaction.h"
+#include "security/exchange/KeyRegistration.h"
 #include "security/keystore/KeyIds.h"
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
-#include "security/codec/Base64Codec.h"
-#include "security/crypto/RabinWilliams.h"
-#include "security/delivery/MailDeliveryAgent.h"
-#include "security/exchange/KeyRegistration.h"
 #include "services/MailRelay.h"
 #include "services/Mailboxes.h"
 #include "services/ServiceState.h"
 #include "tests/security/delivery/DeliveryPeers.h"
 #include "tests/security/transport/TransportTestSupport.h"
-#include "tools/keygen/KeyGenerator.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/keygen/KeyGenerator.h"
 #include "tools/qelsignature/SignatureManager.h"
 
 namespace vantrel {
@@ -63,7 +62,8 @@ protected:
         UseOwnKeyOf(sender_);
         const auto path = test::TestRoot() / "sealed.qef";
         envelope_.resize(70000);
-        for (size_t i = 0; i < envelope_.size(); ++i) envelope_[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < envelope_.size(); ++i)
+            envelope_[i] = static_cast<uint8_t>(i * 7);
         test::WriteFileBytes(path, envelope_);
         file_ = platform::UniqueFd(::open(path.c_str(), O_RDONLY));
         job_.attachmentName = "Message.qef";
@@ -147,8 +147,7 @@ TEST_F(RelayDelivery, AuthorisedMailIsStoredForTheRecipient) {
     const test::ParsedMail parsed = test::ParseWithPython(saved);
     ASSERT_TRUE(parsed.ok) << parsed.output;
     EXPECT_EQ(parsed.attachment, envelope_);
-    EXPECT_EQ(std::string(parsed.cover.begin(), parsed.cover.end()),
-              "Cover.\n.\n.x\n..\nEnd.");
+    EXPECT_EQ(std::string(parsed.cover.begin(), parsed.cover.end()), "Cover.\n.\n.x\n..\nEnd.");
 
     // The same mail again: the approval number has been used.
     CMailDeliveryAgent again;
@@ -288,9 +287,9 @@ class RelayChecks : public RelayDelivery {
 protected:
     static std::string Base64(const void* data, size_t size) {
         std::string text;
-        EXPECT_EQ(CBase64Codec().Encode(static_cast<const uint8_t*>(data), static_cast<int>(size),
-                                        text),
-                  S_OK);
+        EXPECT_EQ(
+            CBase64Codec().Encode(static_cast<const uint8_t*>(data), static_cast<int>(size), text),
+            S_OK);
         return text;
     }
     static std::string Base64(const CBigNumber& number) {
@@ -301,7 +300,8 @@ protected:
     static std::string Milliseconds(uint32_t seconds) {
         std::string bytes;
         uint64_t value = uint64_t{seconds} * 1000;
-        for (int i = 0; i < 8; ++i, value >>= 8) bytes += static_cast<char>(value & 0xFF);
+        for (int i = 0; i < 8; ++i, value >>= 8)
+            bytes += static_cast<char>(value & 0xFF);
         return bytes;
     }
 
@@ -326,8 +326,8 @@ protected:
             {"qel-message-id", Base64(job_.contentHash)},
         };
         std::string block = to + from + "Papers" + h["qel-auth-approval-num"] +
-                            h["qel-auth-pub-key"] + h["qel-message-id"] + Milliseconds(pub.creation) +
-                            Milliseconds(pub.expiry);
+                            h["qel-auth-pub-key"] + h["qel-message-id"] +
+                            Milliseconds(pub.creation) + Milliseconds(pub.expiry);
         uint8_t keyId[16];
         pub.keyId.WriteBytes(keyId);
         block.append(reinterpret_cast<const char*>(keyId), sizeof keyId);

@@ -1,9 +1,8 @@
 // The MIME builder: the layout read back by Python's email package, the
 // Content-Length count, the boundary, the Date line and the refusal of texts
 // that would break a header.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,7 +20,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(size_t size, uint8_t seed = 7) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 31 + (i >> 8));
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 31 + (i >> 8));
     return bytes;
 }
 
@@ -37,8 +37,8 @@ struct JobFixture {
         job.senderAddress = "bob@example.org";
         job.subject = "Quarterly figures";
         job.coverText = "You have received a secure message.";
-        output = platform::UniqueFd(::open((test::TestRoot() / "body.txt").c_str(),
-                                           O_RDWR | O_CREAT | O_TRUNC, 0600));
+        output = platform::UniqueFd(
+            ::open((test::TestRoot() / "body.txt").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
     }
     // Header, body and trailer without the "." line: the message as stored.
     std::string Message(const CMimeBuilder& builder) const {
@@ -58,12 +58,14 @@ struct JobFixture {
 // The count the layout's formula gives for an envelope of d bytes.
 uint64_t FormulaLength(uint64_t d, const CMimeBuilder& builder, const TransmitJob& job) {
     const uint64_t preamble = 44 + 2;
-    const uint64_t firstPart = std::string("Content-Type: text/plain; charset=us-ascii\r\n"
-                                           "Content-Transfer-Encoding: 7bit\r\n").size();
+    const uint64_t firstPart = std::string(
+                                   "Content-Type: text/plain; charset=us-ascii\r\n"
+                                   "Content-Transfer-Encoding: 7bit\r\n")
+                                   .size();
     const uint64_t secondPart =
         ("Content-Type: application/x-VantrelMessage; name=\"" + job.attachmentName + "\"\r\n" +
-         "Content-Transfer-Encoding: base64\r\n" +
-         "Content-Disposition: attachment; filename=\"" + job.attachmentName + "\"\r\n\r\n")
+         "Content-Transfer-Encoding: base64\r\n" + "Content-Disposition: attachment; filename=\"" +
+         job.attachmentName + "\"\r\n\r\n")
             .size();
     return 74 * (d / 54) + 4 * ((d % 54 + 2) / 3) + 3 * builder.Boundary().size() + preamble +
            firstPart + job.coverText.size() + secondPart + 24;
@@ -95,11 +97,11 @@ TEST(MimeBuilder, PythonReadsTheTwoPartsAndTheAttachmentBytes) {
     // (The parser gives the text with its own line ends, without the one
     // that belongs to the boundary.)
     EXPECT_EQ(std::string(parsed.cover.begin(), parsed.cover.end()), f.job.coverText);
-    for (const char* line : {"From: bob@example.org", "Reply-To: bob@example.org",
-                             "To: ann@example.org", "Subject: Quarterly figures",
-                             "X-Mailer: Vantrel 1.0", "MIME-Version: 1.0",
-                             "part1: text/plain us-ascii", "part2: application/x-vantrelmessage",
-                             "filename: Message.qef", "defects: 0"}) {
+    for (const char* line :
+         {"From: bob@example.org", "Reply-To: bob@example.org", "To: ann@example.org",
+          "Subject: Quarterly figures", "X-Mailer: Vantrel 1.0", "MIME-Version: 1.0",
+          "part1: text/plain us-ascii", "part2: application/x-vantrelmessage",
+          "filename: Message.qef", "defects: 0"}) {
         EXPECT_NE(parsed.headers.find(line), std::string::npos) << line << "\n" << parsed.headers;
     }
     // Base64 lines of 72 characters, the last one shorter.
@@ -170,8 +172,8 @@ TEST(MimeBuilder, LineBreaksInHeaderTextsAreRefusedBeforeAnythingIsWritten) {
         for (int field = 0; field < 4; ++field) {
             SCOPED_TRACE(field);
             JobFixture f(Bytes(100));
-            std::string* target[] = {&f.job.subject, &f.job.senderAddress,
-                                     &f.job.recipientAddress, &f.job.attachmentName};
+            std::string* target[] = {&f.job.subject, &f.job.senderAddress, &f.job.recipientAddress,
+                                     &f.job.attachmentName};
             *target[field] = bad;
             CMimeBuilder builder;
             EXPECT_EQ(builder.Prepare(&f.job, f.output.get()), E_DELIVERY_BAD_TEXT);
@@ -209,7 +211,8 @@ TEST(MimeBuilder, CoverTextLinesStartingWithADotAreStuffed) {
     f.job.coverText = "first\n.\n.x\n..\nlast";
     CMimeBuilder builder;
     ASSERT_EQ(builder.Prepare(&f.job, f.output.get()), S_OK);
-    EXPECT_NE(builder.Header().find("\r\nfirst\r\n..\r\n..x\r\n...\r\nlast\r\n"), std::string::npos);
+    EXPECT_NE(builder.Header().find("\r\nfirst\r\n..\r\n..x\r\n...\r\nlast\r\n"),
+              std::string::npos);
 }
 
 TEST(MimeBuilder, ProgressRunsToTwentyAndCancelStops) {

@@ -64,7 +64,8 @@ std::string PostForm(const std::string& form) {
     poster.AddHeader("Content-Type: application/x-www-form-urlencoded");
     std::string reply;
     EXPECT_EQ(poster.Post(form.data(), static_cast<int>(form.size()), reply, 4096), S_OK);
-    while (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    while (!reply.empty() && reply.back() == '\n')
+        reply.pop_back();
     return reply;
 }
 
@@ -128,9 +129,9 @@ TEST_F(KeyRegistration, FormsOutOfTimeOrForAnotherAddressAreRefused) {
         const std::string answer = PostForm(c.form);
         EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
     }
-    for (const char* address : {"reg.old@example.org", "reg.ahead@example.org",
-                                "reg.notime@example.org", "reg.changed@example.org",
-                                "reg.thief@example.org"}) {
+    for (const char* address :
+         {"reg.old@example.org", "reg.ahead@example.org", "reg.notime@example.org",
+          "reg.changed@example.org", "reg.thief@example.org"}) {
         EXPECT_TRUE(Registered(address).empty()) << address;
     }
     ASSERT_EQ(Registered("reg.owner@example.org").size(), 1u);
@@ -145,10 +146,8 @@ TEST_F(KeyRegistration, OnlyAUsableHeldKeySignsItsReplacement) {
         bool taken;
     };
     const Case cases[] = {
-        {"active", 1, false, true},
-        {"replacement pending", 8, false, true},
-        {"revoked", 13, false, false},
-        {"retired", 2, false, false},
+        {"active", 1, false, true},    {"replacement pending", 8, false, true},
+        {"revoked", 13, false, false}, {"retired", 2, false, false},
         {"expired", 1, true, false},
     };
     int n = 0;

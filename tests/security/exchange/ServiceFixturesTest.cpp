@@ -14,9 +14,9 @@
 #include "security/keystore/TransportKey.h"
 #include "security/messages/NumberFields.h"
 #include "tests/security/messages/HexFixture.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 
 namespace vantrel {
 namespace {
@@ -32,7 +32,8 @@ std::vector<uint8_t> ServiceFixture(const std::string& name) {
     EXPECT_TRUE(in) << name;
     std::string line, hex;
     while (std::getline(in, line)) {
-        if (!line.empty() && line[0] != '#') hex += line;
+        if (!line.empty() && line[0] != '#')
+            hex += line;
     }
     return test::FromHex(hex);
 }
@@ -73,21 +74,23 @@ TEST_F(CapturedRequest, CertifiedReceiptRequestIsTheScriptsBytesUnderTheSeal) {
     const CPrivateKeyInfo service = test::TestKey("server");
     const CPublicKeyInfo serviceKey = service.PublicKey();
     std::vector<uint8_t> sealedRequest(40);
-    for (size_t i = 0; i < sealedRequest.size(); ++i) sealedRequest[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < sealedRequest.size(); ++i)
+        sealedRequest[i] = static_cast<uint8_t>(i);
     std::vector<uint8_t> package = {'P', 'K', 3, 4};
-    for (int b = 200; b < 256; ++b) package.push_back(static_cast<uint8_t>(b));
+    for (int b = 200; b < 256; ++b)
+        package.push_back(static_cast<uint8_t>(b));
     CCertifiedReceiptTransaction receipt;
-    ASSERT_EQ(receipt.SetRequest(Words<CBigNumber192>(50), sealedRequest.data(),
-                                 static_cast<uint32_t>(sealedRequest.size()),
-                                 Words<CBigNumber128>(51), package.data(),
-                                 static_cast<uint32_t>(package.size()), &serviceKey),
-              S_OK);
+    ASSERT_EQ(
+        receipt.SetRequest(Words<CBigNumber192>(50), sealedRequest.data(),
+                           static_cast<uint32_t>(sealedRequest.size()), Words<CBigNumber128>(51),
+                           package.data(), static_cast<uint32_t>(package.size()), &serviceKey),
+        S_OK);
     (void)receipt.Execute();
     const std::vector<uint8_t> sealed = SentPlain();
     std::vector<uint8_t> plain(sealed.size());
-    const int length = OpenSealedBuffer(&service, sealed.data(), plain.data(),
-                                        static_cast<int>(sealed.size()),
-                                        static_cast<int>(plain.size()));
+    const int length =
+        OpenSealedBuffer(&service, sealed.data(), plain.data(), static_cast<int>(sealed.size()),
+                         static_cast<int>(plain.size()));
     ASSERT_GT(length, 0);
     plain.resize(static_cast<size_t>(length));
     EXPECT_EQ(AfterFiller(plain), AfterFiller(ServiceFixture("certified_receipt_request.hex")));
@@ -103,8 +106,10 @@ TEST(KeyLookupResponseFixture, ReadsTheScriptsReplyAndWritesItBack) {
     // Statuses 1 and 9 both have usable keys: each slot has its record and number.
     ASSERT_NE(read.GetRecipientKeyRecord(0), nullptr);
     ASSERT_NE(read.GetRecipientKeyRecord(1), nullptr);
-    EXPECT_EQ(read.GetRecipientKeyRecord(0)->GetKey().modulus.Compare(Words<CBigNumber1024>(41)), 0);
-    EXPECT_EQ(read.GetRecipientKeyRecord(1)->GetKey().modulus.Compare(Words<CBigNumber1024>(43)), 0);
+    EXPECT_EQ(read.GetRecipientKeyRecord(0)->GetKey().modulus.Compare(Words<CBigNumber1024>(41)),
+              0);
+    EXPECT_EQ(read.GetRecipientKeyRecord(1)->GetKey().modulus.Compare(Words<CBigNumber1024>(43)),
+              0);
     EXPECT_EQ(read.GetApprovalNumber(0)->Compare(Words<CBigNumber128>(42)), 0);
     EXPECT_EQ(read.GetApprovalNumber(1)->Compare(Words<CBigNumber128>(44)), 0);
     EXPECT_EQ(read.GetRecipientKeyRecord(2), nullptr);
@@ -161,10 +166,11 @@ TEST(KeyLookupResponseFixture, ApprovalBeforeAnyKeyAndKeysBeyondTheSlotsAreSkipp
     std::vector<uint8_t> bytes;
     ASSERT_EQ(WriteElement(many, bytes), S_OK);
     // Splice: a 204 right after the 202 field, one more record at the end.
-    const std::vector<uint8_t> approval = {0x00, 0xCC, 0x00, 0x10, 9, 9, 9, 9, 9, 9, 9, 9,
-                                           9,    9,    9,    9,    9, 9, 9, 9};
+    const std::vector<uint8_t> approval = {0x00, 0xCC, 0x00, 0x10, 9, 9, 9, 9, 9, 9,
+                                           9,    9,    9,    9,    9, 9, 9, 9, 9, 9};
     const size_t afterSignature = 14 + read.GetAuthorization().GetSignedBytes().size() + 132;
-    bytes.insert(bytes.begin() + static_cast<long>(afterSignature), approval.begin(), approval.end());
+    bytes.insert(bytes.begin() + static_cast<long>(afterSignature), approval.begin(),
+                 approval.end());
     CPublicKeyRecordElement extra;
     extra.SetKey(read.GetRecipientKeyRecord(1)->GetKey());
     ASSERT_EQ(extra.BuildChildren(), S_OK);

@@ -31,7 +31,9 @@ std::string ReplyOf(CMessageElement& message) {
 
 class CannedReplies : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(WriteDeploymentString(kTransportKeyTextSetting, "canned")); }
+    void SetUp() override {
+        ASSERT_TRUE(WriteDeploymentString(kTransportKeyTextSetting, "canned"));
+    }
 
     void Answer(std::string reply) {
         canned = std::move(reply);
@@ -90,9 +92,15 @@ TEST_F(CannedReplies, TextsOutsideTheAuthorisationAreBounded) {
 }
 
 TEST_F(CannedReplies, OnlyPlainWebLinksReachTheOpener) {
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "http://a b.example",
-                             "http://", "http:///etc", "/usr/bin/xterm", "",
-                             "http://example.org/\x01", "mailto:x@example.org"};
+    const char* refused[] = {"file:///etc/passwd",
+                             "javascript:alert(1)",
+                             "http://a b.example",
+                             "http://",
+                             "http:///etc",
+                             "/usr/bin/xterm",
+                             "",
+                             "http://example.org/\x01",
+                             "mailto:x@example.org"};
     for (const char* text : refused) {
         SCOPED_TRACE(text);
         CDownloadSiteResponse response;
@@ -131,7 +139,8 @@ TEST_F(CannedReplies, SealedModeWithoutAServiceKeySendsNothing) {
     Answer("unused");
     CCertifiedReceiptTransaction receipt;
     const uint8_t blob[4] = {1, 2, 3, 4};
-    ASSERT_EQ(receipt.SetRequest(CBigNumber192(), blob, 4, CBigNumber128(), blob, 4, nullptr), S_OK);
+    ASSERT_EQ(receipt.SetRequest(CBigNumber192(), blob, 4, CBigNumber128(), blob, 4, nullptr),
+              S_OK);
     EXPECT_EQ(receipt.Execute(), E_NO_KEY);
     EXPECT_TRUE(poster->Log().empty());
 }
@@ -192,8 +201,8 @@ TEST(KeyLookupTransaction, OptionWordFollowsTheDeliveryFlags) {
     const struct {
         uint32_t flags;
         uint16_t options;
-    } rows[] = {{0, 0},         {0x01, 0x01}, {0x02, 0x32}, {0x10, 0x12},
-                {0x04, 0x04},   {0x12, 0x32}, {0x17, 0x37}, {0x100, 0}};
+    } rows[] = {{0, 0},       {0x01, 0x01}, {0x02, 0x32}, {0x10, 0x12},
+                {0x04, 0x04}, {0x12, 0x32}, {0x17, 0x37}, {0x100, 0}};
     for (const auto& row : rows) {
         EXPECT_EQ(LookupOptionsFromDeliveryFlags(row.flags), row.options) << row.flags;
     }
@@ -226,7 +235,8 @@ TEST(ServiceTransaction, HeadersNameTheMessageAndTheTimeOfDay) {
     EXPECT_EQ((id - 100) % 24917, 0);
     EXPECT_LE((id - 100) / 24917, 0x7FFF);
     EXPECT_EQ(headers[1], "qel-version: 1");
-    EXPECT_TRUE(std::regex_match(headers[2], std::regex("qel-transaction-id: [0-2]\\d[0-5]\\d[0-6]\\d")));
+    EXPECT_TRUE(
+        std::regex_match(headers[2], std::regex("qel-transaction-id: [0-2]\\d[0-5]\\d[0-6]\\d")));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FolderNames;
 using test::DayAgo;
+using test::FolderNames;
 using test::InAYear;
 using test::TestKey;
 

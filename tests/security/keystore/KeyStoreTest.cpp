@@ -227,7 +227,7 @@ TEST_F(KeyStoreTest, MisnamedFileThatCannotMoveStaysAndIsReported) {
     test::WriteFileBytes(DataFolder() + "/misnamed", {0});
     std::vector<std::string> addresses;
     EXPECT_EQ(ListKeyFiles(addresses, nullptr, nullptr, nullptr), E_KEY_WRITE);
-    EXPECT_EQ(addresses, std::vector<std::string> {kAlice});
+    EXPECT_EQ(addresses, std::vector<std::string>{kAlice});
     EXPECT_EQ(test::ReadFileBytes(misnamed), older);
 }
 

@@ -14,8 +14,8 @@
 #include "security/crypto/RabinWilliams.h"
 #include "security/messages/AuthorizedFile.h"
 #include "security/messages/ElementCursor.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 #include "tools/minter/TrustMinter.h"
 
 namespace vantrel {

@@ -11,8 +11,8 @@
 #include "security/messages/RevocationList.h"
 #include "security/messages/SendAuthorizationElement.h"
 #include "security/messages/ServerCertificateElement.h"
-#include "tests/support/TestKeys.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestKeys.h"
 #include "tools/minter/TrustMinter.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 // The package service against real zip files: ours checked by `unzip -t`,
 // Python's read by ours, and hostile packages laid out byte by byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

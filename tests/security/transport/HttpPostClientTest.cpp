@@ -299,7 +299,8 @@ TEST(SocketHttpHead, PostNamesTheHostAndHasFourBytesAfterTheBody) {
     ASSERT_EQ(client.Post("hello", 5, reply), 0);
     EXPECT_EQ(Server().LastRequest(),
               "POST /qel HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n"
-              "qel-version: 1\r\nHost: 127.0.0.1:" + std::to_string(Server().Port()) +
+              "qel-version: 1\r\nHost: 127.0.0.1:" +
+                  std::to_string(Server().Port()) +
                   "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello\r\n\r\n");
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "ok");
 }
@@ -312,7 +313,8 @@ TEST(SocketHttpHead, PostStreamNamesTheHost) {
     ASSERT_EQ(client.PostStream("H", body.Fd(), "T"), 0);
     EXPECT_EQ(Server().LastRequest(),
               "POST /vantrel HTTP/1.1\r\nAccept: text/*\r\nUser-Agent: VANTREL\r\n"
-              "Host: 127.0.0.1:" + std::to_string(Server().Port()) +
+              "Host: 127.0.0.1:" +
+                  std::to_string(Server().Port()) +
                   "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nHabcT");
 }
 
@@ -351,9 +353,10 @@ TEST(SocketHttpReply, TheResultDoesNotDependOnHowTheBytesArrive) {
     };
     CHttpPostClient client(HttpStack::Socket);
     ASSERT_EQ(client.SetUrl(Server().Url("/qel")), 0);
-    for (const Case& c : {Case{"whole", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0},
-                          Case{"past its length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokXY",
-                               kHttpStatusBadReply}}) {
+    for (const Case& c :
+         {Case{"whole", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0},
+          Case{"past its length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokXY",
+               kHttpStatusBadReply}}) {
         for (size_t cut = 0; cut < c.reply.size(); ++cut) {
             SCOPED_TRACE(std::string(c.name) + ", cut before " + std::to_string(cut));
             ServerScript script{c.reply};

@@ -6,9 +6,9 @@
 // case that gave up early never holds up the next.
 #pragma once
 
-#include <atomic>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>

@@ -46,7 +46,8 @@ TEST(SocketIo, AWaitEndsAtItsDeadlineOrSoonAfterACancel) {
     EXPECT_EQ(WaitReady(a.Fd(), POLLIN, In(5000), &cancel, error), IoStatus::Cancelled);
     auto ended = Clock::now();
     canceller.Join();
-    EXPECT_LT(ended - canceller.SetAt(), Ms(kCancelSliceMs * 16));  // a few slices, with room for a loaded machine
+    EXPECT_LT(ended - canceller.SetAt(),
+              Ms(kCancelSliceMs * 16));  // a few slices, with room for a loaded machine
 }
 
 TEST(SocketIo, SendingToAClosedPeerFailsWithoutASignal) {

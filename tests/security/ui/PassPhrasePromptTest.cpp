@@ -27,8 +27,8 @@ const std::string kPassPhrase = "correct horse battery";
 PassPhrasePrompt PromptFor(QWidget* owner, std::string address, std::string secureFile = {}) {
     PassPhrasePrompt prompt;
     prompt.owner = owner;
-    prompt.labelRect = Rect {10, 10, 210, 30};
-    prompt.editRect = Rect {10, 40, 210, 64};
+    prompt.labelRect = Rect{10, 10, 210, 30};
+    prompt.editRect = Rect{10, 40, 210, 64};
     prompt.address = std::move(address);
     prompt.secureFile = std::move(secureFile);
     return prompt;
@@ -94,9 +94,8 @@ private slots:
         const std::string plain = (test::TestRoot() / "note.txt").string();
         const std::string sealed = (test::TestRoot() / "message.qel").string();
         test::WriteFileBytes(plain, {'h', 'i'});
-        QCOMPARE(SealFileToPublicKey(plain, sealed, 0, kAddress, &annKey, 0, 0, nullptr, 0,
-                                     nullptr),
-                 0);
+        QCOMPARE(
+            SealFileToPublicKey(plain, sealed, 0, kAddress, &annKey, 0, 0, nullptr, 0, nullptr), 0);
         QVERIFY(std::filesystem::remove(KeyPathOfAddress(kAddress) + ".qky"));
 
         PassPhrasePrompt prompt = PromptFor(owner_.get(), "", sealed);
@@ -109,7 +108,7 @@ private slots:
         PassPhrasePrompt prompt = PromptFor(owner_.get(), kAddress);
         QCOMPARE(CreatePassPhrasePrompt(&prompt), 0);
         Type(std::string(140, 'x'));
-        QCOMPARE(PassPhraseEdit()->text().size(), qsizetype {kPassPhraseMaxLength});
+        QCOMPARE(PassPhraseEdit()->text().size(), qsizetype{kPassPhraseMaxLength});
     }
 
     void wrongThenRightPassPhrase() {

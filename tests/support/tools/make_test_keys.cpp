@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "key_low_modulus") {
-            if (!WriteLowModulusKey(folder + "/" + name + ".txt")) return 1;
+            if (!WriteLowModulusKey(folder + "/" + name + ".txt"))
+                return 1;
             continue;
         }
         vantrel::CPrivateKeyInfo key;
@@ -61,8 +62,7 @@ bool WriteLowModulusKey(const std::string& path) {
     if (vantrel::NextPrime(&p, 3, vantrel::SystemRandomBytes) != 0 ||
         vantrel::NextPrime(&q, 7, vantrel::SystemRandomBytes) != 0 ||
         vantrel::BuildPrivateKey(p, q, kCreation, kExpiry, &low) != 0 ||
-        low.n.BitLength() != 1023 ||
-        !Write(path, "Key whose modulus is below 2^1023", low)) {
+        low.n.BitLength() != 1023 || !Write(path, "Key whose modulus is below 2^1023", low)) {
         return false;
     }
     return true;

@@ -88,8 +88,10 @@ std::vector<std::string> SplitTypedNames(std::string_view typed) {
             ++i;
         } else if (c == '"') {
             size_t close = typed.find('"', i + 1);
-            if (close == std::string_view::npos) close = typed.size();
-            if (close > i + 1) names.emplace_back(typed.substr(i + 1, close - i - 1));
+            if (close == std::string_view::npos)
+                close = typed.size();
+            if (close > i + 1)
+                names.emplace_back(typed.substr(i + 1, close - i - 1));
             i = close + 1;
         } else if (typed.find('"') == std::string_view::npos) {
             // No quotes: the whole text is one name, blanks and all.
@@ -98,7 +100,8 @@ std::vector<std::string> SplitTypedNames(std::string_view typed) {
             break;
         } else {
             size_t stop = typed.find_first_of(" \t\"", i);
-            if (stop == std::string_view::npos) stop = typed.size();
+            if (stop == std::string_view::npos)
+                stop = typed.size();
             names.emplace_back(typed.substr(i, stop - i));
             i = stop;
         }
@@ -129,7 +132,8 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
         path = file->path;
         if (input.multiSelect) {
             // Folders chosen beside files go to the caller's own check.
-            for (const auto& item : input.selected) chosen.push_back(item.path);
+            for (const auto& item : input.selected)
+                chosen.push_back(item.path);
         }
     } else {
         std::string typed = input.typedName;

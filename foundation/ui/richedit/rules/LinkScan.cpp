@@ -8,7 +8,9 @@
 namespace vantrel {
 namespace {
 
-bool IsLineEnd(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
+bool IsLineEnd(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x2029;
+}
 
 // The code point at `i` (a surrogate pair read whole).
 char32_t At(std::u16string_view text, int i) {
@@ -34,12 +36,15 @@ char32_t Before(std::u16string_view text, int i) {
     return c;
 }
 
-int Width(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+int Width(char32_t c) {
+    return c >= 0x10000 ? 2 : 1;
+}
 
 bool IsLinkCharacter(char32_t c) {
     if (c < 0x80) {
-        return IsLetterOrDigit(c) || std::u16string_view(u";/\\?:@&%$-.+!*'(),=\"").find(
-                                         static_cast<char16_t>(c)) != std::u16string_view::npos;
+        return IsLetterOrDigit(c) ||
+               std::u16string_view(u";/\\?:@&%$-.+!*'(),=\"").find(static_cast<char16_t>(c)) !=
+                   std::u16string_view::npos;
     }
     return IsLetterOrDigit(c);
 }
@@ -48,7 +53,9 @@ bool IsEmailCharacter(char32_t c, bool before) {
     return IsLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || (before && c == ':');
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
+char16_t Lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? c + 32 : c;
+}
 
 bool StartsWithNoCase(std::u16string_view text, size_t at, std::u16string_view prefix) {
     if (text.size() - at < prefix.size() || at > text.size()) {
@@ -62,7 +69,9 @@ bool StartsWithNoCase(std::u16string_view text, size_t at, std::u16string_view p
     return true;
 }
 
-std::string ToUtf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string ToUtf8(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 // Sorted by start, the longer first at equal starts; every candidate that
 // overlaps one kept before it is dropped.
@@ -89,8 +98,8 @@ std::pair<int, int> Clip(std::u16string_view text, int start, int length) {
 }  // namespace
 
 const std::vector<std::u16string>& WebLinkPrefixes() {
-    static const std::vector<std::u16string> prefixes = {
-        u"www.", u"http:", u"https:", u"ftp:", u"file:", u"gopher:", u"\\\\"};
+    static const std::vector<std::u16string> prefixes = {u"www.",  u"http:",   u"https:", u"ftp:",
+                                                         u"file:", u"gopher:", u"\\\\"};
     return prefixes;
 }
 
@@ -169,7 +178,8 @@ std::vector<CLinkRange> ScanEmailAddresses(std::u16string_view text, int start, 
     const int end = std::min(static_cast<int>(text.size()), to + kMaxEmailSide + 1);
     for (int i = from; i < end; ++i) {
         if (text[i] == u'@') {
-            if (auto link = FindEmailExtent(text, i); link && link->start >= from && link->start < to) {
+            if (auto link = FindEmailExtent(text, i);
+                link && link->start >= from && link->start < to) {
                 found.push_back(*link);
             }
         }
@@ -239,7 +249,8 @@ void LinkList::ApplyEdit(int position, int removed, int added) {
     auto first = std::lower_bound(m_links.begin(), m_links.end(), position,
                                   [](const CLinkRange& link, int p) { return link.end < p; });
     auto last = first;
-    while (last != m_links.end() && last->start <= changeEnd) ++last;
+    while (last != m_links.end() && last->start <= changeEnd)
+        ++last;
     first = m_links.erase(first, last);
     if (delta != 0) {
         for (auto it = first; it != m_links.end(); ++it) {
@@ -257,10 +268,12 @@ std::pair<int, int> LinkList::Rescan(std::u16string_view text, int from, int to,
     // Grow to the lines, at most a link's length on each side.
     int start = from;
     const int startLimit = std::max(0, from - kMaxLinkLength - 1);
-    while (start > startLimit && !IsLineEnd(text[start - 1])) --start;
+    while (start > startLimit && !IsLineEnd(text[start - 1]))
+        --start;
     int end = to;
     const int endLimit = std::min(size, to + kMaxLinkLength + 1);
-    while (end < endLimit && !IsLineEnd(text[end])) ++end;
+    while (end < endLimit && !IsLineEnd(text[end]))
+        ++end;
     // And to every record it touches.
     for (size_t i = FirstEndingAfter(textStart + start - 1);
          i < m_links.size() && m_links[i].start - textStart <= end; ++i) {
@@ -280,7 +293,8 @@ std::pair<int, int> LinkList::Rescan(std::u16string_view text, int from, int to,
     auto first = std::lower_bound(m_links.begin(), m_links.end(), absStart,
                                   [](const CLinkRange& link, int p) { return link.end < p; });
     auto last = first;
-    while (last != m_links.end() && (last->start <= absEnd || last->start < foundEnd)) ++last;
+    while (last != m_links.end() && (last->start <= absEnd || last->start < foundEnd))
+        ++last;
     first = m_links.erase(first, last);
     m_links.insert(first, found.begin(), found.end());
     return {absStart, absEnd};

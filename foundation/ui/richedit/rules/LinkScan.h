@@ -26,7 +26,7 @@ inline constexpr int kMaxEmailSide = 256;
 // text's own format.
 struct CLinkRange {
     int32_t start = 0;
-    int32_t end = 0;   // after the last character
+    int32_t end = 0;  // after the last character
     int32_t kind = kWebLink;
     bool operator==(const CLinkRange&) const = default;
 };

@@ -5,7 +5,8 @@
 namespace vantrel {
 
 void SpellMarkList::Settle(size_t end) const {
-    if (m_pendingFrom == kNone) return;
+    if (m_pendingFrom == kNone)
+        return;
     end = std::min(end, m_marks.size());
     for (size_t i = m_pendingFrom; i < end; ++i) {
         m_marks[i].start += m_pendingDelta;
@@ -75,10 +76,13 @@ void SpellMarkList::Mark(int start, int end) {
     // The marks before the new one are settled, so its neighbours are read
     // as they stand.
     size_t at = FirstEndingAfter(start);
-    while (at < m_marks.size() && Get(at).start < start) ++at;
+    while (at < m_marks.size() && Get(at).start < start)
+        ++at;
     Settle(at);
-    m_marks.insert(m_marks.begin() + static_cast<std::ptrdiff_t>(at), CSpellMark{start, end, false});
-    if (m_pendingFrom != kNone) ++m_pendingFrom;
+    m_marks.insert(m_marks.begin() + static_cast<std::ptrdiff_t>(at),
+                   CSpellMark{start, end, false});
+    if (m_pendingFrom != kNone)
+        ++m_pendingFrom;
 }
 
 bool SpellMarkList::Unmark(int start, int end) {
@@ -94,13 +98,15 @@ bool SpellMarkList::Unmark(int start, int end) {
     Settle(last);
     m_marks.erase(m_marks.begin() + static_cast<std::ptrdiff_t>(first),
                   m_marks.begin() + static_cast<std::ptrdiff_t>(last));
-    if (m_pendingFrom != kNone) m_pendingFrom -= last - first;
+    if (m_pendingFrom != kNone)
+        m_pendingFrom -= last - first;
     return true;
 }
 
 bool SpellMarkList::Ignore(int start, int end) {
     bool any = false;
-    for (size_t i = FirstEndingAfter(start); i < m_marks.size() && Get(i).start < std::max(end, start + 1); ++i) {
+    for (size_t i = FirstEndingAfter(start);
+         i < m_marks.size() && Get(i).start < std::max(end, start + 1); ++i) {
         Settle(i + 1);
         m_marks[i].ignored = true;
         any = true;
@@ -114,7 +120,8 @@ void SpellMarkList::ApplyEdit(int position, int removed, int added) {
     size_t i = FirstEndingAfter(position);
     // The marks the change falls into, one by one (settled first).
     size_t last = i;
-    while (last < m_marks.size() && Get(last).start < removedEnd) ++last;
+    while (last < m_marks.size() && Get(last).start < removedEnd)
+        ++last;
     Settle(last);
     size_t out = i;
     for (size_t j = i; j < last; ++j) {
@@ -132,7 +139,8 @@ void SpellMarkList::ApplyEdit(int position, int removed, int added) {
     if (out < last) {
         m_marks.erase(m_marks.begin() + static_cast<std::ptrdiff_t>(out),
                       m_marks.begin() + static_cast<std::ptrdiff_t>(last));
-        if (m_pendingFrom != kNone) m_pendingFrom -= last - out;
+        if (m_pendingFrom != kNone)
+            m_pendingFrom -= last - out;
     }
     // Every later mark, from index `out`, moves by delta.
     if (delta == 0 || out >= m_marks.size()) {

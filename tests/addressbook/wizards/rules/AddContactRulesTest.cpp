@@ -69,9 +69,11 @@ TEST(AddContactRules, LookupTicksRunTheLookUpOnceThenMoveOn) {
         seen.emplace_back(progress.Value(), result);
     }
     using R = CAddContactLookup::TickResult;
-    const std::vector<std::pair<int, R>> expected = {
-        {33, R::kNone}, {67, R::kNone}, {100, R::kNext}, {100, R::kEnableContinue},
-        {100, R::kEnableContinue}};
+    const std::vector<std::pair<int, R>> expected = {{33, R::kNone},
+                                                     {67, R::kNone},
+                                                     {100, R::kNext},
+                                                     {100, R::kEnableContinue},
+                                                     {100, R::kEnableContinue}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(lookUps, 1);
     lookup.End();

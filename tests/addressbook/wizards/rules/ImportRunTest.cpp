@@ -26,7 +26,8 @@ protected:
     }
     std::vector<int> AllRows() const {
         std::vector<int> rows;
-        for (int i = 0; i < source_.GetItemCount(); ++i) rows.push_back(i);
+        for (int i = 0; i < source_.GetItemCount(); ++i)
+            rows.push_back(i);
         return rows;
     }
 
@@ -76,7 +77,8 @@ TEST_F(ImportRunTest, EachRowIsStoredSkippedOrRefusedByTheRules) {
     for (int row = 0; row < notFound_.GetItemCount(); ++row) {
         listed.push_back(notFound_.GetEntry(row)->GetDisplayNickname());
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"blank@example.org", "blank2@example.org", "Bob <b>"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"blank@example.org", "blank2@example.org", "Bob <b>"}));
     // The new contacts are in the file with their signature state.
     fx_.Reload();
     int active = 0;
@@ -115,7 +117,8 @@ TEST_F(ImportRunTest, NoRowPickedMovesOnAtOnceAndABusyTickWaits) {
 
 TEST(ImportSummary, TextsByCount) {
     EXPECT_EQ(ImportSummaryText(0), "All new contacts have submitted Private Codes.");
-    EXPECT_EQ(ImportSummaryText(1), "The following new contact has not submitted a Private Code yet.");
+    EXPECT_EQ(ImportSummaryText(1),
+              "The following new contact has not submitted a Private Code yet.");
     EXPECT_EQ(ImportSummaryText(96),
               "The following 96 new contacts have not submitted Private Codes yet.");
 }

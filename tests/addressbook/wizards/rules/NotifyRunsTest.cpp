@@ -58,7 +58,8 @@ protected:
     }
     CAddressEntry* Main(const std::string& nickname) {
         for (int row = 0; row < fx_.list.GetItemCount(); ++row) {
-            if (fx_.list.GetEntry(row)->GetDisplayNickname() == nickname) return fx_.list.GetEntry(row);
+            if (fx_.list.GetEntry(row)->GetDisplayNickname() == nickname)
+                return fx_.list.GetEntry(row);
         }
         return nullptr;
     }
@@ -130,7 +131,8 @@ TEST_F(NotifyRunsTest, AcceptedNoticesMarkTheEntryOfTheSameId) {
     EXPECT_FALSE(Main("bob")->IsNotified());
     fx_.Reload();
     int notified = 0;
-    for (int row = 0; row < fx_.list.GetItemCount(); ++row) notified += fx_.list.GetEntry(row)->IsNotified();
+    for (int row = 0; row < fx_.list.GetItemCount(); ++row)
+        notified += fx_.list.GetEntry(row)->IsNotified();
     EXPECT_EQ(notified, 2);
 }
 
@@ -156,7 +158,8 @@ TEST_F(NotifyRunsTest, StatusTwoStopsAfterItsBoxAndOtherResultsChangeNothing) {
         EXPECT_EQ(run.Sent(), 0);
     }
     EXPECT_EQ(status_.GetItemCount(), 0);
-    for (const char* name : {"ann", "bob", "cy"}) EXPECT_FALSE(Main(name)->IsNotified()) << name;
+    for (const char* name : {"ann", "bob", "cy"})
+        EXPECT_FALSE(Main(name)->IsNotified()) << name;
 }
 
 }  // namespace

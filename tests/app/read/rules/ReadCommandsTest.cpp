@@ -2,7 +2,6 @@
 // the text export, the message id, and saving attachments out of a package
 // into a folder that already holds files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -22,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // Every regular file under `folder` with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
@@ -37,12 +38,16 @@ std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
 
 // A zip written by Python's zipfile with the given entry names and texts, as
 // a hostile sender may lay it out.
-fs::path MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+fs::path MakeZip(const fs::path& path,
+                 const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string script = "import zipfile,sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
     for (const auto& [name, text] : entries) {
         std::string quoted;
         for (char c : name) {
-            if (c == '\\') quoted += "\\\\"; else quoted += c;
+            if (c == '\\')
+                quoted += "\\\\";
+            else
+                quoted += c;
         }
         script += "z.writestr('" + quoted + "', '" + text + "')\n";
     }
@@ -84,7 +89,8 @@ TEST_F(ReadCommands, ReplyAllPutsEveryoneBackWhereTheyStoodOnce) {
         {"ann@x.org", "bob@x.org", "bob@x.org; cy@x.org", "dee@x.org", "cy@x.org; ann@x.org",
          "dee@x.org"},
         // The sender and the own address in another case, with blanks.
-        {"Ann@X.org", "bob@x.org", " BOB@x.org ;ann@x.org; cy@x.org", "", "cy@x.org; Ann@X.org", ""},
+        {"Ann@X.org", "bob@x.org", " BOB@x.org ;ann@x.org; cy@x.org", "", "cy@x.org; Ann@X.org",
+         ""},
         // A Cc that merely contains an address as text does not make it a Cc.
         {"ann@x.org", "bob@x.org", "bob@x.org; jo@x.org", "bojo@x.org", "jo@x.org; ann@x.org",
          "bojo@x.org"},
@@ -162,17 +168,15 @@ TEST_F(ReadCommands, AForwardCarriesTheFilesThemselves) {
 
     shown.m_packagePath = (folder / "gone.zip").string();
     failures = 0;
-    EXPECT_EQ(CreateReply(shown, ReplyKind::Forward, {"a.pdf"}, false, [&] { ++failures; }), nullptr);
+    EXPECT_EQ(CreateReply(shown, ReplyKind::Forward, {"a.pdf"}, false, [&] { ++failures; }),
+              nullptr);
     EXPECT_EQ(failures, 1);
 }
 
 TEST_F(ReadCommands, ExportNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/b:c", "a_b_c.txt"},
-        {"", "Vantrel.txt"},
-        {"  spaced  ", "spaced  .txt"},
-        {"*<>|?\"\\", "_______.txt"},
-        {"Report", "Report.txt"},
+        {"a/b:c", "a_b_c.txt"},       {"", "Vantrel.txt"},      {"  spaced  ", "spaced  .txt"},
+        {"*<>|?\"\\", "_______.txt"}, {"Report", "Report.txt"},
     };
     for (const auto& [subject, name] : cases) {
         EXPECT_EQ(SuggestExportName(subject), name) << subject;
@@ -185,7 +189,8 @@ TEST_F(ReadCommands, TheExportMatchesItsGoldenFile) {
     const std::vector<uint8_t> want = test::ReadFileBytes(golden);
     EXPECT_EQ(text, std::string(want.begin(), want.end()));
     // A good message has no warning line.
-    EXPECT_EQ(BuildExportText(shown, kIconGood, {}).rfind("Received by: bob@example.org\r\n", 0), 0u);
+    EXPECT_EQ(BuildExportText(shown, kIconGood, {}).rfind("Received by: bob@example.org\r\n", 0),
+              0u);
 }
 
 TEST_F(ReadCommands, TheExportIsWrittenBesideAndFailsWithoutHarm) {
@@ -237,7 +242,8 @@ TEST_F(SaveRules, SaveSelectedWritesExactlyTheChosenPath) {
         EXPECT_EQ(test::ReadFileBytes(out / chosen), Bytes("report")) << chosen;
     }
     // Three files, and no staging folder left.
-    EXPECT_EQ(test::FolderNames(out), (std::vector<std::string>{"Report.pdf", "renamed.bin", "report.pdf"}));
+    EXPECT_EQ(test::FolderNames(out),
+              (std::vector<std::string>{"Report.pdf", "renamed.bin", "report.pdf"}));
     EXPECT_NE(SaveSelectedAttachment(packagePath, "absent.doc", (out / "x").string()), S_OK);
     EXPECT_NE(SaveSelectedAttachment(packagePath, "Report.pdf", (out / "no" / "x").string()), S_OK);
     EXPECT_EQ(test::FolderNames(out).size(), 3u);
@@ -247,10 +253,15 @@ TEST_F(SaveRules, SaveAllReplacesOnlyWhatTheUserAllowed) {
     test::WriteFileBytes(out / "notes.txt", Bytes("mine"));
     test::WriteFileBytes(out / "other.doc", Bytes("other"));
     std::vector<std::string> asked, failed;
-    SaveAllPrompts no{[&](const std::string& t) { asked.push_back(t); return false; },
+    SaveAllPrompts no{[&](const std::string& t) {
+                          asked.push_back(t);
+                          return false;
+                      },
                       [&](const std::string& t) { failed.push_back(t); }};
     int written = 0;
-    ASSERT_EQ(SaveAllAttachments(packagePath, {"Report.pdf", "notes.txt"}, out.string(), no, &written), S_OK);
+    ASSERT_EQ(
+        SaveAllAttachments(packagePath, {"Report.pdf", "notes.txt"}, out.string(), no, &written),
+        S_OK);
     EXPECT_EQ(written, 1);
     EXPECT_EQ(asked, (std::vector<std::string>{(out / "notes.txt").string()}));
     EXPECT_TRUE(failed.empty());
@@ -260,9 +271,14 @@ TEST_F(SaveRules, SaveAllReplacesOnlyWhatTheUserAllowed) {
     EXPECT_EQ(files["Report.pdf"], Bytes("report"));
 
     asked.clear();
-    SaveAllPrompts yes{[&](const std::string& t) { asked.push_back(t); return true; },
+    SaveAllPrompts yes{[&](const std::string& t) {
+                           asked.push_back(t);
+                           return true;
+                       },
                        [&](const std::string& t) { failed.push_back(t); }};
-    ASSERT_EQ(SaveAllAttachments(packagePath, {"Report.pdf", "notes.txt"}, out.string(), yes, &written), S_OK);
+    ASSERT_EQ(
+        SaveAllAttachments(packagePath, {"Report.pdf", "notes.txt"}, out.string(), yes, &written),
+        S_OK);
     EXPECT_EQ(written, 2);
     EXPECT_EQ(asked.size(), 2u);
     files = Snapshot(out);
@@ -270,7 +286,8 @@ TEST_F(SaveRules, SaveAllReplacesOnlyWhatTheUserAllowed) {
     EXPECT_EQ(files["notes.txt"], Bytes("notes"));
     EXPECT_EQ(files["other.doc"], Bytes("other"));
 
-    EXPECT_EQ(SaveAllAttachments((source / "gone.zip").string(), {"notes.txt"}, out.string(), yes), E_FAIL);
+    EXPECT_EQ(SaveAllAttachments((source / "gone.zip").string(), {"notes.txt"}, out.string(), yes),
+              E_FAIL);
 }
 
 TEST_F(SaveRules, SaveAllStagesEveryFileInOnePrivateFolderGoneAtTheEnd) {
@@ -283,7 +300,8 @@ TEST_F(SaveRules, SaveAllStagesEveryFileInOnePrivateFolderGoneAtTheEnd) {
                                std::vector<std::string> hidden;
                                for (const auto& item : fs::directory_iterator(out)) {
                                    const std::string name = item.path().filename().string();
-                                   if (name[0] != '.') continue;
+                                   if (name[0] != '.')
+                                       continue;
                                    EXPECT_TRUE(fs::is_directory(item.path()));
                                    EXPECT_TRUE(fs::is_empty(item.path())) << name;
                                    EXPECT_EQ(fs::status(item.path()).permissions() & fs::perms::all,
@@ -305,9 +323,11 @@ TEST_F(SaveRules, SaveAllStagesEveryFileInOnePrivateFolderGoneAtTheEnd) {
 }
 
 TEST_F(SaveRules, AHostilePackageWritesNothingOutsideAndReplacesNothingUnasked) {
-    const fs::path hostile = MakeZip(test::TestRoot() / "hostile.zip",
-                                     {{"header", "h"}, {"sub/x.txt", "planted"},
-                                      {"..\\..\\r.pdf", "escaped"}, {"/etc/abs.txt", "abs"}});
+    const fs::path hostile =
+        MakeZip(test::TestRoot() / "hostile.zip", {{"header", "h"},
+                                                   {"sub/x.txt", "planted"},
+                                                   {"..\\..\\r.pdf", "escaped"},
+                                                   {"/etc/abs.txt", "abs"}});
     const fs::path root = test::TestRoot() / "victim";
     const fs::path into = root / "a" / "b";
     fs::create_directories(into);
@@ -320,9 +340,14 @@ TEST_F(SaveRules, AHostilePackageWritesNothingOutsideAndReplacesNothingUnasked) 
     EXPECT_EQ(SaveAllTarget(into.string(), ".."), "");
 
     std::vector<std::string> asked;
-    SaveAllPrompts no{[&](const std::string& t) { asked.push_back(t); return false; }, {}};
+    SaveAllPrompts no{[&](const std::string& t) {
+                          asked.push_back(t);
+                          return false;
+                      },
+                      {}};
     ASSERT_EQ(SaveAllAttachments(hostile.string(), {"sub/x.txt", "..\\..\\r.pdf", "/etc/abs.txt"},
-                                 into.string(), no), S_OK);
+                                 into.string(), no),
+              S_OK);
     EXPECT_EQ(asked, (std::vector<std::string>{(into / "x.txt").string()}));
     auto after = Snapshot(root);
     EXPECT_EQ(after["a/b/x.txt"], Bytes("keep me"));

@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 
 #include "app/shell/dialogs/SignaturePhraseDlg.h"
 #include "app/shell/dialogs/SmtpServerSetupDlg.h"
@@ -263,10 +263,12 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("right phrase") << true << false << false << QString::fromStdString(kPassPhrase)
-                                      << int(IDOK) << QString() << QString();
-        QTest::newRow("signature not active") << true << true << false << QString::fromStdString(kPassPhrase)
-                                              << int(IDOK) << QString() << QString();
+        QTest::newRow("right phrase")
+            << true << false << false << QString::fromStdString(kPassPhrase) << int(IDOK)
+            << QString() << QString();
+        QTest::newRow("signature not active")
+            << true << true << false << QString::fromStdString(kPassPhrase) << int(IDOK)
+            << QString() << QString();
         QTest::newRow("wrong phrase")
             << true << false << false << QStringLiteral("nope") << int(IDCANCEL)
             << QStringLiteral("Orvek Error") << QStringLiteral("for <B>ann@example.org</B>.");

@@ -1,18 +1,17 @@
 // The order of start-up and shut-down against the failure table, with
 // probes that record every step; the version text rule; the stored
 // placement rules; the recent-file list; the copy of a handed-over file.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <future>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -75,8 +74,8 @@ private:
 };
 
 using Calls = std::vector<std::string>;
-const Calls kPrelude = {"folders", "claim",     "listen", "theme", "splash V", "recent", "terminate-handler",
-                        "identities"};
+const Calls kPrelude = {"folders",           "claim",     "listen", "theme", "splash V", "recent",
+                        "terminate-handler", "identities"};
 
 Calls Join(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -28,7 +28,8 @@ TEST(DraftDateSortKey, OrdersByYearThenMonthThenDay) {
                                        LocalTime(2026, 12, 24), LocalTime(2026, 2, 1),
                                        LocalTime(2026, 2, 1, 9)};
     std::vector<std::string> keys;
-    for (time_t t : saved) keys.push_back(DraftDateSortKey(t));
+    for (time_t t : saved)
+        keys.push_back(DraftDateSortKey(t));
     std::vector<std::string> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{keys[1], keys[4], keys[3], keys[2], keys[0]}));
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubjectCase{"escape after the cut", "ab<C>", 3, "ab<<"}),
     [](const auto& info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
         return name;
     });
 

@@ -27,9 +27,9 @@ Loaded Load() {
 // Stores `plain` sealed with the current transport key, as the step would.
 void StoreSealed(const std::vector<uint8_t>& plain) {
     uint32_t length = 0;
-    ASSERT_EQ(EncryptWithTransportKey(plain.data(), static_cast<uint32_t>(plain.size()), nullptr,
-                                      length),
-              E_BUFFER_TOO_SMALL);
+    ASSERT_EQ(
+        EncryptWithTransportKey(plain.data(), static_cast<uint32_t>(plain.size()), nullptr, length),
+        E_BUFFER_TOO_SMALL);
     std::vector<uint8_t> sealed(length);
     ASSERT_EQ(EncryptWithTransportKey(plain.data(), static_cast<uint32_t>(plain.size()),
                                       sealed.data(), length),
@@ -47,9 +47,8 @@ void ExpectDefaults(const Loaded& loaded) {
 }
 
 TEST(SafeHandoffDefaults, WhatIsSavedReadsBack) {
-    ASSERT_EQ(SaveSafeHandoffDefaults("", kHandoffDefaultAnonymous | kHandoffDefaultPickupReceipt,
-                                      3),
-              0);
+    ASSERT_EQ(
+        SaveSafeHandoffDefaults("", kHandoffDefaultAnonymous | kHandoffDefaultPickupReceipt, 3), 0);
     const Loaded loaded = Load();
     EXPECT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.text, "");
@@ -116,20 +115,19 @@ std::vector<uint8_t> Plain(std::string_view lengthField, size_t size, std::strin
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DamagedDefaults,
-    testing::Values(
-        Damage{"Missing", [] {}},
-        Damage{"Empty", [] { WriteSafeHandoffDefaults(""); }},
-        Damage{"BadBase64", [] { WriteSafeHandoffDefaults("not*base64*at*all!"); }},
-        Damage{"FifteenBytes", [] { StoreSealed(Plain("  0", 15)); }},
-        Damage{"LengthBeyondTheData", [] { StoreSealed(Plain("999", 20, "four")); }},
-        Damage{"LengthNotDecimal", [] { StoreSealed(Plain(" x1", 16)); }},
-        Damage{"LengthBlank", [] { StoreSealed(Plain("   ", 16)); }},
-        Damage{"AnotherTransportKey",
-               [] {
-                   ASSERT_EQ(SaveSafeHandoffDefaults("", 3, 9), 0);
-                   ASSERT_TRUE(WriteDeploymentString(kTransportKeyTextSetting,
-                                                     "another deployment's transport text"));
-               }}),
+    testing::Values(Damage{"Missing", [] {}}, Damage{"Empty", [] { WriteSafeHandoffDefaults(""); }},
+                    Damage{"BadBase64", [] { WriteSafeHandoffDefaults("not*base64*at*all!"); }},
+                    Damage{"FifteenBytes", [] { StoreSealed(Plain("  0", 15)); }},
+                    Damage{"LengthBeyondTheData", [] { StoreSealed(Plain("999", 20, "four")); }},
+                    Damage{"LengthNotDecimal", [] { StoreSealed(Plain(" x1", 16)); }},
+                    Damage{"LengthBlank", [] { StoreSealed(Plain("   ", 16)); }},
+                    Damage{"AnotherTransportKey",
+                           [] {
+                               ASSERT_EQ(SaveSafeHandoffDefaults("", 3, 9), 0);
+                               ASSERT_TRUE(
+                                   WriteDeploymentString(kTransportKeyTextSetting,
+                                                         "another deployment's transport text"));
+                           }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,12 +46,14 @@ public:
     void StartFetch(const SendFetchRequest& r) override {
         fetches.push_back(r);
         Answer(kStageFetching, WM_SEND_STAGE_FETCHED,
-               fetchFails ? Pending{0, kStageFailed, 5} : Pending{0, kStageSucceeded, r.reportedCount});
+               fetchFails ? Pending{0, kStageFailed, 5}
+                          : Pending{0, kStageSucceeded, r.reportedCount});
     }
     void StartSign() override {
         ++signs;
-        Answer(kStageSigning, WM_SEND_STAGE_SIGNED,
-               signResult ? Pending{0, kStageSignFailed, signResult} : Pending{0, kStageSucceeded, 0});
+        Answer(
+            kStageSigning, WM_SEND_STAGE_SIGNED,
+            signResult ? Pending{0, kStageSignFailed, signResult} : Pending{0, kStageSucceeded, 0});
     }
     void StartEncrypt(const SendEncryptRequest& r) override {
         encrypts.push_back(r);
@@ -61,7 +63,8 @@ public:
     }
     void StartSend(const SendTransmitRequest& r) override {
         sends.push_back(r);
-        if (relayFrom.count(r.recipient)) relay = true;
+        if (relayFrom.count(r.recipient))
+            relay = true;
         const bool fails = sendFails.count(r.recipient) > 0;
         Answer(kStageSending, WM_SEND_STAGE_SENT,
                fails ? Pending{0, kStageFailed, kSendStageFailed} : Pending{0, kStageSucceeded, 0});
@@ -99,10 +102,14 @@ private:
         answer.message = message;
         if (stage == cancelStage && ++runs[stage] == cancelNth) {
             pass->Cancel();
-            if (stage == kStageFetching) answer = {message, kStageFailed, 5};
-            else if (stage == kStageSigning) answer = {message, kStageSignFailed, E_CANCELLED};
-            else if (stage == kStageEncrypting) answer = {message, kStageFailed, E_CANCELLED};
-            else answer = {message, kStageSucceeded, E_CANCELLED};
+            if (stage == kStageFetching)
+                answer = {message, kStageFailed, 5};
+            else if (stage == kStageSigning)
+                answer = {message, kStageSignFailed, E_CANCELLED};
+            else if (stage == kStageEncrypting)
+                answer = {message, kStageFailed, E_CANCELLED};
+            else
+                answer = {message, kStageSucceeded, E_CANCELLED};
         }
         pending = answer;
     }
@@ -133,7 +140,9 @@ public:
     bool holding = false, busy = false;
 };
 
-std::string Nth(int i) { return "r" + std::to_string(i) + "@example.org"; }
+std::string Nth(int i) {
+    return "r" + std::to_string(i) + "@example.org";
+}
 
 class EncryptPass : public testing::Test {
 protected:
@@ -145,7 +154,8 @@ protected:
         record.m_publicSubject = "Figures";
     }
     void AddRecipients(int n) {
-        for (int i = 1; i <= n; ++i) record.m_addresses.push_back(Nth(i));
+        for (int i = 1; i <= n; ++i)
+            record.m_addresses.push_back(Nth(i));
     }
     void Run() {
         pass.Start({"/tmp/p", "/tmp/p.copy", &record});
@@ -180,14 +190,17 @@ protected:
 void ExpectAnnouncedSealsAsked(const ScriptedRunner& runner) {
     std::vector<std::string> announced, asked;
     for (const auto& fetch : runner.fetches)
-        for (const auto& seal : fetch.seals) announced.push_back(seal.recipient);
-    for (const auto& encrypt : runner.encrypts) asked.push_back(encrypt.recipient);
+        for (const auto& seal : fetch.seals)
+            announced.push_back(seal.recipient);
+    for (const auto& encrypt : runner.encrypts)
+        asked.push_back(encrypt.recipient);
     EXPECT_EQ(announced, asked);
 }
 
 std::vector<size_t> Sizes(const std::vector<SendFetchRequest>& fetches) {
     std::vector<size_t> out;
-    for (const auto& f : fetches) out.push_back(f.addresses.size());
+    for (const auto& f : fetches)
+        out.push_back(f.addresses.size());
     return out;
 }
 
@@ -250,7 +263,8 @@ TEST_F(EncryptPass, EachOutcomeLeavesItsRowOrHandsTheRecipientToSafeHandoff) {
     const Case cases[] = {
         {1, 0, false, false, "sent encrypted", "SMTP", false, false},
         {2, 0, false, true, "sent encrypted", "Orvek Mail Relay", false, false},
-        {1, kEncryptNoKeyNoHandoffCode, false, false, "Orvek Signature not found", "not sent", true, true},
+        {1, kEncryptNoKeyNoHandoffCode, false, false, "Orvek Signature not found", "not sent", true,
+         true},
         {2, kEncryptNoKeyCode, false, false, nullptr, nullptr, false, false},
         {3, kEncryptNoKeyCode, false, false, nullptr, nullptr, false, false},
         {1, 4, false, false, "Orvek Signature found", "not sent", true, true},
@@ -274,9 +288,12 @@ TEST_F(EncryptPass, EachOutcomeLeavesItsRowOrHandsTheRecipientToSafeHandoff) {
         CSendEncryptPass run(&script, &seen);
         script.pass = &run;
         run.SetCompletionList(&list);
-        if (c.encryptCode) script.encryptCodes["bob@example.org"] = c.encryptCode;
-        if (c.sendFails) script.sendFails["bob@example.org"] = true;
-        if (c.relay) script.relayFrom["bob@example.org"] = true;
+        if (c.encryptCode)
+            script.encryptCodes["bob@example.org"] = c.encryptCode;
+        if (c.sendFails)
+            script.sendFails["bob@example.org"] = true;
+        if (c.relay)
+            script.relayFrom["bob@example.org"] = true;
         run.Start({"/tmp/p", "/tmp/p.copy", &one});
         while (script.pending || seen.holding) {
             if (seen.holding) {

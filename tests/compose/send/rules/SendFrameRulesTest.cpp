@@ -100,8 +100,7 @@ TEST_F(SendFrame, ASecondRoundOfTheOptionsAddsTheHeaderAndTheSenderOnce) {
     rules.OnEncryptDone(kPassFinished);
     rules.OnOptionsDone(kSendStepContinue, kDeliveryCopyToSender);
     EXPECT_EQ(record.m_cc, "carol@x.com; al@x.com");
-    EXPECT_EQ(record.m_bodyText,
-              "To: bob@x.com\r\nCC: carol@x.com; al@x.com\r\n\r\nThe figures.");
+    EXPECT_EQ(record.m_bodyText, "To: bob@x.com\r\nCC: carol@x.com; al@x.com\r\n\r\nThe figures.");
     EXPECT_EQ(record.GetAddressCount(), 3);
 }
 
@@ -191,14 +190,15 @@ TEST_F(SendFrame, EachReportLeadsWhereItShouldAndRestoresTheRecord) {
         SendFrameNotice notice;
         ASSERT_TRUE(rules.PrepareRecord(&notice));
         rules.OnOptionsDone(kSendStepContinue, kDeliveryCopyToSender);
-        for (int i = 0; i < c.unsignedCount; ++i) r.AddUnsignedRecipient("dave@x.com");
-        for (int i = 0; i < c.handoffCount; ++i) r.AddSafeHandoffRecipient("dave@x.com", 86400, 0);
+        for (int i = 0; i < c.unsignedCount; ++i)
+            r.AddUnsignedRecipient("dave@x.com");
+        for (int i = 0; i < c.handoffCount; ++i)
+            r.AddSafeHandoffRecipient("dave@x.com", 86400, 0);
         EXPECT_EQ(rules.OnEncryptDone(c.type), c.action);
         EXPECT_EQ(r.m_to, "bob@x.com");
         EXPECT_EQ(r.m_bodyText, "Body");
         EXPECT_EQ(r.m_selfCopy, 0u);
-        EXPECT_EQ(rules.Finish(false),
-                  c.type == kPassAborted ? kSendFrameCancel : kSendFrameOk);
+        EXPECT_EQ(rules.Finish(false), c.type == kPassAborted ? kSendFrameCancel : kSendFrameOk);
     }
     CMessageRecord r;
     CSendFrameRules rules(&r);

@@ -50,24 +50,23 @@ TEST_P(DeliveryFlags, FollowTheBoxes) {
 
 // 5048, 5030, 5031, 1010: SafeHandoff excludes the certified kinds; tracking
 // only wins over the return receipt; the copy goes with any of them.
-INSTANTIATE_TEST_SUITE_P(
-    EveryCombination, DeliveryFlags,
-    testing::Values(FlagsRow{false, false, false, false, 0x000, false},
-                    FlagsRow{false, false, false, true, 0x004, false},
-                    FlagsRow{false, false, true, false, 0x002, false},
-                    FlagsRow{false, false, true, true, 0x006, false},
-                    FlagsRow{false, true, false, false, 0x010, false},
-                    FlagsRow{false, true, false, true, 0x014, false},
-                    FlagsRow{false, true, true, false, 0x010, false},
-                    FlagsRow{false, true, true, true, 0x014, false},
-                    FlagsRow{true, false, false, false, 0x100, false},
-                    FlagsRow{true, false, false, true, 0x104, true},
-                    FlagsRow{true, false, true, false, 0x100, false},
-                    FlagsRow{true, false, true, true, 0x104, true},
-                    FlagsRow{true, true, false, false, 0x100, false},
-                    FlagsRow{true, true, false, true, 0x104, true},
-                    FlagsRow{true, true, true, false, 0x100, false},
-                    FlagsRow{true, true, true, true, 0x104, true}));
+INSTANTIATE_TEST_SUITE_P(EveryCombination, DeliveryFlags,
+                         testing::Values(FlagsRow{false, false, false, false, 0x000, false},
+                                         FlagsRow{false, false, false, true, 0x004, false},
+                                         FlagsRow{false, false, true, false, 0x002, false},
+                                         FlagsRow{false, false, true, true, 0x006, false},
+                                         FlagsRow{false, true, false, false, 0x010, false},
+                                         FlagsRow{false, true, false, true, 0x014, false},
+                                         FlagsRow{false, true, true, false, 0x010, false},
+                                         FlagsRow{false, true, true, true, 0x014, false},
+                                         FlagsRow{true, false, false, false, 0x100, false},
+                                         FlagsRow{true, false, false, true, 0x104, true},
+                                         FlagsRow{true, false, true, false, 0x100, false},
+                                         FlagsRow{true, false, true, true, 0x104, true},
+                                         FlagsRow{true, true, false, false, 0x100, false},
+                                         FlagsRow{true, true, false, true, 0x104, true},
+                                         FlagsRow{true, true, true, false, 0x100, false},
+                                         FlagsRow{true, true, true, true, 0x104, true}));
 
 // ---------------------------------------------------------------- hold days
 
@@ -159,9 +158,9 @@ TEST_F(SendOptions, SafeHandoffDisablesTheCertifiedChoicesAndNeverEnablesTrackin
 }
 
 TEST_F(SendOptions, TheStoredDefaultsAreShownOnActivate) {
-    ASSERT_EQ(SaveSafeHandoffDefaults("", kHandoffDefaultAnonymous | kHandoffDefaultPickupReceipt,
-                                      12),
-              0);
+    ASSERT_EQ(
+        SaveSafeHandoffDefaults("", kHandoffDefaultAnonymous | kHandoffDefaultPickupReceipt, 12),
+        0);
     CSendOptionsRules rules(&record);
     rules.OnInit();
     rules.OnActivate();
@@ -221,14 +220,13 @@ TEST_P(PhraseResults, GoOnOrSayWhyWithTheAddressEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PhraseResults,
-    testing::Values(PhraseRow{"Right", 0, true, 0, "", false},
-                    PhraseRow{"NotActivated", E_KEY_NOT_ACTIVATED, true, 0, "", false},
-                    PhraseRow{"Wrong", E_SIG_VERIFY_FAILED, false, 8020, "Orvek Error", true},
-                    PhraseRow{"NoKeyFile", E_KEY_NOT_ON_MACHINE, false, 6215,
-                              "Orvek Signature Error", false},
-                    PhraseRow{"Unreadable", E_KEY_READ, false, 6216, "Orvek Signature Error",
-                              false},
-                    PhraseRow{"Other", E_FAIL, false, 6217, "Orvek Signature Error", false}),
+    testing::Values(
+        PhraseRow{"Right", 0, true, 0, "", false},
+        PhraseRow{"NotActivated", E_KEY_NOT_ACTIVATED, true, 0, "", false},
+        PhraseRow{"Wrong", E_SIG_VERIFY_FAILED, false, 8020, "Orvek Error", true},
+        PhraseRow{"NoKeyFile", E_KEY_NOT_ON_MACHINE, false, 6215, "Orvek Signature Error", false},
+        PhraseRow{"Unreadable", E_KEY_READ, false, 6216, "Orvek Signature Error", false},
+        PhraseRow{"Other", E_FAIL, false, 6217, "Orvek Signature Error", false}),
     [](const testing::TestParamInfo<PhraseRow>& info) { return std::string(info.param.name); });
 
 class Drafts : public RecordDocument {

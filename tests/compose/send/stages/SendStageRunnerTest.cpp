@@ -24,13 +24,13 @@
 #include "platform/XdgFolders.h"
 #include "security/crypto/CryptoLibrary.h"
 #include "security/crypto/FileSignature.h"
+#include "security/crypto/RabinWilliams.h"
 #include "security/envelope/BufferEnvelope.h"
 #include "security/envelope/FileEnvelope.h"
 #include "security/exchange/ServiceEndpoints.h"
 #include "security/keystore/AddressFiles.h"
 #include "security/messages/AuthorizedFile.h"
 #include "security/messages/MessageElement.h"
-#include "security/crypto/RabinWilliams.h"
 #include "security/messages/ReceiptRequestElement.h"
 #include "security/messages/RevocationList.h"
 #include "tests/app/document/DocumentTestSupport.h"
@@ -65,7 +65,9 @@ size_t EnvelopesInTemp() {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         // Sealed files and the mail bodies made of them.
         const auto extension = entry.path().extension();
-        n += entry.is_regular_file() && (extension == ".qel" || extension == kMailBodyExtension) ? 1 : 0;
+        n += entry.is_regular_file() && (extension == ".qel" || extension == kMailBodyExtension)
+                 ? 1
+                 : 0;
     }
     return n;
 }
@@ -82,8 +84,10 @@ Taken Parse(const std::string& json) {
     std::smatch m;
     if (std::regex_search(json, m, std::regex("\"raw\": \"[^\"]*/(\\d+)\\.eml\"")))
         t.number = std::stoi(m[1].str());
-    if (std::regex_search(json, m, std::regex("\"subject\": \"([^\"]*)\""))) t.subject = m[1].str();
-    if (std::regex_search(json, m, std::regex("\"file\": \"([^\"]+)\""))) t.attachment = m[1].str();
+    if (std::regex_search(json, m, std::regex("\"subject\": \"([^\"]*)\"")))
+        t.subject = m[1].str();
+    if (std::regex_search(json, m, std::regex("\"file\": \"([^\"]+)\"")))
+        t.attachment = m[1].str();
     return t;
 }
 
@@ -128,8 +132,9 @@ protected:
         annKey = test::MakeIdentity(ann);
         test::UseOwnIdentity(ann);
         ASSERT_GT(test::Smtp().Port(), 0);
-        ASSERT_EQ(WriteSmtpSetupFile(ann, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
-                  S_OK);
+        ASSERT_EQ(
+            WriteSmtpSetupFile(ann, "127.0.0.1", static_cast<uint16_t>(test::Smtp().Port()), 0),
+            S_OK);
         record.m_from = ann;
         record.m_publicSubject = "Quarterly figures";
         record.m_bodyText = "Dear all,\r\nthe figures.";
@@ -148,7 +153,8 @@ protected:
     // The package and its spare copy, built as the frame builds them.
     void Build(size_t attachment = 64 * 1024) {
         std::string text;
-        for (const std::string& a : to) text += (text.empty() ? "" : "; ") + a;
+        for (const std::string& a : to)
+            text += (text.empty() ? "" : "; ") + a;
         record.m_to = text;
         if (attachment > 0) {
             const fs::path file = test::TestRoot() / "figures.bin";
@@ -162,7 +168,8 @@ protected:
         job.record = &record;
     }
     // One pass to its end.
-    void Run(CSendStageRunner& runner, const std::function<void(const test::StageMessage&)>& seen = nullptr) {
+    void Run(CSendStageRunner& runner,
+             const std::function<void(const test::StageMessage&)>& seen = nullptr) {
         CSendEncryptPass pass(&runner, &view);
         pass.SetCompletionList(&rows);
         passRef = &pass;
@@ -225,7 +232,8 @@ TEST_F(StageRunner, MailsLeaveInRecipientOrderAndEachOpensWithItsKey) {
         ASSERT_NO_FATAL_FAILURE(ExpectOpens(address, keys[address], &taken));
         EXPECT_GT(taken.number, last) << "mails go out in recipient order";
         last = taken.number;
-        EXPECT_EQ(taken.subject, address == cc ? "QCC: Quarterly figures" : "QEL: Quarterly figures");
+        EXPECT_EQ(taken.subject,
+                  address == cc ? "QCC: Quarterly figures" : "QEL: Quarterly figures");
         ASSERT_LT(i, rows.GetItemCount());
         EXPECT_EQ(rows.Row(i).Address(), address);
         EXPECT_EQ(rows.Status(i), "sent encrypted");
@@ -276,7 +284,8 @@ TEST_F(StageRunner, CertifiedMailCarriesTheSignedReceiptRequest) {
     CSendStageRunner runner(loop.Poster(), 2);
     ASSERT_NO_FATAL_FAILURE(Run(runner));
     ASSERT_EQ(rows.GetItemCount(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(rows.Status(i), "sent encrypted") << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows.Status(i), "sent encrypted") << i;
     EXPECT_EQ(record.m_senderPublicKey.modulus, annKey.n);
 
     for (const std::string& address : to) {
@@ -300,12 +309,14 @@ TEST_F(StageRunner, CertifiedMailCarriesTheSignedReceiptRequest) {
     std::vector<uint8_t> block;
     ASSERT_EQ(ReadSecureFilePayload(own.attachment, block), S_OK);
     std::vector<uint8_t> plain(block.size());
-    const int length = OpenSealedBuffer(&annKey, block.data(), plain.data(),
-                                        static_cast<int>(block.size()), static_cast<int>(plain.size()));
+    const int length =
+        OpenSealedBuffer(&annKey, block.data(), plain.data(), static_cast<int>(block.size()),
+                         static_cast<int>(plain.size()));
     ASSERT_GT(length, 132);
     CReceiptRequestElement request;
-    ASSERT_EQ(ReadElement(request, std::span<const uint8_t>(plain.data(), static_cast<size_t>(length))),
-              S_OK);
+    ASSERT_EQ(
+        ReadElement(request, std::span<const uint8_t>(plain.data(), static_cast<size_t>(length))),
+        S_OK);
     EXPECT_EQ(request.GetSenderAddress(), ann);
     EXPECT_EQ(request.GetRecipientAddress(), ann);
     EXPECT_EQ(request.GetSubject(), record.m_publicSubject);
@@ -408,7 +419,8 @@ TEST_F(StageRunner, AFailedLookupShowsItsMessageAndAbortsThePass) {
         view = {};
         rows.rows.clear();
         if (c.unreachable) {
-            ASSERT_TRUE(WriteDeploymentString(kServicePortSetting, std::to_string(FreeClosedPort())));
+            ASSERT_TRUE(
+                WriteDeploymentString(kServicePortSetting, std::to_string(FreeClosedPort())));
         } else {
             ann = FreshAddress("stranger");
             test::MakeIdentity(ann, false);
@@ -455,7 +467,8 @@ TEST_F(StageRunner, CancelAtAnyStageLeavesNoSealedFile) {
         ASSERT_NO_FATAL_FAILURE(Build(3 * 1024 * 1024));
         const size_t before = EnvelopesInTemp();
         std::map<std::string, size_t> mailsBefore;
-        for (const std::string& a : to) mailsBefore[a] = test::Smtp().MailsFor(a).size();
+        for (const std::string& a : to)
+            mailsBefore[a] = test::Smtp().MailsFor(a).size();
         {
             CSendStageRunner runner(loop.Poster(), 2);
             bool cancelled = false;
@@ -471,7 +484,8 @@ TEST_F(StageRunner, CancelAtAnyStageLeavesNoSealedFile) {
         }
         EXPECT_EQ(EnvelopesInTemp(), before);
         size_t mails = 0;
-        for (const std::string& a : to) mails += test::Smtp().MailsFor(a).size() - mailsBefore[a];
+        for (const std::string& a : to)
+            mails += test::Smtp().MailsFor(a).size() - mailsBefore[a];
         EXPECT_LE(mails, c.mailsAtMost);
         if (c.doneType == kPassFinished) {
             ASSERT_EQ(rows.GetItemCount(), 6);
@@ -490,7 +504,8 @@ TEST_F(StageRunner, CancelDuringTheLookupEndsThePassAtOnceAndOnlyOnce) {
     test::UseLoopbackPoster hanging([&](test::LoopbackPoster& poster) {
         poster.editBody = [&](std::string&) {
             asked = true;
-            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
     });
     {
@@ -498,7 +513,8 @@ TEST_F(StageRunner, CancelDuringTheLookupEndsThePassAtOnceAndOnlyOnce) {
         CSendEncryptPass pass(&runner, &view);
         pass.SetCompletionList(&rows);
         pass.Start(job);
-        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pass.Cancel();
         ASSERT_TRUE(loop.Run(pass, view.Holding(), nullptr, std::chrono::seconds(20)));
         EXPECT_FALSE(released) << "the pass ended while the look-up still hung";
@@ -510,7 +526,8 @@ TEST_F(StageRunner, CancelDuringTheLookupEndsThePassAtOnceAndOnlyOnce) {
     EXPECT_EQ(loop.Pending(), 0u);
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(rows.GetItemCount(), 0);
-    for (const std::string& address : to) EXPECT_TRUE(test::Smtp().MailsFor(address).empty());
+    for (const std::string& address : to)
+        EXPECT_TRUE(test::Smtp().MailsFor(address).empty());
 }
 
 // The runner goes while its pool still seals: it waits for the workers and

@@ -55,7 +55,8 @@ public:
                 m_queue.pop_front();
             }
             delivered.push_back(next);
-            if (seen) seen(next);
+            if (seen)
+                seen(next);
             pass.OnStageMessage(next.message, next.type, next.code);
         }
         return true;
@@ -75,7 +76,8 @@ public:
             }
             delivered.push_back(next);
             pass.OnStageMessage(next.message, next.type, next.code);
-            if (next.message == message) return true;
+            if (next.message == message)
+                return true;
         }
     }
 

@@ -79,10 +79,18 @@ private slots:
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("no dot") << "report.doc" << "summary" << "summary.doc";
-        QTest::newRow("typed dot") << "report.doc" << "summary.txt" << "summary.txt";
-        QTest::newRow("initial without one") << "README" << "summary" << "summary";
-        QTest::newRow("dot only in the folder") << "dir.v2/file" << "notes" << "notes";
+        QTest::newRow("no dot") << "report.doc"
+                                << "summary"
+                                << "summary.doc";
+        QTest::newRow("typed dot") << "report.doc"
+                                   << "summary.txt"
+                                   << "summary.txt";
+        QTest::newRow("initial without one") << "README"
+                                             << "summary"
+                                             << "summary";
+        QTest::newRow("dot only in the folder") << "dir.v2/file"
+                                                << "notes"
+                                                << "notes";
     }
     void queuedNameGetsTheDefaultExtension() {
         QFETCH(QString, initial);
@@ -183,8 +191,8 @@ private slots:
         QTRY_VERIFY(file.isValid() && list->visualRect(file).isValid());
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
-        list->selectionModel()->setCurrentIndex(file, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(
+            file, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(dialog.selectionChanges, 1);
         // Delete does nothing: the file stays.
         QTest::keyClick(list, Qt::Key_Delete);
@@ -207,8 +215,8 @@ private slots:
         const QModelIndex folder = model->index(m_dir + "/sub");
         QTRY_VERIFY(folder.isValid() && list->visualRect(folder).isValid());
         list->setFocus();
-        list->selectionModel()->setCurrentIndex(folder, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(
+            folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(dialog.directory().absolutePath(), m_dir + "/sub");
         QVERIFY(dialog.isVisible());
@@ -266,9 +274,8 @@ private slots:
         CQelFileDialog dialog(nullptr, true, nullptr, nullptr, 0,
                               "Documents (*.doc)|*.doc|All files|*|");
         QVERIFY(dialog.OkButton() != nullptr && dialog.CancelButton() != nullptr);
-        QCOMPARE(dialog.nameFilters(),
-                 (QStringList{QStringLiteral("Documents (*.doc)"),
-                              QStringLiteral("All files (*)")}));
+        QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("Documents (*.doc)"),
+                                                    QStringLiteral("All files (*)")}));
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/markup/MarkupTheme.h"
+#include "foundation/ui/markup/rules/Markup.h"
 
 using namespace vantrel;
 

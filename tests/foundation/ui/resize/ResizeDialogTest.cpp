@@ -49,8 +49,8 @@ public:
 };
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint globalPos) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                                        : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, target->mapFromGlobal(globalPos), globalPos, Qt::LeftButton, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(target, &event);

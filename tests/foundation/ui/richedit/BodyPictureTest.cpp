@@ -41,7 +41,8 @@ private slots:
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         const QRect area = BodyPictureRect(edit, 9);
-        QCOMPARE(area.width(), LoadThemeImage(kBitmapEmailIdPicture).deviceIndependentSize().toSize().width());
+        QCOMPARE(area.width(),
+                 LoadThemeImage(kBitmapEmailIdPicture).deviceIndependentSize().toSize().width());
         QVERIFY(area.height() > 0);
         QVERIFY(BodyPictureRect(edit, 3).isEmpty());
     }

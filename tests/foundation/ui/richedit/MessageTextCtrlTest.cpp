@@ -2,13 +2,13 @@
 // is typed and edited, clicks that reach the opener or the parent, the
 // link look drawn over the text and never in it, the body's RTF and
 // clipboard, and the one undo of the compose body.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QtTest>
@@ -37,9 +37,12 @@ public:
     LResult OnWindowMessage(uint32_t message, WParam, LParam lParam) override {
         if (message == WM_BODY_NOTIFY) {
             const std::optional<BodyNotification> n = TakeBodyNotification(lParam);
-            if (!n) return 0;
-            if (n->code == kBodyAddressCode) addresses << n->address;
-            if (n->code == kBodyChangeCode) ++changes;
+            if (!n)
+                return 0;
+            if (n->code == kBodyAddressCode)
+                addresses << n->address;
+            if (n->code == kBodyChangeCode)
+                ++changes;
         } else if (message == WM_BODY_NOTIFY2) {
             deletions.push_back(*reinterpret_cast<const BodyDeletion*>(lParam));
         }
@@ -60,7 +63,8 @@ QStringList MarkedWords(const CSpellCheckEdit& edit) {
     QStringList words;
     const QString text = edit.toPlainText();
     for (const CSpellMark& mark : edit.Marks().All()) {
-        if (!mark.ignored) words << text.mid(mark.start, mark.end - mark.start);
+        if (!mark.ignored)
+            words << text.mid(mark.start, mark.end - mark.start);
     }
     return words;
 }
@@ -145,7 +149,8 @@ private slots:
         body.SetText(QStringLiteral("one\ntwo"));
         QCOMPARE(left(body, body.document()->lastBlock()),
                  left(bare, bare.document()->begin()) + CMessageTextCtrl::kParagraphIndent);
-        QVERIFY(!body.document()->lastBlock().blockFormat().hasProperty(QTextFormat::BlockLeftMargin));
+        QVERIFY(
+            !body.document()->lastBlock().blockFormat().hasProperty(QTextFormat::BlockLeftMargin));
         body.clear();
         body.ApplyParagraphIndent();
         QCOMPARE(left(body, body.document()->begin()),
@@ -270,7 +275,8 @@ private slots:
         QVERIFY(!edit->toHtml().contains("underline"));
         QVERIFY(!edit->toHtml().contains("#0000ff"));
         const rtf::RtfDocument doc = rtf::ReadRtf(edit->StreamOut());
-        for (const rtf::RtfRun& run : doc.paragraphs.at(0).runs) QVERIFY(!run.format.underline);
+        for (const rtf::RtfRun& run : doc.paragraphs.at(0).runs)
+            QVERIFY(!run.format.underline);
         QCOMPARE(doc.colours.size(), size_t(1));
         edit->selectAll();
         edit->copy();
@@ -295,11 +301,13 @@ private slots:
 
     void bodyRtfRoundTripsThroughTheControl() {
         auto* edit = NewEdit();
-        edit->StreamIn("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b Ann}, see www.example.com\\par bye}");
+        edit->StreamIn(
+            "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b Ann}, see www.example.com\\par bye}");
         QCOMPARE(edit->toPlainText(), QString("Dear Ann, see www.example.com\nbye"));
         QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
         QVERIFY(IsBoldAt(*edit, 5));
-        QCOMPARE(rtf::RtfToPlainText(edit->StreamOut()), std::string("Dear Ann, see www.example.com\nbye"));
+        QCOMPARE(rtf::RtfToPlainText(edit->StreamOut()),
+                 std::string("Dear Ann, see www.example.com\nbye"));
     }
 
     void displayOnlyBodyShowsLinksAndTakesNoTyping() {
@@ -366,14 +374,17 @@ private slots:
         edit->EnableCheckAsYouType(true);
         auto makeMenu = [] {
             auto menu = std::make_unique<QMenu>();
-            for (int id = 40013; id < 40021; ++id) menu->addAction(QString())->setData(id);
+            for (int id = 40013; id < 40021; ++id)
+                menu->addAction(QString())->setData(id);
             menu->addSeparator();  // goes with the suggestions when there are none
-            for (int id : {40030, 40031, 40032}) menu->addAction(QString::number(id))->setData(id);
+            for (int id : {40030, 40031, 40032})
+                menu->addAction(QString::number(id))->setData(id);
             return menu;
         };
         auto action = [](QMenu& menu, int id) -> QAction* {
             for (QAction* a : menu.actions()) {
-                if (a->data().toInt() == id) return a;
+                if (a->data().toInt() == id)
+                    return a;
             }
             return nullptr;
         };

@@ -96,7 +96,8 @@ private slots:
         QTest::newRow("paragraphs and empty lines") << "a\n\nb\n";
         QTest::newRow("specials") << "{braces} \\par \\u1234 back\\slash";
         QTest::newRow("tabs") << "\tindented\tcolumns";
-        QTest::newRow("unicode") << QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xD0\x9F \xF0\x9F\x98\x80");
+        QTest::newRow("unicode") << QString::fromUtf8(
+            "caf\xC3\xA9 \xE2\x82\xAC \xD0\x9F \xF0\x9F\x98\x80");
     }
     void plainTextComesBackExactly() {
         QFETCH(QString, text);

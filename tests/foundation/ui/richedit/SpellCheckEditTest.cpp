@@ -36,7 +36,8 @@ QStringList MarkedWords(const CSpellCheckEdit& edit) {
     QStringList words;
     const QString text = edit.toPlainText();
     for (const CSpellMark& mark : edit.Marks().All()) {
-        if (!mark.ignored) words << text.mid(mark.start, mark.end - mark.start);
+        if (!mark.ignored)
+            words << text.mid(mark.start, mark.end - mark.start);
     }
     return words;
 }
@@ -47,7 +48,8 @@ void WhenModal(std::function<void(T*)> step, int tries = 300) {
     QTimer::singleShot(10, [step, tries] {
         auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
         if (window == nullptr || !window->isVisible()) {
-            if (tries > 0) WhenModal<T>(step, tries - 1);
+            if (tries > 0)
+                WhenModal<T>(step, tries - 1);
             return;
         }
         step(window);
@@ -59,9 +61,11 @@ void WhenModal(std::function<void(T*)> step, int tries = 300) {
 void CloseModalsAfter(int ms) {
     QTimer::singleShot(ms, [] {
         for (int i = 0; i < 5; ++i) {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(2);
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(2);
         }
-        if (QApplication::activeModalWidget() != nullptr) CloseModalsAfter(50);
+        if (QApplication::activeModalWidget() != nullptr)
+            CloseModalsAfter(50);
     });
 }
 
@@ -75,15 +79,19 @@ void Click(QWidget* dialog, int id) {
 // Answers the next message boxes with `flags`, one after the other,
 // keeping their texts.
 void AnswerBoxes(std::vector<unsigned> flags, QStringList* texts) {
-    if (flags.empty()) return;
+    if (flags.empty())
+        return;
     WhenModal<CMessageDialog>([flags, texts](CMessageDialog* box) {
-        if (texts != nullptr) texts->append(box->MessageText());
+        if (texts != nullptr)
+            texts->append(box->MessageText());
         box->done(static_cast<int>(flags.front()));
         AnswerBoxes(std::vector<unsigned>(flags.begin() + 1, flags.end()), texts);
     });
 }
 
-void AnswerBox(unsigned flag, QStringList* texts) { AnswerBoxes({flag}, texts); }
+void AnswerBox(unsigned flag, QStringList* texts) {
+    AnswerBoxes({flag}, texts);
+}
 
 // Puts the caret at `position`.
 void MoveCaret(QTextEdit& edit, int position) {
@@ -108,7 +116,8 @@ public:
     int16_t SSCE_Suggest(int16_t, std::string_view, int16_t, std::vector<SpellSuggestion>& out,
                          size_t max) override {
         out = suggestions;
-        if (out.size() > max) out.resize(max);
+        if (out.size() > max)
+            out.resize(max);
         return static_cast<int16_t>(out.size());
     }
 };
@@ -224,10 +233,13 @@ private slots:
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("marked");
-        QTest::newRow("typing a space splits a word") << 0 << "Thsi is wrogn good is" << QStringList{"Thsi", "wrogn"};
+        QTest::newRow("typing a space splits a word")
+            << 0 << "Thsi is wrogn good is" << QStringList{"Thsi", "wrogn"};
         QTest::newRow("deleting a marked word") << 1 << "Thsi is" << QStringList{"Thsi"};
-        QTest::newRow("pasting over a selection") << 2 << "Thsi is nott right" << QStringList{"Thsi", "nott"};
-        QTest::newRow("a drag moves a marked word") << 3 << "is Thsi wrogn" << QStringList{"Thsi", "wrogn"};
+        QTest::newRow("pasting over a selection")
+            << 2 << "Thsi is nott right" << QStringList{"Thsi", "nott"};
+        QTest::newRow("a drag moves a marked word")
+            << 3 << "is Thsi wrogn" << QStringList{"Thsi", "wrogn"};
         QTest::newRow("the whole text replaced") << 4 << "New teext here" << QStringList{"teext"};
         QTest::newRow("emptied") << 5 << "" << QStringList{};
     }
@@ -305,14 +317,16 @@ private slots:
             int items = 0;
             for (QAction* action : menu->actions()) {
                 const int id = action->data().toInt();
-                if (id >= kSpellSuggestionFirstId && id < kSpellSuggestionFirstId + 8) ++items;
+                if (id >= kSpellSuggestionFirstId && id < kSpellSuggestionFirstId + 8)
+                    ++items;
             }
             QCOMPARE(items, row.shown);
             // With none, the separator after them goes too, and Ignore All
             // and Add are grayed.
             QCOMPARE(menu->actions().first()->isSeparator(), false);
             for (QAction* action : menu->actions()) {
-                if (action->data().toInt() == kSpellIgnoreAllId) QCOMPARE(action->isEnabled(), row.shown > 0);
+                if (action->data().toInt() == kSpellIgnoreAllId)
+                    QCOMPARE(action->isEnabled(), row.shown > 0);
             }
         }
     }
@@ -369,7 +383,9 @@ private slots:
 
     void anAutoChangeReplacesTheWordWhenTheCaretLeavesIt() {
         auto edit = NewEdit();
-        QCOMPARE(m_engine->SSCE_AddToLex(1, m_engine->SSCE_GetLexId(""), "teh", kLexAutoChange, "the"), int16_t(0));
+        QCOMPARE(
+            m_engine->SSCE_AddToLex(1, m_engine->SSCE_GetLexId(""), "teh", kLexAutoChange, "the"),
+            int16_t(0));
         QTest::keyClicks(edit.get(), "teh cat sat");
         QTRY_COMPARE(edit->toPlainText(), QString("the cat sat"));
         QCOMPARE(edit->textCursor().position(), 11);
@@ -382,15 +398,16 @@ private slots:
     }
 
     void theRegPathSettingNamesTheEnginesTree() {
-        platform::RegSetValue(platform::RegistryRoot::CurrentUser, "Software\\Orvek\\SSCE", "regpath",
-                              platform::RegistryType::String,
+        platform::RegSetValue(platform::RegistryRoot::CurrentUser, "Software\\Orvek\\SSCE",
+                              "regpath", platform::RegistryType::String,
                               platform::RegStringData("Software\\Orvek\\Vantrel\\Spelling"));
         CSpellCheckEdit edit;
-        QCOMPARE(QString::fromStdString(m_engine->RegTreeName()), QString("Software\\Orvek\\Vantrel\\Spelling"));
+        QCOMPARE(QString::fromStdString(m_engine->RegTreeName()),
+                 QString("Software\\Orvek\\Vantrel\\Spelling"));
         m_engine->SetOptions(kOptIgnoreAllCaps);
         platform::RegistryValue value;
-        QCOMPARE(platform::RegQueryValue(platform::RegistryRoot::CurrentUser, "Software\\Orvek\\Vantrel\\Spelling",
-                                         "Options", value),
+        QCOMPARE(platform::RegQueryValue(platform::RegistryRoot::CurrentUser,
+                                         "Software\\Orvek\\Vantrel\\Spelling", "Options", value),
                  platform::RegistryStatus::Ok);
     }
 
@@ -423,7 +440,8 @@ private slots:
             auto* list = static_cast<QListWidget*>(FindControl(dialog, spellids::kSuggestions));
             const auto found = list->findItems("This", Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(found[0]).center());
             QCOMPARE(dialog->GetItemText(spellids::kProblemWord), std::string("This"));
             Click(dialog, spellids::kChange);
             QCOMPARE(dialog->GetItemText(spellids::kProblemWord), std::string("wrogn"));
@@ -470,8 +488,9 @@ private slots:
         edit->CheckWord();
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0], QString("The current word is not misspelled."));
-        QCOMPARE(boxes[1], QString("Finished spell checking the current word.  Do you want to check the "
-                                   "entire message."));
+        QCOMPARE(boxes[1],
+                 QString("Finished spell checking the current word.  Do you want to check the "
+                         "entire message."));
     }
 
     void theAllCapsOptionUnmarksAllCapsWords() {

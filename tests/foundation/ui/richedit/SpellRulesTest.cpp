@@ -12,7 +12,9 @@ using namespace vantrel;
 
 namespace {
 
-std::u16string U(const char* utf8) { return Utf8ToUtf16(utf8); }
+std::u16string U(const char* utf8) {
+    return Utf8ToUtf16(utf8);
+}
 
 }  // namespace
 
@@ -29,26 +31,28 @@ TEST(SpellRules, TheWordAtThePositionAndWhatIsChecked) {
         {"Thsi is", 4, "Thsi", "Thsi", false},  // right after it: still the word
         {"Thsi is", 5, "is", "is", false},
         {" is", 0, "", "", false},
-        {"users' list", 3, "users'", "users'", false},      // s before the apostrophe: kept
+        {"users' list", 3, "users'", "users'", false},  // s before the apostrophe: kept
         {"Users' list", 3, "Users'", "Users'", false},
-        {"dont' go", 2, "dont'", "dont", false},            // another letter: dropped
+        {"dont' go", 2, "dont'", "dont", false},  // another letter: dropped
         {"it\xE2\x80\x99s fine", 1, "it\xE2\x80\x99s", "it\xE2\x80\x99s", false},
         {"name@ here", 2, "name@", "name@", true},
-        {"@name", 1, "name", "name", false},                // "@" cannot start a word
+        {"@name", 1, "name", "name", false},  // "@" cannot start a word
         {"mail ann@example.org now", 7, "ann@example.org", "ann@example.org", false},
-        {"see www.exmaple.com.", 6, "www.exmaple.com.", "www.exmaple.com.", false},  // the text ends
+        {"see www.exmaple.com.", 6, "www.exmaple.com.", "www.exmaple.com.",
+         false},  // the text ends
         {"see www.exmaple.com. Next", 6, "www.exmaple.com", "www.exmaple.com", false},
         {"e.g. this", 1, "e.g", "e.g", false},
         {"end.", 4, "end.", "end.", false},  // still being typed
         {"end. Next", 3, "end", "end", false},
         {"Caf\xC3\xA9 au lait", 2, "Caf\xC3\xA9", "Caf\xC3\xA9", false},
-        {"x \xF0\x9F\x98\x80 y", 3, "", "", false},         // an emoji is no letter
+        {"x \xF0\x9F\x98\x80 y", 3, "", "", false},  // an emoji is no letter
         {"1,000", 0, "1", "1", false},
     };
     for (const Case& c : cases) {
         const std::u16string text = U(c.text);
         WordSpan span = WordAt(text, c.position);
-        const std::u16string word = span.start < 0 ? std::u16string() : text.substr(span.start, span.length);
+        const std::u16string word =
+            span.start < 0 ? std::u16string() : text.substr(span.start, span.length);
         EXPECT_EQ(Utf16ToUtf8(word), c.word) << c.text << " @" << c.position;
         TypedWord typed = TypedWordToCheck(word);
         EXPECT_EQ(Utf16ToUtf8(typed.text), c.checked) << c.text;
@@ -62,7 +66,8 @@ TEST(SpellRules, AWordIsAtMost63CharactersAndLongerRunsAreNoWords) {
     std::u16string e(70, u'\u00E9');
     EXPECT_EQ(WordAt(e, 0).length, 63);
     std::u16string wide;
-    for (int i = 0; i < 63; ++i) wide += U("\xF0\x9D\x90\x80");  // U+1D400
+    for (int i = 0; i < 63; ++i)
+        wide += U("\xF0\x9D\x90\x80");  // U+1D400
     EXPECT_EQ(WordAt(wide, 0).length, 126);
     // The block check skips a run longer than a word whole.
     std::u16string text = std::u16string(80, u'a') + u" word";
@@ -92,7 +97,8 @@ TEST(SpellRules, MarksFollowEachChange) {
         marks.Ignore(8, 12);
         marks.ApplyEdit(c.position, c.removed, c.added);
         std::vector<std::pair<int, int>> got;
-        for (const CSpellMark& m : marks.All()) got.emplace_back(m.start, m.end);
+        for (const CSpellMark& m : marks.All())
+            got.emplace_back(m.start, m.end);
         EXPECT_EQ(got, c.after) << c.what;
     }
 }
@@ -123,15 +129,17 @@ TEST(SpellRules, PendingMovesSettleToTheSameMarks) {
     }
     auto applyPlain = [&](int p, int r, int a) {
         SpellMarkList eager;
-        for (auto [s, e] : plain) eager.Mark(s, e);
+        for (auto [s, e] : plain)
+            eager.Mark(s, e);
         eager.ApplyEdit(p, r, a);
         plain.clear();
-        for (const CSpellMark& m : eager.All()) plain.emplace_back(m.start, m.end);
+        for (const CSpellMark& m : eager.All())
+            plain.emplace_back(m.start, m.end);
     };
     const struct {
         int p, r, a;
-    } edits[] = {{105, 0, 1}, {106, 0, 1}, {106, 1, 0}, {30, 0, 3}, {250, 2, 0}, {5, 0, 1},
-                 {400, 0, 7}, {401, 3, 0}, {0, 0, 2}, {123, 10, 1}, {499, 0, 1}};
+    } edits[] = {{105, 0, 1}, {106, 0, 1}, {106, 1, 0}, {30, 0, 3},   {250, 2, 0}, {5, 0, 1},
+                 {400, 0, 7}, {401, 3, 0}, {0, 0, 2},   {123, 10, 1}, {499, 0, 1}};
     for (const auto& e : edits) {
         lazy.ApplyEdit(e.p, e.r, e.a);
         applyPlain(e.p, e.r, e.a);
@@ -140,9 +148,11 @@ TEST(SpellRules, PendingMovesSettleToTheSameMarks) {
         lazy.Ignore(e.p + 40, e.p + 41);
     }
     std::vector<std::pair<int, int>> got;
-    for (size_t i = 0; i < lazy.Count(); ++i) got.emplace_back(lazy.Get(i).start, lazy.Get(i).end);
+    for (size_t i = 0; i < lazy.Count(); ++i)
+        got.emplace_back(lazy.Get(i).start, lazy.Get(i).end);
     EXPECT_EQ(got, plain);
     got.clear();
-    for (const CSpellMark& m : lazy.All()) got.emplace_back(m.start, m.end);
+    for (const CSpellMark& m : lazy.All())
+        got.emplace_back(m.start, m.end);
     EXPECT_EQ(got, plain);
 }

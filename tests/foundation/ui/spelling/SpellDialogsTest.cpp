@@ -39,8 +39,10 @@ public:
     void Record(const char* name, SpellDialogWindow* dialog) {
         calls << QString("%1@%2").arg(name).arg(dialog->DialogId());
     }
-#define RECORD(name) \
-    void name(SpellDialogWindow* dialog) override { Record(#name, dialog); }
+#define RECORD(name)                                \
+    void name(SpellDialogWindow* dialog) override { \
+        Record(#name, dialog);                      \
+    }
     RECORD(SpellingIgnoreBtn)
     RECORD(SpellingIgnoreAllBtn)
     RECORD(SpellingAddBtn)
@@ -109,7 +111,8 @@ void WhenModal(std::function<void(T*)> step, int tries = 300) {
     QTimer::singleShot(10, [step, tries] {
         auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
         if (window == nullptr || !window->isVisible()) {
-            if (tries > 0) WhenModal<T>(step, tries - 1);
+            if (tries > 0)
+                WhenModal<T>(step, tries - 1);
             return;
         }
         step(window);
@@ -119,7 +122,8 @@ void WhenModal(std::function<void(T*)> step, int tries = 300) {
 void CloseModalsAfter(int ms) {
     QTimer::singleShot(ms, [] {
         for (int i = 0; i < 5; ++i) {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(2);
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(2);
         }
     });
 }
@@ -158,16 +162,26 @@ private slots:
             int dialog, control;
             const char* call;
         } rows[] = {
-            {120, kIgnore, "SpellingIgnoreBtn"},        {120, kIgnoreAll, "SpellingIgnoreAllBtn"},
-            {120, kAdd, "SpellingAddBtn"},              {120, kChange, "SpellingChangeBtn"},
-            {120, kChangeAll, "SpellingChangeAllBtn"},  {120, kSuggest, "SpellingSuggestBtn"},
-            {120, kUndo, "SpellingUndoBtn"},            {120, kOptions, "SpellingOptionsBtn"},
-            {120, kDictionaries, "SpellingDictionariesBtn"}, {120, kHelp, "SpellingHelpBtn"},
-            {121, kHelp, "EditLexHelpBtn"},             {121, kAddWord, "EditLexAddWordBtn"},
-            {121, kDeleteWord, "EditLexDelWordBtn"},    {121, kImport, "EditLexImportBtn"},
-            {121, kExport, "EditLexExportBtn"},         {121, kAddFile, "EditLexAddLexBtn"},
-            {121, kRemoveFile, "EditLexRemLexBtn"},     {123, kHelp, "NewLexHelpBtn"},
-            {123, kBrowse, "NewLexBrowseBtn"},          {122, kHelp, "OptionsHelpBtn"},
+            {120, kIgnore, "SpellingIgnoreBtn"},
+            {120, kIgnoreAll, "SpellingIgnoreAllBtn"},
+            {120, kAdd, "SpellingAddBtn"},
+            {120, kChange, "SpellingChangeBtn"},
+            {120, kChangeAll, "SpellingChangeAllBtn"},
+            {120, kSuggest, "SpellingSuggestBtn"},
+            {120, kUndo, "SpellingUndoBtn"},
+            {120, kOptions, "SpellingOptionsBtn"},
+            {120, kDictionaries, "SpellingDictionariesBtn"},
+            {120, kHelp, "SpellingHelpBtn"},
+            {121, kHelp, "EditLexHelpBtn"},
+            {121, kAddWord, "EditLexAddWordBtn"},
+            {121, kDeleteWord, "EditLexDelWordBtn"},
+            {121, kImport, "EditLexImportBtn"},
+            {121, kExport, "EditLexExportBtn"},
+            {121, kAddFile, "EditLexAddLexBtn"},
+            {121, kRemoveFile, "EditLexRemLexBtn"},
+            {123, kHelp, "NewLexHelpBtn"},
+            {123, kBrowse, "NewLexBrowseBtn"},
+            {122, kHelp, "OptionsHelpBtn"},
         };
         for (const auto& r : rows) {
             QTest::addRow("%d/%d", r.dialog, r.control) << r.dialog << r.control << QString(r.call);
@@ -199,11 +213,13 @@ private slots:
         QCOMPARE(engine.calls, QStringList{"ProblemWordChange@120"});
         auto* list = static_cast<QListWidget*>(FindControl(&check, kSuggestions));
         engine.calls.clear();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
         QCOMPARE(engine.calls, QStringList{"UpdateSpellingDlg@120"});
         // A double-click on a suggestion is Change.
         engine.calls.clear();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(1)).center());
         QCOMPARE(engine.calls.count("SpellingChangeBtn@120"), 1);
         QCOMPARE(engine.calls.last(), QString("SpellingChangeBtn@120"));
 
@@ -243,7 +259,8 @@ private slots:
             std::vector<int> bound;
             for (QelBitmapButton* button : window->BoundButtons()) {
                 bound.push_back(GetControlId(button));
-                QVERIFY2(!button->CurrentFace().isNull(), qPrintable(QString::number(GetControlId(button))));
+                QVERIFY2(!button->CurrentFace().isNull(),
+                         qPrintable(QString::number(GetControlId(button))));
             }
             QCOMPARE(bound, row.ids);
         }
@@ -277,7 +294,8 @@ private slots:
         edit.SetEngine(&engine);
         // The results box after each check is answered with OK.
         auto answerResults = [] {
-            WhenModal<CMessageDialog>([](CMessageDialog* box) { box->done(static_cast<int>(kMessageButtonOk)); });
+            WhenModal<CMessageDialog>(
+                [](CMessageDialog* box) { box->done(static_cast<int>(kMessageButtonOk)); });
         };
         WhenModal<CCheckSpellingDlg>([answerResults](CCheckSpellingDlg* dialog) {
             answerResults();
@@ -318,7 +336,9 @@ private slots:
         RecordingEngine engine;
         {
             CSpellOptionsDlg options(nullptr, nullptr, engine);
-            QTimer::singleShot(0, [&options] { QTest::mouseClick(FindControl(&options, spellids::IDOK), Qt::LeftButton); });
+            QTimer::singleShot(0, [&options] {
+                QTest::mouseClick(FindControl(&options, spellids::IDOK), Qt::LeftButton);
+            });
             QCOMPARE(options.DoModal(), vantrel::IDOK);
         }
         QCOMPARE(engine.calls, (QStringList{"InitOptionsDialog@122", "OptionsOkBtn@122"}));
@@ -344,18 +364,24 @@ private slots:
         save.flags = 0;  // the engine asked for no question: the program asks anyway
         ModalAnswers::SetNextFileName(existing);
         ModalAnswers::SetNextAnswer(static_cast<int>(kMessageButtonNo));
-        QCOMPARE(dictionaries.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&save)), intptr_t(0));
+        QCOMPARE(
+            dictionaries.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&save)),
+            intptr_t(0));
         QCOMPARE(save.file, std::string("start.tlx"));
         QVERIFY(!ModalAnswers::Clear());  // the question took the answer
         ModalAnswers::SetNextFileName(existing);
         ModalAnswers::SetNextAnswer(static_cast<int>(kMessageButtonYes));
-        QCOMPARE(dictionaries.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&save)), intptr_t(1));
+        QCOMPARE(
+            dictionaries.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&save)),
+            intptr_t(1));
         QCOMPARE(save.file, existing.toStdString());
 
         SpellFileRequest open;
         ModalAnswers::SetNextFileName(existing);
         ModalAnswers::SetNextAnswer(static_cast<int>(kMessageButtonNo));
-        QCOMPARE(dictionaries.SendSpellMessage(kSpellOpenFileRequest, reinterpret_cast<intptr_t>(&open)), intptr_t(1));
+        QCOMPARE(
+            dictionaries.SendSpellMessage(kSpellOpenFileRequest, reinterpret_cast<intptr_t>(&open)),
+            intptr_t(1));
         QCOMPARE(open.file, existing.toStdString());
         QVERIFY(ModalAnswers::Clear());  // no question was asked
     }
@@ -363,16 +389,21 @@ private slots:
     void aPathLongerThanTheBufferIsRefusedNotCut() {
         RecordingEngine engine;
         CNewDictionaryDlg dialog(nullptr, nullptr, engine);
-        const QString path = QString::fromStdString((test::TestRoot() / "a-rather-long-name.tlx").string());
+        const QString path =
+            QString::fromStdString((test::TestRoot() / "a-rather-long-name.tlx").string());
         SpellFileRequest request;
         request.file = "keep";
         request.maxFile = 16;
         ModalAnswers::SetNextFileName(path);
-        QCOMPARE(dialog.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&request)), intptr_t(0));
+        QCOMPARE(
+            dialog.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&request)),
+            intptr_t(0));
         QCOMPARE(request.file, std::string("keep"));
         request.maxFile = static_cast<size_t>(path.toUtf8().size()) + 1;
         ModalAnswers::SetNextFileName(path);
-        QCOMPARE(dialog.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&request)), intptr_t(1));
+        QCOMPARE(
+            dialog.SendSpellMessage(kSpellSaveFileRequest, reinterpret_cast<intptr_t>(&request)),
+            intptr_t(1));
         QCOMPARE(request.file, path.toStdString());
     }
 };

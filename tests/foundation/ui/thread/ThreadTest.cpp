@@ -92,29 +92,28 @@ TEST_P(TickerMessages, TicksCarryTheirMessageAndParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tickers, TickerMessages,
-    testing::Values(
-        TickerCase{"Base",
-                   [](std::unique_ptr<TickReceiver> o) {
-                       return std::make_unique<CQelThread>(std::move(o), 10ms);
-                   },
-                   0x465, 0},
-        TickerCase{"NotifyUpdate",
-                   [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
-                       return std::make_unique<CNotifyUpdateTicker>(std::move(o));
-                   },
-                   0x4C8, 10},
-        TickerCase{"NotifySend",
-                   [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
-                       return std::make_unique<CNotifySendTicker>(std::move(o));
-                   },
-                   0x4C9, 10},
-        TickerCase{"AutoAdd",
-                   [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
-                       auto t = std::make_unique<CAutoAddTicker>(std::move(o), 10ms);
-                       t->SetPending(true);
-                       return t;
-                   },
-                   0x4A7, 10}),
+    testing::Values(TickerCase{"Base",
+                               [](std::unique_ptr<TickReceiver> o) {
+                                   return std::make_unique<CQelThread>(std::move(o), 10ms);
+                               },
+                               0x465, 0},
+                    TickerCase{"NotifyUpdate",
+                               [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
+                                   return std::make_unique<CNotifyUpdateTicker>(std::move(o));
+                               },
+                               0x4C8, 10},
+                    TickerCase{"NotifySend",
+                               [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
+                                   return std::make_unique<CNotifySendTicker>(std::move(o));
+                               },
+                               0x4C9, 10},
+                    TickerCase{"AutoAdd",
+                               [](std::unique_ptr<TickReceiver> o) -> std::unique_ptr<CQelThread> {
+                                   auto t = std::make_unique<CAutoAddTicker>(std::move(o), 10ms);
+                                   t->SetPending(true);
+                                   return t;
+                               },
+                               0x4A7, 10}),
     [](const testing::TestParamInfo<TickerCase>& info) { return info.param.name; });
 
 // Made without a period, the notify tickers tick by themselves; the base

@@ -230,7 +230,7 @@ private slots:
         QFETCH(bool, closeButton);
         CountingFrame frame;
         auto* step = new TextStep(QStringLiteral("Enter"), QStringLiteral("pass phrase"),
-                                  stepHasCancel ? std::vector<int> {7501, 2} : std::vector<int> {});
+                                  stepHasCancel ? std::vector<int>{7501, 2} : std::vector<int>{});
         auto* edit = new QLineEdit(step);
         frame.AddStep(step);
         frame.show();

@@ -280,8 +280,7 @@ TEST(MarkupParser, StateNeverLeaksIntoTheNextText) {
 }
 
 TEST(MarkupParser, EscapedHostileTextDrawsAsItsCharacters) {
-    const char* hostile[] = {"<B>",   "<C>QC_ERROR_TITLE</C>", "<", "a < b",
-                             "</B>x", "<C>QC_ORANGE"};
+    const char* hostile[] = {"<B>", "<C>QC_ERROR_TITLE</C>", "<", "a < b", "</B>x", "<C>QC_ORANGE"};
     CMarkupParser parser;
     FixedSurface s;
     for (const char* text : hostile) {

@@ -26,7 +26,7 @@ TEST(StepGeometry, ButtonsAreLaidOutFromTheRight) {
     const auto placed = LayoutStepButtons(450, 229, {{0, 0, 75, 23}, {0, 0, 75, 23}});
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[1], (ButtonBox{450 - 22 - 75, 229 - 5 - 23, 75, 23}));  // Cancel
-    EXPECT_EQ(placed[0], (ButtonBox{353 - 4 - 75, 201, 75, 23}));             // Continue
+    EXPECT_EQ(placed[0], (ButtonBox{353 - 4 - 75, 201, 75, 23}));            // Continue
     EXPECT_TRUE(LayoutStepButtons(450, 229, {}).empty());
 }
 
