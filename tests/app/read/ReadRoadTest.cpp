@@ -40,6 +40,7 @@
 #include "security/keystore/KeyStore.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/app/document/DocumentTestSupport.h"
+#include "tests/app/shell/MainViewHub.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -49,23 +50,6 @@ using namespace vantrel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The document's hub reaching the main view and its views, as the program's
-// document does.
-class ViewsHub : public ViewHub {
-public:
-    void UpdateAllViews(int hint, void* object) override {
-        hints.push_back(hint);
-        if (main == nullptr)
-            return;
-        main->OnUpdate(hint, object);
-        for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            main->View(id)->OnUpdate(hint, object);
-        }
-    }
-    QelMainView* main = nullptr;
-    std::vector<int> hints;
-};
 
 class Boxes : public Notifier {
 public:
@@ -119,7 +103,7 @@ class ReadRoadTest : public QObject {
     test::UseLoopbackPoster poster;
     test::TypedPhrase prompt;
     test::LogicWizard wizard;
-    ViewsHub hub;
+    test::MainViewHub hub;
     Boxes boxes;
     std::unique_ptr<QelEmailDoc> doc;
     std::unique_ptr<QelMainView> main;
@@ -267,7 +251,7 @@ private slots:
     void cleanup() {
         doc.reset();
         main.reset();
-        hub = ViewsHub();
+        hub = test::MainViewHub();
         boxes.shown.clear();
         boxes.answers.clear();
         opened.clear();

@@ -31,6 +31,7 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "tests/app/document/DocumentTestSupport.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/app/shell/MainViewHub.h"
 #include "tests/compose/send/DirectSendStages.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ScriptedNotifier.h"
@@ -40,31 +41,13 @@
 using namespace vantrel;
 namespace fs = std::filesystem;
 
-namespace {
-
-class ViewsHub : public ViewHub {
-public:
-    void UpdateAllViews(int hint, void* object) override {
-        if (main == nullptr)
-            return;
-        main->OnUpdate(hint, object);
-        for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id))
-                view->OnUpdate(hint, object);
-        }
-    }
-    QelMainView* main = nullptr;
-};
-
-}  // namespace
-
 class DraftsRoadTest : public QObject {
     Q_OBJECT
 
     test::UseLoopbackPoster poster;
     test::TypedPhrase prompt;
     test::LogicWizard openWizard;
-    ViewsHub hub;
+    test::MainViewHub hub;
     test::ScriptedNotifier boxes;
     std::unique_ptr<QelEmailDoc> doc;
     std::unique_ptr<QelMainView> main;

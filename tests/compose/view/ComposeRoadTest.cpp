@@ -49,6 +49,7 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/app/document/DocumentTestSupport.h"
+#include "tests/app/shell/MainViewHub.h"
 #include "tests/compose/send/DirectSendStages.h"
 #include "tests/support/LoopbackPoster.h"
 #include "tests/support/ScriptedNotifier.h"
@@ -59,21 +60,6 @@ using namespace vantrel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The document's hub reaching the main view and its views.
-class ViewsHub : public ViewHub {
-public:
-    void UpdateAllViews(int hint, void* object) override {
-        if (main == nullptr)
-            return;
-        main->OnUpdate(hint, object);
-        for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id))
-                view->OnUpdate(hint, object);
-        }
-    }
-    QelMainView* main = nullptr;
-};
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -97,7 +83,7 @@ class ComposeRoadTest : public QObject {
     test::UseLoopbackPoster poster;
     test::TypedPhrase prompt;
     test::LogicWizard openWizard;
-    ViewsHub hub;
+    test::MainViewHub hub;
     test::ScriptedNotifier boxes;
     std::unique_ptr<QelEmailDoc> doc;
     std::unique_ptr<QelMainView> main;
