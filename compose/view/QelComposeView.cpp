@@ -160,6 +160,8 @@ constexpr ToolTip kToolTips[] = {
 
 constexpr int kMarginRight = 7;
 constexpr int kListHeight = 80;
+// What the growing recipient fields leave the body at the least.
+constexpr int kMinBodyHeight = 80;
 constexpr int kSubjectLimit = 80;
 // The message the view posts itself to put the e-mail ID picture back at
 // start-up.
@@ -365,8 +367,8 @@ void QelComposeView::BuildControls() {
         if (QWidget* w = FindControl(this, t.id))
             w->setToolTip(QString::fromLatin1(t.text));
     }
-    connect(m_to, &QLineEdit::textChanged, this, [this] { OnRecipientsChanged(); });
-    connect(m_cc, &QLineEdit::textChanged, this, [this] { OnRecipientsChanged(); });
+    connect(m_to, &QTextEdit::textChanged, this, [this] { OnRecipientsChanged(); });
+    connect(m_cc, &QTextEdit::textChanged, this, [this] { OnRecipientsChanged(); });
     connect(m_subject, &QLineEdit::textChanged, this, [this] { OnSubjectChanged(); });
     connect(m_from, &QComboBox::currentIndexChanged, this, [this] { OnFromChanged(); });
     connect(m_body, &QTextEdit::textChanged, this, [this] { OnBodyChanged(); });
@@ -632,6 +634,10 @@ void QelComposeView::MarkModified() {
 }
 
 void QelComposeView::OnRecipientsChanged() {
+    // A list that wraps onto another line, or gives one back, moves the
+    // rows below it: the form is laid out again, whoever changed the text.
+    if (m_laidOut && RecipientHeightsChanged())
+        Layout();
     if (m_ignoreChanges)
         return;
     MarkModified();
@@ -695,8 +701,10 @@ void QelComposeView::UpdateCommands() {
     const bool selected = selectedCount > 0;
     const bool fromFocus = focus == m_from;
     bool holdsText = false;
-    if (focus == m_to || focus == m_cc || focus == m_subject) {
-        holdsText = !static_cast<QLineEdit*>(focus)->text().isEmpty();
+    if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
+        holdsText = !recipients->text().isEmpty();
+    } else if (focus == m_subject) {
+        holdsText = !m_subject->text().isEmpty();
     } else if (focus == m_body) {
         holdsText = m_body->TextLength() > 0;
     }
@@ -1145,8 +1153,10 @@ void QelComposeView::OnFileOpen() {
 
 void QelComposeView::OnCopy() {
     QWidget* focus = FocusedControl();
-    if (focus == m_to || focus == m_cc || focus == m_subject) {
-        static_cast<QLineEdit*>(focus)->copy();
+    if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
+        recipients->copy();
+    } else if (focus == m_subject) {
+        m_subject->copy();
     } else if (focus == m_body) {
         m_body->copy();
     } else if (focus == m_from) {
@@ -1171,13 +1181,10 @@ void QelComposeView::OnDelete() {
         }
         cursor.removeSelectedText();
         m_body->setTextCursor(cursor);
-    } else if (focus == m_to || focus == m_cc || focus == m_subject) {
-        auto* edit = static_cast<QLineEdit*>(focus);
-        if (edit->hasSelectedText()) {
-            edit->del();
-        } else {
-            edit->del();
-        }
+    } else if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
+        recipients->del();
+    } else if (focus == m_subject) {
+        m_subject->del();
     } else if (m_attachments->SelectedCount() > 0) {
         OnRemoveAttachments();
     }
@@ -1192,8 +1199,10 @@ void QelComposeView::OnCut() {
 
 void QelComposeView::OnPaste() {
     QWidget* focus = FocusedControl();
-    if (focus == m_to || focus == m_cc || focus == m_subject) {
-        static_cast<QLineEdit*>(focus)->paste();
+    if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
+        recipients->paste();
+    } else if (focus == m_subject) {
+        m_subject->paste();
     } else if (focus == m_body) {
         m_body->paste();
     }
@@ -1201,8 +1210,10 @@ void QelComposeView::OnPaste() {
 
 void QelComposeView::OnSelectAll() {
     QWidget* focus = FocusedControl();
-    if (focus == m_to || focus == m_cc || focus == m_subject) {
-        static_cast<QLineEdit*>(focus)->selectAll();
+    if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
+        recipients->selectAll();
+    } else if (focus == m_subject) {
+        m_subject->selectAll();
     } else if (focus == m_body) {
         m_body->selectAll();
     } else if (focus == m_attachments) {
@@ -1415,20 +1426,38 @@ void QelComposeView::resizeEvent(QResizeEvent* event) {
         Layout();
 }
 
+CRecipientEdit* QelComposeView::RecipientEditOf(const QWidget* widget) const {
+    if (widget == m_to)
+        return m_to;
+    return widget == m_cc ? m_cc : nullptr;
+}
+
+int QelComposeView::RowHeight() const {
+    return std::max(m_subject->sizeHint().height(), 22);
+}
+
+int QelComposeView::WantedRecipientHeight(const CRecipientEdit* edit) const {
+    return std::max(RowHeight(), edit->HeightForWidth(edit->width()));
+}
+
+bool QelComposeView::RecipientHeightsChanged() const {
+    return WantedRecipientHeight(m_to) != m_recipientHeights[0] ||
+           WantedRecipientHeight(m_cc) != m_recipientHeights[1];
+}
+
 void QelComposeView::Layout() {
     const int left = LabelColumnWidth();
     const int right = width() - kMarginRight;
     QWidget* send = FindControl(this, kComposeSend);
     const int top = send != nullptr ? send->geometry().bottom() + 8 : 40;
     const int editLeft = left + 6;
-    const int lineHeight = std::max(m_to->sizeHint().height(), 22);
+    const int lineHeight = RowHeight();
     QWidget* lookup = FindControl(this, kComposeLookup);
     QWidget* emailId = FindControl(this, kComposeEmailId);
     const int buttonColumn = std::max(lookup != nullptr ? lookup->width() : 0,
                                       emailId != nullptr ? emailId->width() : 0);
     const int lookupLeft = right - buttonColumn;
     const int fieldRight = lookupLeft - 5;
-    int y = top;
     auto label = [&](int id, int at) {
         if (QWidget* w = FindControl(this, id))
             w->setGeometry(0, at, left, lineHeight);
@@ -1437,28 +1466,8 @@ void QelComposeView::Layout() {
         if (QWidget* w = FindControl(this, id))
             w->move(left - w->width(), at);
     };
-    button(kComposeToButton, y);
-    m_to->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
-    if (lookup != nullptr)
-        lookup->move(lookupLeft, y);
-    y += lineHeight + 4;
-    button(kComposeCcButton, y);
-    m_cc->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
-    if (emailId != nullptr)
-        emailId->move(lookupLeft, y);
-    y += lineHeight + 4;
-    label(1041, y);
-    QWidget* toggle = FindControl(this, kComposePictureToggle);
-    const int toggleWidth =
-        toggle != nullptr && toggle->isVisibleTo(this) ? toggle->width() + 4 : 0;
-    m_from->setGeometry(editLeft, y, fieldRight - editLeft - toggleWidth, lineHeight);
-    if (toggle != nullptr)
-        toggle->move(fieldRight - toggle->width(), y);
-    y += lineHeight + 4;
-    label(1044, y);
-    m_subject->setGeometry(editLeft, y, fieldRight - editLeft, lineHeight);
-    y += lineHeight + 6;
-    // Remove, Attach List and Attach File at the bottom right.
+    // Remove, Attach List and Attach File at the bottom right, the list
+    // above them.
     int buttonRight = width() - 7;
     int buttonsTop = height() - 6;
     for (int id : {kComposeRemove, kComposeAttachList, kComposeAttachFile}) {
@@ -1469,14 +1478,63 @@ void QelComposeView::Layout() {
         }
     }
     const int listTop = buttonsTop - 4 - kListHeight;
+
+    // To and Cc show all their lines, as long as the body keeps room for a
+    // few of its own; past that they share what is left and scroll.
+    const int fieldWidth = fieldRight - editLeft;
+    m_to->resize(fieldWidth, m_to->height());
+    m_cc->resize(fieldWidth, m_cc->height());
+    const int wantedTo = WantedRecipientHeight(m_to);
+    const int wantedCc = WantedRecipientHeight(m_cc);
+    m_recipientHeights = {wantedTo, wantedCc};
+    const int room = listTop - 6 - kMinBodyHeight - top - (2 * lineHeight + 18);
+    int toHeight = wantedTo;
+    int ccHeight = wantedCc;
+    if (wantedTo + wantedCc > room) {
+        const int half = room / 2;
+        if (wantedTo <= half) {
+            ccHeight = room - wantedTo;
+        } else if (wantedCc <= half) {
+            toHeight = room - wantedCc;
+        } else {
+            toHeight = half;
+            ccHeight = room - half;
+        }
+        toHeight = std::max(lineHeight, toHeight);
+        ccHeight = std::max(lineHeight, ccHeight);
+    }
+    auto place = [&](CRecipientEdit* edit, int at, int height, int wanted) {
+        edit->setVerticalScrollBarPolicy(height < wanted ? Qt::ScrollBarAlwaysOn
+                                                         : Qt::ScrollBarAlwaysOff);
+        edit->setGeometry(editLeft, at, fieldWidth, height);
+    };
+    int y = top;
+    button(kComposeToButton, y);
+    place(m_to, y, toHeight, wantedTo);
+    if (lookup != nullptr)
+        lookup->move(lookupLeft, y);
+    y += toHeight + 4;
+    button(kComposeCcButton, y);
+    place(m_cc, y, ccHeight, wantedCc);
+    if (emailId != nullptr)
+        emailId->move(lookupLeft, y);
+    y += ccHeight + 4;
+    label(1041, y);
+    QWidget* toggle = FindControl(this, kComposePictureToggle);
+    const int toggleWidth =
+        toggle != nullptr && toggle->isVisibleTo(this) ? toggle->width() + 4 : 0;
+    m_from->setGeometry(editLeft, y, fieldWidth - toggleWidth, lineHeight);
+    if (toggle != nullptr)
+        toggle->move(fieldRight - toggle->width(), y);
+    y += lineHeight + 4;
+    label(1044, y);
+    m_subject->setGeometry(editLeft, y, fieldWidth, lineHeight);
+    y += lineHeight + 6;
     m_attachments->setGeometry(editLeft, listTop, right - editLeft, kListHeight);
-    label(1055, listTop);
-    label(1056, listTop + lineHeight - 6);
     if (QWidget* l = FindControl(this, 1055))
         l->setGeometry(0, listTop, left, 18);
     if (QWidget* l = FindControl(this, 1056))
         l->setGeometry(0, listTop + 16, left, 18);
-    label(1047, y);
     if (QWidget* l = FindControl(this, 1047))
         l->setGeometry(0, y, left, 18);
     m_body->setGeometry(editLeft, y, right - editLeft, std::max(20, listTop - 6 - y));

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -190,6 +191,12 @@ private:
     void BuildControls();
     void BuildMenus();
     void Layout();
+    int RowHeight() const;
+    // The height that shows all the lines of a recipient field at its width.
+    int WantedRecipientHeight(const CRecipientEdit* edit) const;
+    bool RecipientHeightsChanged() const;
+    // The To or Cc edit when `widget` is one of them, else null.
+    CRecipientEdit* RecipientEditOf(const QWidget* widget) const;
     void ResetFields();
     void FillControls(const CMessageRecord& record);
     void BuildReplyBody(const CMessageRecord& parts);
@@ -211,6 +218,8 @@ private:
 
     CRecipientEdit* m_to = nullptr;
     CRecipientEdit* m_cc = nullptr;
+    // The heights To and Cc asked for at the last layout.
+    std::array<int, 2> m_recipientHeights{};
     QComboBox* m_from = nullptr;
     QLineEdit* m_subject = nullptr;
     CComposeBody* m_body = nullptr;

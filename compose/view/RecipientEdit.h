@@ -6,7 +6,7 @@
 #pragma once
 
 #include "compose/rules/RecipientRules.h"
-#include "foundation/ui/richedit/UndoRichEdit.h"
+#include "foundation/ui/richedit/OverwriteEdit.h"
 
 namespace vantrel {
 

@@ -53,7 +53,11 @@ VANTREL_SCREENSHOT("compose-view-empty",
 VANTREL_SCREENSHOT("compose-view-filled", [] {
     auto frame = std::make_unique<ComposeFrame>();
     CMessageRecord record;
-    record.m_to = "bob@example.org; cy.jones@example.org; dee@example.org; the-board@example.org";
+    // Long enough to wrap: To grows to show every line.
+    record.m_to =
+        "bob@example.org; cy.jones@example.org; dee@example.org; the-board@example.org; "
+        "eve.martin@example.org; frank@example.org; gina.lopez@example.org; "
+        "harbour-office@example.org; ian@example.org";
     record.m_cc = "finance@example.org";
     record.m_publicSubject = "Quarterly figures and the board pack";
     record.m_bodyRichText =

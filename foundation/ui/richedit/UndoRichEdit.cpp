@@ -217,20 +217,4 @@ void CUndoRichEdit::ApplyChosenFont(const ChosenFont& font) {
     CMessageTextCtrl::ApplyChosenFont(font);
 }
 
-void COverwriteEdit::keyPressEvent(QKeyEvent* event) {
-    if (m_overwriteOn && !hasSelectedText() && !event->text().isEmpty() &&
-        event->text().at(0).isPrint() && cursorPosition() < text().size()) {
-        // Typing replaces the character after the caret.
-        setSelection(cursorPosition(), 1);
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void COverwriteEdit::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Insert && m_overwriteAllowed) {
-        m_overwriteOn = !m_overwriteOn;
-    }
-    QLineEdit::keyReleaseEvent(event);
-}
-
 }  // namespace vantrel

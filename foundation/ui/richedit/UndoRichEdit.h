@@ -13,7 +13,6 @@
 // back in place of the new one.
 #pragma once
 
-#include <QLineEdit>
 #include <QTextDocumentFragment>
 #include <memory>
 
@@ -71,27 +70,6 @@ private:
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     int m_streamStart = 0;
-};
-
-// The plain edit under the recipient fields. It carries an overwrite mode
-// that no edit of the program turns on: both flags are off and nothing sets
-// them, so every edit built on it types in insert mode and the Insert key
-// changes nothing.
-class COverwriteEdit : public QLineEdit {
-    Q_OBJECT
-
-public:
-    explicit COverwriteEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
-
-    bool OverwriteOn() const { return m_overwriteOn; }
-    bool OverwriteAllowed() const { return m_overwriteAllowed; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-
-    bool m_overwriteOn = false;
-    bool m_overwriteAllowed = false;
 };
 
 }  // namespace vantrel

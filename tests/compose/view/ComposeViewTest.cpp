@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -236,6 +237,66 @@ private slots:
         view->ToEdit()->selectAll();
         QTest::keyClick(view->ToEdit(), Qt::Key_Delete);
         QVERIFY(!send->isEnabled());
+    }
+
+    // A list longer than its field wraps: To grows to show every line and
+    // the rows under it move down by as much, while the body keeps its
+    // bottom; a wider window takes lines away, emptying To gives the room
+    // back.
+    void recipientFieldsGrowWithTheirLines() {
+        CRecipientEdit* to = view->ToEdit();
+        const int oneLine = to->height();
+        const int ccTop = view->CcEdit()->y();
+        const int subjectTop = view->SubjectEdit()->y();
+        const int bodyTop = view->Body()->y();
+        const int bodyBottom = view->Body()->geometry().bottom();
+        QString list;
+        for (int i = 0; i < 8; ++i)
+            list += QStringLiteral("recipient%1@example.org; ").arg(i);
+        Type(to, list);
+        const int lineSpacing = QFontMetrics(to->font()).lineSpacing();
+        QVERIFY(to->height() > oneLine);
+        QVERIFY2(to->height() >= 2 * lineSpacing, "two lines or more");
+        QCOMPARE(to->verticalScrollBar()->maximum(), 0);  // every line in sight
+        const int grown = to->height() - oneLine;
+        QCOMPARE(view->CcEdit()->y(), ccTop + grown);
+        QCOMPARE(view->CcEdit()->height(), oneLine);
+        QCOMPARE(view->SubjectEdit()->y(), subjectTop + grown);
+        QCOMPARE(view->Body()->y(), bodyTop + grown);
+        QCOMPARE(view->Body()->geometry().bottom(), bodyBottom);
+        const int tall = to->height();
+        main->resize(1400, 640);
+        QTRY_VERIFY(to->height() < tall);
+        QCOMPARE(to->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(view->CcEdit()->y(), to->geometry().bottom() + 5);
+        main->resize(820, 640);
+        QTRY_COMPARE(to->height(), tall);
+        to->selectAll();
+        QTest::keyClick(to, Qt::Key_Delete);
+        QCOMPARE(to->height(), oneLine);
+        QCOMPARE(view->Body()->y(), bodyTop);
+    }
+
+    // A list of hundreds wraps onto more lines than the form holds: To
+    // takes what the body can spare and scrolls, Cc keeps its line and the
+    // body keeps room to write in.
+    void aVeryLongListScrollsInsideTo() {
+        const int bodyBottom = view->Body()->geometry().bottom();
+        CMessageRecord record;
+        for (int i = 0; i < 300; ++i)
+            record.m_to += "recipient" + std::to_string(i) + "@example.org; ";
+        record.m_cc = "cy@example.org";
+        Load(record);
+        CRecipientEdit* to = view->ToEdit();
+        QCOMPARE(to->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(to->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(view->CcEdit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(view->Body()->height() >= 80);
+        QCOMPARE(view->Body()->geometry().bottom(), bodyBottom);
+        QCOMPARE(view->CcEdit()->y(), to->geometry().bottom() + 5);
+        // The fields hold the whole list all the same.
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_to, record.m_to);
     }
 
     // Enter walks To, Cc, subject, body, each with its text selected.

@@ -25,13 +25,14 @@ namespace {
 
 constexpr char kAnn[] = "ann@example.org";
 
-// The x of the middle of character `index` of the edit's text.
+// The middle of character `index` of the edit's text, where a click on the
+// edit's text area lands.
 QPoint PointAt(CRecipientEdit& edit, int index) {
     const int keep = edit.cursorPosition();
     edit.setCursorPosition(index);
-    const QRect caret = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect caret = edit.cursorRect();
     edit.setCursorPosition(keep);
-    return QPoint(caret.center().x() + 1, edit.height() / 2);
+    return QPoint(caret.center().x() + 1, caret.center().y());
 }
 
 // Answers the next message box with its only button and keeps its text.
@@ -95,7 +96,7 @@ private slots:
         edit.setText(text);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, PointAt(edit, clickAt));
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, PointAt(edit, clickAt));
         for (const QChar c : keys) {
             if (c == QChar(0x7f)) {
                 QTest::keyClick(&edit, Qt::Key_Delete);

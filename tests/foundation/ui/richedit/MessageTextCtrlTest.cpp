@@ -7,16 +7,19 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QtMath>
 #include <QtTest>
 #include <memory>
 
 #include "foundation/rtf/Rtf.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/richedit/MessageTextCtrl.h"
+#include "foundation/ui/richedit/OverwriteEdit.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/richedit/UndoRichEdit.h"
 #include "platform/qt/Opener.h"
@@ -524,6 +527,44 @@ private slots:
         QCOMPARE(LinkTexts(*edit), QStringList());
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
+    }
+
+    // The recipient fields' edit holds one line that wraps: Return is left
+    // to the form, pasted line breaks become spaces, nothing goes in past
+    // the length limit, and the height it asks for at a width is the height
+    // of its own text laid out at that width.
+    void overwriteEditHoldsOneWrappingLine() {
+        COverwriteEdit edit;
+        edit.resize(200, 30);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::keyClicks(&edit, "ann");
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClick(&edit, Qt::Key_Enter, Qt::ShiftModifier);
+        QTest::keyClicks(&edit, "b");
+        QCOMPARE(edit.text(), QString("annb"));
+        QApplication::clipboard()->setText("x\r\ny\nz\r");
+        edit.paste();
+        QCOMPARE(edit.text(), QString("annbx y z "));
+        edit.setMaxLength(13);
+        QApplication::clipboard()->setText("123456");
+        edit.paste();
+        QCOMPARE(edit.text(), QString("annbx y z 123"));
+        QTest::keyClicks(&edit, "q");
+        QCOMPARE(edit.text(), QString("annbx y z 123"));
+        edit.setText("a\nb");
+        QCOMPARE(edit.text(), QString("a b"));
+        QCOMPARE(edit.cursorPosition(), 3);
+
+        edit.setMaxLength(32767);
+        const int oneLine = edit.HeightForWidth(200);
+        edit.setText(QString("bob@example.org; ").repeated(10));
+        const int wrapped = edit.HeightForWidth(200);
+        QVERIFY(wrapped >= oneLine + 3 * QFontMetrics(edit.font()).lineSpacing());
+        QVERIFY(edit.HeightForWidth(100) > wrapped);
+        edit.resize(200, wrapped);
+        QCOMPARE(qCeil(edit.document()->size().height()) + 2 * edit.frameWidth(), wrapped);
+        QCOMPARE(edit.verticalScrollBar()->maximum(), 0);
     }
 
     void overwriteEditTypesInInsertMode() {
