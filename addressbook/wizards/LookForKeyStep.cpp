@@ -7,7 +7,6 @@
 #include "app/model/AddressEntry.h"
 #include "foundation/StringIds.h"
 #include "foundation/ui/progress/QelProgressCtrl.h"
-#include "foundation/ui/thread/qt/WindowTickReceiver.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 
@@ -78,10 +77,9 @@ void CQelLookForKeyStep::SetState(int state) {
         if (m_progressCtrl != nullptr) {
             m_progressCtrl->SetPos(1);
         }
-        m_ticker = std::make_unique<CLookForKeyTicker>(TickTo(this));
-        if (!m_ticker->Start()) {
-            m_ticker.reset();
-        } else if (QelBitmapButton* next = Button(kStepContinueId)) {
+        m_ticker = StartStepTicker<CLookForKeyTicker>(this);
+        QelBitmapButton* next = Button(kStepContinueId);
+        if (m_ticker != nullptr && next != nullptr) {
             next->setEnabled(false);
         }
     } else {

@@ -11,7 +11,6 @@
 #include "foundation/ResultCodes.h"
 #include "foundation/StringIds.h"
 #include "foundation/ui/progress/QelProgressCtrl.h"
-#include "foundation/ui/thread/qt/WindowTickReceiver.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 
@@ -61,30 +60,22 @@ void CQelNotifySend::SetState(int state) {
     CAddressBookStep::SetState(state);
     auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
     if (state != kStepCurrent || !IsCreated() || frame == nullptr) {
-        m_ticker.reset();
-        if (m_run)
-            m_run->End();
+        m_run.End();
         return;
     }
     NotifySelectAddressList* selection = frame->SelectStepPage()->List();
-    m_run = std::make_unique<CNotifySendRun>(NotifySendProgress(), selection, frame->MainList(),
-                                             frame->StatusStepPage()->List());
-    m_run->SetOwner(StepOwner(this));
-    m_run->Begin(selection->GetSelectedRows(), frame->Sender());
+    CNotifySendRun& run = m_run.Make(NotifySendProgress(), selection, frame->MainList(),
+                                     frame->StatusStepPage()->List());
+    run.Begin(selection->GetSelectedRows(), frame->Sender());
     m_ended = false;
-    m_counter->setText(QString::fromStdString(SendingCounterText(0, m_run->Count())));
+    m_counter->setText(QString::fromStdString(SendingCounterText(0, run.Count())));
     m_progress->SetPos(0);
-    m_ticker = std::make_unique<CNotifySendTicker>(TickTo(this));
-    if (!m_ticker->Start()) {
-        m_ticker.reset();
-    }
+    m_run.StartTicks();
 }
 
 LResult CQelNotifySend::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_TICK_NOTIFY_SEND) {
-        if (m_ticker != nullptr && m_run != nullptr && isVisible()) {
-            OnTick();
-        }
+        m_run.Tick([this] { OnTick(); });
         return 0;
     }
     return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
@@ -114,7 +105,7 @@ int CQelNotifySend::SendOne() {
 }
 
 void CQelNotifySend::ShowStill(int current, int total) {
-    m_ticker.reset();
+    m_run.StopTicks();
     m_counter->setText(QString::fromStdString(SendingCounterText(current, total)));
     m_progress->SetPos(total > 0 ? current * 100 / total : 0);
     if (QelBitmapButton* ok = Button(1)) {
@@ -131,16 +122,12 @@ void CQelNotifySend::OnOK() {
         return;
     }
     m_ended = true;
-    m_ticker.reset();
-    if (m_run)
-        m_run->End();
+    m_run.End();
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
 }
 
 void CQelNotifySend::OnCancel() {
-    m_ticker.reset();
-    if (m_run)
-        m_run->End();
+    m_run.End();
     SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 

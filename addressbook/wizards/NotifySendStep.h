@@ -3,9 +3,8 @@
 // "the sender's signature is not active" stops the sending after its box.
 #pragma once
 
-#include <memory>
-
 #include "addressbook/wizards/AddressBookStep.h"
+#include "addressbook/wizards/WizardStepParts.h"
 #include "addressbook/wizards/rules/NotifyRuns.h"
 #include "foundation/ui/thread/QelThread.h"
 
@@ -36,7 +35,7 @@ public:
 
     QString CounterText() const;
     const CNotifySendRun* Run() const { return m_run.get(); }
-    bool TickerRunning() const { return m_ticker != nullptr; }
+    bool TickerRunning() const { return m_run.Ticking(); }
     // Stops the ticks and shows the step at `current` of `total` (pictures).
     void ShowStill(int current, int total);
 
@@ -47,8 +46,7 @@ private:
     void Layout();
     void OnTick();
 
-    std::unique_ptr<CNotifySendRun> m_run;
-    std::unique_ptr<CNotifySendTicker> m_ticker;
+    CPacedRun<CNotifySendRun, CNotifySendTicker> m_run{this};
     QLabel* m_counter = nullptr;
     CQelProgressCtrl* m_progress = nullptr;
     bool m_ended = false;

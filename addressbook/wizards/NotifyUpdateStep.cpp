@@ -6,7 +6,6 @@
 #include "addressbook/wizards/WizardStepParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/ui/progress/QelProgressCtrl.h"
-#include "foundation/ui/thread/qt/WindowTickReceiver.h"
 #include "foundation/ui/wizard/WizardMessages.h"
 #include "platform/qt/WindowMessages.h"
 
@@ -55,29 +54,21 @@ void CQelNotifyUpdate::Layout() {
 void CQelNotifyUpdate::SetState(int state) {
     CAddressBookStep::SetState(state);
     if (state != kStepCurrent || !IsCreated()) {
-        m_ticker.reset();
-        if (m_run)
-            m_run->End();
+        m_run.End();
         return;
     }
     auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
-    m_run = std::make_unique<CNotifyUpdateRun>(NotifyUpdateProgress(),
-                                               frame != nullptr ? frame->MainList() : nullptr);
-    m_run->SetOwner(StepOwner(this));
-    m_run->Begin();
-    m_counter->setText(QString::fromStdString(RefreshCounterText(1, m_run->Total())));
+    CNotifyUpdateRun& run =
+        m_run.Make(NotifyUpdateProgress(), frame != nullptr ? frame->MainList() : nullptr);
+    run.Begin();
+    m_counter->setText(QString::fromStdString(RefreshCounterText(1, run.Total())));
     m_progress->SetPos(0);
-    m_ticker = std::make_unique<CNotifyUpdateTicker>(TickTo(this));
-    if (!m_ticker->Start()) {
-        m_ticker.reset();
-    }
+    m_run.StartTicks();
 }
 
 LResult CQelNotifyUpdate::OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_TICK_NOTIFY_UPDATE) {
-        if (m_ticker != nullptr && m_run != nullptr && isVisible()) {
-            OnTick();
-        }
+        m_run.Tick([this] { OnTick(); });
         return 0;
     }
     return CAddressBookStep::OnWindowMessage(message, wParam, lParam);
@@ -94,7 +85,7 @@ void CQelNotifyUpdate::OnTick() {
 }
 
 void CQelNotifyUpdate::ShowStill(int current, int total) {
-    m_ticker.reset();
+    m_run.StopTicks();
     m_counter->setText(QString::fromStdString(RefreshCounterText(current, total)));
     m_progress->SetPos(total > 0 ? current * 100 / total : 0);
 }
@@ -104,14 +95,12 @@ QString CQelNotifyUpdate::CounterText() const {
 }
 
 void CQelNotifyUpdate::OnOK() {
-    m_ticker.reset();
+    m_run.StopTicks();
     SendWindowMessage(Frame(), WM_WIZARD_NEXT, 0, 0);
 }
 
 void CQelNotifyUpdate::OnCancel() {
-    m_ticker.reset();
-    if (m_run)
-        m_run->End();
+    m_run.End();
     SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
 }
 

@@ -3,9 +3,8 @@
 // and a progress bar; the wizard goes on by itself when the last is done.
 #pragma once
 
-#include <memory>
-
 #include "addressbook/wizards/AddressBookStep.h"
+#include "addressbook/wizards/WizardStepParts.h"
 #include "addressbook/wizards/rules/NotifyRuns.h"
 #include "foundation/ui/thread/QelThread.h"
 
@@ -35,7 +34,7 @@ public:
 
     QString CounterText() const;
     CQelProgressCtrl* Progress() const { return m_progress; }
-    bool TickerRunning() const { return m_ticker != nullptr; }
+    bool TickerRunning() const { return m_run.Ticking(); }
     // Stops the ticks and shows the step at row `current` (for pictures).
     void ShowStill(int current, int total);
 
@@ -46,8 +45,7 @@ private:
     void Layout();
     void OnTick();
 
-    std::unique_ptr<CNotifyUpdateRun> m_run;
-    std::unique_ptr<CNotifyUpdateTicker> m_ticker;
+    CPacedRun<CNotifyUpdateRun, CNotifyUpdateTicker> m_run{this};
     QLabel* m_title = nullptr;
     QLabel* m_counter = nullptr;
     CQelProgressCtrl* m_progress = nullptr;
