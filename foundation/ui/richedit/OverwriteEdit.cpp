@@ -99,8 +99,8 @@ void COverwriteEdit::del() {
 
 int COverwriteEdit::Room() const {
     const QTextCursor cursor = textCursor();
-    const int kept = static_cast<int>(toPlainText().size()) -
-                     (cursor.selectionEnd() - cursor.selectionStart());
+    const int kept =
+        static_cast<int>(toPlainText().size()) - (cursor.selectionEnd() - cursor.selectionStart());
     return std::max(0, m_maxLength - kept);
 }
 
