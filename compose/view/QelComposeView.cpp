@@ -622,6 +622,9 @@ void QelComposeView::ResetFields() {
     m_cc->clear();
     m_subject->clear();
     m_body->SetText(QString());
+    // Nothing of the message that was in the form can be undone into the
+    // next one.
+    m_body->ForgetUndo();
     m_picture->SetMode(kEmailIdPictureNone);
     m_attachments->RemoveAll();
     m_ignoreChanges = false;
@@ -804,6 +807,8 @@ void QelComposeView::ToggleEmailIdPicture(int position) {
     const bool wasIgnoring = m_ignoreChanges;
     m_ignoreChanges = true;
     m_picture->Toggle(position);
+    // The toggle is not undone, and moved the text a record would point at.
+    m_body->ForgetUndo();
     m_ignoreChanges = wasIgnoring;
     if (doc != nullptr && !modified) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
@@ -879,6 +884,7 @@ void QelComposeView::LoadRecord(const CMessageRecord* record) {
     } else if (!replyParts && record->m_emailIdPicturePosition >= 0) {
         m_picture->PutBack(record->m_emailIdPicturePosition);
     }
+    m_body->ForgetUndo();  // an undo never reaches into the message loaded over
     m_ignoreChanges = false;
     UpdatePictureToggle();
     UpdateButtons();

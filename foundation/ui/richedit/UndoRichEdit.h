@@ -47,6 +47,9 @@ public:
     bool CanRedo() const { return false; }
     void Undo();
     void Redo() {}
+    // Drops the undo record: after the program replaced or rearranged the
+    // text, the record would put back text at places that no longer hold it.
+    void ForgetUndo() { m_record.reset(); }
     const CUndoRecord* Record() const { return m_record.get(); }
 
     // EM_REPLACESEL: the selection replaced by `text`; undoable when asked.

@@ -299,6 +299,35 @@ private slots:
         QCOMPARE(Doc().CurrentRecord().m_to, record.m_to);
     }
 
+    // An undo reaches only what the user did to this message: after another
+    // message was loaded into the form no deleted word of the earlier one
+    // comes back, and after the picture was toggled on again an undo of
+    // its deletion cannot make it two.
+    void undoStaysWithinTheMessage() {
+        Type(view->Body(), QStringLiteral("private words"));
+        QTest::keyClick(view->Body(), Qt::Key_Backspace);
+        QVERIFY(view->Body()->CanUndo());
+        Doc().SetModifiedFlag(false);  // sent, say
+        CMessageRecord next;
+        next.m_to = "cy@example.org";
+        next.m_bodyText = "Hello Cy";
+        Load(next);
+        QTest::keyClick(view->Body(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->Body()->toPlainText(), QStringLiteral("Hello Cy"));
+
+        Click(view, kComposePictureToggle);
+        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+        view->Body()->setFocus();
+        view->Body()->moveCursor(QTextCursor::End);
+        QTest::keyClick(view->Body(), Qt::Key_Backspace);
+        QTRY_COMPARE(view->PictureMode(), kEmailIdPictureNone);
+        Click(view, kComposePictureToggle);
+        QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+        view->Body()->setFocus();
+        QTest::keyClick(view->Body(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(BodyObjectPositions(*view->Body()->document()).size(), size_t{1});
+    }
+
     // Enter walks To, Cc, subject, body, each with its text selected.
     void enterMovesToTheNextField() {
         view->CcEdit()->setText(QStringLiteral("cy@example.org"));
