@@ -34,6 +34,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/richedit/MessageTextCtrl.h"
@@ -589,15 +590,8 @@ void QelReadView::LayoutHeader() {
     y += std::max(lineHeight, m_publicSubject->height()) + 6;
     m_headerBottom = y;
     // The buttons at the bottom right, the list above them, the body between.
-    int buttonRight = right;
-    int buttonsTop = height() - 5;
-    for (int id : {kReadSaveAll, kReadSaveSelected, kReadOpenSelected}) {
-        if (QWidget* b = FindControl(this, id)) {
-            b->move(buttonRight - b->width(), height() - 5 - b->height());
-            buttonRight = b->x() - 4;
-            buttonsTop = std::min(buttonsTop, b->y());
-        }
-    }
+    const int buttonsTop = PlaceButtonRowBottomRight(
+        this, {kReadSaveAll, kReadSaveSelected, kReadOpenSelected}, right, height() - 5, 4);
     const int listTop = buttonsTop - 82;
     m_attachments->setGeometry(editLeft, listTop, right - editLeft, kListHeight);
     if (QWidget* label = FindControl(this, 1055))

@@ -53,6 +53,7 @@
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/filedialog/QelFontDialog.h"
 #include "foundation/ui/layout/ControlId.h"
+#include "foundation/ui/layout/DialogLayout.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/richedit/BodyPicture.h"
@@ -1474,15 +1475,9 @@ void QelComposeView::Layout() {
     };
     // Remove, Attach List and Attach File at the bottom right, the list
     // above them.
-    int buttonRight = width() - 7;
-    int buttonsTop = height() - 6;
-    for (int id : {kComposeRemove, kComposeAttachList, kComposeAttachFile}) {
-        if (QWidget* b = FindControl(this, id)) {
-            b->move(buttonRight - b->width(), height() - 6 - b->height());
-            buttonRight = b->x() - 4;
-            buttonsTop = std::min(buttonsTop, b->y());
-        }
-    }
+    const int buttonsTop =
+        PlaceButtonRowBottomRight(this, {kComposeRemove, kComposeAttachList, kComposeAttachFile},
+                                  width() - 7, height() - 6, 4);
     const int listTop = buttonsTop - 4 - kListHeight;
 
     // To and Cc show all their lines, as long as the body keeps room for a

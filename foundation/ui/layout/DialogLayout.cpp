@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/layout/LayoutFont.h"
@@ -219,6 +220,22 @@ void MoveControlTopRightTo(QWidget* parent, int id, int right, int top) {
     if (Lookup(parent, id, c, r)) {
         MoveKeepingSize(parent, c, r, right - r.Width(), top);
     }
+}
+
+int PlaceButtonRowBottomRight(QWidget* parent, std::initializer_list<int> ids, int right,
+                              int bottom, int gap) {
+    int top = bottom;
+    for (int id : ids) {
+        QWidget* c;
+        Rect r;
+        if (!Lookup(parent, id, c, r)) {
+            continue;
+        }
+        MoveKeepingSize(parent, c, r, right - r.Width(), bottom - r.Height());
+        right -= r.Width() + gap;
+        top = std::min(top, bottom - r.Height());
+    }
+    return top;
 }
 
 void MoveControlTopTo(QWidget* parent, int id, int top) {

@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <initializer_list>
 
 #include "foundation/Rect.h"
 
@@ -40,6 +41,12 @@ void MoveControlTopRightTo(QWidget* parent, int id, int right, int top);
 void MoveControlTopTo(QWidget* parent, int id, int top);
 void MoveControlBottomTo(QWidget* parent, int id, int bottom);
 void MoveControlLeftTo(QWidget* parent, int id, int left);
+// A row of buttons along a bottom edge, laid from the right: the first id's
+// right edge at `right`, every bottom at `bottom`, `gap` pixels between
+// neighbours (a missing button takes no room). Answers the top of the
+// tallest, or `bottom` when none is there.
+int PlaceButtonRowBottomRight(QWidget* parent, std::initializer_list<int> ids, int right,
+                              int bottom, int gap);
 void OffsetControl(QWidget* parent, int id, int dx, int dy);
 void OffsetControlHorizontally(QWidget* parent, int id, int dx);
 
