@@ -1,6 +1,7 @@
 #include "compose/view/QelComposeView.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -182,40 +183,17 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-// Copies `source` beside `target` and renames it over `target`: until the
-// rename the old copy is whole.
+// Copies `source` beside `target` and renames it over `target` (until the
+// rename the old copy is whole), then gives the copy the source's times, as
+// a copy taken when the file was attached has: the two then read as in step
+// and the question is not asked again.
 bool RefreshCopy(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    struct stat from {};
+    if (::stat(source.c_str(), &from) != 0 || !SaveFileCopy(source, target))
         return false;
-    CSaveFile save;
-    bool ok = save.Open(target);
-    std::vector<char> block(64 * 1024);
-    while (ok) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        ssize_t written = 0;
-        while (written < n) {
-            const ssize_t w =
-                ::write(save.fd(), block.data() + written, static_cast<size_t>(n - written));
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-    }
-    ::close(in);
-    if (!ok) {
-        save.Discard();
-        return false;
-    }
-    return save.Commit();
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    (void)::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    return true;
 }
 
 }  // namespace

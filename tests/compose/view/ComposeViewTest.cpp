@@ -480,17 +480,21 @@ private slots:
     void draftOutOfSync_data() {
         QTest::addColumn<unsigned>("answer");
         QTest::addColumn<QString>("copyAfter");
-        QTest::newRow("no keeps the copy") << kNoticeNo << QStringLiteral("old bytes");
-        QTest::newRow("yes refreshes it") << kNoticeYes << QStringLiteral("new bytes, longer");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("no keeps the copy") << kNoticeNo << QStringLiteral("old bytes") << true;
+        QTest::newRow("yes refreshes it")
+            << kNoticeYes << QStringLiteral("new bytes, longer") << false;
     }
     void draftOutOfSync() {
         QFETCH(unsigned, answer);
         QFETCH(QString, copyAfter);
+        QFETCH(bool, askedAgain);
         auto [copy, source] = StoredAttachment("report.txt", "old bytes");
         auto [same, sameSource] = StoredAttachment("same.txt", "same");
         Age(same, 0);
         fs::last_write_time(sameSource, fs::last_write_time(same));
         test::WriteFileBytes(source, Bytes("new bytes, longer"));
+        Age(source, 7200);
         Age(copy, 3600);
         CMessageRecord draft;
         draft.m_to = "bob@example.org";
@@ -507,19 +511,35 @@ private slots:
         QCOMPARE(ReadText(source), std::string("new bytes, longer"));
         QCOMPARE(view->ListedPaths(), (std::vector<std::string>{"report.txt", "same.txt"}));
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draft body"));
+        // A refreshed copy is in step with its source from then on.
+        boxes.answers = {kNoticeNo};
+        Doc().SetModifiedFlag(false);
+        Load(draft);
+        QCOMPARE(boxes.shown.size(), size_t(askedAgain ? 2 : 1));
     }
 
     // A refresh that cannot be made says so with the copy's path; the old
-    // copy stays whole.
+    // copy stays whole. A source that is no regular file is never read (a
+    // FIFO would hang the program).
+    void draftOutOfSyncRefreshFails_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("the source goes while the question is up") << false;
+        QTest::newRow("the source is a FIFO") << true;
+    }
     void draftOutOfSyncRefreshFails() {
+        QFETCH(bool, fifo);
         auto [copy, source] = StoredAttachment("report.txt", "old bytes");
         test::WriteFileBytes(source, Bytes("new bytes, longer"));
         Age(copy, 3600);
+        if (fifo) {
+            fs::remove(source);
+            QCOMPARE(::mkfifo(source.c_str(), 0600), 0);
+        }
         CMessageRecord draft;
         draft.AddAttachment("report.txt", copy.c_str(), source.c_str());
         boxes.answers = {kNoticeYes};
-        // The source goes while the question is up.
-        boxes.fault = [path = source] { fs::remove(path); };
+        if (!fifo)
+            boxes.fault = [path = source] { fs::remove(path); };
         Load(draft);
         QCOMPARE(boxes.shown.size(), size_t(2));
         QCOMPARE(boxes.shown[1].caption, std::string("Vantrel Error"));
