@@ -58,6 +58,7 @@
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/richedit/BodyPicture.h"
+#include "foundation/ui/richedit/OverwriteEdit.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/AsciiText.h"
@@ -600,6 +601,7 @@ void QelComposeView::ResetFields() {
     m_to->clear();
     m_cc->clear();
     m_subject->clear();
+    m_subject->setMaxLength(kSubjectLimit);
     m_body->SetText(QString());
     // Nothing of the message that was in the form can be undone into the
     // next one.
@@ -745,7 +747,9 @@ std::vector<std::string> QelComposeView::ListedPaths() const {
 }
 
 void QelComposeView::StoreFields(CMessageRecord& record) {
-    record.m_publicSubject = S(m_subject->text());
+    // The subject becomes the mail's subject line: one line, whatever was
+    // pasted.
+    record.m_publicSubject = S(OneLine(m_subject->text()));
     m_storedSubject = m_subject->text();
     record.m_privateSubject = m_privateSubject;
     record.m_from = S(m_from->currentText());
@@ -836,7 +840,11 @@ void QelComposeView::LoadRecord(const CMessageRecord* record) {
     }
     m_privateSubject = record->m_privateSubject;
     m_storedSubject = Q(record->m_publicSubject);
-    m_subject->setText(Q(record->m_publicSubject));
+    // The limit holds what is typed; a subject that comes in longer (a reply
+    // puts "QRE: " before one) stays whole.
+    const QString subject = Q(record->m_publicSubject);
+    m_subject->setMaxLength(std::max(kSubjectLimit, static_cast<int>(subject.size())));
+    m_subject->setText(subject);
     m_to->setText(Q(record->m_to));
     m_cc->setText(Q(record->m_cc));
     RefillAttachments(*record);

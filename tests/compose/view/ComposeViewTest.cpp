@@ -463,6 +463,35 @@ private slots:
         QCOMPARE(QString::fromStdString(Doc().CurrentRecord().m_bodyText), body);
     }
 
+    // What is typed stops the subject at 80 characters, and what is pasted
+    // is stored as one line; a subject that comes in longer (a reply puts
+    // "QRE: " before one) stays whole, and the next message has the limit
+    // again.
+    void subjectLimitAndOneLine() {
+        CMessageRecord shown;
+        shown.m_from = "ann@example.org";
+        shown.m_ownAddress = "bob@example.org";
+        shown.m_publicSubject = std::string(78, 'f');
+        auto reply = CreateReply(shown, ReplyKind::Reply, {}, false, {});
+        Load(*reply);
+        QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("QRE: ") + QString(78, 'f'));
+        Type(view->SubjectEdit(), QStringLiteral("x"));
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_publicSubject, "QRE: " + std::string(78, 'f'));
+
+        Doc().SetModifiedFlag(false);
+        Click(view, kComposeClear);
+        QCOMPARE(view->SubjectEdit()->text(), QString());
+        Type(view->SubjectEdit(), QString(100, QLatin1Char('s')));
+        QCOMPARE(view->SubjectEdit()->text().size(), 80);
+        view->SubjectEdit()->clear();
+        QApplication::clipboard()->setText(QStringLiteral("Hi\r\nBcc: eve@example.org"));
+        view->SubjectEdit()->setFocus();
+        view->OnPaste();
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_publicSubject, std::string("Hi Bcc: eve@example.org"));
+    }
+
     // A forward lists the extracted attachments; a plain quoted body comes
     // in as text when there is no rich text.
     void loadsAForward() {
