@@ -1062,6 +1062,12 @@ void QelComposeView::OfferToAddressBook(const std::vector<std::string>& addresse
     }
 }
 
+void QelComposeView::OnSmtpSettings() {
+    if (QelEmailDoc* doc = GetEmailDocument())
+        StoreFields(doc->CurrentRecord());
+    VantrelFormView::OnSmtpSettings();
+}
+
 void QelComposeView::OnSaveAsDraft() {
     RunBusy([this] {
         QelEmailDoc* doc = GetEmailDocument();

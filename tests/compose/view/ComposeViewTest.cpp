@@ -34,6 +34,7 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
+#include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
 #include "compose/view/EmailIdPicture.h"
@@ -51,6 +52,7 @@
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/app/shell/StandInDocument.h"
 #include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -136,6 +138,7 @@ class ComposeViewTest : public QObject {
     QelComposeView* view = nullptr;
     std::unique_ptr<QelEmailDoc> doc;
     Hub hub;
+    test::StandInDocument shell;
     test::ScriptedNotifier boxes;
     DraftWizard wizard;
     fs::path files;
@@ -180,6 +183,8 @@ private slots:
         doc->SetSaveDraftWizardPort(&wizard);
         doc->OpenPendingMessage();  // start-up is over
         SetEmailDocument(doc.get());
+        shell.email = doc.get();
+        SetShellDocument(&shell);
         SetViewHub(&hub);
         VantrelFormView::SetAutoAddAddresses(false);
         main = std::make_unique<QelMainView>();
@@ -198,6 +203,8 @@ private slots:
         hub.main = nullptr;
         hub.hints.clear();
         SetEmailDocument(nullptr);
+        SetShellDocument(nullptr);
+        shell = test::StandInDocument();
         SetViewHub(nullptr);
         doc.reset();
         boxes.Clear();
@@ -962,6 +969,20 @@ private slots:
         // Copy with the focus in From takes the identity.
         view->OnCopy();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("zed@example.org"));
+        // SMTP Settings opens for the identity chosen in the form, not the
+        // one last stored.
+        QTest::keyClick(view->FromBox(), Qt::Key_Up);
+        QCOMPARE(view->FromBox()->currentText(), QStringLiteral("amy@example.org"));
+        QString smtpFor;
+        QTimer::singleShot(0, [&smtpFor] {
+            if (auto* dialog =
+                    qobject_cast<CSmtpServerSetupDlg*>(QApplication::activeModalWidget())) {
+                smtpFor = dialog->Address();
+                dialog->reject();
+            }
+        });
+        view->Action(ID_SMTP_SETTINGS)->trigger();
+        QCOMPARE(smtpFor, QStringLiteral("amy@example.org"));
     }
 
     // The body's context menu: Copy, Cut and Delete only over a selection,
