@@ -164,6 +164,29 @@ class ComposeViewTest : public QObject {
         view->OnUpdate(kHintComposeLoad, const_cast<CMessageRecord*>(&record));
     }
 
+    // Bob's reply to Ann's "Figures": Bob is an identity with the e-mail ID
+    // text "Bob Jones\r\nExample Ltd.", so the picture goes in front of
+    // the quote. Null when the identity could not be made.
+    std::unique_ptr<CMessageRecord> ReplyWithEmailId() {
+        CNoKeyPublisher publisher;
+        std::string path;
+        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        const bool made = CreateIdentity("bob@example.org", "correct horse battery", now - 60,
+                                         86400u * 365, publisher, path) == S_OK &&
+                          WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd.") == S_OK;
+        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
+        CMessageRecord shown;
+        shown.m_from = "ann@example.org";
+        shown.m_ownAddress = "bob@example.org";
+        shown.m_to = "bob@example.org";
+        shown.m_publicSubject = "Figures";
+        shown.m_bodyText = "Quoted.";
+        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        if (!made)
+            reply.reset();
+        return reply;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(LoadTheme());
@@ -632,21 +655,8 @@ private slots:
     // only, put back when a draft is loaded, and toggled without making the
     // message modified.
     void emailIdPicture() {
-        CNoKeyPublisher publisher;
-        std::string path;
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        QCOMPARE(CreateIdentity("bob@example.org", "correct horse battery", now - 60, 86400u * 365,
-                                publisher, path),
-                 S_OK);
-        QCOMPARE(WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd."), S_OK);
-        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
-        CMessageRecord shown;
-        shown.m_from = "ann@example.org";
-        shown.m_ownAddress = "bob@example.org";
-        shown.m_to = "bob@example.org";
-        shown.m_publicSubject = "Figures";
-        shown.m_bodyText = "Quoted.";
-        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        auto reply = ReplyWithEmailId();
+        QVERIFY(reply != nullptr);
         Load(*reply);
         QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
         const int at = view->GetEmailIdPosition();
@@ -700,21 +710,8 @@ private slots:
     // takes it out again: the body reads as before, and an undo takes back
     // only the writer's own last change, or nothing when there is none.
     void undoAfterSendTakesBackOnlyTheWritersChange() {
-        CNoKeyPublisher publisher;
-        std::string path;
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        QCOMPARE(CreateIdentity("bob@example.org", "correct horse battery", now - 60, 86400u * 365,
-                                publisher, path),
-                 S_OK);
-        QCOMPARE(WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd."), S_OK);
-        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
-        CMessageRecord shown;
-        shown.m_from = "ann@example.org";
-        shown.m_ownAddress = "bob@example.org";
-        shown.m_to = "bob@example.org";
-        shown.m_publicSubject = "Figures";
-        shown.m_bodyText = "Quoted.";
-        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        auto reply = ReplyWithEmailId();
+        QVERIFY(reply != nullptr);
         int sends = 0;
         QelComposeView::SetSendWizard([&](QWidget*, CMessageRecord&) {
             ++sends;
