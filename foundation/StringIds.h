@@ -306,6 +306,7 @@ inline constexpr uint32_t kStrMessageIdText = 5343;
 inline constexpr uint32_t kStrMessageIdMissing = 5344;
 inline constexpr uint32_t kStrOpeningAttachmentCaption = 5345;
 inline constexpr uint32_t kStrCannotOpenAttachment = 5346;
+inline constexpr uint32_t kStrAttachmentOpenFailed = 49293;
 inline constexpr uint32_t kStrQuoteHeader = 5347;
 inline constexpr uint32_t kStrStatusDeleted = 5348;
 inline constexpr uint32_t kStrBannerCertifiedCopy = 5350;

@@ -38,8 +38,9 @@ public:
     static bool IsSigManagerAvailable();
 
     // Runs the SMTP Server Setup dialog for the document's sender under the
-    // document's busy guard.
-    void OnSmtpSettings();
+    // document's busy guard. A view whose fields hold the sender stores them
+    // into the document first.
+    virtual void OnSmtpSettings();
     // Starts the signature manager; false when it is missing or fails.
     bool OnSigManager();
     // Open the two web links of the deployment; false when the opener

@@ -220,10 +220,13 @@ void CComposeAttachList::OnOpenAttachment() {
                     LoadQString(kStrOpeningAttachmentCaption), kMessageButtonOk);
         return;
     }
-    // Not a document the program opens, or the desktop has nothing for it.
-    const int answer = ShowIconBox(
-        window(), FormatQString(kStrCannotOpenAttachment, {Escaped(name)}),
-        LoadQString(kStrOpeningAttachmentCaption), kMessageButtonYes | kMessageButtonNo);
+    // Not a document the program opens, or a document the desktop could not
+    // open: each says which, and both offer to save the copy.
+    const uint32_t why =
+        status == OpenStatus::Failed ? kStrAttachmentOpenFailed : kStrCannotOpenAttachment;
+    const int answer = ShowIconBox(window(), FormatQString(why, {Escaped(name)}),
+                                   LoadQString(kStrOpeningAttachmentCaption),
+                                   kMessageButtonYes | kMessageButtonNo);
     if (answer != static_cast<int>(kMessageButtonYes)) {
         return;
     }

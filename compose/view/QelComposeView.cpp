@@ -1,6 +1,7 @@
 #include "compose/view/QelComposeView.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -57,6 +58,7 @@
 #include "foundation/ui/markup/rules/Markup.h"
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/richedit/BodyPicture.h"
+#include "foundation/ui/richedit/OverwriteEdit.h"
 #include "foundation/ui/richedit/RtfTextDocument.h"
 #include "foundation/ui/theme/Theme.h"
 #include "platform/AsciiText.h"
@@ -182,40 +184,17 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-// Copies `source` beside `target` and renames it over `target`: until the
-// rename the old copy is whole.
+// Copies `source` beside `target` and renames it over `target` (until the
+// rename the old copy is whole), then gives the copy the source's times, as
+// a copy taken when the file was attached has: the two then read as in step
+// and the question is not asked again.
 bool RefreshCopy(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    struct stat from {};
+    if (::stat(source.c_str(), &from) != 0 || !SaveFileCopy(source, target))
         return false;
-    CSaveFile save;
-    bool ok = save.Open(target);
-    std::vector<char> block(64 * 1024);
-    while (ok) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        ssize_t written = 0;
-        while (written < n) {
-            const ssize_t w =
-                ::write(save.fd(), block.data() + written, static_cast<size_t>(n - written));
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-    }
-    ::close(in);
-    if (!ok) {
-        save.Discard();
-        return false;
-    }
-    return save.Commit();
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    (void)::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    return true;
 }
 
 }  // namespace
@@ -622,6 +601,7 @@ void QelComposeView::ResetFields() {
     m_to->clear();
     m_cc->clear();
     m_subject->clear();
+    m_subject->setMaxLength(kSubjectLimit);
     m_body->SetText(QString());
     // Nothing of the message that was in the form can be undone into the
     // next one.
@@ -767,7 +747,9 @@ std::vector<std::string> QelComposeView::ListedPaths() const {
 }
 
 void QelComposeView::StoreFields(CMessageRecord& record) {
-    record.m_publicSubject = S(m_subject->text());
+    // The subject becomes the mail's subject line: one line, whatever was
+    // pasted.
+    record.m_publicSubject = S(OneLine(m_subject->text()));
     m_storedSubject = m_subject->text();
     record.m_privateSubject = m_privateSubject;
     record.m_from = S(m_from->currentText());
@@ -858,7 +840,11 @@ void QelComposeView::LoadRecord(const CMessageRecord* record) {
     }
     m_privateSubject = record->m_privateSubject;
     m_storedSubject = Q(record->m_publicSubject);
-    m_subject->setText(Q(record->m_publicSubject));
+    // The limit holds what is typed; a subject that comes in longer (a reply
+    // puts "QRE: " before one) stays whole.
+    const QString subject = Q(record->m_publicSubject);
+    m_subject->setMaxLength(std::max(kSubjectLimit, static_cast<int>(subject.size())));
+    m_subject->setText(subject);
     m_to->setText(Q(record->m_to));
     m_cc->setText(Q(record->m_cc));
     RefillAttachments(*record);
@@ -1087,6 +1073,12 @@ void QelComposeView::OfferToAddressBook(const std::vector<std::string>& addresse
         dialog.exec();
         SetAutoAddAddresses(dialog.m_alwaysPrompt);
     }
+}
+
+void QelComposeView::OnSmtpSettings() {
+    if (QelEmailDoc* doc = GetEmailDocument())
+        StoreFields(doc->CurrentRecord());
+    VantrelFormView::OnSmtpSettings();
 }
 
 void QelComposeView::OnSaveAsDraft() {

@@ -128,6 +128,8 @@ public:
     // The commands.
     void OnSend();
     void OnSaveAsDraft();
+    // For the From chosen in the form, not the one last stored.
+    void OnSmtpSettings() override;
     void OnClearForm();
     void OnPrint();
     void OnFileOpen();

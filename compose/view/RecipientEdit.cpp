@@ -40,7 +40,12 @@ void CRecipientEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (typed.front() == QLatin1Char(' ')) {
         if (m_switches.spaceDeletes) {
-            del();
+            // Space over a selection is a Delete key press and release, so
+            // the release tidies what the deletion left at the ends.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            keyPressEvent(&press);
+            keyReleaseEvent(&release);
         } else {
             const int caret = cursorPosition();
             deselect();

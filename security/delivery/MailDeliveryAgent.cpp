@@ -104,9 +104,10 @@ Result CMailDeliveryAgent::Deliver(const TransmitJob* job, int bodyFile, uint64_
         job->recipientAddress.empty() || job->coverText.empty()) {
         return E_DELIVERY_INCOMPLETE;
     }
-    // Nothing that could end a command line or a header goes out.
-    if (HasLineBreak(job->attachmentName) || HasLineBreak(job->senderAddress) ||
-        HasLineBreak(job->recipientAddress) || HasLineBreak(job->subject) ||
+    // Nothing that could end a command line or a header goes out; the
+    // subject and the attachment name go as one line (CMimeBuilder).
+    if (HasLineBreak(OneLine(job->attachmentName)) || HasLineBreak(job->senderAddress) ||
+        HasLineBreak(job->recipientAddress) || HasLineBreak(OneLine(job->subject)) ||
         HasLineBreak(job->smtpServer)) {
         return E_DELIVERY_BAD_TEXT;
     }
@@ -365,7 +366,7 @@ Result CMailDeliveryAgent::BuildRelayHeaders(CHttpPostClient& client, const Tran
     // trimmed once here and the same texts go into the headers.
     const std::string rcptTo(TrimBlanks(job.recipientAddress));
     const std::string mailFrom(TrimBlanks(job.senderAddress));
-    const std::string subject(TrimBlanks(job.subject));
+    const std::string subject(TrimBlanks(OneLine(job.subject)));
     std::string block = rcptTo + mailFrom + subject + approval + publicKey + messageId + from + to;
     block.append(16, '\0');
 

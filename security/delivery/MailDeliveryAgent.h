@@ -12,8 +12,10 @@
 //
 // Results of Send: 0; E_DELIVERY_ARGUMENTS (no job); E_DELIVERY_INCOMPLETE
 // (attachment name, envelope, sender, recipient or cover text missing);
-// E_DELIVERY_BAD_TEXT (a CR, LF or NUL in an address, the subject, the
-// attachment name or the server name: nothing is sent); E_CANCELLED;
+// E_DELIVERY_BAD_TEXT (a CR or LF in an address or the server name, a NUL
+// in any of them, the subject or the attachment name: nothing is sent; a
+// line break in the subject or the attachment name goes as a space);
+// E_CANCELLED;
 // E_FAIL (a reply other than the expected one, kept as LastReply(), or a
 // command that could not be exchanged); socket errors as errno numbers
 // (ETIMEDOUT when a wait passed its deadline, kSocketHostNotFound);

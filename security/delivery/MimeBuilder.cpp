@@ -72,6 +72,22 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+std::string OneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += ' ';
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string NormalizeLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32);
@@ -165,8 +181,13 @@ Result CMimeBuilder::BuildHeader(std::string* out) {
         return E_DELIVERY_ARGUMENTS;
     }
     const TransmitJob& job = *job_;
+    // The subject and the attachment name are the writer's text: a line
+    // break pasted into them goes out as a space. The addresses are also
+    // SMTP arguments, so a line break there is refused, never mended.
+    const std::string subject = OneLine(job.subject);
+    const std::string name = OneLine(job.attachmentName);
     if (HasLineBreak(job.senderAddress) || HasLineBreak(job.recipientAddress) ||
-        HasLineBreak(job.subject) || HasLineBreak(job.attachmentName)) {
+        HasLineBreak(subject) || HasLineBreak(name)) {
         return E_DELIVERY_BAD_TEXT;
     }
     struct stat info {};
@@ -178,12 +199,12 @@ Result CMimeBuilder::BuildHeader(std::string* out) {
 
     std::string type = "Content-Type: application/x-VantrelMessage; name=";
     std::string disposition = "Content-Disposition: attachment; ";
-    if (IsAscii(job.attachmentName)) {
-        type += Quoted(job.attachmentName);
-        disposition += "filename=" + Quoted(job.attachmentName);
+    if (IsAscii(name)) {
+        type += Quoted(name);
+        disposition += "filename=" + Quoted(name);
     } else {
-        type += Quoted(EncodeHeaderText(job.attachmentName));
-        disposition += "filename*=" + ExtendedValue(job.attachmentName);
+        type += Quoted(EncodeHeaderText(name));
+        disposition += "filename*=" + ExtendedValue(name);
     }
     const std::string cover = NormalizeLineEnds(job.coverText);
     // Everything after the Content-Length line, with the cover text as the
@@ -205,7 +226,7 @@ Result CMimeBuilder::BuildHeader(std::string* out) {
     text += "Reply-To: " + job.senderAddress + "\r\n";
     text += "X-Mailer: Vantrel 1.0\r\nMIME-Version: 1.0\r\n";
     text += "To: " + job.recipientAddress + "\r\n";
-    text += "Subject: " + EncodeHeaderText(job.subject) + "\r\n";
+    text += "Subject: " + EncodeHeaderText(subject) + "\r\n";
     text += "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"\r\n";
     text += "Content-Length: " + std::to_string(contentLength_) + "\r\n";
     text += tail(StuffDots(cover));

@@ -8,9 +8,10 @@
 //   trailer      the closing boundary, an empty line and the line "." that
 //                ends SMTP data.
 //
-// Texts that go into headers (addresses, subject, attachment name) may hold
-// no CR, LF or NUL: Prepare refuses them (E_DELIVERY_BAD_TEXT) before
-// anything is written. A subject or attachment name with non-ASCII
+// No text of the job ever breaks a header line: every line break (CR LF,
+// CR or LF) in the subject or the attachment name becomes one space; a CR
+// or LF in an address, or a NUL in any of them, is refused
+// (E_DELIVERY_BAD_TEXT) before anything is written. A subject or attachment name with non-ASCII
 // characters is written as RFC 2047 encoded-words (the file name of the
 // disposition as an RFC 2231 parameter). The cover text's line ends become
 // CR LF and every line that starts with "." gets a second "." (SMTP dot
@@ -110,6 +111,8 @@ private:
 
 // True when `text` holds a CR, LF or NUL.
 bool HasLineBreak(std::string_view text);
+// A text for one header line: each CR LF, CR or LF made one space.
+std::string OneLine(std::string_view text);
 // The cover text as it goes into a mail: line ends made CR LF.
 std::string NormalizeLineEnds(std::string_view text);
 // SMTP dot stuffing: a "." put before every line that starts with ".".

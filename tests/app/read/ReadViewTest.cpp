@@ -40,6 +40,7 @@
 #include "platform/qt/Opener.h"
 #include "platform/qt/WindowMessages.h"
 #include "security/package/PackageService.h"
+#include "tests/app/shell/StandInDocument.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -67,21 +68,6 @@ public:
     }
     std::vector<Notice> shown;
     std::vector<unsigned> answers;
-};
-
-class Document : public ShellDocument {
-public:
-    Result OpenMessage(NoticeOwner, const char*) override { return E_FAIL; }
-    void OpenPendingMessage() override {}
-    bool HasPendingOpenRequest() const override { return false; }
-    std::string CurrentFromAddress() const override { return {}; }
-    void RunBusy(const std::function<void()>& work) override {
-        ++busy;
-        work();
-    }
-    int OpenMessageCommand(void*) override { return ++opens, -1; }
-    int busy = 0;
-    int opens = 0;
 };
 
 // Prints to a PDF file; the print dialog answers from the test.
@@ -119,7 +105,7 @@ class ReadViewTest : public QObject {
     QelReadView* view = nullptr;
     Hub hub;
     Boxes boxes;
-    Document document;
+    test::StandInDocument document;
     std::unique_ptr<CMessageRecord> record;
     fs::path in;
     std::vector<QUrl> opened;

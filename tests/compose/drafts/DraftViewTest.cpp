@@ -31,6 +31,7 @@
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/PassPhrasePrompt.h"
 #include "tests/app/drafts/DraftsTestSupport.h"
+#include "tests/app/shell/StandInDocument.h"
 #include "tests/support/OleReader.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -59,20 +60,6 @@ public:
     }
     QelMainView* main = nullptr;
     std::vector<std::pair<int, void*>> hints;
-};
-
-class Document : public ShellDocument {
-public:
-    Result OpenMessage(NoticeOwner, const char*) override { return E_FAIL; }
-    void OpenPendingMessage() override {}
-    bool HasPendingOpenRequest() const override { return false; }
-    std::string CurrentFromAddress() const override { return {}; }
-    void RunBusy(const std::function<void()>& work) override {
-        ++busy;
-        work();
-    }
-    int OpenMessageCommand(void*) override { return -1; }
-    int busy = 0;
 };
 
 // Types `phrase` into the signature-phrase dialog once it is up and presses
@@ -110,7 +97,7 @@ class DraftViewTest : public QObject {
     Q_OBJECT
 
     Hub hub;
-    Document shell;
+    test::StandInDocument shell;
     std::unique_ptr<test::RecordingNotifier> boxes;
     std::unique_ptr<QelEmailDoc> document;
     std::unique_ptr<QelMainView> main;

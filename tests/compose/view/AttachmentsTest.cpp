@@ -345,6 +345,8 @@ private slots:
             QVERIFY2(
                 boxes.shown[0].text.contains(QStringLiteral("<B>") + m_dir + "/<<b>run.sh</B>"),
                 qPrintable(boxes.shown[0].text));
+            QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("never run")),
+                     qPrintable(boxes.shown[0].text));
             QFile saved(target);
             QVERIFY(saved.open(QIODevice::ReadOnly));
             QCOMPARE(saved.readAll(), QByteArray("#!/bin/sh\necho hi\n"));
@@ -368,6 +370,40 @@ private slots:
             QVERIFY(!QFile::exists(target));
         }
         SetOpenerLauncher(nullptr);
+    }
+
+    // A document the desktop fails to open (no viewer here) is not called a
+    // program: the box says the desktop could not open it, the name escaped,
+    // and still offers to save the copy.
+    void failedOpenSaysSoAndOffersToSave() {
+        std::vector<QUrl> tried;
+        SetOpenerLauncher([&tried](const QUrl& url) {
+            tried.push_back(url);
+            return false;
+        });
+        const QString pdf = m_dir + "/<b>report.pdf";
+        Write(pdf, "%PDF-1.4\n%%EOF\n");
+        CComposeAttachList list;
+        list.AddFiles({pdf}, false);
+        list.setCurrentRow(0);
+
+        const QString target = m_dir + "/saved.pdf";
+        BoxAnswers boxes({kMessageButtonYes});
+        ModalAnswers::SetNextFileName(target);
+        list.OnOpenAttachment();
+        SetOpenerLauncher(nullptr);
+        QCOMPARE(tried.size(), size_t(1));
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        const QString& text = boxes.shown[0].text;
+        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Opening Attachment"));
+        QVERIFY2(text.contains(QStringLiteral("<B>") + m_dir + "/<<b>report.pdf</B>"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("The desktop could not open it")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("never run")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("save the attachment")), qPrintable(text));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF-1.4\n%%EOF\n"));
     }
 
     // Rows loaded from a record show their display names and keep their

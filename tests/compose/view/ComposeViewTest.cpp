@@ -34,6 +34,7 @@
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
 #include "app/shell/QelMainView.h"
+#include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "compose/view/ComposeAttachList.h"
 #include "compose/view/ComposeBody.h"
 #include "compose/view/EmailIdPicture.h"
@@ -51,6 +52,7 @@
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/app/shell/StandInDocument.h"
 #include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -136,6 +138,7 @@ class ComposeViewTest : public QObject {
     QelComposeView* view = nullptr;
     std::unique_ptr<QelEmailDoc> doc;
     Hub hub;
+    test::StandInDocument shell;
     test::ScriptedNotifier boxes;
     DraftWizard wizard;
     fs::path files;
@@ -203,6 +206,8 @@ private slots:
         doc->SetSaveDraftWizardPort(&wizard);
         doc->OpenPendingMessage();  // start-up is over
         SetEmailDocument(doc.get());
+        shell.email = doc.get();
+        SetShellDocument(&shell);
         SetViewHub(&hub);
         VantrelFormView::SetAutoAddAddresses(false);
         main = std::make_unique<QelMainView>();
@@ -221,6 +226,8 @@ private slots:
         hub.main = nullptr;
         hub.hints.clear();
         SetEmailDocument(nullptr);
+        SetShellDocument(nullptr);
+        shell = test::StandInDocument();
         SetViewHub(nullptr);
         doc.reset();
         boxes.Clear();
@@ -526,6 +533,35 @@ private slots:
         QCOMPARE(QString::fromStdString(Doc().CurrentRecord().m_bodyText), body);
     }
 
+    // What is typed stops the subject at 80 characters, and what is pasted
+    // is stored as one line; a subject that comes in longer (a reply puts
+    // "QRE: " before one) stays whole, and the next message has the limit
+    // again.
+    void subjectLimitAndOneLine() {
+        CMessageRecord shown;
+        shown.m_from = "ann@example.org";
+        shown.m_ownAddress = "bob@example.org";
+        shown.m_publicSubject = std::string(78, 'f');
+        auto reply = CreateReply(shown, ReplyKind::Reply, {}, false, {});
+        Load(*reply);
+        QCOMPARE(view->SubjectEdit()->text(), QStringLiteral("QRE: ") + QString(78, 'f'));
+        Type(view->SubjectEdit(), QStringLiteral("x"));
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_publicSubject, "QRE: " + std::string(78, 'f'));
+
+        Doc().SetModifiedFlag(false);
+        Click(view, kComposeClear);
+        QCOMPARE(view->SubjectEdit()->text(), QString());
+        Type(view->SubjectEdit(), QString(100, QLatin1Char('s')));
+        QCOMPARE(view->SubjectEdit()->text().size(), 80);
+        view->SubjectEdit()->clear();
+        QApplication::clipboard()->setText(QStringLiteral("Hi\r\nBcc: eve@example.org"));
+        view->SubjectEdit()->setFocus();
+        view->OnPaste();
+        hub.UpdateAllViews(kHintComposeStore, nullptr);
+        QCOMPARE(Doc().CurrentRecord().m_publicSubject, std::string("Hi Bcc: eve@example.org"));
+    }
+
     // A forward lists the extracted attachments; a plain quoted body comes
     // in as text when there is no rich text.
     void loadsAForward() {
@@ -550,17 +586,21 @@ private slots:
     void draftOutOfSync_data() {
         QTest::addColumn<unsigned>("answer");
         QTest::addColumn<QString>("copyAfter");
-        QTest::newRow("no keeps the copy") << kNoticeNo << QStringLiteral("old bytes");
-        QTest::newRow("yes refreshes it") << kNoticeYes << QStringLiteral("new bytes, longer");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("no keeps the copy") << kNoticeNo << QStringLiteral("old bytes") << true;
+        QTest::newRow("yes refreshes it")
+            << kNoticeYes << QStringLiteral("new bytes, longer") << false;
     }
     void draftOutOfSync() {
         QFETCH(unsigned, answer);
         QFETCH(QString, copyAfter);
+        QFETCH(bool, askedAgain);
         auto [copy, source] = StoredAttachment("report.txt", "old bytes");
         auto [same, sameSource] = StoredAttachment("same.txt", "same");
         Age(same, 0);
         fs::last_write_time(sameSource, fs::last_write_time(same));
         test::WriteFileBytes(source, Bytes("new bytes, longer"));
+        Age(source, 7200);
         Age(copy, 3600);
         CMessageRecord draft;
         draft.m_to = "bob@example.org";
@@ -577,19 +617,35 @@ private slots:
         QCOMPARE(ReadText(source), std::string("new bytes, longer"));
         QCOMPARE(view->ListedPaths(), (std::vector<std::string>{"report.txt", "same.txt"}));
         QCOMPARE(view->Body()->toPlainText(), QStringLiteral("draft body"));
+        // A refreshed copy is in step with its source from then on.
+        boxes.answers = {kNoticeNo};
+        Doc().SetModifiedFlag(false);
+        Load(draft);
+        QCOMPARE(boxes.shown.size(), size_t(askedAgain ? 2 : 1));
     }
 
     // A refresh that cannot be made says so with the copy's path; the old
-    // copy stays whole.
+    // copy stays whole. A source that is no regular file is never read (a
+    // FIFO would hang the program).
+    void draftOutOfSyncRefreshFails_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("the source goes while the question is up") << false;
+        QTest::newRow("the source is a FIFO") << true;
+    }
     void draftOutOfSyncRefreshFails() {
+        QFETCH(bool, fifo);
         auto [copy, source] = StoredAttachment("report.txt", "old bytes");
         test::WriteFileBytes(source, Bytes("new bytes, longer"));
         Age(copy, 3600);
+        if (fifo) {
+            fs::remove(source);
+            QCOMPARE(::mkfifo(source.c_str(), 0600), 0);
+        }
         CMessageRecord draft;
         draft.AddAttachment("report.txt", copy.c_str(), source.c_str());
         boxes.answers = {kNoticeYes};
-        // The source goes while the question is up.
-        boxes.fault = [path = source] { fs::remove(path); };
+        if (!fifo)
+            boxes.fault = [path = source] { fs::remove(path); };
         Load(draft);
         QCOMPARE(boxes.shown.size(), size_t(2));
         QCOMPARE(boxes.shown[1].caption, std::string("Vantrel Error"));
@@ -1037,6 +1093,20 @@ private slots:
         // Copy with the focus in From takes the identity.
         view->OnCopy();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("zed@example.org"));
+        // SMTP Settings opens for the identity chosen in the form, not the
+        // one last stored.
+        QTest::keyClick(view->FromBox(), Qt::Key_Up);
+        QCOMPARE(view->FromBox()->currentText(), QStringLiteral("amy@example.org"));
+        QString smtpFor;
+        QTimer::singleShot(0, [&smtpFor] {
+            if (auto* dialog =
+                    qobject_cast<CSmtpServerSetupDlg*>(QApplication::activeModalWidget())) {
+                smtpFor = dialog->Address();
+                dialog->reject();
+            }
+        });
+        view->Action(ID_SMTP_SETTINGS)->trigger();
+        QCOMPARE(smtpFor, QStringLiteral("amy@example.org"));
     }
 
     // The body's context menu: Copy, Cut and Delete only over a selection,

@@ -78,12 +78,15 @@ private slots:
         QTest::newRow("space deletes the selected recipient")
             << list << 14 << QStringLiteral(" ") << QStringLiteral("ann@a.org; cy@c.org")
             << QString();
-        QTest::newRow("space deletes the last, Delete tidies the end")
-            << list << 25 << QStringLiteral(" \x7f") << QStringLiteral("ann@a.org; bob@b.org")
+        QTest::newRow("space deletes the last and tidies the end")
+            << list << 25 << QStringLiteral(" ") << QStringLiteral("ann@a.org; bob@b.org")
             << QString();
-        QTest::newRow("space deletes the first, Delete tidies the start")
-            << list << 3 << QStringLiteral(" \x7f") << QStringLiteral("bob@b.org; cy@c.org")
+        QTest::newRow("space deletes the first and tidies the start")
+            << list << 3 << QStringLiteral(" ") << QStringLiteral("bob@b.org; cy@c.org")
             << QString();
+        QTest::newRow("Delete at the end tidies a trailing separator")
+            << QStringLiteral("ann@a.org; bob@b.org;") << 21 << QStringLiteral("\x7f")
+            << QStringLiteral("ann@a.org; bob@b.org") << QString();
     }
     void recipientEdit() {
         QFETCH(QString, text);

@@ -143,21 +143,47 @@ TEST_F(SmtpDelivery, SmallMessageSetsTheStepFirst) {
     ASSERT_NE(step, progress.end());
 }
 
-TEST_F(SmtpDelivery, LineBreaksInAddressesOrSubjectSendNothing) {
+TEST_F(SmtpDelivery, LineBreaksInAddressesSendNothing) {
     test::RawSmtpPeer peer;
     peer.SetScript(
         {"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n"});
-    for (int field = 0; field < 4; ++field) {
+    for (int field = 0; field < 3; ++field) {
         SCOPED_TRACE(field);
         Use(Envelope(100), peer.Port());
-        std::string* target[] = {&job_.subject, &job_.senderAddress, &job_.recipientAddress,
-                                 &job_.attachmentName};
+        std::string* target[] = {&job_.senderAddress, &job_.recipientAddress, &job_.smtpServer};
         *target[field] += "\r\nRCPT TO:<eve@example.org>";
         CMailDeliveryAgent agent;
         EXPECT_EQ(agent.Send(&job_), E_DELIVERY_BAD_TEXT);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(peer.Received(), "");
+}
+
+// A subject pasted with line breaks reaches the server as one line: the mail
+// goes to its one recipient with its own headers and nothing added.
+TEST_F(SmtpDelivery, LineBreaksInTheSubjectGoAsSpaces) {
+    ASSERT_TRUE(test::Sink().Ready());
+    Use(Envelope(300), test::Sink().Port());
+    job_.subject = "Your\r\ndocuments\nBcc: eve@example.org\r\nRCPT TO:<eve@example.org>";
+    job_.attachmentName = "Secure\r\nMessage.qef";
+    const size_t before = test::Sink().Mails().size();
+    {
+        CMailDeliveryAgent agent;
+        ASSERT_EQ(agent.Send(&job_), S_OK) << agent.LastReply();
+    }
+    const auto mail = NewMail(before);
+    EXPECT_EQ(test::Sink().Envelope(mail),
+              (std::vector<std::string>{"bob@example.org", "ann@example.org"}));
+    const test::ParsedMail parsed = test::ParseWithPython(mail);
+    ASSERT_TRUE(parsed.ok) << parsed.output;
+    EXPECT_EQ(parsed.attachment, envelope_);
+    EXPECT_NE(parsed.headers.find(
+                  "\nSubject: Your documents Bcc: eve@example.org RCPT TO:<eve@example.org>\n"),
+              std::string::npos)
+        << parsed.headers;
+    EXPECT_EQ(parsed.headers.find("\nBcc:"), std::string::npos) << parsed.headers;
+    EXPECT_NE(parsed.headers.find("\nfilename: Secure Message.qef\n"), std::string::npos)
+        << parsed.headers;
 }
 
 TEST_F(SmtpDelivery, MissingPartsOfTheJob) {

@@ -175,6 +175,22 @@ TEST_F(RelayDelivery, BlanksAroundTheSubjectAndAddressesAreSignedAsTheRelayReads
     EXPECT_EQ(Stored().size(), 2u);
 }
 
+// A subject with line breaks is signed and sent as the one line the relay
+// reads: the relay takes the mail and stores it under that subject.
+TEST_F(RelayDelivery, ASubjectWithLineBreaksIsSignedAsOneLine) {
+    job_.subject = "Signed\r\npapers\nqel-rcpt-to: eve@example.org";
+    CKeyLookupTransaction lookup;
+    auto record = LookUp(lookup, job_.contentHash);
+    ASSERT_NE(record->approvalNumber, nullptr);
+    job_.recipientLookup = record.get();
+    CMailDeliveryAgent agent;
+    agent.SetHttpStack(HttpStack::Socket);
+    ASSERT_EQ(agent.Send(&job_), S_OK);
+    const auto mails = Stored();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, "Signed papers qel-rcpt-to: eve@example.org");
+}
+
 TEST_F(RelayDelivery, RefusedPostsStoreNothing) {
     CKeyLookupTransaction lookup;
     auto record = LookUp(lookup, job_.contentHash);

@@ -1,12 +1,13 @@
 // The MIME builder: the layout read back by Python's email package, the
-// Content-Length count, the boundary, the Date line and the refusal of texts
-// that would break a header.
+// Content-Length count, the boundary, the Date line, and texts that would
+// break a header: line breaks made spaces or the text refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 #include "foundation/files/TempFiles.h"
@@ -165,11 +166,15 @@ TEST(MimeBuilder, DateIsUtcInEnglishWhateverTheZone) {
     ::tzset();
 }
 
-TEST(MimeBuilder, LineBreaksInHeaderTextsAreRefusedBeforeAnythingIsWritten) {
-    const std::vector<std::string> texts = {"x\r\nBcc: eve@example.org", "x\nBcc: y", "x\rz",
-                                            std::string("x\0y", 3)};
-    for (const std::string& bad : texts) {
-        for (int field = 0; field < 4; ++field) {
+TEST(MimeBuilder, LineBreaksInAddressesAndNulsAreRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::string> breaks = {"x\r\nBcc: eve@example.org", "x\nBcc: y", "x\rz"};
+    const std::string nul("x\0y", 3);
+    for (int field = 0; field < 4; ++field) {
+        // A line break is refused in the addresses only; a NUL everywhere.
+        std::vector<std::string> texts = {nul};
+        if (field == 1 || field == 2)
+            texts.insert(texts.end(), breaks.begin(), breaks.end());
+        for (const std::string& bad : texts) {
             SCOPED_TRACE(field);
             JobFixture f(Bytes(100));
             std::string* target[] = {&f.job.subject, &f.job.senderAddress, &f.job.recipientAddress,
@@ -180,6 +185,64 @@ TEST(MimeBuilder, LineBreaksInHeaderTextsAreRefusedBeforeAnythingIsWritten) {
             EXPECT_FALSE(builder.IsReady());
             EXPECT_EQ(::lseek(f.output.get(), 0, SEEK_END), 0);
         }
+    }
+}
+
+// A subject or attachment name pasted with line breaks: each break goes out
+// as one space, so the mail has its own headers and no other, and the cover
+// text keeps its lines.
+TEST(MimeBuilder, LineBreaksInTheSubjectAndNameBecomeSpaces) {
+    struct Case {
+        const char* subject;
+        const char* name;
+        const char* shownSubject;
+        const char* shownName;
+    };
+    const Case cases[] = {
+        {"Hi\r\nBcc: eve@example.org", "Message.qef", "Hi Bcc: eve@example.org", "Message.qef"},
+        {"a\nb", "Message.qef", "a b", "Message.qef"},
+        {"a\rb", "Message.qef", "a b", "Message.qef"},
+        {"a\r\n\r\nTo: eve@example.org", "Message.qef", "a  To: eve@example.org", "Message.qef"},
+        {"a\n\rb", "Message.qef", "a  b", "Message.qef"},
+        {"Grüße\r\nBcc: eve@example.org", "Message.qef", "Grüße Bcc: eve@example.org",
+         "Message.qef"},
+        {"Quarterly figures", "Q1\r\nContent-Type: text/html.qef", "Quarterly figures",
+         "Q1 Content-Type: text/html.qef"},
+        {"Quarterly figures", "Über\nsicht.qef", "Quarterly figures", "Über sicht.qef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        SCOPED_TRACE(c.name);
+        JobFixture f(Bytes(100));
+        f.job.subject = c.subject;
+        f.job.attachmentName = c.name;
+        f.job.coverText = "line one\r\nBcc: stays in the text";
+        CMimeBuilder builder;
+        ASSERT_EQ(builder.Prepare(&f.job, f.output.get()), S_OK);
+        const std::filesystem::path mail = test::TestRoot() / "mail.eml";
+        const std::string message = f.Message(builder);
+        EXPECT_EQ(AnnouncedLength(builder.Header()), BytesAfterLengthLine(message));
+        test::WriteFileBytes(mail, std::vector<uint8_t>(message.begin(), message.end()));
+        const test::ParsedMail parsed = test::ParseWithPython(mail);
+        ASSERT_TRUE(parsed.ok) << parsed.output;
+        std::vector<std::string> names;
+        std::string subject;
+        std::istringstream lines(parsed.headers);
+        for (std::string line; std::getline(lines, line) && line.rfind("part1: ", 0) != 0;) {
+            names.push_back(line.substr(0, line.find(':')));
+            if (names.back() == "Subject")
+                subject = line.substr(9);
+        }
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"Date", "From", "Reply-To", "X-Mailer", "MIME-Version",
+                                            "To", "Subject", "Content-Type", "Content-Length"}));
+        EXPECT_EQ(subject, c.shownSubject);
+        EXPECT_NE(parsed.headers.find(std::string("\nfilename: ") + c.shownName + "\n"),
+                  std::string::npos)
+            << parsed.headers;
+        EXPECT_NE(parsed.headers.find("part2: application/x-vantrelmessage\n"), std::string::npos);
+        EXPECT_EQ(std::string(parsed.cover.begin(), parsed.cover.end()),
+                  "line one\nBcc: stays in the text");
     }
 }
 
