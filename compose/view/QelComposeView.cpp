@@ -1019,7 +1019,10 @@ int QelComposeView::AppendEmailId(CMessageRecord& record) {
         QTextCursor cursor(m_body->document());
         cursor.setPosition(at);
         m_body->setTextCursor(cursor);
-        m_body->ReplaceSelection(inserted, true);
+        // The ID text is in the body only for the copy: it is not the
+        // writer's change, so it is no undo record, and the writer's own
+        // last change stays the one an undo takes back.
+        m_body->ReplaceSelection(inserted, false);
         record.m_bodyText = S(m_body->toPlainText());
         record.m_bodyRichText = m_body->StreamOut(false);
         QTextCursor restore(m_body->document());
@@ -1027,6 +1030,8 @@ int QelComposeView::AppendEmailId(CMessageRecord& record) {
         restore.setPosition(at + static_cast<int>(inserted.size()), QTextCursor::KeepAnchor);
         if (restore.selectedText().size() == inserted.size())
             restore.removeSelectedText();
+        else
+            m_body->ForgetUndo();  // the body no longer reads as the record knew it
         m_picture->Insert(at);
         flags |= 1;
     }
@@ -1176,9 +1181,11 @@ void QelComposeView::OnDelete() {
         QTextCursor cursor = m_body->textCursor();
         if (!cursor.hasSelection()) {
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            m_body->setTextCursor(cursor);
         }
-        cursor.removeSelectedText();
-        m_body->setTextCursor(cursor);
+        // Replaced by nothing as an undoable change: an undo puts it back.
+        if (cursor.hasSelection())
+            m_body->ReplaceSelection(QString(), true);
     } else if (CRecipientEdit* recipients = RecipientEditOf(focus)) {
         recipients->del();
     } else if (focus == m_subject) {

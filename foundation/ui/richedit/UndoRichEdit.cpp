@@ -26,6 +26,59 @@ bool IsTypingKey(const QKeyEvent* event) {
     return !text.isEmpty() && text.at(0).isPrint();
 }
 
+// What a key takes out of the text without typing anything, found as the
+// edit's own key handling finds it: the record's kind (1 when the caret
+// stays before the removed text, 2 when it stood after it) and the range.
+// Cut and Delete over a selection take the selection; the word keys with
+// nothing selected take up to the next or from the previous word start;
+// Delete and Backspace alone take the character after or before the caret
+// (a surrogate pair, or what the caret steps over, as a whole). An empty
+// range: the key removes nothing. No kind: the key takes nothing out.
+struct KeyRemoval {
+    int kind = 0;
+    int from = 0;
+    int to = 0;
+};
+
+KeyRemoval RemovalOfKey(QKeyEvent* event, const QTextCursor& caret) {
+    const int start = caret.selectionStart();
+    const int end = caret.selectionEnd();
+    const bool selection = start != end;
+    QTextCursor reach = caret;
+    reach.clearSelection();
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        if (selection)
+            return {2, start, end};
+        const QTextDocument* document = caret.document();
+        int from = std::max(0, start - 1);
+        if (from > 0 && document->characterAt(from).isLowSurrogate() &&
+            document->characterAt(from - 1).isHighSurrogate())
+            --from;
+        return {2, from, start};
+    }
+    if (event == QKeySequence::Cut)
+        return {1, start, end};  // nothing selected, nothing cut
+    if (event == QKeySequence::Delete) {
+        if (selection)
+            return {1, start, end};
+        reach.movePosition(QTextCursor::NextCharacter);
+        return {1, start, reach.position()};
+    }
+    if (event == QKeySequence::DeleteEndOfWord) {
+        if (selection)
+            return {1, start, end};
+        reach.movePosition(QTextCursor::NextWord);
+        return {1, start, reach.position()};
+    }
+    if (event == QKeySequence::DeleteStartOfWord) {
+        if (selection)
+            return {2, start, end};
+        reach.movePosition(QTextCursor::PreviousWord);
+        return {2, reach.position(), start};
+    }
+    return {};
+}
+
 }  // namespace
 
 CUndoRichEdit::CUndoRichEdit(QWidget* parent) : CMessageTextCtrl(parent) {
@@ -40,12 +93,12 @@ bool CUndoRichEdit::CanUndo() const {
     return m_enabled && m_record != nullptr;
 }
 
-void CUndoRichEdit::RecordChange(int kind, int start, int end) {
+bool CUndoRichEdit::RecordChange(int kind, int start, int end) {
     if (kind == 1 && start >= TextLength()) {
-        return;  // Delete at the end deletes nothing
+        return false;  // Delete at the end deletes nothing
     }
     if (kind == 2 && start == end && start == 0) {
-        return;  // Backspace at the start
+        return false;  // Backspace at the start
     }
     if (!m_record) {
         m_record = std::make_unique<CUndoRecord>();
@@ -57,6 +110,8 @@ void CUndoRichEdit::RecordChange(int kind, int start, int end) {
     if (!keepSelection) {
         Capture();
     }
+    ++m_changes;
+    return true;
 }
 
 void CUndoRichEdit::Capture() {
@@ -131,30 +186,39 @@ void CUndoRichEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();  // no redo record
         return;
     }
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                       m_enabled && !isReadOnly();
+    const bool editable = m_enabled && !isReadOnly();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && editable;
     const QTextCursor before = textCursor();
+    const int lengthBefore = TextLength();
     bool typing = false;
-    if (plain) {
-        if (event->key() == Qt::Key_Delete) {
-            RecordChange(1, before.selectionStart(), before.selectionEnd());
-        } else if (event->key() == Qt::Key_Backspace) {
-            RecordChange(2, before.selectionStart(), before.selectionEnd());
-        } else if (IsTypingKey(event)) {
-            typing = true;
-            m_selectionStart = before.selectionStart();
-            m_selectionEnd = before.selectionEnd();
-            if (m_selectionStart != m_selectionEnd) {
-                RecordChange(4, m_selectionStart, m_selectionEnd);
-            }
+    // The length the text is to have after a key recorded as a removal; -1
+    // when this key recorded nothing, so the text is to keep its length.
+    int lengthAfter = -1;
+    const KeyRemoval removal = editable ? RemovalOfKey(event, before) : KeyRemoval{};
+    if (removal.kind != 0) {
+        if (removal.from < removal.to && RecordChange(removal.kind, removal.from, removal.to))
+            lengthAfter = lengthBefore - (removal.to - removal.from);
+    } else if (plain && IsTypingKey(event)) {
+        typing = true;
+        m_selectionStart = before.selectionStart();
+        m_selectionEnd = before.selectionEnd();
+        if (m_selectionStart != m_selectionEnd) {
+            RecordChange(4, m_selectionStart, m_selectionEnd);
         }
     }
+    const unsigned changes = m_changes;
     CMessageTextCtrl::keyPressEvent(event);
     // Recorded as the key is handled (an auto-repeated key has no key-up of
     // its own for each character).
     if (typing && m_enabled) {
         RecordChange(m_selectionStart == m_selectionEnd ? 0 : 3, m_selectionStart,
                      textCursor().selectionEnd());
+    } else if (!typing && m_changes == changes &&
+               TextLength() != (lengthAfter < 0 ? lengthBefore : lengthAfter)) {
+        // The key changed the text otherwise than recorded, or without a
+        // record of its own (a paste records itself): the record would put
+        // text back at a place that no longer holds what it points at.
+        ForgetUndo();
     }
 }
 
@@ -208,6 +272,19 @@ LResult CUndoRichEdit::OnWindowMessage(uint32_t message, WParam wParam, LParam l
         return 0;
     }
     return CMessageTextCtrl::OnWindowMessage(message, wParam, lParam);
+}
+
+bool CUndoRichEdit::OnMenuCommand(int id) {
+    const QTextCursor selection = textCursor();
+    if (id == kEditCutId && m_enabled && !isReadOnly() && selection.hasSelection())
+        RecordChange(1, selection.selectionStart(), selection.selectionEnd());
+    return CMessageTextCtrl::OnMenuCommand(id);
+}
+
+void CUndoRichEdit::OnTextChange(const TextChange& change) {
+    if (change.own)
+        ForgetUndo();
+    CMessageTextCtrl::OnTextChange(change);
 }
 
 void CUndoRichEdit::ApplyChosenFont(const ChosenFont& font) {

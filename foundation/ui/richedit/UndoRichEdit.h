@@ -11,6 +11,11 @@
 // Kind 3 (typing or a stream over a selection) keeps what the key-down or
 // the stream captured of the selection, so an undo puts the replaced text
 // back in place of the new one.
+//
+// Keys that take text out without typing (Delete, Backspace, Cut with
+// Ctrl+X or Shift+Del, Ctrl+Delete and Ctrl+Backspace for a word) record
+// exactly what they remove; a key that changes the text in a way not
+// recorded drops the record instead of leaving it at the wrong place.
 #pragma once
 
 #include <QTextDocumentFragment>
@@ -58,14 +63,22 @@ public:
     void StreamInUndoable(std::string_view rtf, bool selectionOnly);
 
     void ApplyChosenFont(const ChosenFont& font) override;
+    // The context menu's Cut is recorded as a removal of the selection.
+    bool OnMenuCommand(int id) override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
 protected:
+    // A word the spelling replaced (a suggestion taken, the spelling
+    // dialog) is no change of the writer's and may have moved the text the
+    // record points at: the record goes.
+    void OnTextChange(const TextChange& change) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void RecordChange(int kind, int start, int end);
+    // False when there was nothing to record (Delete at the end, Backspace
+    // at the start); the record is then left as it was.
+    bool RecordChange(int kind, int start, int end);
     void Capture();
 
     std::unique_ptr<CUndoRecord> m_record;
@@ -73,6 +86,7 @@ private:
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     int m_streamStart = 0;
+    unsigned m_changes = 0;  // changes recorded so far
 };
 
 }  // namespace vantrel

@@ -171,6 +171,29 @@ class ComposeViewTest : public QObject {
         view->OnUpdate(kHintComposeLoad, const_cast<CMessageRecord*>(&record));
     }
 
+    // Bob's reply to Ann's "Figures": Bob is an identity with the e-mail ID
+    // text "Bob Jones\r\nExample Ltd.", so the picture goes in front of
+    // the quote. Null when the identity could not be made.
+    std::unique_ptr<CMessageRecord> ReplyWithEmailId() {
+        CNoKeyPublisher publisher;
+        std::string path;
+        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        const bool made = CreateIdentity("bob@example.org", "correct horse battery", now - 60,
+                                         86400u * 365, publisher, path) == S_OK &&
+                          WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd.") == S_OK;
+        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
+        CMessageRecord shown;
+        shown.m_from = "ann@example.org";
+        shown.m_ownAddress = "bob@example.org";
+        shown.m_to = "bob@example.org";
+        shown.m_publicSubject = "Figures";
+        shown.m_bodyText = "Quoted.";
+        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        if (!made)
+            reply.reset();
+        return reply;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(LoadTheme());
@@ -460,6 +483,53 @@ private slots:
                 QApplication::focusWidget() == view->Body());
     }
 
+    // Edit > Cut and Edit > Delete in the body are undone as the writer's
+    // last change: the removed text comes back where it was, with its
+    // formats, after an earlier typing further on.
+    void cutAndDeleteCommandsAreUndone() {
+        QTextEdit* body = view->Body();
+        Type(body, QStringLiteral("abcdefghij"));
+        QTest::keyClick(body, Qt::Key_Home);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(body, Qt::Key_Right);
+        QTest::keyClicks(body, QStringLiteral("X"));
+        QTextCursor bold(body->document());
+        bold.setPosition(1, QTextCursor::KeepAnchor);
+        QTextCharFormat heavy;
+        heavy.setFontWeight(QFont::Bold);
+        bold.mergeCharFormat(heavy);
+        QTest::keyClick(body, Qt::Key_Home);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(body, Qt::Key_Right, Qt::ShiftModifier);
+        view->UpdateCommands();
+        QVERIFY(view->Action(ID_COMPOSE_CUT)->isEnabled());
+        view->Action(ID_COMPOSE_CUT)->trigger();
+        QCOMPARE(body->toPlainText(), QStringLiteral("deXfghij"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        view->UpdateCommands();
+        QVERIFY(view->Action(ID_COMPOSE_UNDO)->isEnabled());
+        QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), QStringLiteral("abcdeXfghij"));
+        QTextCursor first(body->document());
+        first.setPosition(1);
+        QVERIFY(first.charFormat().fontWeight() >= QFont::Bold);
+        QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), QStringLiteral("abcdeXfghij"));  // one undo only
+        // Delete of a selection, and of the next character.
+        QTest::keyClick(body, Qt::Key_End);
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(body, Qt::Key_Left, Qt::ShiftModifier);
+        view->Action(ID_COMPOSE_DELETE)->trigger();
+        QCOMPARE(body->toPlainText(), QStringLiteral("abcdeXfgh"));
+        QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), QStringLiteral("abcdeXfghij"));
+        QTest::keyClick(body, Qt::Key_Home);
+        view->Action(ID_COMPOSE_DELETE)->trigger();
+        QCOMPARE(body->toPlainText(), QStringLiteral("bcdeXfghij"));
+        QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->toPlainText(), QStringLiteral("abcdeXfghij"));
+    }
+
     // The attachment list: Remove with a selection, Open Attachment with
     // exactly one; Copy puts the selected paths on the clipboard.
     void attachmentSelectionRules() {
@@ -702,21 +772,8 @@ private slots:
     // only, put back when a draft is loaded, and toggled without making the
     // message modified.
     void emailIdPicture() {
-        CNoKeyPublisher publisher;
-        std::string path;
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        QCOMPARE(CreateIdentity("bob@example.org", "correct horse battery", now - 60, 86400u * 365,
-                                publisher, path),
-                 S_OK);
-        QCOMPARE(WriteEmailIdFile("bob@example.org", "Bob Jones\r\nExample Ltd."), S_OK);
-        hub.UpdateAllViews(kHintComposeIdentities, nullptr);
-        CMessageRecord shown;
-        shown.m_from = "ann@example.org";
-        shown.m_ownAddress = "bob@example.org";
-        shown.m_to = "bob@example.org";
-        shown.m_publicSubject = "Figures";
-        shown.m_bodyText = "Quoted.";
-        auto reply = CreateReply(shown, ReplyKind::Reply, {}, true, {});
+        auto reply = ReplyWithEmailId();
+        QVERIFY(reply != nullptr);
         Load(*reply);
         QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
         const int at = view->GetEmailIdPosition();
@@ -764,6 +821,44 @@ private slots:
         QCOMPARE(ReadConfigFlag(kConfigAttachEmailId, flag), 0);
         QCOMPARE(flag, 0);
         QVERIFY(!Doc().IsModified());
+    }
+
+    // Send puts the e-mail ID text in place of the picture for the copy and
+    // takes it out again: the body reads as before, and an undo takes back
+    // only the writer's own last change, or nothing when there is none.
+    void undoAfterSendTakesBackOnlyTheWritersChange() {
+        auto reply = ReplyWithEmailId();
+        QVERIFY(reply != nullptr);
+        int sends = 0;
+        QelComposeView::SetSendWizard([&](QWidget*, CMessageRecord&) {
+            ++sends;
+            return IDOK;
+        });
+        QTextEdit* body = view->Body();
+        for (const QString& typed : {QString(), QStringLiteral("Thanks")}) {
+            Load(*reply);
+            QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+            const int at = view->GetEmailIdPosition();
+            body->setFocus();
+            QTest::keyClick(body, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClicks(body, typed);
+            const QString before = BodyPositionText(*body->document());
+            const QString html = body->toHtml();
+            QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(BodyPositionText(*body->document()), before);
+            QCOMPARE(body->toHtml(), html);
+            QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+            // Without typing nothing is undone; else the last typed letter.
+            const QString undone =
+                typed.isEmpty() ? before : QString(before).remove(typed.size() - 1, 1);
+            QCOMPARE(BodyPositionText(*body->document()), undone);
+            QCOMPARE(view->PictureMode(), kEmailIdPicturePresent);
+            QCOMPARE(view->GetEmailIdPosition(), at + std::max<int>(0, typed.size() - 1));
+            QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(BodyPositionText(*body->document()), undone);
+            QVERIFY(undone.contains(QStringLiteral("\n\n--- Original Message ---")));
+        }
+        QCOMPARE(sends, 2);
     }
 
     // Pastes at the limit: the paste is cut, the text already there stays.

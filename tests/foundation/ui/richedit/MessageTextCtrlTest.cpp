@@ -529,6 +529,118 @@ private slots:
         QCOMPARE(LinkTexts(*edit), QStringList{"www.example.com"});
     }
 
+    // Each key that takes text out without typing leaves a record that
+    // brings back exactly what it took, formats and all, after an earlier
+    // "X" was typed further on; a key that takes out nothing leaves the
+    // typing's record in place, and one that changes the text unrecorded
+    // drops the record rather than leave it pointing at the wrong place.
+    void keysThatTakeTextOutUndoToIt_data() {
+        QTest::addColumn<QString>("text");  // its first three characters bold
+        QTest::addColumn<int>("typeAt");
+        QTest::addColumn<int>("from");  // the selection, or the caret
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("afterKey");
+        QTest::addColumn<QString>("afterUndo");
+        const QString words = QStringLiteral("one two three");
+        const QString typed = QStringLiteral("one two tXhree");
+        const QString rest = QStringLiteral("two tXhree");
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("Ctrl+X") << words << 9 << 0 << 4 << int(Qt::Key_X) << ctrl << rest << typed;
+        QTest::newRow("Shift+Del")
+            << words << 9 << 0 << 4 << int(Qt::Key_Delete) << shift << rest << typed;
+        QTest::newRow("Delete") << words << 9 << 0 << 4 << int(Qt::Key_Delete) << 0 << rest
+                                << typed;
+        QTest::newRow("Backspace")
+            << words << 9 << 0 << 4 << int(Qt::Key_Backspace) << 0 << rest << typed;
+        QTest::newRow("Ctrl+Delete, word")
+            << words << 9 << 0 << 0 << int(Qt::Key_Delete) << ctrl << rest << typed;
+        QTest::newRow("Ctrl+Backspace, word")
+            << words << 9 << 4 << 4 << int(Qt::Key_Backspace) << ctrl << rest << typed;
+        QTest::newRow("Ctrl+Delete, selection") << words << 9 << 1 << 2 << int(Qt::Key_Delete)
+                                                << ctrl << QStringLiteral("oe two tXhree") << typed;
+        QTest::newRow("Shift+Del, nothing selected")
+            << words << 9 << 0 << 0 << int(Qt::Key_Delete) << shift << typed << words;
+        QTest::newRow("Ctrl+Backspace at the start")
+            << words << 9 << 0 << 0 << int(Qt::Key_Backspace) << ctrl << typed << words;
+        // A character outside the basic plane is two positions: both go and
+        // both come back.
+        const QString face = QStringLiteral("one \U0001F600 two");
+        const QString faceTyped = QString(face).insert(10, QLatin1Char('X'));
+        QTest::newRow("Delete before a pair") << face << 10 << 4 << 4 << int(Qt::Key_Delete) << 0
+                                              << QStringLiteral("one  twoX") << faceTyped;
+        QTest::newRow("Backspace after a pair") << face << 10 << 6 << 6 << int(Qt::Key_Backspace)
+                                                << 0 << QStringLiteral("one  twoX") << faceTyped;
+        // Typed with Alt: unrecorded, so nothing is undone.
+        QTest::newRow("Alt+Q") << words << 9 << 0 << 0 << int(Qt::Key_Q) << int(Qt::AltModifier)
+                               << QStringLiteral("qone two tXhree")
+                               << QStringLiteral("qone two tXhree");
+    }
+    void keysThatTakeTextOutUndoToIt() {
+        QFETCH(QString, text);
+        QFETCH(int, typeAt);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, afterKey);
+        QFETCH(QString, afterUndo);
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->SetText(text);
+        QTextCursor bold(edit->document());
+        bold.setPosition(3, QTextCursor::KeepAnchor);
+        QTextCharFormat heavy;
+        heavy.setFontWeight(QFont::Bold);
+        bold.mergeCharFormat(heavy);
+        Select(*edit, typeAt, typeAt);
+        QTest::keyClicks(edit, "X");
+        Select(*edit, from, to);
+        QTest::keyClick(edit, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(edit->toPlainText(), afterKey);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), afterUndo);
+        QVERIFY(!edit->CanUndo());
+        if (afterUndo.startsWith(QStringLiteral("one"))) {
+            QVERIFY(IsBoldAt(*edit, 0));
+            QVERIFY(IsBoldAt(*edit, 2));
+            QVERIFY(!IsBoldAt(*edit, 3));
+        }
+    }
+
+    // The context menu's Cut is undone like the keys; a spelling suggestion
+    // taken from the menu moves the text after the word, so the earlier
+    // typing's record goes rather than take out a character of the text.
+    void contextMenuCutAndSuggestionsLeaveNoStaleRecord() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->EnableCheckAsYouType(true);
+        edit->SetText("We untill it");
+        Select(*edit, 10, 10);
+        QTest::keyClicks(edit, "X");
+        Select(*edit, 0, 3);
+        QVERIFY(edit->OnMenuCommand(kEditCutId));
+        QCOMPARE(edit->toPlainText(), QString("untill Xit"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("We untill Xit"));
+        Select(*edit, 11, 11);
+        QTest::keyClicks(edit, "s");
+        const QPoint at = PointOf(*edit, 5);
+        std::unique_ptr<QMenu> menu(edit->CreateContextMenu(at));
+        QAction* first = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == kSpellSuggestionFirstId)
+                first = a;
+        }
+        QVERIFY(first != nullptr);
+        QCOMPARE(first->text(), QString("until"));
+        QVERIFY(edit->OnMenuCommand(kSpellSuggestionFirstId));
+        QCOMPARE(edit->toPlainText(), QString("We until Xsit"));
+        QVERIFY(!edit->CanUndo());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString("We until Xsit"));
+    }
+
     // The recipient fields' edit holds one line that wraps: Return is left
     // to the form, pasted line breaks become spaces, nothing goes in past
     // the length limit, and the height it asks for at a width is the height
