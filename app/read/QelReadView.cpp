@@ -753,12 +753,16 @@ void QelReadView::OnOpenSelected() {
         (void)RegisterTempFile(written);
         // Only a document opens, by the desktop's handler for its type:
         // nothing received is ever run.
-        if (OpenChosenDocument(Q(written)) == OpenStatus::Opened) {
+        const OpenStatus status = OpenChosenDocument(Q(written));
+        if (status == OpenStatus::Opened) {
             return;
         }
+        // Not a document the program opens, or one the desktop could not
+        // open: each says which.
+        const uint32_t why =
+            status == OpenStatus::Failed ? kStrAttachmentOpenFailed : kStrCannotOpenAttachment;
         const std::string text =
-            FormatText(Text(kStrCannotOpenAttachment,
-                            "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
+            FormatText(Text(why, "Vantrel is unable to open the attachment:\n<B>%s</B>.\n"),
                        {EscapeMarkup(entry)});
         if (ShowBox(this, Text(kStrOpeningAttachmentCaption, "Opening Attachment"), text,
                     kMessageButtonYes | kMessageButtonNo) == kMessageButtonYes) {

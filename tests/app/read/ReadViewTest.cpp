@@ -434,6 +434,15 @@ private slots:
         QVERIFY(boxes.shown[0].text.find("c-tool.sh") != std::string::npos);
         QVERIFY(boxes.shown[0].text.find("never run") != std::string::npos);
         QCOMPARE(test::ReadFileBytes(out), Bytes("#!/bin/sh\necho hi\n"));
+        // A document the desktop cannot open is not called a refusal.
+        SetOpenerLauncher([](const QUrl&) { return false; });
+        list->setCurrentRow(0);
+        boxes.answers = {kNoticeNo};
+        QTest::mouseClick(Control(view, kReadOpenSelected), Qt::LeftButton);
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QVERIFY(boxes.shown[1].text.find("a-report.pdf") != std::string::npos);
+        QVERIFY(boxes.shown[1].text.find("The desktop could not open it") != std::string::npos);
+        QVERIFY(boxes.shown[1].text.find("never run") == std::string::npos);
     }
 
     void copyPutsExactlyTheSelectedCharacters() {
