@@ -58,6 +58,8 @@ QelMainFrame::QelMainFrame(ShellDocument* document, QWidget* parent)
     : WindowMessageTarget<QMainWindow>(parent), m_document(document) {
     setObjectName(QStringLiteral("QelMainFrame"));
     setWindowTitle(QStringLiteral("Vantrel"));
+    // Sees a key before the shortcuts do (AltAccelerator).
+    QCoreApplication::instance()->installEventFilter(this);
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     for (size_t i = 0; i < std::size(kIndicatorIds); ++i) {
@@ -260,6 +262,37 @@ void QelMainFrame::keyPressEvent(QKeyEvent* event) {
         RefreshLockIndicators();
     }
     WindowMessageTarget<QMainWindow>::keyPressEvent(event);
+}
+
+QAction* QelMainFrame::AltAccelerator(const QKeyEvent& key) const {
+    if ((key.modifiers() & Qt::AltModifier) == 0)
+        return nullptr;
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : m_accelerators) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return action;
+    }
+    return nullptr;
+}
+
+bool QelMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return WindowMessageTarget<QMainWindow>::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget == nullptr || widget->window() != this)
+        return WindowMessageTarget<QMainWindow>::eventFilter(watched, event);
+    QAction* action = AltAccelerator(*key);
+    if (action == nullptr)
+        return WindowMessageTarget<QMainWindow>::eventFilter(watched, event);
+    if (type == QEvent::ShortcutOverride) {
+        // Taken from the shortcuts: the key comes back as a key press.
+        key->accept();
+        return true;
+    }
+    action->trigger();
+    return true;
 }
 
 bool QelMainFrame::event(QEvent* event) {

@@ -79,8 +79,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    // The shown view's Alt keys come before the menu bar's and the buttons'
+    // mnemonics, as an accelerator table does: in Compose, Alt+T attaches
+    // though "&Tools" and "A&ttach" name T as well.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The shown view's enabled command on `key` when it holds Alt, else null.
+    QAction* AltAccelerator(const QKeyEvent& key) const;
     void SavePlacement();
     void AddAboutCommand(QMenu* help);
     QLabel* Indicator(int id) const;

@@ -488,7 +488,6 @@ void QelComposeView::BuildMenus() {
         QKeySequence keys;
         std::function<void()> run;
     } keys[] = {
-        {ID_SIG_MANAGER, QKeySequence(Qt::ALT | Qt::Key_Z), [this] { (void)OnSigManager(); }},
         {ID_COMPOSE_OVERWRITE, QKeySequence(Qt::Key_Insert), [this] { OnToggleOverwrite(); }},
         {ID_COMPOSE_NEXT_PANE, QKeySequence(Qt::Key_F6), [this] { MovePane(1); }},
         {ID_COMPOSE_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { MovePane(-1); }},

@@ -13,10 +13,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -33,6 +36,7 @@
 #include "app/read/rules/ReadCommands.h"
 #include "app/seams/Notifier.h"
 #include "app/seams/ViewHub.h"
+#include "app/shell/QelMainFrame.h"
 #include "app/shell/QelMainView.h"
 #include "app/shell/dialogs/SmtpServerSetupDlg.h"
 #include "compose/view/ComposeAttachList.h"
@@ -356,6 +360,63 @@ private slots:
         view->Body()->setFocus();
         QTest::keyClick(view->Body(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(BodyObjectPositions(*view->Body()->document()).size(), size_t{1});
+    }
+
+    // In the program's window the view's Alt keys come before the menu
+    // bar's and the buttons' mnemonics on the same letters ("&Tools" and
+    // "A&ttach" on T, "&Message" on M, "T&o:" and "L&ookup" on O): each key
+    // runs its command once, and no button is pressed for it.
+    void altKeysComeBeforeTheMnemonics_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("button");
+        QTest::newRow("Alt+T attaches files")
+            << int(Qt::Key_T) << ID_COMPOSE_ATTACH_FILES << int(kComposeAttachFile);
+        QTest::newRow("Alt+L attaches a file list")
+            << int(Qt::Key_L) << ID_COMPOSE_ATTACH_LIST << int(kComposeAttachList);
+        QTest::newRow("Alt+O looks up addresses")
+            << int(Qt::Key_O) << ID_COMPOSE_LOOKUP << int(kComposeToButton);
+        QTest::newRow("Alt+K checks the spelling")
+            << int(Qt::Key_K) << ID_COMPOSE_CHECK_SPELLING << int(kComposeSpellCheck);
+        QTest::newRow("Alt+M toggles the picture") << int(Qt::Key_M) << 0 << 0;
+    }
+    void altKeysComeBeforeTheMnemonics() {
+        QFETCH(int, key);
+        QFETCH(int, command);
+        QFETCH(int, button);
+        QelMainFrame frame(&shell);
+        frame.LoadFrame();
+        frame.CreateMainView();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        auto* compose = qobject_cast<QelComposeView*>(frame.MainView()->View(kViewCompose));
+        QVERIFY(compose != nullptr);
+        compose->SubjectEdit()->setFocus();
+        // Whatever the command opens is closed again.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        closer.start(20);
+        QSignalSpy triggered(command != 0 ? compose->Action(command) : new QAction(&frame),
+                             &QAction::triggered);
+        QSignalSpy pressed(button != 0 ? static_cast<QPushButton*>(Control(compose, button))
+                                       : new QPushButton(&frame),
+                           &QPushButton::clicked);
+        QSignalSpy lookup(static_cast<QPushButton*>(Control(compose, kComposeLookup)),
+                          &QPushButton::clicked);
+        const int mode = compose->PictureMode();
+        QTest::keyClick(compose->SubjectEdit(), static_cast<Qt::Key>(key), Qt::AltModifier);
+        if (command != 0) {
+            QCOMPARE(triggered.count(), 1);
+        } else {
+            QVERIFY(compose->PictureMode() != mode);
+        }
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(lookup.count(), 0);
+        QVERIFY(frame.menuBar()->activeAction() == nullptr);  // no menu opened
     }
 
     // Enter walks To, Cc, subject, body, each with its text selected.
