@@ -1,5 +1,6 @@
 #include "foundation/ui/richedit/UndoRichEdit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -220,6 +221,13 @@ void CUndoRichEdit::keyPressEvent(QKeyEvent* event) {
         // text back at a place that no longer holds what it points at.
         ForgetUndo();
     }
+}
+
+void CUndoRichEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const int length = TextLength();
+    CMessageTextCtrl::inputMethodEvent(event);
+    if (TextLength() != length || !event->commitString().isEmpty())
+        ForgetUndo();
 }
 
 void CUndoRichEdit::insertFromMimeData(const QMimeData* source) {

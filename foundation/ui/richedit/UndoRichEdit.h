@@ -73,6 +73,9 @@ protected:
     // record points at: the record goes.
     void OnTextChange(const TextChange& change) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Text an input method puts in (a composed or dead-key character) has no
+    // record of its own: the record goes rather than point at moved text.
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

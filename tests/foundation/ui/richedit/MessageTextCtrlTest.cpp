@@ -609,6 +609,25 @@ private slots:
         }
     }
 
+    // A character an input method commits before the typing's record moves
+    // the text the record points at: the record goes.
+    void inputMethodTextLeavesNoStaleRecord() {
+        auto* edit = NewEdit<CUndoRichEdit>();
+        edit->SetText("cafe menu");
+        Select(*edit, 5, 5);
+        QTest::keyClicks(edit, "X");
+        Select(*edit, 0, 0);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("\xC3\xA9"));
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->toPlainText(), QString::fromUtf8("\xC3\xA9"
+                                                        "cafe Xmenu"));
+        QVERIFY(!edit->CanUndo());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), QString::fromUtf8("\xC3\xA9"
+                                                        "cafe Xmenu"));
+    }
+
     // The context menu's Cut is undone like the keys; a spelling suggestion
     // taken from the menu moves the text after the word, so the earlier
     // typing's record goes rather than take out a character of the text.
