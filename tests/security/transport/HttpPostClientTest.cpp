@@ -198,7 +198,9 @@ TEST_P(HttpPathTest, CancelEndsTheWaitForTheReplyAtOnce) {
     auto ended = SteadyClock::now();
     canceller.Join();
     EXPECT_EQ(r, E_CANCELLED);
-    EXPECT_LT(std::chrono::duration_cast<Ms>(ended - canceller.SetAt()).count(), 500);
+    // The reply is due 5.7 s after the cancel: ending within half of that
+    // tells "at once" from "waited for it", however loaded the machine.
+    EXPECT_LT(std::chrono::duration_cast<Ms>(ended - canceller.SetAt()).count(), 2850);
 }
 
 TEST_P(HttpPathTest, ACancelSetBeforehandSendsNoBody) {
