@@ -9,6 +9,21 @@
 
 namespace vantrel {
 
+namespace {
+
+// How the edit holds a "-": no line breaks after it.
+constexpr char16_t kShownHyphen = 0x2011;
+
+QString Shown(QString text) {
+    return text.replace(QLatin1Char('-'), QChar(kShownHyphen));
+}
+
+QString Given(QString text) {
+    return text.replace(QChar(kShownHyphen), QLatin1Char('-'));
+}
+
+}  // namespace
+
 QString OneLine(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     for (const QChar brk : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator),
@@ -31,8 +46,12 @@ COverwriteEdit::COverwriteEdit(QWidget* parent) : QTextEdit(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QString COverwriteEdit::text() const {
+    return Given(toPlainText());
+}
+
 void COverwriteEdit::setText(const QString& text) {
-    QString line = OneLine(text).left(m_maxLength);
+    const QString line = Shown(OneLine(text).left(m_maxLength));
     if (line != toPlainText())
         setPlainText(line);
     setCursorPosition(static_cast<int>(line.size()));
@@ -74,7 +93,7 @@ bool COverwriteEdit::hasSelectedText() const {
 }
 
 QString COverwriteEdit::selectedText() const {
-    return textCursor().selectedText();
+    return Given(textCursor().selectedText());
 }
 
 int COverwriteEdit::selectionStart() const {
@@ -106,14 +125,14 @@ int COverwriteEdit::Room() const {
 
 void COverwriteEdit::insert(const QString& text) {
     QTextCursor cursor = textCursor();
-    cursor.insertText(OneLine(text).left(Room()));
+    cursor.insertText(Shown(OneLine(text).left(Room())));
     setTextCursor(cursor);
 }
 
 void COverwriteEdit::setMaxLength(int length) {
     m_maxLength = std::max(0, length);
     if (toPlainText().size() > m_maxLength)
-        setText(toPlainText());
+        setText(text());
 }
 
 int COverwriteEdit::HeightForWidth(int width) const {
@@ -156,9 +175,16 @@ void COverwriteEdit::keyPressEvent(QKeyEvent* event) {
         // Typing replaces the character after the caret.
         setSelection(cursorPosition(), 1);
     }
-    if (character && Room() < typed.size() &&
-        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+    const bool plain =
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    if (character && plain && Room() < typed.size()) {
         event->accept();  // full: the character is dropped, as a line edit does
+        return;
+    }
+    if (character && plain && typed.contains(QLatin1Char('-')) && !isReadOnly()) {
+        event->accept();
+        insert(typed);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::keyPressEvent(event);

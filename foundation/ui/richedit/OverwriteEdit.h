@@ -3,6 +3,11 @@
 // lines as it needs. Return never breaks the line (it is left to the form),
 // and text pasted or dropped in has its line breaks turned into spaces.
 //
+// Lines break only at spaces (or anywhere inside a word longer than a
+// line), never after a hyphen inside an address: the edit shows each "-" as
+// a non-breaking hyphen, one character for one, and gives "-" back in its
+// text, its selection and what it copies.
+//
 // It offers the line-edit calls the recipient rules work with; positions
 // count UTF-16 characters of the text.
 //
@@ -22,7 +27,7 @@ public:
     explicit COverwriteEdit(QWidget* parent = nullptr);
 
     // The text, with the caret at its end after setText (as a line edit).
-    QString text() const { return toPlainText(); }
+    QString text() const;
     void setText(const QString& text);
 
     int cursorPosition() const;

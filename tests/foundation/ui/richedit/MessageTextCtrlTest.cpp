@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QtMath>
 #include <QtTest>
 #include <memory>
@@ -696,6 +697,36 @@ private slots:
         edit.resize(200, wrapped);
         QCOMPARE(qCeil(edit.document()->size().height()) + 2 * edit.frameWidth(), wrapped);
         QCOMPARE(edit.verticalScrollBar()->maximum(), 0);
+    }
+
+    // A list wraps between recipients, never after a hyphen inside an
+    // address; the text, the selection and a copy keep the "-".
+    void overwriteEditWrapsBetweenRecipients() {
+        const QString list = QStringLiteral("x@a.org; the-board@b.org");
+        COverwriteEdit edit;
+        edit.setText(list);
+        QCOMPARE(edit.text(), list);
+        // Room for "x@a.org; the-bo" only: the second address cannot end the
+        // first line.
+        const int room = QFontMetrics(edit.font()).horizontalAdvance("x@a.org; the-bo");
+        const int width =
+            room + 2 * edit.frameWidth() + 2 * qCeil(edit.document()->documentMargin());
+        edit.resize(width, edit.HeightForWidth(width));
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const QTextLayout* layout = edit.document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() >= 2);
+        QCOMPARE(layout->lineAt(1).textStart(), 9);  // "the-board@b.org" starts line two
+        edit.selectAll();
+        QCOMPARE(edit.selectedText(), list);
+        edit.copy();
+        QCOMPARE(QApplication::clipboard()->text(), list);
+        edit.setText(QString());
+        QTest::keyClicks(&edit, "a-b");
+        QCOMPARE(edit.text(), QString("a-b"));
+        QApplication::clipboard()->setText("c-d");
+        edit.paste();
+        QCOMPARE(edit.text(), QString("a-bc-d"));
     }
 
     void overwriteEditTypesInInsertMode() {
