@@ -136,18 +136,25 @@ void COverwriteEdit::setMaxLength(int length) {
 }
 
 int COverwriteEdit::HeightForWidth(int width) const {
-    // Laid out apart from the edit, with its font, margins and wrapping, so
-    // the answer holds before the edit itself has been given that width.
-    QTextDocument measure;
-    measure.setDefaultFont(document()->defaultFont());
-    measure.setDocumentMargin(document()->documentMargin());
-    measure.setDefaultTextOption(document()->defaultTextOption());
-    measure.setPlainText(toPlainText());
     const QMargins margins = viewportMargins();
     const int frame = frameWidth();
-    const int textWidth = width - 2 * frame - margins.left() - margins.right();
-    measure.setTextWidth(std::max(1, textWidth));
-    return qCeil(measure.size().height()) + 2 * frame + margins.top() + margins.bottom();
+    const int textWidth = std::max(1, width - 2 * frame - margins.left() - margins.right());
+    const QString text = toPlainText();
+    const QFont font = document()->defaultFont();
+    // The form asks after every change of either field and again as it
+    // lays out: the last answer serves while text, width and font stay.
+    if (textWidth != m_measured.width || text != m_measured.text || font != m_measured.font) {
+        // Laid out apart from the edit, with its font, margins and
+        // wrapping, so the answer holds before the edit has that width.
+        QTextDocument measure;
+        measure.setDefaultFont(font);
+        measure.setDocumentMargin(document()->documentMargin());
+        measure.setDefaultTextOption(document()->defaultTextOption());
+        measure.setPlainText(text);
+        measure.setTextWidth(textWidth);
+        m_measured = {text, textWidth, font, qCeil(measure.size().height())};
+    }
+    return m_measured.height + 2 * frame + margins.top() + margins.bottom();
 }
 
 QSize COverwriteEdit::sizeHint() const {

@@ -16,6 +16,7 @@
 // in insert mode and the Insert key changes nothing.
 #pragma once
 
+#include <QFont>
 #include <QTextEdit>
 
 namespace vantrel {
@@ -71,6 +72,14 @@ private:
     int Room() const;
 
     int m_maxLength = 32767;
+    // The last text laid out by HeightForWidth and its height.
+    struct Measured {
+        QString text;
+        int width = -1;
+        QFont font;
+        int height = 0;
+    };
+    mutable Measured m_measured;
 };
 
 // `text` as one line: every line break (CR LF, CR, LF or a Unicode line or

@@ -46,27 +46,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TypedPhrase : public IPassPhrasePrompt {
-public:
-    std::string PassPhraseText() const override { return test::kTestPassPhrase; }
-};
-
-// The open wizard without its windows.
-class LogicWizard : public OpenWizardPort {
-public:
-    bool ChooseMessageFile(NoticeOwner, std::string*) override { return false; }
-    bool RunOpenWizard(NoticeOwner, const std::string& path, OpenWizardAnswer* answer) override {
-        COpenIdentification id;
-        if (ReceiptTypeForResult(id.Identify(path)) < 0)
-            return false;
-        if (id.OpenWithOwnKey(&answer->decryptedFile) != 0)
-            return false;
-        answer->ownAddress = id.Address();
-        answer->kind = id.AnsweredType(true);
-        return true;
-    }
-};
-
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
     uint32_t x = seed * 2654435761u + 1;
@@ -120,8 +99,8 @@ class SendRoadTest : public QObject {
     }
 
     test::UseLoopbackPoster poster;
-    TypedPhrase prompt;
-    LogicWizard wizard;
+    test::TypedPhrase prompt;
+    test::LogicWizard wizard;
     std::unique_ptr<test::ScriptedNotifier> boxes;
     std::string ann, bob, carol, dave;
     fs::path in;

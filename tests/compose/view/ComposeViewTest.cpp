@@ -56,6 +56,7 @@
 #include "platform/qt/WindowMessages.h"
 #include "security/keystore/AddressFiles.h"
 #include "tests/app/model/ModelTestSupport.h"
+#include "tests/app/shell/MainViewHub.h"
 #include "tests/app/shell/StandInDocument.h"
 #include "tests/support/ScriptedNotifier.h"
 #include "tests/support/TestEnvironment.h"
@@ -66,23 +67,6 @@ using namespace vantrel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The document's hints reach the main view's mail views, as in the program.
-class Hub : public ViewHub {
-public:
-    void UpdateAllViews(int hint, void* object) override {
-        hints.push_back(hint);
-        if (main == nullptr)
-            return;
-        main->OnUpdate(hint, object);
-        for (int id : {kViewCompose, kViewRead, kViewAddressBook, kViewDrafts}) {
-            if (VantrelFormView* view = main->View(id))
-                view->OnUpdate(hint, object);
-        }
-    }
-    QelMainView* main = nullptr;
-    std::vector<int> hints;
-};
 
 class DraftWizard : public SaveDraftWizardPort {
 public:
@@ -141,7 +125,7 @@ class ComposeViewTest : public QObject {
     std::unique_ptr<QelMainView> main;
     QelComposeView* view = nullptr;
     std::unique_ptr<QelEmailDoc> doc;
-    Hub hub;
+    test::MainViewHub hub;
     test::StandInDocument shell;
     test::ScriptedNotifier boxes;
     DraftWizard wizard;
