@@ -64,7 +64,6 @@ void CQelImportStartStep::CreateControls() {
     m_list->setFont(ThemeFont(kStepTextFont));
     SetControlId(m_list, kImportSourceListId);
     m_list->setToolTip(StepText(kStrImportSourceTip));
-    m_note = MakeStepLabel(this, 1226, QString());
     for (const ImportSource& source : ImportSources()) {
         m_importers.push_back(std::make_unique<CWabDllImporter>(source));
         m_list->addItem(QString::fromStdString(m_importers.back()->GetDisplayName()));
@@ -98,7 +97,6 @@ void CQelImportStartStep::Layout() {
         listBottom = std::min(listBottom, next->y() - 8);
     }
     m_list->setGeometry(kLeft, listTop, right - kLeft, std::max(40, listBottom - listTop));
-    m_note->hide();
 }
 
 CWabDllImporter* CQelImportStartStep::Importer(int row) const {

@@ -50,7 +50,6 @@ private:
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
     QListWidget* m_list = nullptr;
-    QLabel* m_note = nullptr;
 };
 
 }  // namespace vantrel

@@ -8,7 +8,6 @@
 #include "addressbook/wizards/NotifyStatusStep.h"
 #include "addressbook/wizards/NotifyUpdateStep.h"
 #include "addressbook/wizards/WizardStepParts.h"
-#include "foundation/ResultCodes.h"
 #include "foundation/StringIds.h"
 #include "foundation/ui/progress/QelProgressCtrl.h"
 #include "foundation/ui/wizard/WizardMessages.h"
@@ -91,17 +90,6 @@ void CQelNotifySend::OnTick() {
     if (result == CNotifySendRun::TickResult::kNext) {
         OnOK();
     }
-}
-
-int CQelNotifySend::SendOne() {
-    if (!m_run || m_run->Current() <= 0) {
-        return E_FAIL;
-    }
-    auto* frame = qobject_cast<CQelNotifyContactsFrame*>(Frame());
-    const std::vector<int> rows = frame->SelectStepPage()->List()->GetSelectedRows();
-    const int index = m_run->Current() - 1;
-    return index < static_cast<int>(rows.size()) ? m_run->SendOne(rows[static_cast<size_t>(index)])
-                                                 : E_FAIL;
 }
 
 void CQelNotifySend::ShowStill(int current, int total) {

@@ -30,11 +30,7 @@ public:
     void OnCancel() override;
     LResult OnWindowMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
-    // The notice for the row being sent: SendServiceNotice's result.
-    virtual int SendOne();
-
     QString CounterText() const;
-    const CNotifySendRun* Run() const { return m_run.get(); }
     bool TickerRunning() const { return m_run.Ticking(); }
     // Stops the ticks and shows the step at `current` of `total` (pictures).
     void ShowStill(int current, int total);
