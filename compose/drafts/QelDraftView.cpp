@@ -32,6 +32,7 @@
 #include "platform/strings/StringTable.h"
 #include "security/keystore/PassPhraseSource.h"
 #include "security/ui/ProxyAccessDlg.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 namespace {
@@ -103,11 +104,8 @@ void QelDraftView::Register(QelEmailDoc* document) {
 QelDraftView::QelDraftView(QelEmailDoc* document, QWidget* parent)
     : VantrelFormView(parent, kDraftsViewForm, -1), m_document(document) {
     SetControlTable(kControls);
-    std::string help;
-    if (ReadConfigString(kConfigHelpDrafts, help) == 0)
-        m_contextHelpFile = QString::fromStdString(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0)
-        m_indexHelpFile = QString::fromStdString(help);
+    m_contextHelpFile = HelpFileOfSetting(kConfigHelpDrafts);
+    m_indexHelpFile = HelpFileOfSetting(kConfigHelpIndex);
     BuildControls();
     BuildMenus();
     QelFormView::OnInitialUpdate();

@@ -1,23 +1,16 @@
 #include "compose/rules/ComposeRules.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/files/SaveFile.h"
+#include "platform/AsciiText.h"
+
 namespace vantrel {
-namespace {
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 int PasteRoom(int length, int selected, int pasted, int limit) {
     const int kept = std::max(0, length - std::max(0, selected));
@@ -26,9 +19,7 @@ int PasteRoom(int length, int selected, int pasted, int limit) {
 }
 
 std::string AppendAddressToTo(std::string_view to, std::string_view address) {
-    std::string text(to);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
+    std::string text(TrimRightBlanks(to));
     if (!text.empty() && text.back() != ';')
         text += ';';
     text += ' ';
@@ -49,7 +40,7 @@ FileStamp StampOf(const std::string& path) {
 
 bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
                  const std::string& sourceFile, const FileStamp& source) {
-    if (storedCopy.empty() || sourceFile.empty() || SameNoCase(storedCopy, sourceFile)) {
+    if (storedCopy.empty() || sourceFile.empty() || EqualsNoCase(storedCopy, sourceFile)) {
         return false;
     }
     if (!stored.exists || !source.exists)
@@ -58,6 +49,15 @@ bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
     // in steps of two seconds: a second either way is the same time.
     const int64_t apart = stored.modified - source.modified;
     return apart > 1 || apart < -1 || stored.size != source.size;
+}
+
+bool RefreshStoredCopy(const std::string& source, const std::string& target) {
+    struct stat from {};
+    if (::stat(source.c_str(), &from) != 0 || !SaveFileCopy(source, target))
+        return false;
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    (void)::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    return true;
 }
 
 std::string FormatStampTime(int64_t seconds) {

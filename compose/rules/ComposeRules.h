@@ -34,6 +34,11 @@ struct FileStamp {
 FileStamp StampOf(const std::string& path);
 bool IsOutOfSync(const std::string& storedCopy, const FileStamp& stored,
                  const std::string& sourceFile, const FileStamp& source);
+// Copies `source` beside the stored copy `target` and renames it over it
+// (until the rename the old copy is whole), then gives the copy the source's
+// times, as a copy taken when the file was attached has: the two then read
+// as in step. False when the source is no regular file or the copy fails.
+bool RefreshStoredCopy(const std::string& source, const std::string& target);
 
 // A time as the out-of-sync question shows it: "%B %d, %Y at %I:%M %p" in
 // local time, month names of the C locale.

@@ -1,9 +1,5 @@
 #include "compose/view/QelComposeView.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -47,7 +43,6 @@
 #include "foundation/BitmapIds.h"
 #include "foundation/MessageButtons.h"
 #include "foundation/StringIds.h"
-#include "foundation/files/SaveFile.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/settings/SettingsStore.h"
@@ -68,6 +63,7 @@
 #include "security/keystore/AddressFiles.h"
 #include "security/keystore/KeyStore.h"
 #include "security/ui/ProxyAccessDlg.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 namespace {
@@ -184,19 +180,6 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-// Copies `source` beside `target` and renames it over `target` (until the
-// rename the old copy is whole), then gives the copy the source's times, as
-// a copy taken when the file was attached has: the two then read as in step
-// and the question is not asked again.
-bool RefreshCopy(const std::string& source, const std::string& target) {
-    struct stat from {};
-    if (::stat(source.c_str(), &from) != 0 || !SaveFileCopy(source, target))
-        return false;
-    const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    (void)::utimensat(AT_FDCWD, target.c_str(), times, 0);
-    return true;
-}
-
 }  // namespace
 
 void QelComposeView::Register() {
@@ -210,11 +193,8 @@ void QelComposeView::SetSendWizard(SendWizard wizard) {
 QelComposeView::QelComposeView(QWidget* parent)
     : VantrelFormView(parent, kViewCompose, -1), WindowMessageHandler(this) {
     SetControlTable(kControls);
-    std::string help;
-    if (ReadConfigString(kConfigHelpCompose, help) == 0)
-        m_contextHelpFile = Q(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0)
-        m_indexHelpFile = Q(help);
+    m_contextHelpFile = HelpFileOfSetting(kConfigHelpCompose);
+    m_indexHelpFile = HelpFileOfSetting(kConfigHelpIndex);
     std::string keyPath;
     if (ReadConfigString(kConfigKeyfilePath, keyPath) != 0) {
         (void)WriteConfigString(kConfigKeyfilePath, QDir::currentPath().toStdString());
@@ -283,10 +263,7 @@ void QelComposeView::BuildControls() {
             this, [this] { RunLookup(false); });
     auto* toggle = new CPictureToggle(this);
     SetControlId(toggle, kComposePictureToggle);
-    connect(toggle, &QPushButton::clicked, this, [this] {
-        const QelEmailDoc* doc = GetEmailDocument();
-        ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
-    });
+    connect(toggle, &QPushButton::clicked, this, [this] { ToggleEmailIdPictureAsRecorded(); });
     const struct {
         int id;
         const char* text;
@@ -455,7 +432,7 @@ void QelComposeView::BuildMenus() {
         const int mode = h.mode;
         connect(action, &QAction::triggered, this, [this, mode] {
             (void)WriteSafeHandoffMenuMode(mode);
-            UpdateCommands();
+            UpdateHandoffMarks();
         });
     }
     QAction* proxy = tools->addAction(tr("&Proxy Settings..."));
@@ -479,7 +456,10 @@ void QelComposeView::BuildMenus() {
     AddHelpCommands(help);
     AddMenu(help);
     for (QMenu* menu : Menus()) {
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            UpdateCommands();
+            UpdateHandoffMarks();
+        });
     }
 
     // Keys of the view without a menu entry.
@@ -492,11 +472,7 @@ void QelComposeView::BuildMenus() {
         {ID_COMPOSE_NEXT_PANE, QKeySequence(Qt::Key_F6), [this] { MovePane(1); }},
         {ID_COMPOSE_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { MovePane(-1); }},
         {kComposePictureToggle, QKeySequence(Qt::ALT | Qt::Key_M),
-         [this] {
-             const QelEmailDoc* doc = GetEmailDocument();
-             ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition
-                                                 : -1);
-         }},
+         [this] { ToggleEmailIdPictureAsRecorded(); }},
     };
     for (const auto& k : keys) {
         auto* action = new QAction(this);
@@ -559,8 +535,7 @@ LResult QelComposeView::OnWindowMessage(uint32_t message, WParam, LParam lParam)
         return 0;
     }
     if (message == kMessagePicture) {
-        const QelEmailDoc* doc = GetEmailDocument();
-        ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
+        ToggleEmailIdPictureAsRecorded();
         return 0;
     }
     return 0;
@@ -657,11 +632,7 @@ void QelComposeView::UpdateButtons() {
         sendButton->update();
     }
     m_sendEnabled = send;
-    for (int id : {kComposeDraft, kComposeClear, kComposePrint, kComposeLookup, kComposeEmailId,
-                   kComposeToButton, kComposeCcButton, kComposeSpellCheck}) {
-        if (QWidget* w = FindControl(this, id))
-            w->setEnabled(true);
-    }
+    // Draft, Clear, Print and the other buttons are made enabled and stay so.
     if (QWidget* remove = FindControl(this, kComposeRemove)) {
         remove->setEnabled(m_attachments->SelectedCount() > 0);
     }
@@ -693,9 +664,6 @@ void QelComposeView::UpdateCommands() {
     }
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     const bool clipText = clip != nullptr && (clip->hasText() || !RtfFromMimeData(*clip).empty());
-    int handoff = ReadSafeHandoffMenuMode();
-    if (handoff < 1 || handoff > 3)
-        handoff = 2;
     const struct {
         int id;
         bool on;
@@ -726,14 +694,21 @@ void QelComposeView::UpdateCommands() {
                 action->setEnabled(selectedCount == 1);
         }
     }
+    if (QAction* checker = Action(ID_COMPOSE_SPELL_CHECKER)) {
+        checker->setChecked(m_body->CheckAsYouType());
+    }
+}
+
+void QelComposeView::UpdateHandoffMarks() {
+    // The setting is read when a menu opens, not at every change of the form.
+    int handoff = ReadSafeHandoffMenuMode();
+    if (handoff < 1 || handoff > 3)
+        handoff = 2;
     const int handoffIds[] = {ID_COMPOSE_HANDOFF_NEVER, ID_COMPOSE_HANDOFF_PROMPT,
                               ID_COMPOSE_HANDOFF_ALWAYS};
     for (int i = 0; i < 3; ++i) {
         if (QAction* action = Action(handoffIds[i]))
             action->setChecked(handoff == i + 1);
-    }
-    if (QAction* checker = Action(ID_COMPOSE_SPELL_CHECKER)) {
-        checker->setChecked(m_body->CheckAsYouType());
     }
 }
 
@@ -781,6 +756,11 @@ void QelComposeView::UpdatePictureToggle() {
         toggle->setChecked(m_picture->Mode() == kEmailIdPicturePresent);
         toggle->update();
     }
+}
+
+void QelComposeView::ToggleEmailIdPictureAsRecorded() {
+    const QelEmailDoc* doc = GetEmailDocument();
+    ToggleEmailIdPicture(doc != nullptr ? doc->CurrentRecord().m_emailIdPicturePosition : -1);
 }
 
 void QelComposeView::ToggleEmailIdPicture(int position) {
@@ -943,7 +923,7 @@ void QelComposeView::AskOutOfSync(int index, int count, const std::string& store
     question.fallback = kNoticeNo;
     if (GetNotifier().Show(question) != kNoticeYes)
         return;
-    if (!RefreshCopy(sourceFile, storedCopy)) {
+    if (!RefreshStoredCopy(sourceFile, storedCopy)) {
         ShowSaveError(
             FormatText(LoadStringText(kStrAttachmentSaveError), {EscapeMarkup(storedCopy)}));
     }

@@ -161,6 +161,8 @@ public:
     // `position` (-1: before a quoted message, else at the end); the
     // document's modified flag stays as it was.
     void ToggleEmailIdPicture(int position);
+    // The same at the position the document's record holds.
+    void ToggleEmailIdPictureAsRecorded();
     // The e-mail ID picture's character position, -1 without one.
     int GetEmailIdPosition() const;
     int PictureMode() const;
@@ -173,13 +175,14 @@ public:
     QLineEdit* SubjectEdit() const { return m_subject; }
     CComposeBody* Body() const { return m_body; }
     CComposeAttachList* AttachmentList() const { return m_attachments; }
-    QMenu* AttachmentMenu() const { return m_attachmentMenu; }
     bool Overwrite() const { return m_overwrite; }
     int LookupTarget() const { return m_lookupTarget; }
     // The command's action in the view's menus (null for none).
     QAction* Action(int commandId) const;
     // Enables the menu commands by the focus, the selection and the clipboard.
     void UpdateCommands();
+    // The SafeHandoff menu's check marks, from the setting.
+    void UpdateHandoffMarks();
     // The attachments listed, in list order.
     std::vector<std::string> ListedPaths() const;
 

@@ -1,7 +1,6 @@
 #include "compose/send/stages/SendStageRunner.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <span>
 
 #include "app/message/MessageRecord.h"
@@ -9,6 +8,7 @@
 #include "compose/send/rules/SendWizardMessages.h"
 #include "foundation/FaultBoundary.h"
 #include "foundation/StringIds.h"
+#include "foundation/files/SaveFile.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/ui/markup/rules/Markup.h"
 #include "platform/strings/StringTable.h"
@@ -420,11 +420,8 @@ void CSendStageRunner::FetchWork(std::shared_ptr<Batch> batch, SendFetchRequest 
         if (m_cancel || snap.bodyHashResult != 0)
             return E_FAIL;
         if (!request.firstBatch) {
-            // Every batch signs the unsigned package.
-            std::error_code error;
-            std::filesystem::copy_file(snap.packageCopyPath, snap.packagePath,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (error)
+            // Every batch signs the unsigned package, copied back whole.
+            if (!SaveFileCopy(snap.packageCopyPath, snap.packagePath))
                 return E_FAIL;
         }
         if (DigestFile(snap.packagePath.c_str(), batch->digest) != 0)

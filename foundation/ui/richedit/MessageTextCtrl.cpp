@@ -430,9 +430,9 @@ void CMessageTextCtrl::ActivateLink(const CLinkRange& link) {
         }
         return;
     }
-    m_addressNotification = {this, ControlIdForNotifications(), kBodyAddressCode,
-                             QString::fromStdString(EmailLinkAddress(linkText))};
-    (void)PostBodyNotification(parentWidget(), m_addressNotification);
+    (void)PostBodyNotification(parentWidget(),
+                               {this, ControlIdForNotifications(), kBodyAddressCode,
+                                QString::fromStdString(EmailLinkAddress(linkText))});
 }
 
 // --- mouse, keys, cursors ------------------------------------------------------

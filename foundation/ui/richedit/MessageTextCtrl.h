@@ -123,8 +123,6 @@ public:
     const QTextCharFormat& BodyFormat() const { return m_bodyFormat; }
     // The text of the last web link clicked.
     const QString& WebAddress() const { return m_webAddress; }
-    // The address notification of the last e-mail link clicked.
-    const BodyNotification& AddressNotification() const { return m_addressNotification; }
 
     // The link at viewport point `at` when the point lies on one of its
     // characters; null otherwise.
@@ -156,7 +154,6 @@ private:
     std::u16string TextRange(const QTextBlock& first, int from, int to) const;
 
     LinkList m_links;
-    BodyNotification m_addressNotification;
     QString m_webAddress;
     QTextCharFormat m_bodyFormat;
     bool m_displayOnly = false;

@@ -238,10 +238,10 @@ void CUndoRichEdit::insertFromMimeData(const QMimeData* source) {
     const int start = textCursor().selectionStart();
     RecordChange(4, start, textCursor().selectionEnd());
     CMessageTextCtrl::insertFromMimeData(source);
-    if (m_record)
+    if (m_record) {
         m_record->end = textCursor().position();
-    if (m_record)
         m_record->start = start;
+    }
 }
 
 void CUndoRichEdit::ReplaceSelection(const QString& text, bool canUndo) {
