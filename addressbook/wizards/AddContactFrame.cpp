@@ -3,12 +3,12 @@
 #include "addressbook/wizards/AddContactStep.h"
 #include "addressbook/wizards/AddDoneStep.h"
 #include "addressbook/wizards/LookForKeyStep.h"
-#include "addressbook/wizards/WizardStepParts.h"
 #include "app/model/AddressBookStore.h"
 #include "app/seams/ViewHub.h"
 #include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
@@ -28,7 +28,7 @@ CAddContactFrame::~CAddContactFrame() = default;
 bool CAddContactFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
     m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
-    setWindowTitle(StepText(kStrAddContactTitle));
+    setWindowTitle(LoadQString(kStrAddContactTitle));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/StringIds.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {
@@ -31,13 +32,13 @@ CQelAddContactStep::CQelAddContactStep(QWidget* frame, int width, int height)
 }
 
 void CQelAddContactStep::CreateControls() {
-    m_emailLabel = MakeStepMarkup(this, kAddEmailLabelId, StepText(kStrEnterEmailLabel));
+    m_emailLabel = MakeStepMarkup(this, kAddEmailLabelId, LoadQString(kStrEnterEmailLabel));
     m_email = MakeStepEdit(this, kAddEmailEditId);
-    m_nicknameLabel = MakeStepMarkup(this, kAddNicknameLabelId, StepText(kStrNicknameLabel));
+    m_nicknameLabel = MakeStepMarkup(this, kAddNicknameLabelId, LoadQString(kStrNicknameLabel));
     m_nickname = MakeStepEdit(this, kAddNicknameEditId);
-    m_example = MakeStepMarkup(this, kAddExampleId, StepText(kStrEmailExample));
-    m_email->setToolTip(StepText(kStrNewEmailTip));
-    m_nickname->setToolTip(StepText(kStrNewNicknameTip));
+    m_example = MakeStepMarkup(this, kAddExampleId, LoadQString(kStrEmailExample));
+    m_email->setToolTip(LoadQString(kStrNewEmailTip));
+    m_nickname->setToolTip(LoadQString(kStrNewNicknameTip));
     AddStepButton(kStepContinueId, QStringLiteral("Continue"));
     AddStepButton(2, QStringLiteral("Cancel"));
     connect(m_email, &QLineEdit::textChanged, this, [this] { UpdateContinue(); });

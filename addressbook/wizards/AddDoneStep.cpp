@@ -8,6 +8,7 @@
 #include "app/model/AddressEntry.h"
 #include "foundation/StringIds.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {
@@ -30,13 +31,13 @@ CQelAddDoneStep::CQelAddDoneStep(QWidget* frame, int width, int height)
 
 void CQelAddDoneStep::CreateControls() {
     m_heading =
-        MakeStepLabel(this, kAddDoneHeadingId, StepText(kStrSignatureFoundRow), kStepBoldFont);
+        MakeStepLabel(this, kAddDoneHeadingId, LoadQString(kStrSignatureFoundRow), kStepBoldFont);
     m_for = MakeStepLabel(this, kAddDoneForId, QStringLiteral("for:"));
     m_address = MakeStepLabel(this, kAddDoneAddressId, QString(), kStepBoldFont);
     m_appearance = MakeStepLabel(this, kAddDoneAppearanceId, QString());
     m_appearance->setWordWrap(true);
-    AddStepButton(kAddDoneDoneId, QStringLiteral("Done"))->setToolTip(StepText(kStrDoneTip));
-    AddStepButton(kAddDoneMoreId, QStringLiteral("More"))->setToolTip(StepText(kStrMoreTip));
+    AddStepButton(kAddDoneDoneId, QStringLiteral("Done"))->setToolTip(LoadQString(kStrDoneTip));
+    AddStepButton(kAddDoneMoreId, QStringLiteral("More"))->setToolTip(LoadQString(kStrMoreTip));
 }
 
 bool CQelAddDoneStep::OnInitDialog() {

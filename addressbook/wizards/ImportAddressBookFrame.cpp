@@ -4,10 +4,10 @@
 #include "addressbook/wizards/ImportLookForKeyStep.h"
 #include "addressbook/wizards/ImportStartStep.h"
 #include "addressbook/wizards/SelectContactsStep.h"
-#include "addressbook/wizards/WizardStepParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
@@ -29,7 +29,7 @@ CQelImportAddressBookFrame::~CQelImportAddressBookFrame() = default;
 bool CQelImportAddressBookFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
     m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
-    setWindowTitle(StepText(kStrImportTitle));
+    setWindowTitle(LoadQString(kStrImportTitle));
     return true;
 }
 

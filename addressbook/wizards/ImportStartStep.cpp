@@ -18,6 +18,7 @@
 #include "foundation/ui/modal/ModalAnswers.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/qt/WindowMessages.h"
 #include "platform/strings/StringTable.h"
 
@@ -63,7 +64,7 @@ void CQelImportStartStep::CreateControls() {
     m_list = new QListWidget(this);
     m_list->setFont(ThemeFont(kStepTextFont));
     SetControlId(m_list, kImportSourceListId);
-    m_list->setToolTip(StepText(kStrImportSourceTip));
+    m_list->setToolTip(LoadQString(kStrImportSourceTip));
     for (const ImportSource& source : ImportSources()) {
         m_importers.push_back(std::make_unique<CWabDllImporter>(source));
         m_list->addItem(QString::fromStdString(m_importers.back()->GetDisplayName()));

@@ -8,6 +8,7 @@
 #include "foundation/StringIds.h"
 #include "foundation/ui/progress/QelProgressCtrl.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/qt/WindowMessages.h"
 
 namespace vantrel {
@@ -39,7 +40,7 @@ void CQelLookForKeyStep::CreateControls() {
         MakeStepLabel(this, kLookupHeadingId, QStringLiteral("Checking Orvek Signature for:"));
     m_address = MakeStepLabel(this, kLookupAddressId, QString(), kStepBoldFont);
     m_progressCtrl = new CQelProgressCtrl(this, kLookupProgressId);
-    m_progressCtrl->setToolTip(StepText(kStrLookupProgressTip));
+    m_progressCtrl->setToolTip(LoadQString(kStrLookupProgressTip));
     AddStepButton(kStepContinueId, QStringLiteral("Continue"));
     AddStepButton(2, QStringLiteral("Cancel"));
 }

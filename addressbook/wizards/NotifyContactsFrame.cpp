@@ -5,10 +5,10 @@
 #include "addressbook/wizards/NotifySendStep.h"
 #include "addressbook/wizards/NotifyStatusStep.h"
 #include "addressbook/wizards/NotifyUpdateStep.h"
-#include "addressbook/wizards/WizardStepParts.h"
 #include "foundation/StringIds.h"
 #include "foundation/settings/ConfigItems.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
@@ -32,7 +32,7 @@ CQelNotifyContactsFrame::~CQelNotifyContactsFrame() = default;
 bool CQelNotifyContactsFrame::OnInitDialog() {
     QMSFrame::OnInitDialog();
     m_helpFilePath = HelpFileOfSetting(kConfigHelpAddress);
-    setWindowTitle(StepText(kStrNotifyTitle));
+    setWindowTitle(LoadQString(kStrNotifyTitle));
     return true;
 }
 

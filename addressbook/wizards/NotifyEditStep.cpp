@@ -16,6 +16,7 @@
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
 #include "foundation/ui/wizard/WizardMessages.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/qt/WindowMessages.h"
 #include "security/ui/PassPhrasePrompt.h"
 
@@ -38,7 +39,7 @@ CQelNotifyEdit::~CQelNotifyEdit() {
 }
 
 void CQelNotifyEdit::CreateControls() {
-    m_behalf = MakeStepMarkup(this, kNotifyBehalfId, StepText(kStrSendOnYourBehalf));
+    m_behalf = MakeStepMarkup(this, kNotifyBehalfId, LoadQString(kStrSendOnYourBehalf));
     m_text = MakeStepLabel(this, kNotifyTextId,
                            QString::fromStdString(InvitationText(DeploymentDownloadSite())));
     m_text->setWordWrap(true);
@@ -121,9 +122,8 @@ void CQelNotifyEdit::Activate() {
     CAddressBookStep::Activate();
     FillIdentities();
     if (m_identities->count() == 0) {
-        ShowIconBoxText(nullptr, kStrNoConfirmedSignaturesCaption,
-                        std::string(StepText(kStrNoConfirmedSignaturesText).toStdString()),
-                        kMessageButtonOk, kMessageIcon);
+        ShowIconBox(nullptr, kStrNoConfirmedSignaturesCaption, kStrNoConfirmedSignaturesText,
+                    kMessageButtonOk, kMessageIcon);
         SendWindowMessage(Frame(), WM_WIZARD_FINISH, 0, 0);
         return;
     }
@@ -163,9 +163,8 @@ void CQelNotifyEdit::OnOK() {
         return;
     }
     if (CheckPassPhrase() != S_OK) {
-        ShowIconBoxText(nullptr, kStrNotifyWrongPhraseCaption,
-                        std::string(StepText(kStrNotifyWrongPhraseText).toStdString()),
-                        kMessageButtonOk, kMessageIcon);
+        ShowIconBox(nullptr, kStrNotifyWrongPhraseCaption, kStrNotifyWrongPhraseText,
+                    kMessageButtonOk, kMessageIcon);
         FocusPassPhrasePrompt();
         return;
     }

@@ -6,14 +6,8 @@
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/markup/MarkupLabel.h"
 #include "foundation/ui/theme/Theme.h"
-#include "platform/strings/StringTable.h"
 
 namespace vantrel {
-
-QString StepText(uint32_t stringId) {
-    const std::string_view text = LoadStringText(stringId);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* MakeStepLabel(QWidget* parent, int controlId, const QString& text, int font) {
     auto* label = new QLabel(text, parent);

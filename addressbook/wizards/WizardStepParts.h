@@ -1,11 +1,10 @@
 // What the address book's wizard steps share: labels and edits made by id,
-// texts from the string table, the owner a step's boxes belong to and the
-// ticker that paces a step which moves on by itself.
+// the owner a step's boxes belong to and the ticker that paces a step which
+// moves on by itself.
 #pragma once
 
 #include <QString>
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -23,7 +22,6 @@ class CMarkupLabel;
 inline constexpr int kStepTextFont = 4;
 inline constexpr int kStepBoldFont = 5;
 
-QString StepText(uint32_t stringId);
 QLabel* MakeStepLabel(QWidget* parent, int controlId, const QString& text,
                       int font = kStepTextFont);
 CMarkupLabel* MakeStepMarkup(QWidget* parent, int controlId, const QString& markup);
