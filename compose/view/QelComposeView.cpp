@@ -498,10 +498,11 @@ void QelComposeView::BuildMenus() {
 }
 
 QAction* QelComposeView::Action(int commandId) const {
-    QList<QMenu*> menus = Menus();
-    menus.push_back(m_attachmentMenu);
-    menus.push_back(m_handoffMenu);
-    for (QMenu* menu : menus) {
+    if (QAction* action = FindCommand(commandId))
+        return action;
+    // The attachment list's menu and the SafeHandoff submenu are no menus
+    // of the frame's bar.
+    for (QMenu* menu : {m_attachmentMenu, m_handoffMenu}) {
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator() && action->data().toInt() == commandId)
                 return action;

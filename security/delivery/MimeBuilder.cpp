@@ -318,36 +318,23 @@ Result CMimeBuilder::WriteEncodedBody(int envelope, int output, const std::atomi
 }
 
 Result CMimeBuilder::PrepareWithBody(const TransmitJob* job, int body, uint64_t length) {
-    if (job == nullptr || body < 0) {
-        return E_DELIVERY_ARGUMENTS;
-    }
-    job_ = job;
-    output_ = body;
-    header_.clear();
-    trailer_.clear();
-    bodyLength_ = 0;
-    try {
-        std::string header;
-        Result r = BuildHeader(&header);
-        if (r != 0) {
-            return r;
-        }
+    return PrepareAround(job, body, [&] {
         // A body made for another envelope would break Content-Length.
         if (length != EncodedBodyLength(envelopeLength_)) {
-            return E_DELIVERY_FILE;
+            return Result(E_DELIVERY_FILE);
         }
-        header_ = std::move(header);
         bodyLength_ = length;
-        return BuildTrailer(&trailer_);
-    } catch (const std::bad_alloc&) {
-        return E_DELIVERY_OUT_OF_MEMORY;
-    } catch (...) {
-        return E_DELIVERY_EXCEPTION;
-    }
+        return Result(0);
+    });
 }
 
 Result CMimeBuilder::Prepare(const TransmitJob* job, int output, const std::atomic<bool>* cancel,
                              DeliveryProgress progress) {
+    return PrepareAround(job, output, [&] { return WriteBody(cancel, progress); });
+}
+
+Result CMimeBuilder::PrepareAround(const TransmitJob* job, int output,
+                                   const std::function<Result()>& body) {
     if (job == nullptr || output < 0) {
         return E_DELIVERY_ARGUMENTS;
     }
@@ -364,7 +351,7 @@ Result CMimeBuilder::Prepare(const TransmitJob* job, int output, const std::atom
             return r;
         }
         header_ = std::move(header);
-        r = WriteBody(cancel, progress);
+        r = body();
         if (r != 0) {
             return r;
         }

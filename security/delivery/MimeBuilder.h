@@ -94,6 +94,9 @@ public:
     static uint64_t EncodedBodyLength(uint64_t size);
 
 private:
+    // Both preparations: state reset, header, `body` (written or checked),
+    // trailer; an exception becomes its result.
+    Result PrepareAround(const TransmitJob* job, int output, const std::function<Result()>& body);
     Result WriteBody(const std::atomic<bool>* cancel, const DeliveryProgress& progress);
     void ReportStep(uint64_t done, uint64_t total, const DeliveryProgress& progress);
 
