@@ -12,8 +12,6 @@
 namespace vantrel {
 namespace {
 
-static_assert(kHelpPages[0].item == kConfigHelpCompose && kHelpPages[4].item == kConfigHelpIndex);
-
 // Whether `value` still names a page: a link, or a local file that exists.
 bool NamesAPage(const QString& value) {
     const QString text = value.trimmed();

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "foundation/settings/ConfigItems.h"
+
 namespace vantrel {
 
 struct HelpPage {
@@ -13,11 +15,9 @@ struct HelpPage {
     const char* file;  // the page in the help folder
 };
 inline constexpr HelpPage kHelpPages[] = {
-    {7, "compose.html"},      // HelpCompose
-    {8, "read.html"},         // HelpRead
-    {9, "addressbook.html"},  // HelpAddress
-    {10, "drafts.html"},      // HelpDrafts
-    {11, "index.html"},       // HelpIndex
+    {kConfigHelpCompose, "compose.html"},     {kConfigHelpRead, "read.html"},
+    {kConfigHelpAddress, "addressbook.html"}, {kConfigHelpDrafts, "drafts.html"},
+    {kConfigHelpIndex, "index.html"},
 };
 
 // The help folder beside the running program.
