@@ -15,6 +15,7 @@
 #include "addressbook/wizards/AddContactFrame.h"
 #include "addressbook/wizards/ImportAddressBookFrame.h"
 #include "addressbook/wizards/NotifyContactsFrame.h"
+#include "addressbook/wizards/rules/NotifyRuns.h"
 #include "app/model/AddressBookStore.h"
 #include "app/model/AddressEntry.h"
 #include "app/read/update/QelUpdate.h"

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "addressbook/wizards/rules/NotifyRuns.h"
 #include "app/seams/AddressBookPort.h"
 #include "app/shell/VantrelFormView.h"
 
