@@ -23,11 +23,11 @@
 #include "app/shell/QelMainView.h"
 #include "foundation/BitmapIds.h"
 #include "foundation/settings/ConfigItems.h"
-#include "foundation/settings/SettingsStore.h"
 #include "foundation/ui/dialogs/QelBitmapButton.h"
 #include "foundation/ui/layout/ControlId.h"
 #include "foundation/ui/theme/Theme.h"
 #include "security/ui/ProxyAccessDlg.h"
+#include "security/ui/ProxyDialogParts.h"
 
 namespace vantrel {
 namespace {
@@ -116,11 +116,8 @@ QelAddressBookView::WizardRunner QelAddressBookView::SetNotifyRunner(WizardRunne
 QelAddressBookView::QelAddressBookView(QWidget* parent)
     : VantrelFormView(parent, kViewAddressBook, -1) {
     SetControlTable(kControls);
-    std::string help;
-    if (ReadConfigString(kConfigHelpAddress, help) == 0)
-        m_contextHelpFile = QString::fromStdString(help);
-    if (ReadConfigString(kConfigHelpIndex, help) == 0)
-        m_indexHelpFile = QString::fromStdString(help);
+    m_contextHelpFile = HelpFileOfSetting(kConfigHelpAddress);
+    m_indexHelpFile = HelpFileOfSetting(kConfigHelpIndex);
     BuildControls();
     BuildMenus();
     InitialUpdate();
