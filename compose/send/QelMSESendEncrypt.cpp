@@ -22,6 +22,16 @@ namespace vantrel {
 
 namespace {
 
+// A ticker ends as soon as it is asked: this never waits for a worker.
+template <class Ticker>
+void EndTicker(std::unique_ptr<Ticker>& ticker) {
+    if (ticker) {
+        ticker->DetachOwner();
+        ticker->Stop();
+        ticker.reset();
+    }
+}
+
 constexpr int kMargin = 22;
 constexpr int kLineGap = 10;
 constexpr int kSubIndent = 20;
@@ -342,17 +352,8 @@ void QelMSESendEncrypt::StartRecipientTicker() {
 }
 
 void QelMSESendEncrypt::StopTickers() {
-    // A ticker ends as soon as it is asked: this never waits for a worker.
-    if (m_fetchTicker) {
-        m_fetchTicker->DetachOwner();
-        m_fetchTicker->Stop();
-        m_fetchTicker.reset();
-    }
-    if (m_recipientTicker) {
-        m_recipientTicker->DetachOwner();
-        m_recipientTicker->Stop();
-        m_recipientTicker.reset();
-    }
+    EndTicker(m_fetchTicker);
+    EndTicker(m_recipientTicker);
 }
 
 void QelMSESendEncrypt::ShowStage(int stage) {
@@ -362,35 +363,23 @@ void QelMSESendEncrypt::ShowStage(int stage) {
     const int previous = m_shownStage;
     m_shownStage = stage;
     if (stage == kStageFetching) {
-        if (m_recipientTicker) {
-            m_recipientTicker->DetachOwner();
-            m_recipientTicker->Stop();
-            m_recipientTicker.reset();
-        }
+        EndTicker(m_recipientTicker);
         StartFetchTicker();
-    } else if (m_fetchTicker) {
-        m_fetchTicker->DetachOwner();
-        m_fetchTicker->Stop();
-        m_fetchTicker.reset();
+    } else {
+        EndTicker(m_fetchTicker);
     }
     if (stage == kStageEncrypting) {
         m_recipientBar->SetPos(0);
         StartRecipientTicker();
     } else if (stage == kStageSending) {
-        if (m_recipientTicker) {
-            m_recipientTicker->DetachOwner();
-            m_recipientTicker->Stop();
-            m_recipientTicker.reset();
-        }
+        EndTicker(m_recipientTicker);
         // The sealed file is ready: the bar now follows the transmission.
         if (previous == kStageEncrypting) {
             m_recipientBar->SetPos(100);
             QTimer::singleShot(300, m_recipientBar, [bar = m_recipientBar] { bar->SetPos(0); });
         }
-    } else if (stage == kStageErrorShown && m_recipientTicker) {
-        m_recipientTicker->DetachOwner();
-        m_recipientTicker->Stop();
-        m_recipientTicker.reset();
+    } else if (stage == kStageErrorShown) {
+        EndTicker(m_recipientTicker);
     }
     PaintLines();
 }
@@ -426,20 +415,17 @@ void QelMSESendEncrypt::PaintLines() {
 }
 
 void QelMSESendEncrypt::ShowBatchLine(const std::string& text) {
-    m_batchText = QString::fromStdString(text);
-    m_lines[kBatch]->SetText(m_batchText);
+    m_lines[kBatch]->SetText(QString::fromStdString(text));
     Layout();
 }
 
 void QelMSESendEncrypt::ShowRecipientLine(const std::string& text) {
-    m_recipientText = QString::fromStdString(text);
-    m_lines[kRecipient]->SetText(m_recipientText);
+    m_lines[kRecipient]->SetText(QString::fromStdString(text));
     Layout();
 }
 
 void QelMSESendEncrypt::ShowError(const std::string& text) {
-    m_errorText = QString::fromStdString(text);
-    m_lines[kError]->SetText(m_errorText);
+    m_lines[kError]->SetText(QString::fromStdString(text));
     Layout();
     PaintLines();
     // The pass goes on when the error has been up long enough; meanwhile

@@ -125,9 +125,6 @@ private:
     std::unique_ptr<CTicker> m_fetchTicker;
     std::unique_ptr<CTicker> m_recipientTicker;
     QTimer m_holdTimer;
-    QString m_batchText;
-    QString m_recipientText;
-    QString m_errorText;
     int m_shownStage = -1;
     int m_iconColumn = 0;
     int m_barUnderEncrypting = 0;

@@ -40,6 +40,16 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+// A typed name that names nothing there and has no extension gets the
+// dialog's default one.
+std::string WithDefaultExtension(std::string path, const std::string& extension) {
+    if (!IsExistingFile(path) && !IsExistingFolder(path) &&
+        LastComponent(path).find('.') == std::string_view::npos) {
+        path += extension;
+    }
+    return path;
+}
+
 void Capture(FileChoiceResult& out, const std::string& path) {
     out.path = path;
     out.fileName = std::string(LastComponent(path));
@@ -141,12 +151,8 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
             const std::vector<std::string> names = SplitTypedNames(typed);
             if (names.size() > 1) {
                 for (const std::string& name : names) {
-                    std::string one = Join(input.folder, name);
-                    if (!IsExistingFile(one) && !IsExistingFolder(one) &&
-                        LastComponent(one).find('.') == std::string_view::npos) {
-                        one += rules.defaultExtension;
-                    }
-                    chosen.push_back(std::move(one));
+                    chosen.push_back(
+                        WithDefaultExtension(Join(input.folder, name), rules.defaultExtension));
                 }
             }
             typed = names.empty() ? std::string() : names.front();
@@ -161,9 +167,7 @@ FileChoiceResult ValidateFileChoice(const FileChoiceInput& input, const FileChoi
                 out.path = path;
                 return out;
             }
-            if (!IsExistingFile(path) && LastComponent(path).find('.') == std::string_view::npos) {
-                path += rules.defaultExtension;
-            }
+            path = WithDefaultExtension(std::move(path), rules.defaultExtension);
         } else {
             path = chosen.front();
         }
