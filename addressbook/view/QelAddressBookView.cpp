@@ -281,7 +281,14 @@ void QelAddressBookView::OnUpdate(int hint, void* object) {
         // The entry is where its maker put it (a row, the hidden entries, or
         // a dialog's own keeping); only what is shown changes.
         m_list->viewport()->update();
-        Refresh();
+        // Only this entry changed: the count can change only when its
+        // standing differs from what the view holds. A candidate is counted
+        // anew rather than taken on trust, since it may be no row at all.
+        const auto* entry = static_cast<const CAddressEntry*>(object);
+        if (entry == nullptr || IsInvitationCandidate(*entry) != m_hasCandidate) {
+            RecountCandidates();
+        }
+        UpdateCommands();
     }
     update();
 }
